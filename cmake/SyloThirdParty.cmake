@@ -1,0 +1,81 @@
+# Third-party code from Debian packages: JUCE 7 and the VST3 SDK files it ships.
+# Each is compiled once into its own static library, so that edits to the project never rebuild it.
+
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(SYLO_SYSLIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib freetype2 fontconfig)
+
+set(SYLO_VST3_SDK "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+
+# --- VST3 SDK ------------------------------------------------------------------------------------
+set(_sdk "${SYLO_VST3_SDK}")
+add_library(sylo_vst3sdk STATIC
+  ${_sdk}/pluginterfaces/base/funknown.cpp
+  ${_sdk}/pluginterfaces/base/coreiids.cpp
+  ${_sdk}/pluginterfaces/base/ustring.cpp
+  ${_sdk}/base/source/baseiids.cpp
+  ${_sdk}/base/source/fobject.cpp
+  ${_sdk}/base/source/fstreamer.cpp
+  ${_sdk}/base/source/fstring.cpp
+  ${_sdk}/base/source/fbuffer.cpp
+  ${_sdk}/base/source/updatehandler.cpp
+  ${_sdk}/base/source/fdebug.cpp
+  ${_sdk}/base/thread/source/flock.cpp
+  ${_sdk}/public.sdk/source/vst/vstinitiids.cpp
+  ${_sdk}/public.sdk/source/vst/vstcomponentbase.cpp
+  ${_sdk}/public.sdk/source/vst/vstcomponent.cpp
+  ${_sdk}/public.sdk/source/vst/vstbus.cpp
+  ${_sdk}/public.sdk/source/vst/vsteditcontroller.cpp
+  ${_sdk}/public.sdk/source/vst/vstparameters.cpp
+  ${_sdk}/public.sdk/source/common/pluginview.cpp
+  ${_sdk}/public.sdk/source/common/memorystream.cpp)
+target_include_directories(sylo_vst3sdk SYSTEM PUBLIC ${_sdk})
+target_compile_options(sylo_vst3sdk PRIVATE -w)
+target_compile_definitions(sylo_vst3sdk PUBLIC $<$<CONFIG:Debug>:DEVELOPMENT=1> $<$<NOT:$<CONFIG:Debug>>:RELEASE=1>)
+target_link_libraries(sylo_vst3sdk PUBLIC Threads::Threads)
+
+# The SDK's host-side helper classes, for in-process tests only.
+add_library(sylo_vst3sdk_hosting STATIC
+  ${_sdk}/public.sdk/source/vst/hosting/hostclasses.cpp
+  ${_sdk}/public.sdk/source/vst/hosting/pluginterfacesupport.cpp)
+target_compile_options(sylo_vst3sdk_hosting PRIVATE -w)
+target_link_libraries(sylo_vst3sdk_hosting PUBLIC sylo_vst3sdk)
+
+# --- JUCE ----------------------------------------------------------------------------------------
+# One static library per module set. The modules are linked PRIVATE (compiled once, here); only
+# their include folder and definitions are passed on, so every translation unit sees the same set.
+set(SYLO_JUCE_COMMON_DEFS
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_USE_CURL=0
+  JUCE_WEB_BROWSER=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_STANDALONE_APPLICATION=0
+  JUCE_MODAL_LOOPS_PERMITTED=1)
+
+function(sylo_add_juce_library name)
+  cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
+  add_library(${name} STATIC)
+  set(defs ${SYLO_JUCE_COMMON_DEFS} ${ARG_DEFINITIONS})
+  foreach(m IN LISTS ARG_MODULES)
+    target_link_libraries(${name} PRIVATE juce::${m})
+    list(APPEND defs JUCE_MODULE_AVAILABLE_${m}=1)
+  endforeach()
+  target_compile_definitions(${name} PUBLIC ${defs} $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1> $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
+  target_compile_options(${name} PRIVATE -w)
+  target_include_directories(${name} SYSTEM PUBLIC ${JUCE_MODULES_DIR})
+  target_link_libraries(${name} PUBLIC PkgConfig::SYLO_SYSLIBS Threads::Threads ${CMAKE_DL_LIBS} rt)
+endfunction()
+
+# The plug-in's own set: files, zip, threads, messages and the GUI.
+sylo_add_juce_library(sylo_juce_gui
+  MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra)
+
+# The hosting set for the test host (and later the standalone program): JUCE's VST3 hosting.
+sylo_add_juce_library(sylo_juce_host
+  MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+          juce_audio_basics juce_audio_formats juce_audio_processors juce_audio_devices
+  DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0
+              JUCE_PLUGINHOST_AU=0 JUCE_USE_WINDOWS_MEDIA_FORMAT=0 JUCE_ALSA=1 JUCE_JACK=0)
+target_link_libraries(sylo_juce_host PUBLIC asound)
