@@ -30,7 +30,9 @@ add_library(sylo_vst3sdk STATIC
   ${_sdk}/public.sdk/source/vst/vsteditcontroller.cpp
   ${_sdk}/public.sdk/source/vst/vstparameters.cpp
   ${_sdk}/public.sdk/source/common/pluginview.cpp
-  ${_sdk}/public.sdk/source/common/memorystream.cpp)
+  ${_sdk}/public.sdk/source/common/memorystream.cpp
+  # Interface identifiers that no compiled SDK file defines (our own file).
+  ${PROJECT_SOURCE_DIR}/PlatformLayers/vst3sdk/PlugViewIids.cpp)
 target_include_directories(sylo_vst3sdk SYSTEM PUBLIC ${_sdk})
 target_compile_options(sylo_vst3sdk PRIVATE -w)
 target_compile_definitions(sylo_vst3sdk PUBLIC $<$<CONFIG:Debug>:DEVELOPMENT=1> $<$<NOT:$<CONFIG:Debug>>:RELEASE=1>)

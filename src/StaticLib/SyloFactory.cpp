@@ -1,0 +1,100 @@
+#include "src/StaticLib/SyloFactory.h"
+
+#include "PlatformLayers/vst3/PluginFactory.h"
+#include "src/StaticLib/SyloController.h"
+#include "src/StaticLib/SyloProcessor.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+using namespace Steinberg;
+
+namespace Sylo
+{
+const FUID kSyloProcessorUID(0xA2762140, 0x0BE28E14, 0x5E904242, 0x020CE550);
+const FUID kSyloControllerUID(0xA2762140, 0x0BE28E14, 0x5E904242, 0xC047201E);
+
+namespace
+{
+class SyloPluginFactory;
+SyloPluginFactory* sFactory = nullptr;
+std::mutex sFactoryMutex;
+
+// Clears the singleton when the host releases its last reference, so that a later
+// GetPluginFactory builds a fresh factory instead of handing out a destroyed one.
+class SyloPluginFactory final : public PluginFactory
+{
+public:
+    using PluginFactory::PluginFactory;
+    ~SyloPluginFactory() override
+    {
+        std::lock_guard<std::mutex> lock(sFactoryMutex);
+        if (sFactory == this)
+            sFactory = nullptr;
+    }
+};
+
+FUnknown* CreateProcessor(void*)
+{
+    auto* processor = new (std::nothrow) SyloProcessor();
+    if (processor == nullptr)
+        return nullptr;
+    return static_cast<Vst::IAudioProcessor*>(processor);
+}
+
+FUnknown* CreateController(void*)
+{
+    auto* controller = new (std::nothrow) SyloController();
+    if (controller == nullptr)
+        return nullptr;
+    return static_cast<Vst::IEditController*>(controller);
+}
+
+void Copy(char8* out, size_t size, const char* text)
+{
+    std::strncpy(out, text, size - 1);
+    out[size - 1] = 0;
+}
+
+PClassInfo2 MakeClassInfo(const FUID& uid, const char* category, int32 flags, const char* subCategories)
+{
+    PClassInfo2 info{};
+    std::memset(&info, 0, sizeof(info));
+    uid.toTUID(info.cid);
+    info.cardinality = PClassInfo::kManyInstances;
+    Copy(info.category, sizeof(info.category), category);
+    Copy(info.name, sizeof(info.name), kSyloPluginName);
+    info.classFlags = static_cast<uint32>(flags);
+    Copy(info.subCategories, sizeof(info.subCategories), subCategories);
+    Copy(info.vendor, sizeof(info.vendor), "");
+    Copy(info.version, sizeof(info.version), kSyloVersion);
+    Copy(info.sdkVersion, sizeof(info.sdkVersion), kSyloSdkVersion);
+    return info;
+}
+} // namespace
+
+IPluginFactory* GetSyloPluginFactory()
+{
+    std::lock_guard<std::mutex> lock(sFactoryMutex);
+    if (sFactory != nullptr)
+    {
+        sFactory->addRef();
+        return sFactory;
+    }
+    PFactoryInfo factoryInfo(kSyloVendor, kSyloVendorUrl, kSyloVendorEmail, PFactoryInfo::kUnicode);
+    auto* factory = new (std::nothrow) SyloPluginFactory(factoryInfo);
+    if (factory == nullptr)
+        return nullptr;
+    factory->RegisterClass(MakeClassInfo(kSyloProcessorUID, kVstAudioEffectClass, Vst::kDistributable,
+                                         kSyloSubCategories),
+                           &CreateProcessor);
+    factory->RegisterClass(MakeClassInfo(kSyloControllerUID, kVstComponentControllerClass, 0, ""),
+                           &CreateController);
+    sFactory = factory;
+    return sFactory;
+}
+} // namespace Sylo
