@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The product's main job: set up, build, install the plug-in bundle into ~/.vst3 and render a
+# short demo phrase through the installed plug-in into demo.wav.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+BUILD_DIR="${SYLO_BUILD_DIR:-build}"
+BUNDLE="Vantorin Qorm V.vst3"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/$BUNDLE"
+cp -r "$BUILD_DIR/$BUNDLE" "$HOME/.vst3/"
+echo "installed $HOME/.vst3/$BUNDLE"
+"$BUILD_DIR/tests/tools/SyloTestHost" demo "$HOME/.vst3/$BUNDLE" demo.wav

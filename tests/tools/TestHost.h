@@ -1,0 +1,64 @@
+#pragma once
+// Shared pieces of the command-line test host.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Sylo::TestHost
+{
+struct NoteEvent
+{
+    double mStartSeconds;
+    double mLengthSeconds;
+    int mNote;
+    float mVelocity;
+};
+
+struct RenderSettings
+{
+    double mSampleRate = 48000.0;
+    int mBlockSize = 512;
+    double mSeconds = 2.0;
+    std::vector<NoteEvent> mNotes;
+};
+
+struct Loaded
+{
+    juce::PluginDescription mDescription;
+    std::unique_ptr<juce::AudioPluginInstance> mInstance;
+};
+
+// Scans the bundle; returns false (with a message) when it holds no plug-in.
+bool Describe(const juce::String& bundle, juce::PluginDescription& out, juce::String& error);
+// Creates and prepares an instance.
+bool Load(const juce::String& bundle, double sampleRate, int blockSize, Loaded& out, juce::String& error);
+// Renders the notes in host blocks of the given size; false when the plug-in misbehaved.
+bool Render(juce::AudioPluginInstance& plugin, const RenderSettings& settings, juce::AudioBuffer<float>& out,
+            juce::String& error);
+bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+// Measurements of rendered audio.
+double Peak(const juce::AudioBuffer<float>& audio, int start = 0, int length = -1);
+double Rms(const juce::AudioBuffer<float>& audio, int start = 0, int length = -1);
+bool AllFinite(const juce::AudioBuffer<float>& audio);
+// Fundamental frequency of a channel segment (autocorrelation refined by parabolic interpolation).
+double EstimatePitch(const float* data, int length, double sampleRate, double minHz = 30.0, double maxHz = 5000.0);
+
+// The checks CI runs; each reports its failures and returns false on any.
+struct CheckContext
+{
+    juce::String mBundle;
+    int mFailures = 0;
+    void Fail(const juce::String& what);
+    void Expect(bool condition, const juce::String& what)
+    {
+        if (!condition)
+            Fail(what);
+    }
+};
+using Check = std::function<void(CheckContext&)>;
+std::vector<std::pair<std::string, Check>> AllChecks();
+} // namespace Sylo::TestHost
