@@ -1,0 +1,147 @@
+#include "AudioFramework/LumoV2/src/Common/Kernel/FXMemoryMgr.h"
+
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelErrors.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "SharedSources/SyloAssert.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace Sylo
+{
+void FXMemoryMgr::FreeDeleter::operator()(uint8_t* p) const
+{
+    std::free(p);
+}
+
+FXMemoryMgr::FXMemoryMgr() = default;
+FXMemoryMgr::~FXMemoryMgr() = default;
+
+void FXMemoryMgr::Init(KernelGlobals* globals)
+{
+    mGlobals = globals;
+    for (Descriptor& d : mDescriptors)
+        d = Descriptor();
+    for (auto& half : mBlocksInUse)
+        for (int& n : half)
+            n = 0;
+    mSuspended = false;
+    if (!mMemory)
+    {
+        // calloc: the blocks' pages stay untouched until a block is handed out.
+        void* memory = std::calloc(kTotalBytes, 1);
+        if (memory == nullptr)
+            throw std::bad_alloc();
+        mMemory.reset(static_cast<uint8_t*>(memory));
+    }
+}
+
+int FXMemoryMgr::Allocate(int type, int half, int usedLength)
+{
+    auto raise = [this](KernelErrorPair pair) {
+        if (mGlobals != nullptr)
+            mGlobals->RaiseKernelError(pair.mFirst, pair.mSecond);
+        else
+            SYLO_ASSERT(0);
+    };
+    if (half != 0 && half != 1)
+    {
+        raise(kKernelError_FXHalfOutOfRange);
+        return -1;
+    }
+    if (!SYLO_ASSERT(type >= 1 && type <= kTypeCount) || !SYLO_ASSERT(mMemory != nullptr))
+        return -1;
+    int index = -1;
+    for (int i = 0; i < kDescriptorCount; ++i)
+        if (mDescriptors[i].mLength == 0)
+        {
+            index = i;
+            break;
+        }
+    if (index < 0)
+    {
+        raise(kKernelError_FXNoDescriptor);
+        return -1;
+    }
+    const int t = type - 1;
+    int& inUse = mBlocksInUse[half][t];
+    if (!SYLO_ASSERT(inUse < kBlocksPerHalf[t]))
+        return -1;
+    const size_t blockBytes = static_cast<size_t>(kBlockFloats[t]) * sizeof(float);
+    uint8_t* address = mMemory.get() + static_cast<size_t>(half) * kHalfBytes + kFirstByte[t] + inUse * blockBytes;
+    // Only the block handed out is cleared; the other blocks of the half keep their content.
+    std::memset(address, 0, blockBytes);
+
+    Descriptor& d = mDescriptors[index];
+    d.mLength = kBlockFloats[t];
+    d.mWritePos = 0;
+    d.mPrevWritePos = 0;
+    d.mReadDistance = 0;
+    d.mUsedLength = usedLength;
+    d.mBlock = reinterpret_cast<float*>(address);
+    d.mTag = static_cast<uint32_t>(type) | kFreshFlag | (static_cast<uint32_t>(half) << 8) | (static_cast<uint32_t>(index) << 24);
+    std::memset(mOutputStaging[index], 0, sizeof(mOutputStaging[index]));
+    std::memset(mInputStaging[index], 0, sizeof(mInputStaging[index]));
+    ++inUse;
+    return index;
+}
+
+void FXMemoryMgr::Release(int index)
+{
+    if (index < 0 || index >= kDescriptorCount)
+        return;
+    Descriptor& d = mDescriptors[index];
+    if (d.mLength == 0)
+        return;
+    std::memset(mOutputStaging[index], 0, sizeof(mOutputStaging[index]));
+    std::memset(mInputStaging[index], 0, sizeof(mInputStaging[index]));
+    const int type = static_cast<int>(d.mTag & 0xFF);
+    const int half = static_cast<int>((d.mTag >> 8) & 0xFF);
+    if (type >= 1 && type <= kTypeCount && (half == 0 || half == 1) && mBlocksInUse[half][type - 1] > 0)
+        --mBlocksInUse[half][type - 1];
+    d = Descriptor();
+}
+
+void FXMemoryMgr::Transfer()
+{
+    if (mSuspended || !mMemory)
+        return;
+    for (int i = 0; i < kDescriptorCount; ++i)
+    {
+        Descriptor& d = mDescriptors[i];
+        if (d.mLength == 0)
+            continue;
+        const int32_t length = static_cast<int32_t>(d.mLength);
+
+        // Write: the output staging into the block at the previous write position.
+        int32_t position = d.mPrevWritePos % length;
+        if (position < 0)
+            position += length;
+        for (int k = 0; k < kOutputStagingFloats; ++k)
+        {
+            d.mBlock[position] = mOutputStaging[i][k];
+            if (++position == length)
+                position = 0;
+        }
+
+        // Read: 64 floats from (write position - read distance - 2), in two pieces past the end.
+        int32_t read = d.mWritePos - d.mReadDistance - 2;
+        read %= length;
+        if (read < 0)
+            read += length;
+        const int32_t first = length - read < kInputStagingFloats ? length - read : kInputStagingFloats;
+        const bool fresh = (d.mTag & kFreshFlag) != 0;
+        if (fresh)
+            std::memset(mInputStaging[i], 0, first * sizeof(float));
+        else
+            std::memcpy(mInputStaging[i], d.mBlock + read, first * sizeof(float));
+        if (first < kInputStagingFloats)
+            std::memcpy(mInputStaging[i] + first, d.mBlock, (kInputStagingFloats - first) * sizeof(float));
+        if (fresh && d.mWritePos >= d.mUsedLength - kOutputStagingFloats)
+            d.mTag &= ~kFreshFlag;
+
+        d.mPrevWritePos = d.mWritePos;
+    }
+}
+} // namespace Sylo

@@ -1,0 +1,205 @@
+#pragma once
+// The kernel's state and its command interpreter. The per-block work of the slot state machine,
+// MIDI, voices, programs and connections is reached through the virtual operations below; their
+// bodies live in KernelBase_SlotStateMachine.cpp, KernelBase_Midi.cpp, KernelBase_Voices.cpp,
+// KernelBase_Program.cpp and KernelBase_Connections.cpp.
+#include "AudioFramework/LumoV2/src/Common/Kernel/AnalogBufferPool.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/DspCommandFifo.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/DspCommands.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelErrors.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelEventList.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelMessenger.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelState.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleSlots.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Sylo
+{
+class Program;
+class Voice;
+class KernelPools;
+class FXMemoryMgr;
+
+constexpr int kVoiceModuleTableSize = 20;
+constexpr int kProgramModuleTableSize = 18;
+constexpr int kConnectionSourceCount = 80;
+// Longest command: a whole message's worth of words.
+constexpr int kMaxCommandWords = static_cast<int>(kAudioThreadIOMessage_maxsize / 4);
+// StopSlot retries after which the error pair (59, 3) is raised.
+constexpr int kStopSlotRetryLimit = 16;
+
+class KernelBase : public KernelMessenger
+{
+public:
+    explicit KernelBase(AudioThreadIOCommunicator* communicator);
+    ~KernelBase() override;
+    KernelBase(const KernelBase&) = delete;
+    KernelBase& operator=(const KernelBase&) = delete;
+
+    // --- KernelMessenger: defaults that post nothing (SoftwareAudioKernel implements them).
+    AudioThreadIOMessage* NewMessageToProcessor(uint32_t byteSize) override;
+    AudioThreadIOMessage* NewTaggedMessage(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5,
+                                           uint16_t payloadSize) override;
+    void FlushMessagesToProcessor() override {}
+    void ReceiveProcessorMessages() override {}
+
+    virtual void PreDestruct() {}
+    virtual void PostConstruct();
+
+    // --- Commands.
+    // Carries out the commands of the ring: the result of the last command (0 as a rule), -2 when
+    // it stopped at a deferred command, -1 when the error state is set or a command failed.
+    int InterpretCommands();
+    // -1 defers the command (and everything behind it) to the next block.
+    virtual int IsCommandDeferred(uint32_t commandWord) { return 0; }
+    virtual int ExecuteConnectionCommand(const uint32_t* words, int count) { return -1; }
+    DspCommandFifo& CommandFifo() { return *mCommandFifo; }
+
+    // --- Slot state machine (KernelBase_SlotStateMachine.cpp).
+    virtual SlotStepResult StepSlotStateMachine();
+    virtual void StopSlot(int slotNumber, int flag, int argument);
+    virtual void ResetSlot(int slotNumber);
+    virtual int LoadProgramIntoSlot(int slotNumber, int argument);
+    virtual void LoadProgramStep(int slotIndex);
+    virtual void ClearProgram(int slotNumber);
+    virtual void UnloadSlot(int slotNumber);
+
+    // --- MIDI (KernelBase_Midi.cpp).
+    virtual void SustainAndArpStep();
+    virtual void NoteEvent(uint32_t midiWord, int slotIndex);
+    virtual void ProcessPendingNotes();
+    // Codes 18, 96, 97 and 101.
+    virtual int ExecuteMidiWordCommand(uint32_t word);
+    // Code 85.
+    virtual int ExecuteSustainCommand(uint32_t word);
+
+    // --- Voices (KernelBase_Voices.cpp).
+    virtual void CreateVoices();
+    virtual void DeleteVoices();
+    virtual void KeyEventsToVoices(int slotIndex);
+    virtual void VoiceEndOfBlock();
+    virtual void KeyEventsEndOfBlock();
+    // Codes 26, 27, 49, 51, 76, 78, 80, 82, 99, 100 (already range-checked).
+    virtual int ExecuteVoiceCommand(const uint32_t* words, int count);
+    // The final word of a SetModuleParams for a program slot: the slot's voice cost.
+    virtual void UpdateVoiceCost(int slotIndex, uint32_t costWord);
+
+    // --- Programs (KernelBase_Program.cpp).
+    virtual void CreatePrograms();
+    virtual void DeletePrograms();
+    virtual void BeforeProgramPass() {}
+    virtual void AfterProgramPass() {}
+    virtual void InitTopModules();
+    virtual void* GetTopModule(int slot) { return nullptr; }
+    // Code 66.
+    virtual int ExecuteKeyTriggerCommand(uint32_t word);
+    // Called after SetModuleParams or a module record write stored its values into the record
+    // of a module, for the side effects that need the program or the slot machine (Multi,
+    // Arpeggio, ZonesConfig). changedMask: bit i = value i differed from the record's old value.
+    virtual void OnModuleParamsStored(int programSlotNumber, int moduleSlot, const uint8_t* fields,
+                                      const uint32_t* oldValues, int count, bool takeOver);
+    // Resets every module of the slot's program for a new sample rate.
+    virtual void ResetModulesForSampleRate();
+
+    // --- Connections (KernelBase_Connections.cpp).
+    // Codes 13, 14, 15, 16, 44, 95 (connection index already range-checked).
+    virtual int ExecuteConnectionWordCommand(const uint32_t* words, int count);
+
+    // --- State for the pieces built on the frame.
+    KernelGlobals* Globals() { return mGlobals.get(); }
+    uint32_t SlotWord(int slotIndex = 0) const { return mSlotWord[slotIndex]; }
+    void SetSlotWord(int slotIndex, uint32_t word) { mSlotWord[slotIndex] = word; }
+    bool SlotIsPlaying(int slotIndex = 0) const { return Sylo::SlotIsPlaying(mSlotWord[slotIndex]); }
+    ResourceSnapshot TakeResourceSnapshot() const;
+    const ResourceSnapshot& CurrentSnapshot(int slotIndex = 0) const { return mCurrentSnapshot[slotIndex]; }
+    int32_t StopSlotRetries() const { return mStopSlotRetries; }
+    bool LoadInProgress() const { return mLoadInProgress; }
+    bool SlotStopPending() const { return mSlotStopPending; }
+    bool FirstProgramPending() const { return mFirstProgramPending; }
+    uint32_t RejectedCommands() const { return mRejectedCommands; }
+
+    // Raises a fatal error pair into the globals.
+    void RaiseKernelError(KernelErrorPair pair);
+
+protected:
+    // Code 33 with its retry; returns -1 when the retry could not be queued.
+    int ExecuteStopSlot(uint32_t word);
+    // Code 35.
+    int ExecuteStartProgram(const uint32_t* words);
+    // Code 25.
+    int ExecuteLoadModuleState(const uint32_t* words, int count);
+    // Codes 71 and 72.
+    int ExecuteModuleRecordWrite(const uint32_t* words, int count);
+    // Code 84.
+    int ExecuteSetModuleParams(const uint32_t* words, int count);
+    // Code 86.
+    int ExecuteSetModuleField10(uint32_t word);
+    // Rebuilds a record's header (globals, kind, level, slot) with the given instance bits.
+    void RebuildRecordHeader(void* record, int moduleSlot, int programSlotNumber, uint32_t instanceBits);
+    // Rejects a command: error pair (80, 1), counted.
+    int RejectCommand();
+    // Runs one whole command; the words are a copy, so front writes cannot disturb them.
+    int ExecuteCommand(const uint32_t* words, int count);
+
+    virtual int SwapProgramParameters(int slotNumber, int argument);
+
+    // The kernel's stores.
+    std::unique_ptr<SyloKernelGlobals> mGlobals;
+    std::unique_ptr<AnalogBufferPool> mBufferPool;
+    std::unique_ptr<KernelPools> mPools;
+    std::unique_ptr<FXMemoryMgr> mFXMemory;
+    std::unique_ptr<float[]> mPerVoiceValuesA;
+    std::unique_ptr<float[]> mPerVoiceValuesB;
+    std::unique_ptr<DspCommandFifo> mCommandFifo;
+
+    MidiClockState mClock;
+    int32_t mSlotCount = kKernelSlotCount;
+    Program* mProgram[kKernelSlotCount] = {};
+    SustainState mSustain[kKernelSlotCount];
+    PendingNoteRing mPendingNotes;
+
+    uint32_t mSlotWord[kKernelSlotCount];
+    uint32_t mPendingVoiceMask[kKernelSlotCount] = {};
+    ResourceSnapshot mCurrentSnapshot[kKernelSlotCount] = {};
+    ResourceSnapshot mReferenceSnapshot[kKernelSlotCount] = {};
+    ResourceSnapshot mFreeTotal = {};
+    ResourceRecord mReservedRecord[kKernelSlotCount] = {};
+    ResourceRecord mReleaseRecord[kKernelSlotCount] = {};
+    ResourceRecord mVoiceCostRecord[kKernelSlotCount] = {};
+
+    Voice* mVoices[kKernelVoiceCount] = {};
+    void* mVoiceModuleTable[kKernelVoiceCount][kVoiceModuleTableSize] = {};
+    SignalBuffer* mVoiceConnectionSources[kKernelVoiceCount][kConnectionSourceCount] = {};
+    void* mTopModules[kTopModuleCount] = {};
+    void* mProgramModuleTable[kKernelSlotCount][kProgramModuleTableSize] = {};
+    SignalBuffer* mSlotConnectionSources[kKernelSlotCount][kConnectionSourceCount] = {};
+    void* mProgramTopModules[kKernelSlotCount][kTopModuleCount] = {};
+
+    // Voice-mix pair of each slot. By default both records are this kernel's empty record and both
+    // data pointers name its mono mix block; a program may take two pool buffers instead.
+    SignalBuffer* mVoiceMixBuffers[kKernelSlotCount][2] = {};
+    float* mVoiceMixData[kKernelSlotCount][2] = {};
+
+    // Scratch blocks, per kernel (two kernels may render on two threads at once).
+    SignalBuffer mDefaultVoiceMixRecord = {};
+    float mVoiceMixBlock[kKernelBlockSize] = {};
+    float mSilence[kKernelBlockSize] = {};
+    float mProgramInputs[2][kKernelBlockSize] = {};
+
+    bool mResourceChanged = false;
+    bool mLoadInProgress = false;
+    bool mSlotStopPending = false;
+    bool mFirstProgramPending = false;
+    bool mKernelSwitch = false;
+    AudioThreadIOCommunicator* mCommunicator = nullptr;
+    float mOwnTempo = kDefaultTempo;  // the kernel's own tempo (GlobalKernelSettings)
+
+    int32_t mStopSlotRetries = 0;
+    uint32_t mRejectedCommands = 0;
+    uint32_t mCommandWords[kMaxCommandWords] = {};
+};
+} // namespace Sylo

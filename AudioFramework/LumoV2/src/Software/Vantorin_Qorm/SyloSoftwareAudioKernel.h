@@ -1,0 +1,21 @@
+#pragma once
+// The product's kernel.
+#include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
+
+namespace Sylo
+{
+class SyloSoftwareAudioKernel : public SoftwareAudioKernel
+{
+public:
+    // Builds the kernel and all its stores. Throws (std::bad_alloc or the failure met) when
+    // anything cannot be built; nothing is left half-built.
+    explicit SyloSoftwareAudioKernel(AudioThreadIOCommunicator* communicator);
+    ~SyloSoftwareAudioKernel() override;
+
+    void PostConstruct() override;
+    void NoteEvent(uint32_t midiWord, int slotIndex) override;
+    // Connection commands (15, 16, 83 with byte 1 = 0) wait while the slot is not playing.
+    int IsCommandDeferred(uint32_t commandWord) override;
+    int ExecuteConnectionCommand(const uint32_t* words, int count) override;
+};
+} // namespace Sylo
