@@ -1,0 +1,60 @@
+#pragma once
+// Small pieces shared by the DSP modules: the denormal guard, the noise generator and the noise
+// seed, one-pole smoothing.
+#include <cstdint>
+
+namespace Sylo
+{
+class KernelGlobals;
+
+// A recursive state written as value + 1e-25 - 1e-25: tiny values become exactly 0 instead of
+// decaying through the slow denormal range. Needs IEEE single-precision arithmetic: without
+// -ffast-math the compiler may not fold the two steps away.
+inline float DenormalGuard(float value)
+{
+    return (value + 1e-25f) - 1e-25f;
+}
+
+// The engine's 32-bit linear congruential noise generator.
+struct LcgNoise
+{
+    uint32_t mState;
+
+    uint32_t Next()
+    {
+        mState = mState * 196314165u + 907633515u;
+        return mState;
+    }
+    // The state read as a signed 32-bit integer x 2^-31: -1..1.
+    float Signed() const { return static_cast<float>(static_cast<int32_t>(mState)) * (1.0f / 2147483648.0f); }
+    // The state read as an unsigned 32-bit integer x 2^-31: 0..2.
+    float Unsigned() const { return static_cast<float>(mState) * (1.0f / 2147483648.0f); }
+};
+
+// A fresh noise seed: the low 32 bits of the monotonic clock minus the kernel's start count.
+uint32_t NoiseSeedFromClock(const KernelGlobals& globals);
+
+// One-pole smoothing step: state moves by coefficient x (target - state).
+inline float SmoothTowards(float state, float target, float coefficient)
+{
+    return state + (target - state) * coefficient;
+}
+} // namespace Sylo
+
+namespace Sylo
+{
+// sin(2 pi x) for any finite x, to within about 1e-7: an odd polynomial after folding the phase
+// into a quarter period. Cheap enough for per-sample use.
+inline float SinTwoPi(float phase)
+{
+    float y = phase - static_cast<float>(static_cast<int>(phase)); // -1..1
+    y = y < 0.0f ? y + 1.0f : y;                                   // 0..1
+    y -= 0.5f;                                                      // sin(2 pi x) = -sin(2 pi y)
+    y = y > 0.25f ? 0.5f - y : (y < -0.25f ? -0.5f - y : y);        // -0.25..0.25, same sine
+    const float z = y * 6.28318530718f;
+    const float z2 = z * z;
+    const float s = z * (1.0f + z2 * (-1.6666667e-1f + z2 * (8.3333333e-3f + z2 * (-1.9841270e-4f
+                      + z2 * (2.7557319e-6f + z2 * (-2.5052108e-8f))))));
+    return -s;
+}
+} // namespace Sylo

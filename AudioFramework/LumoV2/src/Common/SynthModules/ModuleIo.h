@@ -1,0 +1,42 @@
+#pragma once
+// What a module's process step sees of its connections: per input the summed modulation value
+// (one value per block), the number of arriving connections and, for audio-rate inputs, the
+// source buffer with its connection gain; per output the buffer to write (nullptr when nothing is
+// connected to the port).
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
+
+#include <cstdint>
+
+namespace Sylo
+{
+struct ModuleInputs
+{
+    static constexpr int kMaxInputs = 8;
+
+    float mValue[kMaxInputs] = {};               // summed modulation of the input
+    int32_t mConnections[kMaxInputs] = {};       // connections arriving at the input
+    const float* mAudio[kMaxInputs] = {};        // 32-sample source of an audio-rate input, or nullptr
+    float mAudioGain[kMaxInputs] = {};           // that connection's amount (16256 = 1.0)
+
+    bool IsConnected(int input) const { return mConnections[input] > 0; }
+    bool HasAnyConnection() const
+    {
+        for (int i = 0; i < kMaxInputs; ++i)
+            if (mConnections[i] > 0)
+                return true;
+        return false;
+    }
+};
+
+struct ModuleOutputs
+{
+    static constexpr int kMaxOutputs = 16;
+    // Audio ports: 32 floats; control ports: four floats (value, depth and two spare lanes).
+    float* mBuffer[kMaxOutputs] = {};
+};
+
+// Lanes of a control output buffer.
+constexpr int kControlValueLane = 0;
+constexpr int kControlDepthLane = 1;
+constexpr int kControlLaneCount = 4;
+} // namespace Sylo

@@ -1,0 +1,64 @@
+#pragma once
+// The voice's oscillator (module kind 89, voice slots 12-14): a band-limited sawtooth and pulse
+// built from minimum-phase band-limited steps, a sine and white noise, with hard sync, a per-voice
+// detune term, an analog-style tone filter and smoothing of every control. One 32-sample block
+// per call; no allocation.
+//
+// Inputs: 0 pitch (48 semitones per unit), 1 amplitude (1 when unconnected, else max(value, 0)),
+// 2 pulse-width modulation, 3 mix modulation, 4 keyboard pitch (254 semitones per unit, ignored
+// when unconnected), 5 sync in (another oscillator's sync out, audio rate).
+// Outputs: 0 audio; 1 sync out (0, or at a sample where the phase wrapped the time since the wrap
+// in 1/64 of a sample).
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
+#include "AudioFramework/generated/SyloModulePoolTable.h"
+
+#include <cstdint>
+
+namespace Sylo
+{
+struct SyloOscillator
+{
+    static constexpr int kRingSize = 64;
+    static constexpr int kInputCount = 6;
+    static constexpr int kOutputCount = 2;
+    // Header-word bit asking for a phase derived from the block counter at a fresh start.
+    static constexpr uint32_t kRandomPhaseBit = 1u << 28;
+    static constexpr float kFreshFrequency = 20.0f;
+    static constexpr float kMinFrequency = 0.5f;
+    static constexpr float kMaxFrequency = 18000.0f;
+
+    ModuleHeader mHeader;
+    float mPhase;                  // 0..1
+    float mPulseLevel;             // +0.5 or -0.5
+    float mSawRing[kRingSize];     // naive sawtooth plus band-limited step residues
+    float mPulseRing[kRingSize];
+    int32_t mRingIndex;            // write index of the block's first sample
+    float mSyncOut[kKernelBlockSize];
+    float mFrequency;              // smoothed, Hz
+    float mPreviousFrequency;      // the previous block's smoothed frequency
+    float mThreshold;              // smoothed pulse threshold (1 - pulse width)
+    float mMix;                    // smoothed mix
+    float mAmplitude;              // amplitude at the end of the last block
+    float mFilterA;                // tone filter states
+    float mFilterB;
+    float mFilterD;
+    LcgNoise mNoise;
+    int32_t mLastBlock;            // block counter of the instance's last block
+    int32_t mElapsedSamples;       // samples since then, on a keep-phase start
+
+    // Called when a voice takes the module. The keep-state byte of the header decides between a
+    // fresh start (phase 0, or derived from the block counter with kRandomPhaseBit) and a start
+    // that runs on from the instance's last block. The noise seed is used on a fresh start
+    // (NoiseSeedFromClock in the kernel, a fixed value in tests).
+    void Init(KernelGlobals* globals, SyloOscillatorParameters* parameters, int instance, uint32_t noiseSeed);
+    void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
+    void ResetForSampleRate();
+};
+static_assert(sizeof(SyloOscillator) <= kModulePoolRecordBytes[4], "oscillator fits its pool element");
+
+// Frequency of an oscillator record: 8.175799 x R(octave semitones) x semitone ratio x fine ratio.
+float OscillatorBaseFrequency(float octaveSemitones, float semitoneRatio, float fineRatio);
+} // namespace Sylo
