@@ -29,7 +29,7 @@ void PluginFactory::RegisterClass(const PClassInfo2& info, CreateInstanceFunctio
 {
     ClassEntry entry{};
     entry.mInfo2 = info;
-    std::memset(&entry.mInfoW, 0, sizeof(entry.mInfoW));
+    entry.mInfoW = PClassInfoW();
     std::memcpy(entry.mInfoW.cid, info.cid, sizeof(TUID));
     entry.mInfoW.cardinality = info.cardinality;
     std::memcpy(entry.mInfoW.category, info.category, sizeof(entry.mInfoW.category));

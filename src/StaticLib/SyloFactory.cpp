@@ -63,7 +63,6 @@ void Copy(char8* out, size_t size, const char* text)
 PClassInfo2 MakeClassInfo(const FUID& uid, const char* category, int32 flags, const char* subCategories)
 {
     PClassInfo2 info{};
-    std::memset(&info, 0, sizeof(info));
     uid.toTUID(info.cid);
     info.cardinality = PClassInfo::kManyInstances;
     Copy(info.category, sizeof(info.category), category);

@@ -60,5 +60,10 @@ struct CheckContext
     }
 };
 using Check = std::function<void(CheckContext&)>;
+
+// Checks live in checks/*.cpp and register themselves:
+//     static const bool sRegistered = RegisterCheck("name", order, &Function);
+// They run in ascending order, then by name.
+bool RegisterCheck(const std::string& name, int order, Check check);
 std::vector<std::pair<std::string, Check>> AllChecks();
 } // namespace Sylo::TestHost

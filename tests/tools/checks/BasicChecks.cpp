@@ -1,6 +1,6 @@
 // The checks that CI runs against the built bundle. Each check loads the plug-in the way a host
 // does and reports every mismatch.
-#include "TestHost.h"
+#include "../TestHost.h"
 
 #include <cmath>
 
@@ -79,14 +79,9 @@ void CheckStateRoundTrip(CheckContext& ctx)
     b.mInstance->getStateInformation(again);
     ctx.Expect(again == state, "state differs after a round trip into a fresh instance");
 }
-} // namespace
 
-std::vector<std::pair<std::string, Check>> AllChecks()
-{
-    return {
-        {"description", CheckDescription},
-        {"block-sizes", CheckBlockSizes},
-        {"state-round-trip", CheckStateRoundTrip},
-    };
-}
+const bool sRegistered = RegisterCheck("description", 0, CheckDescription)
+                         && RegisterCheck("block-sizes", 1, CheckBlockSizes)
+                         && RegisterCheck("state-round-trip", 2, CheckStateRoundTrip);
+} // namespace
 } // namespace Sylo::TestHost
