@@ -99,7 +99,7 @@ tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info)
     if (info == nullptr || index < 0 || index >= countClasses())
         return kInvalidArgument;
     const auto& c = mClasses[static_cast<size_t>(index)].mInfo2;
-    std::memset(info, 0, sizeof(*info));
+    *info = PClassInfo();
     std::memcpy(info->cid, c.cid, sizeof(TUID));
     info->cardinality = c.cardinality;
     std::memcpy(info->category, c.category, sizeof(info->category));
