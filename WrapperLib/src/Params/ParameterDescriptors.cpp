@@ -38,6 +38,11 @@ float ParamDescriptor::GetHostDefaultNormalized() const
     return mDefault;
 }
 
+uint32_t ParamDescriptor::GetDefaultUInt() const
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(mDefault));
+}
+
 ParameterDescriptors& ParameterDescriptors::Get()
 {
     // Made by the first caller (thread-safe), filled at once, never destroyed.

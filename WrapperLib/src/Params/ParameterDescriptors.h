@@ -84,6 +84,10 @@ struct ParamDescriptor
     // rely on; a host is only ever given a normalised value.
     float GetHostDefaultNormalized() const;
 
+    // The default of a kUInt parameter: mDefault truncated to an integer, so that -1 gives
+    // 0xFFFFFFFF ("no parameter") without converting a negative float to an unsigned type.
+    uint32_t GetDefaultUInt() const;
+
     bool mMidiLearnable = true;
     bool mIsDiscrete = false;
     int32_t mValsNumber = 1;

@@ -181,8 +181,9 @@ TEST(ParameterDescriptors, HostFlagsAndLoadRules)
     EXPECT_TRUE(Desc(InternalParamIds::kPolyphonyLimit).mApplyLast);
     EXPECT_TRUE(Desc(InternalParamIds::kPresetModified).mNoModify);
     EXPECT_EQ(Desc(InternalParamIds::kFirstMidiCcAssignment + 129).mDataType, kUInt);
-    EXPECT_EQ(static_cast<uint32_t>(static_cast<int64_t>(Desc(InternalParamIds::kFirstMidiCcAssignment).mDefault)),
-              0xFFFFFFFFu);
+    EXPECT_EQ(Desc(InternalParamIds::kFirstMidiCcAssignment).GetDefaultUInt(), 0xFFFFFFFFu);
+    EXPECT_EQ(Desc(InternalParamIds::kMidiAssignSelectedParam).GetDefaultUInt(), 0xFFFFFFFFu);
+    EXPECT_EQ(Desc(InternalParamIds::kMidiAssignmentChanged).GetDefaultUInt(), 0u);
 }
 
 TEST(ParameterDescriptors, MasterVolumeDefaultsToZeroDecibels)
