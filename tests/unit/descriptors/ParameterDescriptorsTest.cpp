@@ -2,6 +2,7 @@
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/Params/ValueConversions.h"
 #include "src/StaticLib/PotardMappings/SyloPotardMappingFactory.h"
+#include "src/StaticLib/SyloParamIds.h"
 #include "tests/unit/descriptors/DescriptorDump.h"
 
 #include "tests/support/AssertCapture.h"
@@ -283,5 +284,28 @@ TEST(ParameterDescriptors, UnitLabelsAndValueNameBounds)
     EXPECT_EQ(capture.Count(), 3);
     EXPECT_EQ(Desc(0).GetValueName(0), nullptr); // continuous: no names, nothing to report
     EXPECT_EQ(capture.Count(), 3);
+}
+} // namespace Sylo
+
+namespace Sylo
+{
+TEST(SyloParamIds, NamedIdentifiersPointAtTheirRows)
+{
+    using namespace SyloParamIds;
+    const std::pair<ParamId, const char*> cases[] = {
+        {kVco1FreqCoarse, "VCO1 Freq (coarse)"}, {kVco2ModAmount, "VCO2 Modulation Amount"},
+        {kEnv2Sustain, "ENV2 Sustain"},           {kSubOscNoiseMix, "SubOsc/Noise Mix"},
+        {kVcfModSource, "VCF Modulation Source"}, {kLfo2Sync, "LFO2 Sync"},
+        {kArpeggiatorOctave, "Arpeggiator octave"}, {kChorusOnOff, "Chorus On/Off"},
+        {kDelayOnOff, "Delay On/Off"},           {VoiceProgrammerCell(0, 0), "Voice Progr board 1 param 1"},
+        {VoiceProgrammerCell(7, 5), "Voice Progr board 8 param 6"}, {VoiceProgrammerCell(2, 3), "Voice Progr board 3 param 4"},
+        {kFirstBoardOnOff + 7, "Board 8 On/Off"}, {kFirstVoiceProgrammerParamOnOff, "Voice Programmer param 1 On/Off"},
+        {kFirstKbdFollowParamOnOff + 5, "Keyboard Follow param 6 On/Off"}, {kPlayingModes, "Playing Modes"},
+        {kModulationMatrixOnOff, "Modulation Matrix On/Off"}, {kFirstModulationAmount + 7, "Modulation 8 Amount"},
+        {kLfo2FadeIn, "LFO2 Fade In"},           {kOverdriveDamping, "Overdrive damping"},
+        {kSustain, "Sustain"},                   {kBypass, "Bypass"},
+    };
+    for (const auto& [id, title] : cases)
+        EXPECT_EQ(ToUtf8(Desc(id).mTitle), title) << id;
 }
 } // namespace Sylo
