@@ -122,3 +122,32 @@ TEST(KernelRealtime, CommandsFromAnotherThreadWhileRendering)
     EXPECT_FLOAT_EQ(rig.Globals().mControllerValues[6], kCommands / 16256.0f - 0.5f);
     EXPECT_EQ(rig.Communicator().InternalParamsToAudioFifo().FreeCount(), 8192u);
 }
+
+// Two instances rendering at the same moment on two threads share no scratch block, retry
+// counter or error state (run under ThreadSanitizer as well).
+TEST(KernelRealtime, TwoKernelsOnTwoThreadsKeepTheirOwnState)
+{
+    AssertCapture capture;
+    KernelRig retrying;
+    KernelRig calm;
+    retrying.SetSlotWord(kSlotState_FadeOutToStop); // its StopSlot is retried every block
+    retrying.PushCommand({0x8021u});
+    calm.SetPlaying();
+    auto render = [](KernelRig& rig) {
+        for (int i = 0; i < 3000; ++i)
+            rig.RenderBlock();
+    };
+    std::thread a(render, std::ref(retrying));
+    std::thread b(render, std::ref(calm));
+    a.join();
+    b.join();
+    EXPECT_EQ(retrying.Kernel().StopSlotRetries(), 3000);
+    EXPECT_EQ(retrying.ErrorCount(), 1);
+    EXPECT_TRUE(retrying.Globals().mKernelErrorOccurred);
+    EXPECT_EQ(calm.Kernel().StopSlotRetries(), 0);
+    EXPECT_EQ(calm.ErrorCount(), 0);
+    EXPECT_FALSE(calm.Globals().mKernelErrorOccurred);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kKernelBlockSize; ++i)
+            EXPECT_EQ(calm.Output(c)[i], 0.0f);
+}
