@@ -99,7 +99,8 @@ public:
     virtual int ExecuteKeyTriggerCommand(uint32_t word);
     // Called after SetModuleParams or a module record write stored its values into the record
     // of a module, for the side effects that need the program or the slot machine (Multi,
-    // Arpeggio, ZonesConfig). changedMask: bit i = value i differed from the record's old value.
+    // Arpeggio, ZonesConfig). fields/oldValues: the field indices written and the values they held
+    // before (count 0 and nullptr for a module record write, codes 71/72).
     virtual void OnModuleParamsStored(int programSlotNumber, int moduleSlot, const uint8_t* fields,
                                       const uint32_t* oldValues, int count, bool takeOver);
     // Resets every module of the slot's program for a new sample rate.
