@@ -1,0 +1,221 @@
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Chorus.h"
+
+#include "AudioFramework/LumoV2/src/Common/Kernel/FXMemoryMgr.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "SharedSources/SyloAssert.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Sylo
+{
+namespace
+{
+constexpr int kBlock = kKernelBlockSize;
+constexpr int kLineMask = Chorus::kLineLength - 1;
+constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kPi = 3.14159265358979323846f;
+// Noise filter angle limits: below, the filter hardly moves; above, its tangent runs away.
+constexpr float kNoiseAngleMin = 0.01f;
+constexpr float kNoiseAngleMax = 1.4137167f;
+const float kSilence[kBlock] = {};
+const uint32_t kNoiseSeeds[Chorus::kVoiceCount] = {1000000u, 2000000u, 3000000u, 4000000u};
+
+inline float ReducePhase(float phase)
+{
+    return phase - kTwoPi * static_cast<float>(static_cast<int32_t>(phase / kTwoPi));
+}
+} // namespace
+
+float Chorus::RateHz(const ChorusParameters& parameters, float tempo)
+{
+    if (parameters.mTempoSync != 0.0f)
+    {
+        const float b = parameters.mSyncFactor;
+        return b >= 0.0f ? b * tempo / 60.0f : tempo / (-60.0f * b);
+    }
+    return 0.5f * parameters.mRate;
+}
+
+void Chorus::Init(KernelGlobals* globals, ChorusParameters* parameters, int instance)
+{
+    mHeader.Init(globals, parameters, ModuleKind::kChorus, instance);
+    FXMemoryMgr* memory = globals != nullptr ? globals->mFXMemory : nullptr;
+    const int half = parameters != nullptr ? parameters->mHeader.mProgramSlotNumber : 0;
+    for (int v = 0; v < kVoiceCount; ++v)
+    {
+        Voice& voice = mVoices[v];
+        voice.mDescriptor = SYLO_ASSERT(memory != nullptr) ? memory->Allocate(kMemoryType, half, kUsedLength) : -1;
+        voice.mPhase1 = 0.0f;
+        voice.mPhase2 = 0.0f;
+        voice.mPreviousDelay = 0.0f;
+        voice.mNoise.mState = kNoiseSeeds[v];
+        voice.mNoiseX1 = voice.mNoiseX2 = 0.0f;
+        voice.mNoiseY1 = voice.mNoiseY2 = 0.0f;
+    }
+    mWriteIndex = 0;
+    mBaseDelay = 0.0f;
+}
+
+void Chorus::Release()
+{
+    FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
+    for (Voice& voice : mVoices)
+    {
+        if (memory != nullptr && voice.mDescriptor >= 0)
+            memory->Release(voice.mDescriptor);
+        voice.mDescriptor = -1;
+    }
+}
+
+void Chorus::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
+{
+    float* outA = outputs.mBuffer[0];
+    float* outB = outputs.mBuffer[1];
+    if (outA == nullptr || outB == nullptr)
+    {
+        mHeader.mGlobals->RaiseKernelError(kKernelError_ChorusOutputsMissing.mFirst, kKernelError_ChorusOutputsMissing.mSecond);
+        return;
+    }
+    if (!inputs.HasAnyConnection())
+    {
+        std::memset(outA, 0, kBlock * sizeof(float));
+        std::memset(outB, 0, kBlock * sizeof(float));
+        return;
+    }
+    const bool hasA = inputs.IsConnected(0) && inputs.mAudio[0] != nullptr;
+    const bool hasB = inputs.IsConnected(1) && inputs.mAudio[1] != nullptr;
+    const float gainA = hasA ? inputs.mAudioGain[0] / 16256.0f : 0.0f;
+    const float gainB = hasB ? inputs.mAudioGain[1] / 16256.0f : 0.0f;
+    ProcessChain(hasA ? inputs.mAudio[0] : kSilence, hasB ? inputs.mAudio[1] : kSilence, gainA, gainB, outA, outB);
+}
+
+void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float gainB, float* outA, float* outB)
+{
+    if (outA == nullptr || outB == nullptr)
+    {
+        mHeader.mGlobals->RaiseKernelError(kKernelError_ChorusOutputsMissing.mFirst, kKernelError_ChorusOutputsMissing.mSecond);
+        return;
+    }
+    const KernelGlobals& globals = *mHeader.mGlobals;
+    FXMemoryMgr* memory = globals.mFXMemory;
+    // Without its delay blocks (the effect memory was exhausted) the chorus is silent.
+    bool haveMemory = memory != nullptr;
+    for (const Voice& voice : mVoices)
+        haveMemory = haveMemory && voice.mDescriptor >= 0;
+    if (!haveMemory)
+    {
+        std::memset(outA, 0, kBlock * sizeof(float));
+        std::memset(outB, 0, kBlock * sizeof(float));
+        return;
+    }
+
+    const ChorusParameters& parameters = *static_cast<const ChorusParameters*>(mHeader.mParameters);
+    const float sampleRate = globals.mSampleRate;
+    const float depth = parameters.mDepth;
+    const float feedback = parameters.mFeedback;
+    const float shaping = parameters.mOutputShaping;
+    const bool sineShape = parameters.mShape == 0.0f;
+
+    // 1-2. Rate, base delay and spread.
+    const float rate = RateHz(parameters, globals.mTempo);
+    mBaseDelay = DenormalGuard(mBaseDelay + (parameters.mBaseDelay - mBaseDelay) * 0.005f);
+    const float spread = 0.85f * parameters.mSpread;
+
+    // 3. This block's delay of each voice.
+    float delay[kVoiceCount];
+    if (sineShape)
+    {
+        const float offsets[kVoiceCount] = {0.0f, spread * kPi, 0.5f * kPi, spread * kPi + 0.5f * kPi};
+        const float increment = kTwoPi * rate * static_cast<float>(kBlock) / sampleRate;
+        for (int v = 0; v < kVoiceCount; ++v)
+        {
+            Voice& voice = mVoices[v];
+            const float m = kModulationDepth * depth *
+                            (std::sin(voice.mPhase1 + offsets[v]) + 0.1f * std::sin(voice.mPhase2 + offsets[v])) + mBaseDelay;
+            voice.mPhase1 = ReducePhase(voice.mPhase1 + increment);
+            voice.mPhase2 = ReducePhase(voice.mPhase2 + 8.0f * increment);
+            delay[v] = m < kSineMinimumDelay ? kSineMinimumDelay : m;
+        }
+    }
+    else
+    {
+        // Filtered noise; the filter's corner follows the rate within the range where its
+        // tangent stays usable.
+        float angle = (2.0f * rate + 0.1f) * 15.0f * kPi / sampleRate;
+        angle = angle < kNoiseAngleMin ? kNoiseAngleMin : (angle > kNoiseAngleMax ? kNoiseAngleMax : angle);
+        const float f = 1.0f / std::tan(angle);
+        const float gn = 1.0f / (1.0f + 8.0f * f + f * f);
+        const float a1 = 2.0f * (1.0f - f * f) * gn;
+        const float a2 = (1.0f - 8.0f * f + f * f) * gn;
+        for (int v = 0; v < kVoiceCount; ++v)
+        {
+            Voice& voice = mVoices[v];
+            voice.mNoise.Next();
+            const float x = voice.mNoise.Signed();
+            const float y = DenormalGuard(gn * (x + 2.0f * voice.mNoiseX1 + voice.mNoiseX2) - a1 * voice.mNoiseY1 -
+                                          a2 * voice.mNoiseY2);
+            voice.mNoiseX2 = voice.mNoiseX1;
+            voice.mNoiseX1 = x;
+            voice.mNoiseY2 = voice.mNoiseY1;
+            voice.mNoiseY1 = y;
+            float m = kModulationDepth * std::tanh(100.0f * depth * y) + mBaseDelay;
+            if (v > 0)
+                m = spread * m + (1.0f - spread) * delay[0];
+            delay[v] = m < kNoiseMinimumDelay ? kNoiseMinimumDelay : m;
+        }
+    }
+
+    // 4-6. Read each line along its delay ramp, write input plus feedback.
+    const int32_t w = mWriteIndex;
+    const float scale = (1.0f + 2.0f * shaping * (1.0f - shaping)) * 0.5f;
+    float wet[kVoiceCount][kBlock];
+    for (int v = 0; v < kVoiceCount; ++v)
+    {
+        Voice& voice = mVoices[v];
+        const float previous = voice.mPreviousDelay;
+        const float step = (delay[v] - previous) / static_cast<float>(kBlock);
+        const int32_t start = (w - static_cast<int32_t>(previous)) & kLineMask;
+        const float* window = memory->InputStaging(voice.mDescriptor);
+        float* staging = memory->OutputStaging(voice.mDescriptor);
+        const float* input = (v & 1) == 0 ? inA : inB;
+        const float gain = (v & 1) == 0 ? gainA : gainB;
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const float d = previous + static_cast<float>(i) * step;
+            const int32_t whole = static_cast<int32_t>(d);
+            int32_t t = ((w + i - whole) & kLineMask) - start;
+            t &= kLineMask;
+            if (t > FXMemoryMgr::kInputStagingFloats - 4)
+                t = 0;
+            const float y0 = window[t + 2];
+            const float y1 = window[t + 1];
+            const float y2 = window[t];
+            const float yNext = window[t + 3];
+            const float f = d - static_cast<float>(whole);
+            const float c1 = 0.5f * (y1 - yNext);
+            const float c2 = yNext - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+            const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - yNext);
+            const float y = y0 + f * (c1 + f * (c2 + f * c3));
+            wet[v][i] = y;
+            staging[i] = y * feedback + input[i] * gain;
+        }
+    }
+    for (int i = 0; i < kBlock; ++i)
+    {
+        outA[i] = (wet[0][i] + wet[2][i]) * scale;
+        outB[i] = (wet[1][i] + wet[3][i]) * scale;
+    }
+
+    // 7. Advance the lines; the transfer writes the staging at the old write index.
+    mWriteIndex = (w + kBlock) & kLineMask;
+    for (int v = 0; v < kVoiceCount; ++v)
+    {
+        Voice& voice = mVoices[v];
+        FXMemoryMgr::Descriptor& descriptor = memory->GetDescriptor(voice.mDescriptor);
+        descriptor.mReadDistance = static_cast<int32_t>(delay[v]);
+        descriptor.mWritePos = mWriteIndex;
+        voice.mPreviousDelay = delay[v];
+    }
+}
+} // namespace Sylo

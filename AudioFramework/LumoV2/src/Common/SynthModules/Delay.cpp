@@ -1,0 +1,247 @@
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Delay.h"
+
+#include "AudioFramework/LumoV2/src/Common/Kernel/FXMemoryMgr.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
+#include "SharedSources/SyloAssert.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Sylo
+{
+namespace
+{
+constexpr int kBlock = kKernelBlockSize;
+constexpr float kPi = 3.14159265358979323846f;
+// Glide speed: the read head moves 32/63 to 63/32 samples per sample.
+constexpr double kGlideRate = 0.005;
+constexpr double kGlideStepMin = -31.0 / 63.0;
+constexpr double kGlideStepMax = 31.0 / 32.0;
+// Highest window index a read may start from (the next sample is read as well).
+constexpr int kLastReadIndex = FXMemoryMgr::kInputStagingFloats - 2;
+const float kSilence[kBlock] = {};
+
+inline float LimitTime(float samples)
+{
+    samples = samples > Delay::kMaxTime ? Delay::kMaxTime : samples;
+    return samples < Delay::kMinTime ? Delay::kMinTime : samples;
+}
+
+inline float ReadWindow(const float* window, float position)
+{
+    int n = static_cast<int>(position);
+    n = n > kLastReadIndex ? kLastReadIndex : n;
+    const float f = position - static_cast<float>(n);
+    return window[n] + f * (window[n + 1] - window[n]);
+}
+} // namespace
+
+void Delay::Targets(const DelayParameters& parameters, float sampleRate, float tempo, float time[2], float feedback[2])
+{
+    if (parameters.mTempoSync != 0.0f)
+    {
+        time[0] = sampleRate / (tempo * parameters.mSyncFactor[0] / 60.0f);
+        time[1] = sampleRate / (tempo * parameters.mSyncFactor[1] / 60.0f);
+    }
+    else
+    {
+        time[0] = parameters.mTime[0];
+        time[1] = parameters.mTime[1];
+    }
+    feedback[0] = kFeedbackScale * parameters.mFeedback[0];
+    feedback[1] = kFeedbackScale * parameters.mFeedback[1];
+    if (parameters.mLink != 0.0f)
+    {
+        time[1] = time[0];
+        feedback[1] = feedback[0];
+    }
+    time[0] = LimitTime(time[0]);
+    time[1] = LimitTime(time[1]);
+}
+
+void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instance)
+{
+    mHeader.Init(globals, parameters, ModuleKind::kDelay, instance);
+    FXMemoryMgr* memory = globals != nullptr ? globals->mFXMemory : nullptr;
+    const int half = parameters != nullptr ? parameters->mHeader.mProgramSlotNumber : 0;
+    mTempo1 = mTempo2 = kDefaultTempo;
+    // Start at the record's times, so that the first block has nothing to glide.
+    float time[2] = {kMinTime, kMinTime};
+    float feedback[2] = {0.0f, 0.0f};
+    if (parameters != nullptr && globals != nullptr)
+        Targets(*parameters, globals->mSampleRate, mTempo2, time, feedback);
+    for (int s = 0; s < 2; ++s)
+    {
+        Side& side = mSides[s];
+        side.mDescriptor = SYLO_ASSERT(memory != nullptr) ? memory->Allocate(kMemoryType, half, kLineLength) : -1;
+        side.mTarget = time[s];
+        side.mGlideError = 0.0;
+        side.mReadPosition = 0.0f;
+        side.mFeedback = 0.0f;
+        side.mLow = 0.0f;
+        side.mBand = 0.0f;
+        if (side.mDescriptor >= 0)
+            memory->GetDescriptor(side.mDescriptor).mReadDistance = static_cast<int32_t>(side.mTarget);
+    }
+    mPreviousRight = 0.0f;
+    mCountdown = kStartCountdown;
+}
+
+void Delay::Release()
+{
+    FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
+    for (Side& side : mSides)
+    {
+        if (memory != nullptr && side.mDescriptor >= 0)
+            memory->Release(side.mDescriptor);
+        side.mDescriptor = -1;
+    }
+}
+
+void Delay::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
+{
+    float* outA = outputs.mBuffer[0];
+    float* outB = outputs.mBuffer[1];
+    if (outA == nullptr || outB == nullptr)
+    {
+        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayOutputsMissing.mFirst, kKernelError_DelayOutputsMissing.mSecond);
+        return;
+    }
+    if (!inputs.HasAnyConnection())
+    {
+        std::memset(outA, 0, kBlock * sizeof(float));
+        std::memset(outB, 0, kBlock * sizeof(float));
+        return;
+    }
+    const float* inA = inputs.IsConnected(0) && inputs.mAudio[0] != nullptr ? inputs.mAudio[0] : kSilence;
+    const float* inB = inputs.IsConnected(1) && inputs.mAudio[1] != nullptr ? inputs.mAudio[1] : kSilence;
+    ProcessChain(inA, inB, outA, outB);
+}
+
+void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float* outB)
+{
+    if (outA == nullptr || outB == nullptr)
+    {
+        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayOutputsMissing.mFirst, kKernelError_DelayOutputsMissing.mSecond);
+        return;
+    }
+    const KernelGlobals& globals = *mHeader.mGlobals;
+    FXMemoryMgr* memory = globals.mFXMemory;
+    // Without its delay blocks (the effect memory was exhausted) the delay is silent.
+    if (memory == nullptr || mSides[0].mDescriptor < 0 || mSides[1].mDescriptor < 0)
+    {
+        std::memset(outA, 0, kBlock * sizeof(float));
+        std::memset(outB, 0, kBlock * sizeof(float));
+        return;
+    }
+    const DelayParameters& parameters = *static_cast<const DelayParameters*>(mHeader.mParameters);
+    const float sampleRate = globals.mSampleRate;
+
+    // 1. Tempo, smoothed twice.
+    mTempo1 = DenormalGuard(mTempo1 + (globals.mTempo - mTempo1) * 0.001f);
+    mTempo2 = DenormalGuard(mTempo2 + (mTempo1 - mTempo2) * 0.001f);
+
+    // 2-3. Targets; a time change becomes glide error.
+    float time[2];
+    float feedback[2];
+    Targets(parameters, sampleRate, mTempo2, time, feedback);
+    for (int s = 0; s < 2; ++s)
+    {
+        mSides[s].mGlideError += static_cast<double>(mSides[s].mTarget) - static_cast<double>(time[s]);
+        mSides[s].mTarget = time[s];
+    }
+
+    // 4. Routing and the feedback path's shaping.
+    const float c = parameters.mPingPong != 0.0f ? 1.0f : 0.0f;
+    const float e = 1.0f - c;
+    const float t = 0.0375f * c + 0.25f * e;
+    if (t == 0.0f)
+    {
+        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayShapingScale.mFirst, kKernelError_DelayShapingScale.mSecond);
+        return;
+    }
+    const float ceiling = 2.0f / t;
+    const float fd = 2.0f * std::sin(300.0f * kPi / sampleRate);
+    const float v = parameters.mDamping;
+    const float damped = 0.9f * v;
+    const float undamped = 1.0f - v;
+
+    // 5. Per sample.
+    Side& left = mSides[0];
+    Side& right = mSides[1];
+    const float* windowL = memory->InputStaging(left.mDescriptor);
+    const float* windowR = memory->InputStaging(right.mDescriptor);
+    float* lineL = memory->OutputStaging(left.mDescriptor);
+    float* lineR = memory->OutputStaging(right.mDescriptor);
+    const bool open = mCountdown < 0;
+    const float feedbackStepL = (feedback[0] - left.mFeedback) / static_cast<float>(kBlock);
+    const float feedbackStepR = (feedback[1] - right.mFeedback) / static_cast<float>(kBlock);
+    float positionL = left.mReadPosition, positionR = right.mReadPosition;
+    double errorL = left.mGlideError, errorR = right.mGlideError;
+    float lowL = left.mLow, bandL = left.mBand, lowR = right.mLow, bandR = right.mBand;
+    float previousRight = mPreviousRight;
+    for (int i = 0; i < kBlock; ++i)
+    {
+        const float xA = inA[i];
+        const float xB = inB[i];
+        const float feedbackL = left.mFeedback + feedbackStepL * static_cast<float>(i);
+        const float feedbackR = right.mFeedback + feedbackStepR * static_cast<float>(i);
+        const float kL = open ? ReadWindow(windowL, positionL) : 0.0f;
+        const float kR = open ? ReadWindow(windowR, positionR) : 0.0f;
+
+        const float m = 0.6f * (kL * feedbackL + (xA + xB) * c + xA * e);
+        const float n = 0.6f * (kR * feedbackR + xB * e);
+        const float oL = 0.6f * c * previousRight + 0.5f * e * m;
+        const float oR = 0.6f * c * m + 0.5f * e * n;
+        previousRight = n;
+
+        lowL = DenormalGuard(lowL + fd * bandL);
+        const float highL = oL - bandL - lowL;
+        bandL = DenormalGuard(bandL + fd * highL);
+        lowR = DenormalGuard(lowR + fd * bandR);
+        const float highR = oR - bandR - lowR;
+        bandR = DenormalGuard(bandR + fd * highR);
+
+        lineL[i] = std::tanh(t * (damped * (0.5f * oL + bandL) + undamped * oL)) * ceiling;
+        lineR[i] = std::tanh(t * (damped * (0.5f * oR + bandR) + undamped * oR)) * ceiling;
+
+        outA[i] = kL;
+        outB[i] = kR;
+
+        double step = kGlideRate * errorL;
+        step = step < kGlideStepMin ? kGlideStepMin : (step > kGlideStepMax ? kGlideStepMax : step);
+        positionL += 1.0f + static_cast<float>(step);
+        errorL -= step;
+        step = kGlideRate * errorR;
+        step = step < kGlideStepMin ? kGlideStepMin : (step > kGlideStepMax ? kGlideStepMax : step);
+        positionR += 1.0f + static_cast<float>(step);
+        errorR -= step;
+    }
+    mPreviousRight = DenormalGuard(previousRight);
+    left.mLow = lowL;
+    left.mBand = bandL;
+    right.mLow = lowR;
+    right.mBand = bandR;
+    left.mGlideError = errorL;
+    right.mGlideError = errorR;
+    left.mReadPosition = positionL - static_cast<float>(static_cast<int32_t>(positionL));
+    right.mReadPosition = positionR - static_cast<float>(static_cast<int32_t>(positionR));
+
+    // 6. Advance the lines; the transfer writes the staging at the old write position.
+    for (int s = 0; s < 2; ++s)
+    {
+        Side& side = mSides[s];
+        FXMemoryMgr::Descriptor& descriptor = memory->GetDescriptor(side.mDescriptor);
+        descriptor.mReadDistance = static_cast<int32_t>(side.mGlideError + static_cast<double>(side.mTarget));
+        int32_t write = descriptor.mWritePos + kBlock;
+        if (write > kLineLength - 1)
+            write -= kLineLength;
+        descriptor.mWritePos = write;
+        side.mFeedback = feedback[s];
+    }
+    if (mCountdown >= 0)
+        mCountdown -= kBlock;
+}
+} // namespace Sylo

@@ -1,0 +1,64 @@
+#pragma once
+// The program's stereo delay (module kind 29, program slot 18): two lines of up to 479,968
+// samples on effect-memory blocks, times free or synced to the tempo, a linked mode, ping-pong,
+// gliding time changes, a damping filter and a tanh limiter in the feedback path. Its wet output
+// stays silent for the first 480,000 samples after initialisation.
+//
+// Entries: ProcessChain from the program's effect chain; Process from the module graph (inputs
+// 0 and 1 audio, outputs 0 and 1 audio). The kernel's FXMemoryMgr::Transfer moves the staged
+// samples after every block.
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelErrors.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
+#include "AudioFramework/generated/SyloModulePoolTable.h"
+
+#include <cstdint>
+
+namespace Sylo
+{
+constexpr KernelErrorPair kKernelError_DelayOutputsMissing = {26, 14};
+constexpr KernelErrorPair kKernelError_DelayShapingScale = {26, 59};
+
+struct Delay
+{
+    static constexpr int kInputCount = 2;
+    static constexpr int kOutputCount = 2;
+    static constexpr int kMemoryType = 2;             // FXMemoryMgr blocks of 480,000 floats
+    static constexpr int32_t kLineLength = 480000;
+    static constexpr float kMinTime = 65.0f;          // samples
+    static constexpr float kMaxTime = 479968.0f;
+    static constexpr int32_t kStartCountdown = 480000;
+    static constexpr float kFeedbackScale = 1.6f;
+
+    struct Side
+    {
+        int32_t mDescriptor;    // FXMemoryMgr descriptor, -1 none
+        float mTarget;          // samples
+        double mGlideError;     // samples still to glide
+        float mReadPosition;    // inside the read window; keeps its fraction across blocks
+        float mFeedback;        // the previous block's feedback target
+        float mLow;             // damping filter states
+        float mBand;
+    };
+
+    ModuleHeader mHeader;
+    Side mSides[2];             // left, right
+    float mPreviousRight;       // N of the previous sample
+    float mTempo1;              // two cascaded tempo smoothers, start 120
+    float mTempo2;
+    int32_t mCountdown;         // samples until the wet output opens
+
+    // Takes the two delay blocks in the half named by the record's program slot number.
+    void Init(KernelGlobals* globals, DelayParameters* parameters, int instance = 0);
+    void Release();
+    void ProcessChain(const float* inA, const float* inB, float* outA, float* outB);
+    // Graph entry: the connection amounts are not applied; without input connections both
+    // outputs are cleared.
+    void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
+
+    // The time and feedback targets of a block (samples; feedback x 1.6), for a tempo.
+    static void Targets(const DelayParameters& parameters, float sampleRate, float tempo, float time[2], float feedback[2]);
+};
+static_assert(sizeof(Delay) <= kModulePoolRecordBytes[5], "delay fits its pool element");
+} // namespace Sylo

@@ -1,0 +1,91 @@
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SynthOutput.h"
+
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
+#include "SharedSources/SyloAssert.h"
+
+#include <cmath>
+
+namespace Sylo
+{
+namespace
+{
+constexpr int kBlock = kKernelBlockSize;
+} // namespace
+
+void SynthOutput::Init(KernelGlobals* globals, SynthOutputParameters* parameters, int instance)
+{
+    const bool keepState = mHeader.KeepsState();
+    mHeader.Init(globals, parameters, ModuleKind::kSynthOutput, instance);
+    if (keepState)
+        return;
+    mGain = 0.0f;
+    mPreviousInput[0] = mPreviousInput[1] = 0.0f;
+    mPreviousOutput[0] = mPreviousOutput[1] = 0.0f;
+    mLimiterLevel = 0.0f;
+    mLimiterReduction = 0.0f;
+}
+
+void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA, float factorB, float* outA, float* outB)
+{
+    if (!SYLO_ASSERT(inA != nullptr && inB != nullptr && outA != nullptr && outB != nullptr))
+        return;
+    const SynthOutputParameters& parameters = *static_cast<const SynthOutputParameters*>(mHeader.mParameters);
+    const float target = parameters.mOutputGain;
+    const uint32_t flags = parameters.mFlags;
+    const float pole = 1.0f - 126.0f / mHeader.mGlobals->mSampleRate;
+
+    // 1. Volume and DC blocker.
+    float gain = mGain;
+    float xA = mPreviousInput[0], xB = mPreviousInput[1];
+    float yA = mPreviousOutput[0], yB = mPreviousOutput[1];
+    for (int i = 0; i < kBlock; ++i)
+    {
+        gain = DenormalGuard(gain + (target - gain) * 0.001f);
+        const float a = inA[i];
+        const float b = inB[i];
+        yA = DenormalGuard(a - xA + pole * yA);
+        yB = DenormalGuard(b - xB + pole * yB);
+        xA = a;
+        xB = b;
+        outA[i] = factorA * gain * yA;
+        outB[i] = factorB * gain * yB;
+    }
+    mGain = gain;
+    mPreviousInput[0] = xA;
+    mPreviousInput[1] = xB;
+    mPreviousOutput[0] = yA;
+    mPreviousOutput[1] = yB;
+
+    // 2. Peak limiter at -12 dB.
+    if ((flags & kLimiterOnBit) != 0 && (flags & kLimiterVariantMask) == 0)
+    {
+        float level = mLimiterLevel;
+        float reduction = mLimiterReduction;
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const float peak = std::fmax(std::fabs(outA[i]), std::fabs(outB[i]));
+            const float db = peak > 0.0f ? 20.0f * std::log10(peak) : kSilenceDb;
+            level = DenormalGuard(level + (db - level) * (db > level ? 0.05f : 0.001f));
+            const float over = level - kLimiterThresholdDb;
+            if (over <= 0.0f)
+                continue;
+            reduction = DenormalGuard(reduction + (-over - reduction) * (reduction > -over ? 0.7f : 0.05f));
+            const float factor = std::pow(10.0f, reduction / 20.0f);
+            outA[i] *= factor;
+            outB[i] *= factor;
+        }
+        mLimiterLevel = level;
+        mLimiterReduction = reduction;
+    }
+
+    // 3. Clip.
+    if ((flags & kClipOnBit) != 0)
+        for (int i = 0; i < kBlock; ++i)
+        {
+            outA[i] = std::tanh(outA[i]);
+            outB[i] = std::tanh(outB[i]);
+        }
+}
+} // namespace Sylo
