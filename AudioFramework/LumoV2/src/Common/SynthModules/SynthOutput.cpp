@@ -3,6 +3,7 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/EffectMath.h"
 #include "SharedSources/SyloAssert.h"
 
 #include <cmath>
@@ -12,6 +13,9 @@ namespace Sylo
 namespace
 {
 constexpr int kBlock = kKernelBlockSize;
+// 20 log10(x) = kDbPerNeper ln(x); 10^(dB / 20) = exp(dB kNepersPerDb).
+constexpr float kDbPerNeper = 8.68588963806503655302f;
+constexpr float kNepersPerDb = 0.11512925464970228420f;
 } // namespace
 
 void SynthOutput::Init(KernelGlobals* globals, SynthOutputParameters* parameters, int instance)
@@ -66,13 +70,13 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
         for (int i = 0; i < kBlock; ++i)
         {
             const float peak = std::fmax(std::fabs(outA[i]), std::fabs(outB[i]));
-            const float db = peak > 0.0f ? 20.0f * std::log10(peak) : kSilenceDb;
+            const float db = peak > 0.0f ? kDbPerNeper * std::log(peak) : kSilenceDb;
             level = DenormalGuard(level + (db - level) * (db > level ? 0.05f : 0.001f));
             const float over = level - kLimiterThresholdDb;
             if (over <= 0.0f)
                 continue;
             reduction = DenormalGuard(reduction + (-over - reduction) * (reduction > -over ? 0.7f : 0.05f));
-            const float factor = std::pow(10.0f, reduction / 20.0f);
+            const float factor = std::exp(reduction * kNepersPerDb);
             outA[i] *= factor;
             outB[i] *= factor;
         }
@@ -84,8 +88,8 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
     if ((flags & kClipOnBit) != 0)
         for (int i = 0; i < kBlock; ++i)
         {
-            outA[i] = std::tanh(outA[i]);
-            outB[i] = std::tanh(outB[i]);
+            outA[i] = EffectTanh(outA[i]);
+            outB[i] = EffectTanh(outB[i]);
         }
 }
 } // namespace Sylo
