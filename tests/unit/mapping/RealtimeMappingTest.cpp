@@ -1,0 +1,134 @@
+// The mapping paths that run while audio plays: no heap allocation on the host-parameter path, and
+// both producers at once with the kernel's side draining the queues.
+#include "src/StaticLib/Mapping/SyloProcessorParamMapping.h"
+#include "tests/unit/mapping/MappingRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <thread>
+
+namespace
+{
+std::atomic<uint64_t> gAllocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace Sylo
+{
+namespace
+{
+using namespace TestSupport;
+
+TEST(RealtimeMapping, HostParameterChangesAllocateNothing)
+{
+    AudioThreadIOCommunicator communicator;
+    SyloKernelGlobals globals;
+    SyloProcessorParamMapping mapping(&globals, &communicator);
+    mapping.InitAllParams();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+
+    auto drain = [&] {
+        for (auto* queue : {&communicator.VstParamsToAudioFifo(), &communicator.InternalParamsToAudioFifo()})
+        {
+            AudioThreadIOMessage* m = nullptr;
+            while (queue->Pop(m))
+                queue->GiveBackItem(m);
+        }
+    };
+    drain();
+
+    uint64_t allocations = 0;
+    int sent = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        const uint64_t before = gAllocations.load();
+        for (ParamId id = 0; id < 290; ++id)
+            sent += mapping.ApplyVstParam(id, unit(random));
+        globals.SetRateFields(round % 2 == 0 ? 48000.0f : 44100.0f);
+        sent += mapping.RefreshSampleRateDependentParams();
+        allocations += gAllocations.load() - before;
+        drain();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(sent, 20 * 150); // the 128 MIDI-controller forwarding parameters send nothing
+}
+
+TEST(RealtimeMapping, BothProducersAtOnceKeepTheirQueuesAndState)
+{
+    MappingRig rig;
+    rig.mMapper->InitAllParams();
+    rig.DrainAll();
+    std::atomic<bool> done{false};
+    std::atomic<int> consumed{0};
+
+    std::thread kernel([&] {
+        while (!done.load())
+        {
+            for (bool internal : {false, true})
+            {
+                auto& queue = internal ? rig.mCommunicator.InternalParamsToAudioFifo() : rig.mCommunicator.VstParamsToAudioFifo();
+                AudioThreadIOMessage* m = nullptr;
+                while (queue.Pop(m))
+                {
+                    consumed.fetch_add(1, std::memory_order_relaxed);
+                    queue.GiveBackItem(m);
+                }
+            }
+        }
+    });
+    std::thread controller([&] {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int i = 0; i < 3000; ++i)
+        {
+            const float x = unit(random);
+            const uint32_t which = static_cast<uint32_t>(i) % 5;
+            const ParamId id = which == 0   ? InternalParamIds::kMatrixSource + (i % 8)
+                             : which == 1   ? InternalParamIds::kMatrixDestination + (i % 8)
+                             : which == 2   ? InternalParamIds::kVoiceProgrammerAssignParam + (i % 6)
+                             : which == 3   ? InternalParamIds::kVoiceProgrammerParamMin + (i % 6)
+                                            : InternalParamIds::kKbdFollowParamMax + (i % 6);
+            rig.mMapper->SetInternalParam(id, 4, &x);
+        }
+    });
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 6000; ++i)
+    {
+        const ParamId id = 71 + static_cast<ParamId>(i % 81); // bars, boards, rows, matrix switch and amounts
+        rig.mMapper->MapVstParam(id, rig.mMapper->SetVstParamNormalized(id, unit(random)));
+    }
+    controller.join();
+    done.store(true);
+    kernel.join();
+    rig.DrainAll();
+    EXPECT_GT(consumed.load(), 6000);
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(rig.mMapper->GetVoiceProgrammerDestination(r),
+                  rig.mMapper->GetInternalValue(InternalParamIds::kVoiceProgrammerAssignParam + r).i32);
+}
+} // namespace
+} // namespace Sylo
