@@ -51,8 +51,8 @@ TEST(GlobalProgramData, LayoutDefaultsAndRecordLookup)
     EXPECT_EQ(data->mLiveBlock, &data->mBlocks[2]);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(*RecordField(data->mTopAreas[i].Record(kModuleSlot_Multi), 4), 0x01200100u);
-        EXPECT_EQ(*RecordField(data->mTopAreas[i].Record(kModuleSlot_Multi), 5), 0x05000000u);
+        EXPECT_EQ(*RecordField(data->mTopAreas[i].Record(kModuleSlot_Multi), 8), 0x01200100u);
+        EXPECT_EQ(*RecordField(data->mTopAreas[i].Record(kModuleSlot_Multi), 9), 0x05000000u);
         float level;
         std::memcpy(&level, RecordField(data->mTopAreas[i].Record(kModuleSlot_GlobalKernelLevels), 6), 4);
         EXPECT_EQ(level, 1.0f);

@@ -12,6 +12,7 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelMessenger.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelState.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelVoiceState.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleSlots.h"
 
 #include <cstdint>
@@ -88,6 +89,53 @@ public:
     // The final word of a SetModuleParams for a program slot: the slot's voice cost.
     virtual void UpdateVoiceCost(int slotIndex, uint32_t costWord);
 
+    // --- MIDI input, key events and voices: the pieces the frame does not call itself
+    // (KernelBase_Midi.cpp, KernelBase_Voices.cpp, KernelBase_VoiceAllocation.cpp).
+    // Sustain, arpeggiator or key events for a note word of the slot's channel.
+    void RouteNoteEvent(uint32_t midiWord);
+    // Appends a word to the pending-note ring and publishes it; a full ring raises (79, 83).
+    int PushPendingNote(uint32_t word);
+    // A MIDI word's effect on the held-note set (by status alone) and the note priority.
+    void UpdateHeldNotes(uint32_t midiWord);
+    // Performance controller (1, 33, 4, 36, 16, 48, 49), channel pressure and pitch bend.
+    void HandleController(int controller, int value, uint32_t slotMask, bool fromHost);
+    void HandleChannelPressure(int value, uint32_t slotMask);
+    void HandlePitchBend(int value, uint32_t slotMask);
+    void HandlePolyPressure(int note, int value, uint32_t slotMask);
+    void HandleClockWord(uint32_t status);
+    // The arpeggiator's hand-off; no arpeggiator answers false and gives no step words.
+    virtual bool ArpeggiatorTakesNote(int slotIndex, uint32_t midiWord) { return false; }
+    virtual int ArpeggiatorStep(int slotIndex, uint32_t* words, int capacity) { return 0; }
+    // The slot's program has its voices set up (program flag 0x200); its voices render only then.
+    virtual bool ProgramVoicesEnabled(int slotIndex) const { return true; }
+    // The Multi's voice word, play mode and voice count.
+    uint32_t MultiVoiceWord() const;
+    int PlayMode() const;
+    int MultiVoiceCount() const;
+
+    // The voice layout of the slot's program (from its module graph): also sets the per-voice
+    // request. The module code the voices call.
+    void SetVoiceLayout(int slotIndex, const VoiceLayout& layout);
+    void SetVoiceModuleOps(const VoiceModuleOps& ops);
+    // n voices for the slot (level 0): 0 with the new voices in voiceMask and the voices whose
+    // modules are being freed in takenMask, or -1 when the voices cannot be had.
+    int AllocateVoices(int level, int slotIndex, int count, int32_t cost, const ResourceSnapshot& request,
+                       uint32_t& voiceMask, uint32_t& takenMask, int note, int velocity, uint8_t protection,
+                       bool ownProtectedAllowed = false);
+    void PrepareMonoVoices(int slotIndex);
+    // A ReleaseVoice command per voice of the slot, in front of the ring.
+    void ReleaseSlotVoices(int slotIndex);
+    int CountActiveVoices(int slotIndex) const;
+    SyloVoice* VoiceAt(int voice) { return mVoiceState.mVoiceObjects[voice & (kKernelVoiceCount - 1)].get(); }
+    VoiceInfoList* VoiceList() { return mVoiceState.mVoiceList.get(); }
+    KeyboardEventList& KeyEvents(int slotIndex) { return mVoiceState.mKeyEvents[slotIndex]; }
+    const HeldNoteSet& HeldNotes() const { return mVoiceState.mHeldNotes; }
+    const PerformanceState& Performance(int slotIndex) const { return mVoiceState.mPerformance[slotIndex]; }
+    const MidiClockState& Clock() const { return mClock; }
+    const KernelVoiceState& VoiceState() const { return mVoiceState; }
+    uint32_t PreparedVoiceMask(int slotIndex) const { return mVoiceState.mPreparedVoiceMask[slotIndex]; }
+    const ResourceSnapshot& FreeTotal() const { return mFreeTotal; }
+
     // --- Programs (KernelBase_Program.cpp).
     virtual void CreatePrograms();
     virtual void DeletePrograms();
@@ -147,6 +195,23 @@ protected:
     int ExecuteCommand(const uint32_t* words, int count);
 
     virtual int SwapProgramParameters(int slotNumber, int argument);
+
+    // Voice commands and passes (KernelBase_Voices.cpp).
+    int StartVoices(const uint32_t* words);
+    void GateOffVoices(const uint32_t* words);
+    void NoteChangeVoices(const uint32_t* words);
+    void ReleaseAllVoices();
+    void ReleaseVoice(int slotNumber, int voice);
+    void FreeVoiceModulesCommand(int voice);
+    // Appends a voice command (first word and voice mask) and publishes it.
+    void AppendVoiceCommand(uint32_t code, int slotIndex, const KeyEvent& event, uint32_t mask);
+    // Takes the voice out of the voice masks of the slot's key events.
+    void TakeVoiceOutOfKeyEvent(int slotIndex, int voice);
+    void KeyEventsToVoicesPoly(int slotIndex, KeyboardEventList& list);
+    void KeyEventsToVoicesMono(int slotIndex, KeyboardEventList& list, int playMode);
+    void KeyEventsToVoicesShared(int slotIndex, KeyboardEventList& list);
+    void AddBackVoice(int voice, int32_t* available, int32_t& costBack) const;
+    KernelVoiceState mVoiceState;
 
     // The kernel's stores.
     std::unique_ptr<SyloKernelGlobals> mGlobals;

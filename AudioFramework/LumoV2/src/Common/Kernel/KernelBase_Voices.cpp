@@ -1,41 +1,789 @@
-// Voices and voice allocation. TODO(engine): not built yet; these bodies keep the frame running.
+// Voices: creation, key events to voice commands, the voice commands, the mono preparation, the
+// render pass and the end-of-block bookkeeping of the voice list and the key events.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelBase.h"
+
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelPools.h"
+#include "SharedSources/SyloAssert.h"
 
 namespace Sylo
 {
+namespace
+{
+int BitCount(uint32_t v)
+{
+    int n = 0;
+    for (; v != 0; v &= v - 1)
+        ++n;
+    return n;
+}
+
+int LowestBit(uint32_t v)
+{
+    return __builtin_ctz(v);
+}
+
+bool IsSoundingState(int state)
+{
+    return state >= kVoiceState_NOTE_ON && state <= kVoiceState_RESTART;
+}
+
+// The ProgramHeader switches that the voices read (legato, per-voice pressure) have no bit in this
+// product's program header: both read as off.
+constexpr bool kLegatoSwitch = false;
+} // namespace
+
 void KernelBase::CreateVoices()
 {
-    // TODO(engine): the 32 voices
+    mVoiceState.mVoiceList.reset(new VoiceInfoList(mGlobals.get()));
+    mGlobals->mVoiceList = mVoiceState.mVoiceList.get();
+    for (int v = 0; v < kKernelVoiceCount; ++v)
+    {
+        mVoiceState.mVoiceObjects[v].reset(new SyloVoice());
+        SyloVoice* voice = mVoiceState.mVoiceObjects[v].get();
+        voice->Setup(mGlobals.get(), nullptr, &mVoiceState.mOps, mVoiceModuleTable[v], mVoiceConnectionSources[v], v);
+        voice->SetProgramModules(mProgramModuleTable[0]);
+        mVoices[v] = voice;
+    }
+    for (int s = 0; s < kKernelSlotCount; ++s)
+    {
+        mVoiceState.mKeyEvents[s].Reset();
+        mVoiceState.mKeyEvents[s].SetSlotIndex(s);
+    }
 }
 
 void KernelBase::DeleteVoices()
 {
-    // TODO(engine)
+    for (int v = 0; v < kKernelVoiceCount; ++v)
+    {
+        mVoices[v] = nullptr;
+        mVoiceState.mVoiceObjects[v].reset();
+    }
+    if (mGlobals)
+        mGlobals->mVoiceList = nullptr;
+    mVoiceState.mVoiceList.reset();
+}
+
+void KernelBase::SetVoiceLayout(int slotIndex, const VoiceLayout& layout)
+{
+    if (!SYLO_ASSERT(slotIndex >= 0 && slotIndex < kKernelSlotCount))
+        return;
+    mVoiceState.mLayout[slotIndex] = layout;
+    if (mVoiceState.mLayout[slotIndex].mCount > MAX_VOICE_MODULES)
+        mVoiceState.mLayout[slotIndex].mCount = MAX_VOICE_MODULES;
+    mVoiceState.mVoiceRequest[slotIndex] = mVoiceState.mLayout[slotIndex].Request();
+}
+
+void KernelBase::SetVoiceModuleOps(const VoiceModuleOps& ops)
+{
+    mVoiceState.mOps = ops;
+}
+
+int KernelBase::CountActiveVoices(int slotIndex) const
+{
+    return mVoiceState.mVoiceList ? mVoiceState.mVoiceList->CountActive(slotIndex) : 0;
+}
+
+void KernelBase::AppendVoiceCommand(uint32_t code, int slotIndex, const KeyEvent& event, uint32_t mask)
+{
+    const uint32_t byte1 = static_cast<uint32_t>(slotIndex) | (event.mLegato ? 0x10u : 0u);
+    const uint32_t words[2] = {MakeCommandWord(code, byte1, event.mNote, event.mVelocity), mask};
+    if (mCommandFifo->Write(words, 2) != 0)
+        RaiseKernelError({54, 3});
+    mCommandFifo->Publish();
 }
 
 void KernelBase::KeyEventsToVoices(int slotIndex)
 {
-    // TODO(engine): new key events of the slot become voice commands
+    KeyboardEventList& list = mVoiceState.mKeyEvents[slotIndex];
+    const int mode = PlayMode();
+    if (mode >= kPlayMode_MonoLowest && mode <= kPlayMode_Shared)
+        list.SetVoiceMask(mVoiceState.mPreparedVoiceMask[slotIndex]);
+
+    if (mode == kPlayMode_Poly || mode == kPlayMode_PolyRetrigger)
+        KeyEventsToVoicesPoly(slotIndex, list);
+    else if (IsMonoPlayMode(mode))
+        KeyEventsToVoicesMono(slotIndex, list, mode);
+    else if (mode == kPlayMode_Shared)
+        KeyEventsToVoicesShared(slotIndex, list);
+    else
+        RaiseKernelError({73, 78});
+
+    const uint8_t request = list.TriggerRequest();
+    if (request != kKeyTrigger_None)
+    {
+        const uint32_t word = MakeCommandWord(kDspCmd_SetKeyTrigger, static_cast<uint32_t>(slotIndex),
+                                              request == kKeyTrigger_On ? 1u : 0u);
+        if (mCommandFifo->Write(&word, 1) != 0)
+            RaiseKernelError({54, 3});
+        else
+            mCommandFifo->Publish();
+        list.ClearTriggerRequest();
+    }
 }
 
-void KernelBase::VoiceEndOfBlock()
+void KernelBase::KeyEventsToVoicesPoly(int slotIndex, KeyboardEventList& list)
 {
-    // TODO(engine)
+    VoiceInfoList& voices = *mVoiceState.mVoiceList;
+    auto relist = [&](uint32_t mask, int kind) {
+        for (uint32_t m = mask; m != 0; m &= m - 1)
+        {
+            const int v = LowestBit(m);
+            if (!voices.Record(v).mFree)
+                voices.Relist(v, kind);
+        }
+    };
+    for (int i = list.First(); i >= 0; i = list.Next(i))
+    {
+        KeyEvent& e = list.Item(i);
+        if (!e.mNew)
+            continue;
+        list.ClearNew(i);
+        e.mUnhandled = false;
+        mVoiceState.mKeyListChanged[slotIndex] = true;
+        switch (e.mKind)
+        {
+        case kKeyEvent_Retrigger:
+            if (e.mVoiceMask != 0)
+            {
+                relist(e.mVoiceMask, kVoiceState_PLAYING);
+                AppendVoiceCommand(kDspCmd_RetriggerNotes, slotIndex, e, e.mVoiceMask);
+                break;
+            }
+            // A key whose voices are gone has nothing to take over: it starts a voice.
+            e.mKind = kKeyEvent_NoteOn;
+            [[fallthrough]];
+        case kKeyEvent_NoteOn:
+        {
+            uint32_t mask = 0;
+            uint32_t taken = 0;
+            if (AllocateVoices(0, slotIndex, 1, mVoiceState.mSlotVoiceCost[slotIndex], mVoiceState.mVoiceRequest[slotIndex],
+                               mask, taken, e.mNote, e.mVelocity, 0) == 0)
+            {
+                e.mVoiceMask = mask;
+                AppendVoiceCommand(kDspCmd_StartNotes, slotIndex, e, mask);
+            }
+            break;
+        }
+        case kKeyEvent_Released:
+            relist(e.mVoiceMask, kVoiceState_NOTE_OFF);
+            AppendVoiceCommand(kDspCmd_LegatoChange, slotIndex, e, e.mVoiceMask);
+            break;
+        default:
+            RaiseKernelError({3, 22});
+            return;
+        }
+    }
 }
 
-void KernelBase::KeyEventsEndOfBlock()
+void KernelBase::KeyEventsToVoicesMono(int slotIndex, KeyboardEventList& list, int playMode)
 {
-    // TODO(engine)
+    VoiceInfoList& voices = *mVoiceState.mVoiceList;
+    int index = -1;
+    if (playMode == kPlayMode_MonoLowest)
+    {
+        for (int i = list.First(); i >= 0; i = list.Next(i))
+            if (list.Item(i).mNew)
+            {
+                index = i;
+                break;
+            }
+    }
+    else if (list.Last() >= 0 && list.Item(list.Last()).mNew)
+    {
+        index = list.Last();
+    }
+    if (index < 0)
+        return;
+
+    const uint32_t prepared = list.VoiceMask();
+    auto relist = [&](int kind) {
+        for (uint32_t m = prepared; m != 0; m &= m - 1)
+        {
+            const int v = LowestBit(m);
+            if (!voices.Record(v).mFree)
+                voices.Relist(v, kind);
+        }
+    };
+    KeyEvent& e = list.Item(index);
+    switch (e.mKind)
+    {
+    case kKeyEvent_NoteOn:
+    case kKeyEvent_Retrigger:
+        relist(kVoiceState_PLAYING);
+        AppendVoiceCommand(kDspCmd_RetriggerNotes, slotIndex, e, prepared);
+        break;
+    case kKeyEvent_Released:
+        relist(kVoiceState_NOTE_OFF);
+        AppendVoiceCommand(kDspCmd_LegatoChange, slotIndex, e, prepared);
+        break;
+    case kKeyEvent_NoteChange:
+        relist(kVoiceState_PLAYING);
+        AppendVoiceCommand(kDspCmd_NoteChange, slotIndex, e, prepared);
+        break;
+    default:
+        RaiseKernelError({3, 22});
+        return;
+    }
+    mVoiceState.mKeyListChanged[slotIndex] = true;
+    // One event speaks for the slot's voices: every key now has been handled. A key left marked
+    // unhandled would be dropped silently by its note-off while the voices still sound.
+    for (int i = list.First(); i >= 0; i = list.Next(i))
+    {
+        list.ClearNew(i);
+        list.Item(i).mUnhandled = false;
+    }
+}
+
+void KernelBase::KeyEventsToVoicesShared(int slotIndex, KeyboardEventList& list)
+{
+    if (list.NewCount() == 0)
+        return;
+    mVoiceState.mKeyListChanged[slotIndex] = true;
+    VoiceInfoList& voices = *mVoiceState.mVoiceList;
+    auto isHeld = [](const KeyEvent& e) { return e.mKind == kKeyEvent_NoteOn || e.mKind == kKeyEvent_Retrigger; };
+    auto relist = [&](uint32_t mask, int kind) {
+        for (uint32_t m = mask; m != 0; m &= m - 1)
+        {
+            const int v = LowestBit(m);
+            if (!voices.Record(v).mFree)
+                voices.Relist(v, kind);
+        }
+    };
+
+    bool heldNew = false;
+    bool releasedNew = false;
+    int heldKeys = 0;
+    uint32_t heldUnion = 0;
+    for (int i = list.First(); i >= 0; i = list.Next(i))
+    {
+        const KeyEvent& e = list.Item(i);
+        if (isHeld(e))
+        {
+            ++heldKeys;
+            heldUnion |= e.mVoiceMask;
+            heldNew = heldNew || e.mNew;
+        }
+        else if (e.mKind == kKeyEvent_Released && e.mNew)
+        {
+            releasedNew = true;
+        }
+    }
+
+    const uint32_t prepared = list.VoiceMask();
+    if (heldNew && heldKeys > 0)
+    {
+        const int share = BitCount(prepared) / heldKeys;
+        const int extra = BitCount(prepared) % heldKeys;
+        uint32_t available = prepared & ~heldUnion;
+        int k = 0;
+        for (int i = list.First(); i >= 0; i = list.Next(i))
+        {
+            KeyEvent& e = list.Item(i);
+            if (!isHeld(e))
+                continue;
+            const int target = share + (k < extra ? 1 : 0);
+            ++k;
+            e.mVoiceMask &= prepared;
+            while (BitCount(e.mVoiceMask) > target)
+            {
+                const uint32_t lowest = e.mVoiceMask & (~e.mVoiceMask + 1);
+                e.mVoiceMask &= ~lowest;
+                available |= lowest;
+            }
+        }
+        int cursor = 0;
+        k = 0;
+        for (int i = list.First(); i >= 0; i = list.Next(i))
+        {
+            KeyEvent& e = list.Item(i);
+            if (!isHeld(e))
+                continue;
+            const int target = share + (k < extra ? 1 : 0);
+            ++k;
+            int need = target - BitCount(e.mVoiceMask);
+            while (need > 0 && cursor < kKernelVoiceCount)
+            {
+                if ((available >> cursor) & 1u)
+                {
+                    if (e.mNew)
+                    {
+                        e.mVoiceMask |= 1u << cursor;
+                        available &= ~(1u << cursor);
+                    }
+                    --need;
+                }
+                ++cursor;
+            }
+            e.mVoiceCount = static_cast<uint8_t>(BitCount(e.mVoiceMask));
+        }
+        for (int i = list.First(); i >= 0;)
+        {
+            const int next = list.Next(i);
+            if (list.Item(i).mKind == kKeyEvent_Released)
+                list.Remove(i);
+            i = next;
+        }
+        for (int i = list.First(); i >= 0; i = list.Next(i))
+        {
+            KeyEvent& e = list.Item(i);
+            if (isHeld(e) && e.mNew)
+            {
+                relist(e.mVoiceMask, kVoiceState_PLAYING);
+                AppendVoiceCommand(kDspCmd_RetriggerNotes, slotIndex, e, e.mVoiceMask);
+            }
+        }
+    }
+    else if (releasedNew)
+    {
+        for (int i = list.First(); i >= 0; i = list.Next(i))
+        {
+            KeyEvent& e = list.Item(i);
+            if (e.mKind == kKeyEvent_Released)
+            {
+                relist(e.mVoiceMask, kVoiceState_NOTE_OFF);
+                AppendVoiceCommand(kDspCmd_LegatoChange, slotIndex, e, e.mVoiceMask);
+            }
+        }
+    }
+    for (int i = list.First(); i >= 0; i = list.Next(i))
+    {
+        list.ClearNew(i);
+        list.Item(i).mUnhandled = false;
+    }
+}
+
+int KernelBase::StartVoices(const uint32_t* words)
+{
+    const uint32_t first = words[0];
+    const uint32_t code = CommandCode(first);
+    const uint32_t byte1 = CommandByte1(first);
+    const int slot = static_cast<int>(byte1 & 0x0F);
+    const bool preparation = (byte1 & 0x20) != 0;
+    const bool legato = (byte1 & 0x10) != 0;
+    const int note = static_cast<int>(CommandByte2(first) & 0x7F);
+    const int velocity = static_cast<int>(CommandByte3(first) & 0x7F);
+    const uint32_t mask = words[1];
+    if (slot >= mSlotCount)
+        return RejectCommand();
+
+    if (preparation)
+    {
+        uint32_t pending = (mSlotWord[slot] & kSlotPendingVoiceMask) >> kSlotPendingVoiceShift;
+        if (pending > 0)
+            --pending;
+        mSlotWord[slot] = (mSlotWord[slot] & ~static_cast<uint32_t>(kSlotPendingVoiceMask)) | (pending << kSlotPendingVoiceShift);
+    }
+    else if ((mSlotWord[slot] & kSlotStateMask) != kSlotState_Running)
+    {
+        return 0;
+    }
+    if (mask == 0 || mSlotCount != 1)
+        return 0;
+
+    mResourceChanged = true;
+    const int mode = PlayMode();
+    VoiceInfoList& voices = *mVoiceState.mVoiceList;
+    for (uint32_t m = mask; m != 0; m &= m - 1)
+    {
+        const int v = LowestBit(m);
+        SyloVoice& voice = *mVoiceState.mVoiceObjects[v];
+        voice.SetLegato(legato);
+        const bool wasSounding = IsSoundingState(voice.State());
+        if (voice.HasModules() && voice.Slot() != slot)
+            voice.FreeModules();
+        bool built = false;
+        int result = 0;
+        if (!voice.HasModules())
+        {
+            result = voice.BuildModules(&mVoiceState.mLayout[slot], note, velocity, slot, mode == kPlayMode_MonoRetrigger,
+                                        preparation);
+            built = true;
+        }
+        else
+        {
+            result = voice.ReassignModules(note, velocity, slot, mode == kPlayMode_MonoRetrigger);
+        }
+        if (mGlobals->mErrorState != 0)
+            return -1;
+        if (result != 0)
+        {
+            // The voice could not be made: it goes free at the end of the block and gives back
+            // what its allocation took.
+            if (voice.HasModules())
+                voice.FreeModules();
+            VoiceInfoRecord& r = voices.Record(v);
+            r.mNoteOrFlags = kVoiceEob_ReleaseCost | kVoiceEob_GiveBackRequest | kVoiceEob_LeaveKeyEvent;
+            continue;
+        }
+        if (!preparation)
+        {
+            if (mode == kPlayMode_Shared)
+                voice.DeferStart(note, velocity);
+            else if (mode == kPlayMode_Poly || mode == kPlayMode_PolyRetrigger || built || code == kDspCmd_RetriggerNotes)
+                voice.GateVoice(true, code == kDspCmd_RetriggerNotes && wasSounding);
+            else
+            {
+                const bool gateOpen = mVoiceState.mOps.mKeyboardGateOpen != nullptr && voice.ModuleForSlot(kModuleSlot_Keyboard) != nullptr
+                                    && mVoiceState.mOps.mKeyboardGateOpen(voice.ModuleForSlot(kModuleSlot_Keyboard));
+                if (!(kLegatoSwitch && gateOpen))
+                    voice.GateVoice(true, wasSounding);
+            }
+        }
+        voice.SetVoiceNote(note, velocity);
+        if (mGlobals->mPerVoiceValuesA != nullptr)
+            mGlobals->mPerVoiceValuesA[v] = -0.5f;
+    }
+    return 0;
+}
+
+void KernelBase::GateOffVoices(const uint32_t* words)
+{
+    const uint32_t first = words[0];
+    const uint32_t mask = words[1];
+    if ((mSlotWord[0] & kSlotStateMask) != kSlotState_Running || mSlotCount != 1 || mask == 0)
+        return;
+    mResourceChanged = true;
+    for (uint32_t m = mask; m != 0; m &= m - 1)
+    {
+        SyloVoice& voice = *mVoiceState.mVoiceObjects[LowestBit(m)];
+        if (!voice.HasModules())
+            continue;
+        voice.GateOff();
+        voice.MoveNoteTarget(static_cast<int>(CommandByte2(first) & 0x7F));
+    }
+}
+
+void KernelBase::NoteChangeVoices(const uint32_t* words)
+{
+    if (mSlotCount != 1)
+        return;
+    const uint32_t first = words[0];
+    for (uint32_t m = words[1]; m != 0; m &= m - 1)
+    {
+        SyloVoice& voice = *mVoiceState.mVoiceObjects[LowestBit(m)];
+        if (voice.HasModules())
+            voice.SetVoiceNote(static_cast<int>(CommandByte2(first) & 0x7F), static_cast<int>(CommandByte3(first) & 0x7F));
+    }
+}
+
+void KernelBase::ReleaseAllVoices()
+{
+    for (int v = 0; v < kKernelVoiceCount; ++v)
+    {
+        SyloVoice& voice = *mVoiceState.mVoiceObjects[v];
+        // Idle voices are silent already and are not rendered: they stay idle with their modules.
+        if (voice.HasModules() && IsSoundingState(voice.State()))
+            voice.GateOff();
+    }
+}
+
+void KernelBase::ReleaseVoice(int slotNumber, int voiceIndex)
+{
+    if (slotNumber != mSlotCount || !SYLO_ASSERT(voiceIndex >= 0 && voiceIndex < kKernelVoiceCount))
+        return;
+    SyloVoice& voice = *mVoiceState.mVoiceObjects[voiceIndex];
+    const int state = voice.State();
+    if (state == kVoiceState_FREE || state == kVoiceState_GOING_FREE)
+        return;
+    mResourceChanged = true;
+    VoiceInfoRecord& r = mVoiceState.mVoiceList->Record(voiceIndex);
+    const bool counted = state != kVoiceState_IDLE_ASSIGNED || (r.mProtection & kVoiceProtect_NoIdleCost) != 0;
+    const int slot = voice.Slot();
+    voice.FreeModules();
+    if (r.mFree && slot < kKernelSlotCount)
+        r.mSlot = static_cast<uint8_t>(slot);
+    r.mNoteOrFlags = counted ? (kVoiceEob_ReleaseCost | kVoiceEob_GiveBackRequest | kVoiceEob_LeaveKeyEvent)
+                             : (kVoiceEob_GiveBackRequest | kVoiceEob_LeaveKeyEvent);
+}
+
+void KernelBase::FreeVoiceModulesCommand(int voiceIndex)
+{
+    if (!SYLO_ASSERT(voiceIndex >= 0 && voiceIndex < kKernelVoiceCount))
+        return;
+    mResourceChanged = true;
+    mVoiceState.mVoiceObjects[voiceIndex]->FreeModules();
+}
+
+void KernelBase::ReleaseSlotVoices(int slotIndex)
+{
+    for (int v = 0; v < kKernelVoiceCount; ++v)
+    {
+        const SyloVoice& voice = *mVoiceState.mVoiceObjects[v];
+        if (voice.Slot() != slotIndex || !voice.HasModules())
+            continue;
+        const uint32_t word = MakeCommandWord(kDspCmd_ReleaseVoice, static_cast<uint32_t>(slotIndex + 1), static_cast<uint32_t>(v));
+        if (mCommandFifo->WriteFront(&word, 1) != 0)
+            RaiseKernelError(kKernelError_LoadStepNoRoom);
+    }
+    mResourceChanged = true;
+}
+
+void KernelBase::PrepareMonoVoices(int slotIndex)
+{
+    if (!SYLO_ASSERT(slotIndex >= 0 && slotIndex < mSlotCount))
+        return;
+    mSlotWord[slotIndex] &= ~static_cast<uint32_t>(kSlotPendingVoiceMask);
+    const uint32_t multi = MultiVoiceWord();
+    const int mode = static_cast<int>((multi & kMultiPlayModeMask) >> kMultiPlayModeShift);
+    const int voiceCount = static_cast<int>((multi & kMultiVoiceCountMask) >> kMultiVoiceCountShift);
+    int wanted = (multi & kMultiVoiceCountOverride) != 0 ? voiceCount : (IsMonoPlayMode(mode) ? 1 : voiceCount);
+
+    const ResourceSnapshot& need = mVoiceState.mVoiceRequest[slotIndex];
+    int allowed = kKernelVoiceCount;
+    for (int i = 0; i < 11; ++i)
+    {
+        int quotient;
+        if (need.mCounts[i] == 0)
+        {
+            if (i >= 2)
+                continue;
+            quotient = 32;
+        }
+        else
+        {
+            quotient = mFreeTotal.mCounts[i] / need.mCounts[i];
+        }
+        if (quotient < allowed)
+            allowed = quotient;
+    }
+    int n = allowed < 8 ? allowed : 8;
+    if (wanted < n)
+        n = wanted;
+    mVoiceState.mPreparedVoiceMask[slotIndex] = 0;
+    if (n <= 0)
+        return;
+
+    ResourceSnapshot request = {};
+    for (int i = 0; i < 12; ++i)
+        request.mCounts[i] = static_cast<uint16_t>(need.mCounts[i] * n);
+    uint32_t mask = 0;
+    uint32_t taken = 0;
+    if (AllocateVoices(0, slotIndex, n, mVoiceState.mSlotVoiceCost[slotIndex] * n, request, mask, taken, 0, 0,
+                       kVoiceProtect_Prepared, true) != 0)
+        return;
+    mVoiceState.mPreparedVoiceMask[slotIndex] = mask;
+    for (uint32_t m = mask; m != 0; m &= m - 1)
+    {
+        const uint32_t words[2] = {MakeCommandWord(kDspCmd_StartNotes, 0x20u + static_cast<uint32_t>(slotIndex)), 1u << LowestBit(m)};
+        if (mCommandFifo->WriteFront(words, 2) != 0)
+        {
+            RaiseKernelError({60, 3});
+            break;
+        }
+        mCommandFifo->Publish();
+        uint32_t pending = (mSlotWord[slotIndex] & kSlotPendingVoiceMask) >> kSlotPendingVoiceShift;
+        if (pending < 15)
+            ++pending;
+        mSlotWord[slotIndex] = (mSlotWord[slotIndex] & ~static_cast<uint32_t>(kSlotPendingVoiceMask)) | (pending << kSlotPendingVoiceShift);
+    }
+}
+
+void KernelBase::TakeVoiceOutOfKeyEvent(int slotIndex, int voice)
+{
+    if (slotIndex < 0 || slotIndex >= kKernelSlotCount)
+        return;
+    KeyboardEventList& list = mVoiceState.mKeyEvents[slotIndex];
+    const int mode = PlayMode();
+    const uint32_t bit = 1u << voice;
+    if (IsMonoPlayMode(mode))
+    {
+        if (list.First() >= 0)
+            list.Remove(list.First());
+    }
+    else
+    {
+        for (int i = list.First(); i >= 0; i = list.Next(i))
+        {
+            KeyEvent& e = list.Item(i);
+            if ((e.mVoiceMask & bit) == 0)
+                continue;
+            e.mVoiceMask &= ~bit;
+            if (e.mVoiceCount > 0)
+                --e.mVoiceCount;
+            if (e.mVoiceMask == 0)
+            {
+                list.Remove(i);
+                break;
+            }
+        }
+    }
+    if (list.InUse() == 0)
+        list.SetVoiceMask(0);
 }
 
 int KernelBase::ExecuteVoiceCommand(const uint32_t* words, int count)
 {
-    return 0; // TODO(engine): codes 26, 27, 49, 51, 76, 78, 80, 82, 99, 100
+    const uint32_t first = words[0];
+    const uint32_t code = CommandCode(first);
+    const bool hasMask = count >= 2;
+    switch (code)
+    {
+    case kDspCmd_StartNotes:
+    case kDspCmd_RetriggerNotes:
+    case kDspCmd_StartNotesAlt:
+        return hasMask ? StartVoices(words) : RejectCommand();
+    case kDspCmd_LegatoChange:
+        if (hasMask)
+            GateOffVoices(words);
+        return 0;
+    case kDspCmd_NoteChange:
+        if (hasMask)
+            NoteChangeVoices(words);
+        return 0;
+    case kDspCmd_ReleaseAllVoices:
+        ReleaseAllVoices();
+        return 0;
+    case kDspCmd_ReleaseVoice:
+    {
+        const uint32_t voice = CommandByte2(first);
+        if (voice >= static_cast<uint32_t>(kKernelVoiceCount))
+            return RejectCommand();
+        ReleaseVoice(static_cast<int>(CommandByte1(first)), static_cast<int>(voice));
+        return 0;
+    }
+    case kDspCmd_FreeVoiceModules:
+    {
+        const uint32_t voice = CommandByte2(first);
+        if (voice >= static_cast<uint32_t>(kKernelVoiceCount))
+            return RejectCommand();
+        FreeVoiceModulesCommand(static_cast<int>(voice));
+        return 0;
+    }
+    case kDspCmd_SetVoiceCost:
+        if (hasMask && CommandByte1(first) < static_cast<uint32_t>(kKernelSlotCount))
+        {
+            ResourceRecord& cost = mVoiceCostRecord[CommandByte1(first)];
+            cost.mWords[0] = static_cast<int32_t>((words[1] & 0xFFFF) * 256);
+            cost.mWords[1] = static_cast<int32_t>((words[1] >> 8) & 0xFFFF00);
+        }
+        return 0;
+    case kDspCmd_PrepareMonoVoices:
+        if (CommandByte1(first) == 0 || CommandByte1(first) > static_cast<uint32_t>(mSlotCount))
+            return RejectCommand();
+        PrepareMonoVoices(static_cast<int>(CommandByte1(first)) - 1);
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 void KernelBase::UpdateVoiceCost(int slotIndex, uint32_t costWord)
 {
-    // TODO(engine): the slot's voice-cost record and the kernel's total cost
+    if (slotIndex >= 0 && slotIndex < kKernelSlotCount)
+        mVoiceState.mSlotVoiceCost[slotIndex] = static_cast<int32_t>(costWord);
+}
+
+void KernelBase::VoiceEndOfBlock()
+{
+    VoiceInfoList& list = *mVoiceState.mVoiceList;
+    for (int v = 0; v < kKernelVoiceCount; ++v)
+    {
+        VoiceInfoRecord& r = list.Record(v);
+        SyloVoice& voice = *mVoiceState.mVoiceObjects[v];
+        const int state = voice.State();
+        const int recordSlot = r.mSlot < kKernelSlotCount ? r.mSlot : 0;
+        if (r.mKind == kVoiceState_RECLAIMING)
+        {
+            TakeVoiceOutOfKeyEvent(recordSlot, v);
+            if (state == kVoiceState_GOING_FREE)
+            {
+                r.mKind = kVoiceState_RECLAIMED;
+                list.ClearSlotBit(recordSlot, v);
+                voice.SetState(kVoiceState_FREE);
+                voice.SetSlot(kNoProgramSlot);
+            }
+            continue;
+        }
+        if (state != kVoiceState_GOING_FREE)
+        {
+            if (state == kVoiceState_GOING_IDLE_ASSIGNED)
+            {
+                voice.SetState(kVoiceState_IDLE_ASSIGNED);
+                voice.SetNoteWord(0, voice.Velocity());
+                r.mKind = kVoiceState_GOING_IDLE_ASSIGNED;
+            }
+            else if (r.mKind == kVoiceState_ALLOCATED && state == kVoiceState_NOTE_ON)
+                r.mKind = kVoiceState_NOTE_ON;
+            else if (r.mKind == kVoiceState_NOTE_ON)
+                r.mKind = kVoiceState_PLAYING;
+            else if (r.mKind == kVoiceState_NOTE_OFF)
+                r.mKind = kVoiceState_RELEASING;
+            continue;
+        }
+        list.ClearSlotBit(recordSlot, v);
+        voice.SetState(kVoiceState_FREE);
+        voice.SetSlot(kNoProgramSlot);
+        r.mKind = kVoiceState_GOING_FREE;
+    }
+}
+
+void KernelBase::KeyEventsEndOfBlock()
+{
+    VoiceInfoList& list = *mVoiceState.mVoiceList;
+    for (int v = 0; v < kKernelVoiceCount; ++v)
+    {
+        VoiceInfoRecord& r = list.Record(v);
+        const int slot = r.mSlot < kKernelSlotCount ? r.mSlot : 0;
+        if (r.mKind == kVoiceState_GOING_FREE || r.mKind == kVoiceState_RECLAIMED)
+        {
+            const uint8_t flags = r.mKind == kVoiceState_GOING_FREE ? r.mNoteOrFlags : 0;
+            if ((flags & kVoiceEob_ReleaseCost) != 0)
+            {
+                mVoiceState.mCostUsed[0] -= mVoiceState.mSlotVoiceCost[slot];
+                if (mVoiceState.mCostUsed[0] < 0)
+                {
+                    mVoiceState.mCostUsed[0] = 0;
+                    RaiseKernelError({75, 79});
+                }
+            }
+            if ((flags & kVoiceEob_GiveBackRequest) != 0)
+                for (int i = 0; i < 12; ++i)
+                    mFreeTotal.mCounts[i] = static_cast<uint16_t>(mFreeTotal.mCounts[i] + mVoiceState.mVoiceRequest[slot].mCounts[i]);
+            if (r.mFree)
+                r = VoiceInfoRecord();
+            else
+                list.Remove(v, false);
+            mResourceChanged = true;
+            if ((flags & kVoiceEob_LeaveKeyEvent) != 0)
+            {
+                mVoiceState.mKeyListChanged[slot] = true;
+                TakeVoiceOutOfKeyEvent(slot, v);
+            }
+        }
+        else if (r.mKind == kVoiceState_GOING_IDLE_ASSIGNED)
+        {
+            const uint8_t protection = r.mProtection;
+            if ((protection & kVoiceProtect_NoIdleCost) == 0)
+            {
+                mVoiceState.mCostUsed[0] -= mVoiceState.mSlotVoiceCost[slot];
+                if (mVoiceState.mCostUsed[0] < 0)
+                {
+                    mVoiceState.mCostUsed[0] = 0;
+                    RaiseKernelError({76, 79});
+                }
+                if (!r.mFree)
+                    list.Remove(v, false);
+            }
+            VoiceInfoRecord& now = list.Record(v);
+            now.mKind = kVoiceState_IDLE_ASSIGNED;
+            now.mSlot = static_cast<uint8_t>(slot);
+            mResourceChanged = true;
+            mVoiceState.mKeyListChanged[slot] = true;
+            TakeVoiceOutOfKeyEvent(slot, v);
+        }
+    }
+    if (SlotIsPlaying(0))
+    {
+        KeyboardEventList& keys = mVoiceState.mKeyEvents[0];
+        for (int i = keys.First(); i >= 0;)
+        {
+            const int next = keys.Next(i);
+            const KeyEvent& e = keys.Item(i);
+            if (e.mKind == kKeyEvent_Released && e.mVoiceMask == 0)
+                keys.Remove(i);
+            i = next;
+        }
+    }
 }
 } // namespace Sylo
 
@@ -45,6 +793,17 @@ namespace Sylo
 {
 void SoftwareAudioKernel::ProcessVoices()
 {
-    // TODO(engine): render the sounding voices of the slot into its voice-mix pair
+    if (!mVoiceState.mVoiceList || !ProgramVoicesEnabled(0))
+        return;
+    VoiceInfoList& list = *mVoiceState.mVoiceList;
+    for (int v = list.Head(); v >= 0;)
+    {
+        const int next = list.Next(v);
+        SyloVoice& voice = *mVoiceState.mVoiceObjects[v];
+        if (IsSoundingState(voice.State()) && voice.Slot() == 0)
+            if (voice.Process(mVoiceMixBuffers[0], mVoiceMixData[0]) < 0)
+                return;
+        v = next;
+    }
 }
 } // namespace Sylo

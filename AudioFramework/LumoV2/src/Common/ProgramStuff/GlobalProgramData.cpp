@@ -14,9 +14,10 @@ void WriteFloatField(void* record, int index, float value)
 void WriteTopDefaults(TopArea& top)
 {
     void* multi = top.Record(kModuleSlot_Multi);
-    *RecordField(multi, kFirstParameterField) = kDefaultMultiVoiceWord;
-    *RecordField(multi, kFirstParameterField + 1) = kDefaultMultiWord5;
-    WriteFloatField(multi, kFirstParameterField + 2, 1.0f);
+    // The voice word is word 8 of the Multi record, then the bend word and 1.0.
+    *RecordField(multi, 8) = kDefaultMultiVoiceWord;
+    *RecordField(multi, 9) = kDefaultMultiWord5;
+    WriteFloatField(multi, 10, 1.0f);
 
     void* levels = top.Record(kModuleSlot_GlobalKernelLevels);
     WriteFloatField(levels, kFirstParameterField, 0.0f);

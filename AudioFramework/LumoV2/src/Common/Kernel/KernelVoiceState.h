@@ -1,0 +1,63 @@
+#pragma once
+// What the kernel keeps for MIDI input, key events and voices: the held-note set, the key-event
+// list of each slot, the voice list and voice objects, the voice layout and per-voice request of
+// each slot, voice costs, the prepared mono voices, the performance controllers and the blocks
+// counted between MIDI clocks.
+#include "AudioFramework/LumoV2/src/Common/Kernel/HeldNoteSet.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelState.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KeyboardEventList.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/SyloVoice.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/VoiceInfoList.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Sylo
+{
+// Multi voice word (top module Multi, field 8).
+constexpr uint32_t kMultiVoiceCountOverride = 1u << 16;
+constexpr int kMultiVoiceCountShift = 17;
+constexpr uint32_t kMultiVoiceCountMask = 0x7Fu << kMultiVoiceCountShift;
+constexpr int kMultiPlayModeShift = 24;
+constexpr uint32_t kMultiPlayModeMask = 0xFu << kMultiPlayModeShift;
+
+// Performance controllers of a slot, as the program's inputs read them (bipolar -0.5..+0.5).
+struct PerformanceState
+{
+    uint8_t mModulationMsb = 0;
+    uint8_t mModulationLsb = 0;
+    uint8_t mFootMsb = 0;
+    uint8_t mFootLsb = 0;
+    uint8_t mAssignable[2] = {0, 0};   // controllers 16 and 48
+    uint8_t mAssignableArrived = 0;    // bit 0: 16 arrived, bit 1: 48 arrived
+    float mModulation = -0.5f;
+    float mFootController = -0.5f;
+    float mPitchBend = 0.0f;
+    float mPressure = -0.5f;
+    float mAssignableValue = -0.5f;
+    float mInputValue = 0.0f;          // controller 49
+    float mNotePressure[128] = {};     // poly pressure by note
+};
+
+struct KernelVoiceState
+{
+    HeldNoteSet mHeldNotes;
+    KeyboardEventList mKeyEvents[kKernelSlotCount];
+    bool mKeyListChanged[kKernelSlotCount] = {};
+    std::unique_ptr<VoiceInfoList> mVoiceList;
+    std::unique_ptr<SyloVoice> mVoiceObjects[kKernelVoiceCount];
+    VoiceModuleOps mOps;
+    VoiceLayout mLayout[kKernelSlotCount];
+    ResourceSnapshot mVoiceRequest[kKernelSlotCount] = {};
+    uint32_t mPreparedVoiceMask[kKernelSlotCount] = {};
+    int32_t mSlotVoiceCost[kKernelSlotCount] = {};
+    int32_t mCostLimit[2] = {};
+    int32_t mCostUsed[2] = {};
+    PerformanceState mPerformance[kKernelSlotCount];
+    // Rendered blocks since the last MIDI clock.
+    float mClockRunningBlocks = 0.0f;
+    // Clocks that came in the same block as the one before and were left out of the tempo.
+    uint32_t mIgnoredClockIntervals = 0;
+};
+} // namespace Sylo

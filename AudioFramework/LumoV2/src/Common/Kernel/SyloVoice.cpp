@@ -1,0 +1,423 @@
+#include "AudioFramework/LumoV2/src/Common/Kernel/SyloVoice.h"
+
+#include "AudioFramework/LumoV2/src/Common/Kernel/AnalogBufferPool.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelPools.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ParameterRecordHeader.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
+
+#include <cstring>
+
+namespace Sylo
+{
+namespace
+{
+ModuleHeader* HeaderOf(void* module)
+{
+    return static_cast<ModuleHeader*>(module);
+}
+
+bool IsVcaSlot(int moduleSlot)
+{
+    return kModuleSlotTable[moduleSlot].mKind == ModuleKind::kVca;
+}
+
+bool IsEnvelopeSlot(int moduleSlot)
+{
+    return kModuleSlotTable[moduleSlot].mKind == ModuleKind::kEnvelope;
+}
+} // namespace
+
+ResourceSnapshot VoiceLayout::Request() const
+{
+    ResourceSnapshot request = {};
+    request.mCounts[0] = mAudioBuffers;
+    request.mCounts[1] = mControlBuffers;
+    for (int i = 0; i < mCount; ++i)
+    {
+        const int slot = mSlots[i];
+        if (slot < 0 || slot >= kFirstProgramModuleSlot)
+            continue;
+        const int pool = ModulePoolForKind(kModuleSlotTable[slot].mKind);
+        if (pool >= 0)
+            ++request.mCounts[2 + pool];
+    }
+    return request;
+}
+
+int VoiceLayout::PositionOf(int moduleSlot) const
+{
+    for (int i = 0; i < mCount; ++i)
+        if (mSlots[i] == moduleSlot)
+            return i;
+    return -1;
+}
+
+SyloVoice::SyloVoice()
+{
+    mVoiceWord = (static_cast<uint32_t>(kNoProgramSlot) << kSlotShift) | kNoModulesBit;
+}
+
+void SyloVoice::Setup(KernelGlobals* globals, KernelPools* pools, const VoiceModuleOps* ops, void** modules,
+                      SignalBuffer** connectionSources, int index)
+{
+    mGlobals = globals;
+    mPools = pools;
+    mOps = ops;
+    mModules = modules;
+    mConnectionSources = connectionSources;
+    mVoiceWord = (static_cast<uint32_t>(index) & kIndexMask) | (static_cast<uint32_t>(kNoProgramSlot) << kSlotShift)
+               | kNoModulesBit;
+    SetState(kVoiceState_FREE);
+    mVoiceFlags = 0;
+    mBlocksRendered = 0;
+    mDeferredStart = 0;
+    for (int32_t& s : mSpecial)
+        s = -1;
+    if (mGlobals != nullptr)
+        mGlobals->mVoiceSlot[Index()] = kNoProgramSlot;
+}
+
+KernelPools* SyloVoice::Pools() const
+{
+    // The pools are made after the voices: read them from the globals when not given.
+    return mPools != nullptr ? mPools : mGlobals->mPools;
+}
+
+void SyloVoice::SetSlot(int slot)
+{
+    mVoiceWord = (mVoiceWord & ~(0x1Fu << kSlotShift)) | ((static_cast<uint32_t>(slot) & 0x1F) << kSlotShift);
+    if (mGlobals != nullptr)
+        mGlobals->mVoiceSlot[Index()] = slot;
+}
+
+void SyloVoice::SetNoteWord(int note, int velocity)
+{
+    mVoiceWord = (mVoiceWord & ~((0x7Fu << kNoteShift) | (0x7Fu << kVelocityShift)))
+               | ((static_cast<uint32_t>(note) & 0x7F) << kNoteShift)
+               | ((static_cast<uint32_t>(velocity) & 0x7F) << kVelocityShift);
+}
+
+void SyloVoice::DeferStart(int note, int velocity)
+{
+    mVoiceFlags = (mVoiceFlags & ~0xFFFFu) | (static_cast<uint32_t>(note) & 0xFF) | ((static_cast<uint32_t>(velocity) & 0xFF) << 8);
+    mDeferredStart = 1;
+    SetState(kVoiceState_PRE_START);
+}
+
+void* SyloVoice::ModuleForSlot(int moduleSlot) const
+{
+    if (mLayout == nullptr || mModules == nullptr)
+        return nullptr;
+    const int position = mLayout->PositionOf(moduleSlot);
+    return position >= 0 ? mModules[position] : nullptr;
+}
+
+int SyloVoice::BuildModules(const VoiceLayout* layout, int note, int velocity, int slot, bool mode5, bool prepared)
+{
+    mBlocksRendered = 0;
+    mDeferredStart = 0;
+    SetNoteWord(note, velocity);
+    SetSlot(kNoProgramSlot);
+    mVoiceFlags = (mode5 ? kFlagMode5 : 0u) | (prepared ? kFlagPrepared : 0u);
+    mLayout = layout;
+    mVoiceWord &= ~kNoModulesBit;
+    for (int i = 0; i < layout->mCount && i < MAX_VOICE_MODULES; ++i)
+    {
+        const int moduleSlot = layout->mSlots[i];
+        void* module = (moduleSlot >= 0 && moduleSlot < kFirstProgramModuleSlot)
+                     ? Pools()->AllocateForKind(kModuleSlotTable[moduleSlot].mKind) : nullptr;
+        if (module == nullptr)
+        {
+            mGlobals->RaiseKernelError(15, 8);
+            FreeModules();
+            return -1;
+        }
+        mModules[i] = module;
+        ModuleHeader* header = HeaderOf(module);
+        header->mHeaderWord = static_cast<uint32_t>(kModuleSlotTable[moduleSlot].mKind) << ModuleHeader::kKindShift;
+        header->mKeepState = 0;
+    }
+    if (mOps != nullptr && mOps->mConnectVoice != nullptr && mOps->mConnectVoice(*this) != 0)
+    {
+        mGlobals->RaiseKernelError(15, 9);
+        FreeModules();
+        return -1;
+    }
+    SetSlot(slot);
+    if (InitModules(false) != 0)
+    {
+        FreeModules();
+        return -1;
+    }
+    SetState(kVoiceState_IDLE_ASSIGNED);
+    return 0;
+}
+
+int SyloVoice::ReassignModules(int note, int velocity, int slot, bool mode5)
+{
+    SetNoteWord(note, velocity);
+    SetSlot(slot);
+    mVoiceFlags = (mVoiceFlags & ~kFlagMode5) | (mode5 ? kFlagMode5 : 0u);
+    if (mLayout == nullptr)
+    {
+        mGlobals->RaiseKernelError(16, 11);
+        return -1;
+    }
+    for (int i = 0; i < mLayout->mCount; ++i)
+    {
+        if (mModules[i] == nullptr)
+        {
+            mGlobals->RaiseKernelError(16, 11);
+            return -1;
+        }
+        ModuleHeader* header = HeaderOf(mModules[i]);
+        header->mHeaderWord = (header->mHeaderWord & ~ModuleHeader::kInstanceMask) | ModuleHeader::kFirstBlockBit
+                            | ((static_cast<uint32_t>(Index()) << ModuleHeader::kInstanceShift) & ModuleHeader::kInstanceMask);
+        header->mKeepState |= ModuleHeader::kKeepStateFlag;
+    }
+    return InitModules(true);
+}
+
+int SyloVoice::InitModules(bool keepState)
+{
+    if (mLayout == nullptr)
+        return 0;
+    GlobalProgramData* data = mGlobals->mProgramData;
+    const int programSlotNumber = Slot() + 1;
+    for (int i = 0; i < mLayout->mCount; ++i)
+    {
+        const int moduleSlot = mLayout->mSlots[i];
+        void* record = data != nullptr ? data->FindParameterRecord(programSlotNumber, moduleSlot) : nullptr;
+        void* module = mModules[i];
+        if (record == nullptr || module == nullptr)
+        {
+            mGlobals->RaiseKernelError(0, 0);
+            return -1;
+        }
+        const ModuleKind kind = kModuleSlotTable[moduleSlot].mKind;
+        if (mOps != nullptr && mOps->mInitModule != nullptr)
+            mOps->mInitModule(module, kind, record, Index(), mGlobals, keepState);
+        else
+            HeaderOf(module)->Init(mGlobals, record, kind, Index());
+    }
+    return 0;
+}
+
+void SyloVoice::FreeModules()
+{
+    if (mLayout != nullptr && mModules != nullptr)
+    {
+        for (int i = 0; i < MAX_VOICE_MODULES; ++i)
+        {
+            void* module = mModules[i];
+            if (module == nullptr)
+                continue;
+            if (mGlobals->mErrorState != 0)
+                break;
+            if (mOps != nullptr && mOps->mReleaseModule != nullptr)
+                mOps->mReleaseModule(module, mGlobals);
+            Pools()->Release(module);
+            mModules[i] = nullptr;
+        }
+    }
+    if (mModules != nullptr)
+        std::memset(mModules, 0, sizeof(void*) * MAX_VOICE_MODULES);
+    if (mConnectionSources != nullptr)
+        std::memset(mConnectionSources, 0, sizeof(SignalBuffer*) * kVoiceConnectionSources);
+    mLayout = nullptr;
+    SetNoteWord(0, Velocity());
+    SetSlot(kNoProgramSlot);
+    mVoiceWord |= kNoModulesBit;
+    SetState(kVoiceState_GOING_FREE);
+    for (int32_t& s : mSpecial)
+        s = -1;
+}
+
+void SyloVoice::SetRamp(uint8_t ramp)
+{
+    for (int slot = kModuleSlot_Vca; slot <= kModuleSlot_MultiModeFilter; ++slot)
+    {
+        void* module = ModuleForSlot(slot);
+        if (module != nullptr)
+        {
+            ModuleHeader* header = HeaderOf(module);
+            header->mHeaderWord = (header->mHeaderWord & ~ModuleHeader::kRampMask) | ramp;
+        }
+    }
+}
+
+void SyloVoice::SetVoiceNote(int note, int velocity)
+{
+    SetNoteWord(note, velocity);
+    void* keyboard = KeyboardModule();
+    if (keyboard != nullptr && mOps != nullptr && mOps->mKeyboardSetNote != nullptr)
+        mOps->mKeyboardSetNote(keyboard, note, velocity);
+}
+
+void SyloVoice::MoveNoteTarget(int note)
+{
+    SetNoteWord(note, Velocity());
+    void* keyboard = KeyboardModule();
+    if (keyboard != nullptr && mOps != nullptr && mOps->mKeyboardSetNote != nullptr)
+        mOps->mKeyboardSetNote(keyboard, note, Velocity());
+}
+
+void SyloVoice::GateVoice(bool on, bool retrigger)
+{
+    void* keyboard = KeyboardModule();
+    const bool haveGate = keyboard != nullptr && mOps != nullptr && mOps->mKeyboardGate != nullptr;
+    if (on)
+    {
+        SetState(kVoiceState_NOTE_ON);
+        if (haveGate)
+            mOps->mKeyboardGate(keyboard, Note(), true, 1);
+        SetRamp(retrigger ? kRampNone : kRampStart);
+    }
+    else
+    {
+        GateOff();
+    }
+}
+
+void SyloVoice::GateOff()
+{
+    SetState(kVoiceState_NOTE_OFF);
+    void* keyboard = KeyboardModule();
+    if (keyboard != nullptr && mOps != nullptr && mOps->mKeyboardGate != nullptr)
+        mOps->mKeyboardGate(keyboard, Note(), false, 0);
+    SetRamp(kRampNone);
+}
+
+bool SyloVoice::FirstEnvelopeEnded() const
+{
+    const void* envelope = ModuleForSlot(kModuleSlot_Envelope1);
+    if (envelope == nullptr || mOps == nullptr || mOps->mEnvelopeEnded == nullptr)
+        return true;
+    return mOps->mEnvelopeEnded(envelope);
+}
+
+int SyloVoice::ProcessOne(int position)
+{
+    const int moduleSlot = mLayout->mSlots[position];
+    void* module = mModules[position];
+    if (module == nullptr)
+    {
+        mGlobals->RaiseKernelError(0, 0);
+        return -1;
+    }
+    if (!IsVcaSlot(moduleSlot))
+    {
+        // A module that feeds no connection has nothing to render.
+        const ParameterRecordHeader* record = static_cast<const ParameterRecordHeader*>(
+            mGlobals->mProgramData->FindParameterRecord(Slot() + 1, moduleSlot));
+        if (record == nullptr || (record->mHeaderWord & ParameterRecordHeader::kLeavingMask) == 0)
+            return 0;
+    }
+    if (mOps != nullptr && mOps->mProcessModule != nullptr)
+    {
+        if (mOps->mProcessModule(module, moduleSlot, *this) < 0)
+            return -1;
+    }
+    HeaderOf(module)->EndBlock();
+    return mGlobals->mErrorState != 0 ? -1 : 0;
+}
+
+int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
+{
+    const int state = State();
+    if (state == kVoiceState_FREE || state == kVoiceState_IDLE_ASSIGNED || mLayout == nullptr)
+        return 0;
+    if (state == kVoiceState_RESTART)
+    {
+        InitModules(false);
+        SetState(kVoiceState_NOTE_ON);
+        SetNoteWord(static_cast<int>(mVoiceFlags & 0xFF), static_cast<int>((mVoiceFlags >> 8) & 0xFF));
+        void* keyboard = KeyboardModule();
+        if (keyboard != nullptr && mOps != nullptr && mOps->mKeyboardGate != nullptr)
+            mOps->mKeyboardGate(keyboard, Note(), true, 5);
+        SetRamp(kRampNone);
+        SetVoiceNote(Note(), Velocity());
+        mDeferredStart = 0;
+        return 0;
+    }
+
+    mMixBuffers = mixBuffers;
+    mMixData = mixData;
+    ++mBlocksRendered;
+    for (int32_t& s : mSpecial)
+        s = -1;
+
+    // Keyboard, voice modulator, envelopes.
+    const int keyboard = mLayout->PositionOf(kModuleSlot_Keyboard);
+    if (keyboard >= 0 && ProcessOne(keyboard) < 0)
+        return -1;
+    const int modulator = mLayout->PositionOf(kModuleSlot_VoiceModulator);
+    if (modulator >= 0)
+    {
+        if (mOps != nullptr && mOps->mSetVoiceState != nullptr && mModules[modulator] != nullptr)
+            mOps->mSetVoiceState(mModules[modulator], State());
+        if (ProcessOne(modulator) < 0)
+            return -1;
+    }
+    for (int i = 0; i < mLayout->mCount; ++i)
+        if (IsEnvelopeSlot(mLayout->mSlots[i]) && ProcessOne(i) < 0)
+            return -1;
+    // The others in render order; the oscillators, the mixer and the filter are noted and come last.
+    for (int i = 0; i < mLayout->mCount; ++i)
+    {
+        const int moduleSlot = mLayout->mSlots[i];
+        if (moduleSlot == kModuleSlot_Keyboard || moduleSlot == kModuleSlot_VoiceModulator || IsEnvelopeSlot(moduleSlot)
+            || IsVcaSlot(moduleSlot))
+            continue;
+        bool special = false;
+        for (int s = 0; s < kSpecialCount; ++s)
+            if (kSpecialSlots[s] == moduleSlot)
+            {
+                mSpecial[s] = i;
+                special = true;
+            }
+        if (!special && ProcessOne(i) < 0)
+            return -1;
+    }
+    for (int s = 0; s < kSpecialCount; ++s)
+        if (mSpecial[s] >= 0 && ProcessOne(mSpecial[s]) < 0)
+            return -1;
+    if (state == kVoiceState_PRE_START)
+        SetRamp(kRampStop);
+    for (int i = 0; i < mLayout->mCount; ++i)
+        if (IsVcaSlot(mLayout->mSlots[i]) && ProcessOne(i) < 0)
+            return -1;
+
+    // Follow-up of the block.
+    const bool ended = FirstEnvelopeEnded();
+    switch (State())
+    {
+    case kVoiceState_NOTE_ON:
+        SetState(kVoiceState_PLAYING);
+        break;
+    case kVoiceState_NOTE_OFF:
+        SetState(kVoiceState_RELEASING);
+        break;
+    case kVoiceState_PRE_START:
+        if (mDeferredStart != 0)
+            SetState(kVoiceState_RESTART);
+        else
+            mGlobals->RaiseKernelError(0, 0);
+        break;
+    default:
+        break;
+    }
+    if ((mVoiceFlags & kFlagMode5) != 0 && ended
+        && (State() == kVoiceState_PLAYING || State() == kVoiceState_NOTE_ON))
+        SetState(kVoiceState_RELEASING);
+    if (State() == kVoiceState_RELEASING && ended)
+    {
+        SetState(kVoiceState_GOING_IDLE_ASSIGNED);
+        SetRamp(kRampStop);
+        mBlocksRendered = 0;
+    }
+    return 0;
+}
+} // namespace Sylo

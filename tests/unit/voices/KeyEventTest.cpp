@@ -1,0 +1,244 @@
+// Key events by play mode, and the held-note set with its note priority.
+#include "AudioFramework/LumoV2/src/Common/Kernel/HeldNoteSet.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KeyboardEventList.h"
+#include "tests/support/AssertCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Sylo;
+using namespace Sylo::TestSupport;
+
+namespace
+{
+// "60:1n" = note 60, kind 1, marked new; events from the oldest (or lowest) on.
+std::string Describe(const KeyboardEventList& list)
+{
+    std::ostringstream out;
+    for (int i = list.First(); i >= 0; i = list.Next(i))
+    {
+        const KeyEvent& e = list.Item(i);
+        if (out.tellp() > 0)
+            out << ' ';
+        out << int(e.mNote) << ':' << int(e.mKind) << (e.mNew ? "n" : "");
+    }
+    return out.str();
+}
+
+// Steps: "+60" note on, "-60" note off, "|" a block boundary where the voice pass handles every
+// new event (clears the new and unhandled marks).
+void Play(KeyboardEventList& list, const std::string& steps, int mode, int voiceCount)
+{
+    std::istringstream in(steps);
+    std::string step;
+    while (in >> step)
+    {
+        if (step == "|")
+        {
+            for (int i = list.First(); i >= 0; i = list.Next(i))
+            {
+                list.ClearNew(i);
+                list.Item(i).mUnhandled = false;
+            }
+            continue;
+        }
+        KeyNote note{step[0] == '+', static_cast<uint8_t>(std::stoi(step.substr(1))), 100, false};
+        list.RecordNote(note, mode, voiceCount);
+    }
+}
+
+struct KeyCase
+{
+    int mMode;
+    int mVoiceCount;
+    const char* mSteps;
+    const char* mExpected;
+};
+
+class KeyEventsByMode : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(KeyEventsByMode, NoteSequenceGivesKeyEvents)
+{
+    const KeyCase& c = GetParam();
+    KeyboardEventList list;
+    Play(list, c.mSteps, c.mMode, c.mVoiceCount);
+    EXPECT_EQ(Describe(list), c.mExpected) << "mode " << c.mMode << ": " << c.mSteps;
+    EXPECT_TRUE(list.CheckConsistency());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Poly, KeyEventsByMode,
+    ::testing::Values(
+        // Mode 0: one event per key.
+        KeyCase{0, 16, "+60 +64", "60:1n 64:1n"},
+        // Pressed and released within one block: nothing is left to sound.
+        KeyCase{0, 16, "+60 -60", ""},
+        KeyCase{0, 16, "+60 | -60", "60:4n"},
+        // At the voice count the first released event is taken over as a re-trigger...
+        KeyCase{0, 2, "+60 +62 | -60 | +64", "62:1 64:2n"},
+        // ...or else the oldest event.
+        KeyCase{0, 2, "+60 +62 | +64", "62:1 64:2n"},
+        // Mode 1: the same key again takes its own event over; a released one is reused first.
+        KeyCase{1, 16, "+60 | +60", "60:2n"},
+        KeyCase{1, 16, "+60 | -60 | +67", "67:2n"},
+        // Twice pressed before handling: still a note on, and one release does not end it.
+        KeyCase{1, 16, "+60 +60 -60", "60:1n"},
+        KeyCase{1, 16, "+60 | +60 | -60", "60:2"},
+        KeyCase{1, 16, "+60 | +60 | -60 -60", "60:4n"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    MonoLowestAndHighest, KeyEventsByMode,
+    ::testing::Values(
+        // Mode 3 (highest sounds): a higher key takes over, a lower one waits.
+        KeyCase{3, 1, "+60 | +64", "60:1 64:1n"},
+        KeyCase{3, 1, "+64 | +60", "60:1 64:1"},
+        // Holding C and E, releasing E gives a note change back to C.
+        KeyCase{3, 1, "+60 +64 | -64", "60:5n"},
+        // Releasing C while E is held changes nothing audible.
+        KeyCase{3, 1, "+60 +64 | -60", "64:1"},
+        KeyCase{3, 1, "+60 | -60", "60:4n"},
+        KeyCase{3, 1, "+60 -60", ""},
+        KeyCase{3, 1, "+60 | -60 | +62", "62:1n"},
+        // Mode 2 (lowest sounds) mirrors it.
+        KeyCase{2, 1, "+64 | +60", "60:1n 64:1"},
+        KeyCase{2, 1, "+60 +64 | -60", "64:5n"},
+        KeyCase{2, 1, "+60 +64 | -64", "60:1"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    MonoLastAndRetrigger, KeyEventsByMode,
+    ::testing::Values(
+        // Mode 4 (last key sounds): the newest is the only new one.
+        KeyCase{4, 1, "+60 +64", "60:1 64:1n"},
+        KeyCase{4, 1, "+60 | +64 | -64", "60:5n"},
+        KeyCase{4, 1, "+60 | +64 | -60", "64:1"},
+        KeyCase{4, 1, "+60 | -60", "60:4n"},
+        KeyCase{4, 1, "+60 | -60 | +67", "67:1n"},
+        // Mode 5: every note re-triggers the one event; note-offs are ignored.
+        KeyCase{5, 1, "+60 | +64", "64:1n"},
+        KeyCase{5, 1, "+60 | -60", "60:1"},
+        // Mode 6 takes keys over like mode 1.
+        KeyCase{6, 8, "+60 +64 | -60 | +67", "64:1 67:2n"}));
+
+TEST(KeyEvents, ThirtyThirdMonoKeyDropsByMode)
+{
+    std::string steps;
+    for (int n = 40; n < 72; ++n)
+        steps += "+" + std::to_string(n) + " ";
+    steps += "| ";
+    // Mode 3 ignores a key below the lowest, else drops the lowest.
+    KeyboardEventList list;
+    Play(list, steps + "+39", 3, 1);
+    EXPECT_EQ(list.InUse(), 32);
+    EXPECT_EQ(list.Item(list.First()).mNote, 40);
+    Play(list, "+80", 3, 1);
+    EXPECT_EQ(list.Item(list.First()).mNote, 41);
+    EXPECT_EQ(list.Item(list.Last()).mNote, 80);
+    // Mode 4 drops the oldest.
+    KeyboardEventList last;
+    Play(last, steps + "+90", 4, 1);
+    EXPECT_EQ(last.InUse(), 32);
+    EXPECT_EQ(last.Item(last.First()).mNote, 41);
+    EXPECT_TRUE(last.CheckConsistency());
+}
+
+TEST(KeyEvents, KeysDownAndTriggerRequests)
+{
+    KeyboardEventList list;
+    Play(list, "+60", 0, 16);
+    EXPECT_EQ(list.TriggerRequest(), kKeyTrigger_On);
+    list.ClearTriggerRequest();
+    Play(list, "+62 -60", 0, 16);
+    EXPECT_EQ(list.TriggerRequest(), kKeyTrigger_None);
+    Play(list, "-62", 0, 16);
+    EXPECT_EQ(list.TriggerRequest(), kKeyTrigger_Off);
+    EXPECT_EQ(list.KeysDown(), 0);
+    // A stray note-off never counts below zero; play modes above 6 only count keys.
+    Play(list, "-70", 0, 16);
+    EXPECT_EQ(list.KeysDown(), 0);
+    KeyboardEventList other;
+    Play(other, "+60", 7, 16);
+    EXPECT_EQ(other.KeysDown(), 1);
+    EXPECT_EQ(other.InUse(), 0);
+}
+
+TEST(KeyEvents, IndexOutOfRangeIsAssertedAndRefused)
+{
+    AssertCapture capture;
+    KeyboardEventList list;
+    Play(list, "+60", 0, 16);
+    KeyEvent& spare = list.Item(32);
+    spare.mNote = 99;
+    list.Remove(40);
+    EXPECT_EQ(capture.Count(), 2);
+    EXPECT_EQ(Describe(list), "60:1n");
+    EXPECT_TRUE(list.CheckConsistency());
+}
+
+struct PriorityCase
+{
+    int mPriority;
+    std::vector<int> mAdd;
+    std::vector<int> mRemove;
+    int mExpected;
+};
+
+TEST(HeldNotes, PriorityPicksLowestHighestOrLast)
+{
+    const PriorityCase cases[] = {
+        {1, {64, 60, 67}, {}, 60},
+        {2, {64, 60, 67}, {}, 67},
+        {0, {64, 60, 67}, {}, 67},
+        {0, {64, 60, 67, 60}, {}, 60},   // a held note pressed again is the last one
+        {0, {64, 60, 67}, {67}, 60},     // the last note is the last pressed of those held
+        {1, {64, 60, 67}, {60}, 64},
+        {2, {64, 60, 67}, {67}, 64},
+    };
+    for (const PriorityCase& c : cases)
+    {
+        HeldNoteSet set;
+        for (int n : c.mAdd)
+        {
+            set.Add(n);
+            set.UpdatePriority(c.mPriority);
+        }
+        for (int n : c.mRemove)
+        {
+            set.Remove(n);
+            set.UpdatePriority(c.mPriority);
+        }
+        EXPECT_EQ(set.PriorityNote(), c.mExpected) << "priority " << c.mPriority;
+    }
+}
+
+TEST(HeldNotes, CountsRangesAndRefusals)
+{
+    HeldNoteSet set;
+    EXPECT_EQ(set.Highest(), 0);
+    EXPECT_EQ(set.Lowest(), 127);
+    EXPECT_EQ(set.Remove(60), -1);
+    EXPECT_EQ(set.Add(60), 1);
+    EXPECT_EQ(set.Add(60), 1);
+    EXPECT_EQ(set.Add(72), 2);
+    EXPECT_EQ(set.Remove(72), 1);
+    EXPECT_EQ(set.Highest(), 60);
+    EXPECT_EQ(set.Lowest(), 60);
+    EXPECT_EQ(set.Add(128), -1);
+    for (int n = 0; n < 128; ++n)
+        set.Add(n);
+    EXPECT_EQ(set.Count(), 128);
+    uint8_t order[128];
+    ASSERT_EQ(set.NotesInPressOrder(order, 128), 128);
+    EXPECT_EQ(order[0], 0); // 60, pressed again, moved to its new place
+    EXPECT_EQ(order[127], 127);
+    for (int n = 0; n < 128; ++n)
+        set.Remove(n);
+    EXPECT_EQ(set.Count(), 0);
+    EXPECT_EQ(set.Highest(), 0);
+    EXPECT_EQ(set.Lowest(), 127);
+}
+} // namespace
