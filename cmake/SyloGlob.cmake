@@ -34,5 +34,6 @@ function(sylo_add_test_suite name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} sylo_test_support GTest::gtest GTest::gtest_main sylo_options)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home;SYLO_CLOCK_PAUSE_MS=1")
+    PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home"
+               ENVIRONMENT_MODIFICATION "SYLO_CLOCK_PAUSE_MS=set:1")
 endfunction()

@@ -40,10 +40,18 @@ public:
 
 FUnknown* CreateProcessor(void*)
 {
-    auto* processor = new (std::nothrow) SyloProcessor();
-    if (processor == nullptr)
+    // A constructor that throws has released what it built; the host gets no object.
+    try
+    {
+        auto* processor = new (std::nothrow) SyloProcessor();
+        if (processor == nullptr)
+            return nullptr;
+        return static_cast<Vst::IAudioProcessor*>(processor);
+    }
+    catch (...)
+    {
         return nullptr;
-    return static_cast<Vst::IAudioProcessor*>(processor);
+    }
 }
 
 FUnknown* CreateController(void*)

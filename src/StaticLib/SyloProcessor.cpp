@@ -1,8 +1,11 @@
 #include "src/StaticLib/SyloProcessor.h"
 
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelMessages.h"
+#include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloSoftwareAudioKernel.h"
+#include "SharedSources/SyloAssert.h"
+#include "src/StaticLib/PotardMappings/SyloPotardMappingFactory.h"
 #include "src/StaticLib/SyloFactory.h"
 
-#include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <cstring>
@@ -12,59 +15,93 @@ using namespace Steinberg::Vst;
 
 namespace Sylo
 {
-SyloProcessor::SyloProcessor()
+namespace
 {
-    setControllerClass(kSyloControllerUID);
+constexpr uint32_t kVoiceModulator_TotalBoardNb = InternalParamIds::kNumBoards;
+constexpr uint16_t kNoBoard = 0xFFFF;
+constexpr uint32_t kNoKey = 255;
+constexpr float kInv127 = 1.0f / 127.0f;
+
+std::unique_ptr<SoftwareAudioKernel> MakeProductKernel(AudioThreadIOCommunicator* communicator)
+{
+    return std::make_unique<SyloSoftwareAudioKernel>(communicator);
 }
+} // namespace
+
+SyloProcessor::SyloProcessor() : SyloProcessor(KernelMaker(&MakeProductKernel)) {}
+
+SyloProcessor::SyloProcessor(const KernelMaker& kernelMaker)
+{
+    // What the base built is released by its destructor if a step below throws.
+    setControllerClass(kSyloControllerUID);
+    CreateKernel(kernelMaker);
+    SyloPotardMappingFactory::GetOrCreateInstance();
+    // Seam: the initial program loader and the default-program generator are built here; the
+    // loader then puts the initial program into the kernel by pumping kernel blocks.
+    // Seam: the mappers factory and manager (bound to the kernel's globals) and the product's
+    // parameter mapper are built here and handed to SetParamMapper.
+}
+
+SyloProcessor::~SyloProcessor() = default;
 
 tresult PLUGIN_API SyloProcessor::initialize(FUnknown* context)
 {
-    const tresult result = AudioEffect::initialize(context);
-    if (result != kResultOk)
-        return result;
-    AddAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
-    AddEventInput(STR16("Midi In"), 16);
-    return kResultOk;
-}
-
-tresult PLUGIN_API SyloProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                                     SpeakerArrangement* outputs, int32 numOuts)
-{
-    // No audio input; one stereo output.
-    if (numIns != 0 || numOuts != 1 || outputs == nullptr || outputs[0] != SpeakerArr::kStereo)
-        return kResultFalse;
-    return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
-}
-
-tresult PLUGIN_API SyloProcessor::setProcessing(TBool)
-{
-    return kResultOk;
-}
-
-tresult PLUGIN_API SyloProcessor::process(ProcessData& data)
-{
-    if (data.numSamples <= 0 || data.outputs == nullptr)
-        return kResultOk;
-    for (int32 bus = 0; bus < data.numOutputs; ++bus)
+    try
     {
-        AudioBusBuffers& out = data.outputs[bus];
-        if (out.channelBuffers32 == nullptr)
-            continue;
-        for (int32 c = 0; c < out.numChannels; ++c)
-            if (out.channelBuffers32[c] != nullptr)
-                std::memset(out.channelBuffers32[c], 0, sizeof(float) * static_cast<size_t>(data.numSamples));
-        out.silenceFlags = out.numChannels >= 64 ? ~uint64(0) : ((uint64(1) << out.numChannels) - 1);
+        // Seam: the process-wide connection descriptor table is made here when it does not exist.
+        const tresult result = BaseProcessor::initialize(context);
+        if (result == kResultOk)
+        {
+            AddAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
+            AddEventInput(STR16("Midi In"), 0);
+        }
+        // Seam: the embedded default state is restored here through setState, whatever the base
+        // step returned.
+        return result;
     }
-    return kResultOk;
+    catch (...)
+    {
+        ReportAssertion("Unknown error in SyloProcessor initialize", __FILE__, __LINE__);
+        return kInternalError;
+    }
 }
 
-tresult PLUGIN_API SyloProcessor::setState(IBStream*)
+tresult SyloProcessor::DoProcessing(ProcessData& data)
 {
-    return kResultOk;
+    return BaseProcessor::DoProcessing(data);
 }
 
-tresult PLUGIN_API SyloProcessor::getState(IBStream*)
+bool SyloProcessor::HandleAudioThreadMessage(const AudioThreadIOMessage& message)
 {
-    return kResultOk;
+    const uint32_t* words = message.Words();
+    switch (KernelMessageKindOf(words[0]))
+    {
+    case kKernelMsg_VoiceBoard:
+    {
+        const uint16_t board = static_cast<uint16_t>(words[1] >> 16);
+        if (board == kNoBoard)
+            return true;
+        if (!SYLO_ASSERT(board<kVoiceModulator_TotalBoardNb))
+            return true;
+        SendInternalParamToController(1.0f, InternalParamIds::kFirstBoardTriggered + board);
+        return true;
+    }
+    case kKernelMsg_PlayedNote:
+    {
+        const uint32_t midiWord = words[2];
+        const uint32_t status = (midiWord >> 8) & 0xFF;
+        const uint32_t key = (midiWord >> 16) & 0xFF;
+        const uint32_t velocity = (midiWord >> 24) & 0xFF;
+        // Key 255 carries no note; other keys past 127 have no note-status parameter.
+        if (key == kNoKey || key > 127)
+            return true;
+        const bool noteOn = (status >> 4) == 9 && velocity != 0;
+        SendInternalParamToController(noteOn ? static_cast<float>(velocity) * kInv127 : 0.0f,
+                                      InternalParamIds::kFirstNoteStatus + key);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 } // namespace Sylo

@@ -1,23 +1,27 @@
 #pragma once
 // The instrument's audio processor: a stereo output bus "Stereo Out" and an event input bus
-// "Midi In"; 32-bit samples only. Until the engine stands it answers every block with silence.
-#include "PlatformLayers/vst3/AudioEffect.h"
+// "Midi In", 32-bit samples only. It builds the product's kernel and turns the kernel's feedback
+// (the triggered voice-programmer board, the played notes) into values for the controller.
+#include "WrapperLib/src/VST3/BaseProcessor.h"
 
 namespace Sylo
 {
-class SyloProcessor : public AudioEffect
+class SyloProcessor : public BaseProcessor
 {
 public:
+    // Throws when the processor cannot be built; nothing is left half-built.
     SyloProcessor();
+    ~SyloProcessor() override;
 
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
-                                                     Steinberg::int32 numIns,
-                                                     Steinberg::Vst::SpeakerArrangement* outputs,
-                                                     Steinberg::int32 numOuts) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+
+    Steinberg::tresult DoProcessing(Steinberg::Vst::ProcessData& data) override;
+    // Kind 0: the triggered voice-programmer board; kind 1: a played note. Any other kind is
+    // not handled (false).
+    bool HandleAudioThreadMessage(const AudioThreadIOMessage& message) override;
+
+protected:
+    // The same processor on another kernel (test rigs).
+    explicit SyloProcessor(const KernelMaker& kernelMaker);
 };
 } // namespace Sylo

@@ -1,0 +1,627 @@
+#include "WrapperLib/src/VST3/BaseProcessor.h"
+
+#include "SharedSources/SyloAssert.h"
+#include "WrapperLib/src/Params/ParameterDescriptors.h"
+#include "WrapperLib/src/VST3/ProcessorInfo.h"
+
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "public.sdk/source/vst/vstbus.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace Sylo
+{
+namespace
+{
+std::atomic<int32_t> sLiveProcessors{0};
+
+constexpr uint32_t kAudioCallbackId = InternalParamIds::kAudioCallback;
+constexpr uint16_t kUserReservedEventFlags = 0xC000;
+
+void Report(const char* what, int line) noexcept
+{
+    ReportAssertion(what, __FILE__, line);
+}
+
+// Data byte of a MIDI message from a normalised 0..1 value (x 127, truncated).
+uint8_t ToDataByte(float normalized)
+{
+    if (!(normalized > 0.0f))
+        return 0;
+    if (normalized >= 1.0f)
+        return 127;
+    return static_cast<uint8_t>(normalized * 127.0f);
+}
+
+void ClearFrames(float* channel, int32_t from, int32_t to)
+{
+    if (channel != nullptr && to > from)
+        std::memset(channel + from, 0, sizeof(float) * static_cast<size_t>(to - from));
+}
+} // namespace
+
+BaseProcessor::BaseProcessor()
+{
+    ++sLiveProcessors;
+    try
+    {
+        CpuInfo::GetOrCreate();
+        const double rate = CpuInfo::GetOrCreate().MeasureClockRate(ProcessorClock::ConstructionPauseMs());
+        if (rate > 0.0)
+            mClockRate = rate;
+
+        if (!mInternalValuesInitialised)
+        {
+            ParameterDescriptors::FillDescriptors();
+            for (int32_t i = 0; i < kNumInternalParams; ++i)
+            {
+                const ParamId id = InternalParamIds::kFirstInternalParamId | static_cast<uint32_t>(i);
+                const int32_t size = InternalParamIds::GetParamSize(id);
+                InternalValue& value = mInternalValues[i];
+                value.mBytes.reset(new uint8_t[static_cast<size_t>(size > 0 ? size : 1)]());
+                value.mSize = size;
+            }
+            mInternalValuesInitialised = true;
+        }
+        if (!mVstValues)
+        {
+            mVstParamCount = kNumVstParams;
+            // Cleared, so that a block processed before initialize reads defined values.
+            mVstValues.reset(new float[static_cast<size_t>(kNumVstParams)]());
+        }
+    }
+    catch (...)
+    {
+        --sLiveProcessors;
+        throw;
+    }
+}
+
+BaseProcessor::~BaseProcessor()
+{
+    mParamMapper.reset();
+    mKernel.reset();
+    mVstValues.reset();
+    --sLiveProcessors;
+    for (InternalValue& value : mInternalValues)
+    {
+        value.mBytes.reset();
+        value.mSize = -1;
+    }
+    mInternalValuesInitialised = false;
+    // The event list and the queues go with the members.
+}
+
+int32_t BaseProcessor::GetLiveProcessorCount()
+{
+    return sLiveProcessors.load();
+}
+
+void BaseProcessor::CreateKernel(const KernelMaker& maker)
+{
+    std::unique_ptr<SoftwareAudioKernel> kernel = maker(&mCommunicator);
+    if (!kernel)
+        throw std::bad_alloc();
+    mKernel = std::move(kernel);
+}
+
+void BaseProcessor::SetParamMapper(std::unique_ptr<IProcessorParamMapper> mapper)
+{
+    mParamMapper = std::move(mapper);
+}
+
+// --- Parameter values --------------------------------------------------------------------------
+
+float BaseProcessor::GetVstValue(ParamId id) const
+{
+    if (id >= static_cast<ParamId>(mVstParamCount) || !mVstValues)
+        return 0.0f;
+    return mVstValues[id];
+}
+
+const uint8_t* BaseProcessor::GetInternalValue(ParamId id, int32_t& outSize) const
+{
+    outSize = -1;
+    if (!InternalParamIds::IsInternal(id) || InternalParamIds::IndexOf(id) >= InternalParamIds::kNumInternalParams)
+        return nullptr;
+    const InternalValue& value = mInternalValues[InternalParamIds::IndexOf(id)];
+    outSize = value.mSize;
+    return value.mBytes.get();
+}
+
+bool BaseProcessor::SetInternalValue(ParamId id, int32_t byteSize, const void* bytes)
+{
+    if (!SYLO_ASSERT(InternalParamIds::IsInternal(id)))
+        return false;
+    if (!SYLO_ASSERT(InternalParamIds::IndexOf(id) < InternalParamIds::kNumInternalParams))
+        return false;
+    InternalValue& value = mInternalValues[InternalParamIds::IndexOf(id)];
+    if (!SYLO_ASSERT(value.mSize == byteSize) || !SYLO_ASSERT(bytes != nullptr) || !value.mBytes)
+        return false;
+    std::memcpy(value.mBytes.get(), bytes, static_cast<size_t>(byteSize));
+    return true;
+}
+
+void BaseProcessor::AssignDefaultValues()
+{
+    for (int32_t i = 0; i < kNumInternalParams; ++i)
+    {
+        const ParamId id = InternalParamIds::kFirstInternalParamId | static_cast<uint32_t>(i);
+        const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(id);
+        InternalValue& value = mInternalValues[i];
+        if (!value.mBytes || value.mSize <= 0)
+            continue;
+        uint8_t* bytes = value.mBytes.get();
+        const size_t size = static_cast<size_t>(value.mSize);
+        std::memset(bytes, 0, size);
+        switch (descriptor.mDataType)
+        {
+        case kFloat:
+            if (SYLO_ASSERT(size >= sizeof(float)))
+                std::memcpy(bytes, &descriptor.mDefault, sizeof(float));
+            break;
+        case kFloatArray128:
+        case kData:
+            if (SYLO_ASSERT(descriptor.mDefaultData != nullptr))
+                std::memcpy(bytes, descriptor.mDefaultData.get(),
+                            descriptor.mDefaultDataSize < size ? descriptor.mDefaultDataSize : size);
+            break;
+        case kUInt:
+        {
+            const uint32_t v = descriptor.GetDefaultUInt();
+            if (SYLO_ASSERT(size >= sizeof(v)))
+                std::memcpy(bytes, &v, sizeof(v));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    for (int32_t i = 0; i < mVstParamCount; ++i)
+        mVstValues[i] = ParameterDescriptors::GetDescriptor(static_cast<ParamId>(i)).mDefault;
+}
+
+// --- IPluginBase / IComponent ------------------------------------------------------------------
+
+tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
+{
+    try
+    {
+        const tresult result = AudioEffect::initialize(context);
+        if (result != kResultOk)
+            return result;
+        AssignDefaultValues();
+        if (mParamMapper)
+            mParamMapper->InitAllParams();
+        return kResultOk;
+    }
+    catch (...)
+    {
+        Report("Unknown error in BaseProcessor initialize", __LINE__);
+        return kInternalError;
+    }
+}
+
+tresult PLUGIN_API BaseProcessor::setActive(TBool)
+{
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseProcessor::setIoMode(IoMode)
+{
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API BaseProcessor::getRoutingInfo(RoutingInfo&, RoutingInfo&)
+{
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API BaseProcessor::setState(IBStream*)
+{
+    // Seam: the processor's state chunk (its host and processed blocks) is read here.
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseProcessor::getState(IBStream*)
+{
+    // Seam: the processor's state chunk is written here.
+    return kResultOk;
+}
+
+bool BaseProcessor::ReceiveNotification(int32_t)
+{
+    // Seam: the controller's notifications are handled with the processor-controller messages.
+    return false;
+}
+
+bool BaseProcessor::SendNotification(int32_t)
+{
+    // Seam: sent as "Controller Notification" once the processor-controller messages exist.
+    return false;
+}
+
+bool BaseProcessor::SendInternalParamToController(float, ParamId)
+{
+    // Seam: sent as "setInternalParam to Controller" once the processor-controller messages exist.
+    return false;
+}
+
+// --- IAudioProcessor ---------------------------------------------------------------------------
+
+tresult PLUGIN_API BaseProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                      SpeakerArrangement* outputs, int32 numOuts)
+{
+    if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
+        return kInvalidArgument;
+    if (numIns != 0 && SpeakerArr::getChannelCount(inputs[0]) != 2)
+        return kResultFalse;
+    if (numOuts != 0 && SpeakerArr::getChannelCount(outputs[0]) != 2)
+        return kResultFalse;
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseProcessor::setProcessing(TBool)
+{
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
+{
+    try
+    {
+        if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+            return kResultFalse;
+        mProcessSetup = setup;
+        if (mKernel)
+            mKernel->SetSampleRate(static_cast<float>(setup.sampleRate));
+        return kResultOk;
+    }
+    catch (...)
+    {
+        Report("Unknown error in BaseProcessor setupProcessing", __LINE__);
+        return kInternalError;
+    }
+}
+
+tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
+{
+    if (data.numSamples <= 0)
+        return kResultOk;
+    try
+    {
+        const tresult result = DoProcessing(data);
+        UpdateSilenceFlags(data);
+        return result;
+    }
+    catch (...)
+    {
+        Report("Unknown error in BaseProcessr process", __LINE__);
+        // The host gets silence rather than whatever its buffers held.
+        if (data.outputs != nullptr && data.symbolicSampleSize == kSample32)
+        {
+            for (int32 b = 0; b < data.numOutputs; ++b)
+            {
+                AudioBusBuffers& bus = data.outputs[b];
+                if (bus.channelBuffers32 == nullptr)
+                    continue;
+                for (int32 c = 0; c < bus.numChannels; ++c)
+                    ClearFrames(bus.channelBuffers32[c], 0, data.numSamples);
+                bus.silenceFlags = 0;
+            }
+        }
+        return kInternalError;
+    }
+}
+
+// --- The host block ----------------------------------------------------------------------------
+
+tresult BaseProcessor::DoProcessing(ProcessData& data)
+{
+    const uint64_t startCounter = ProcessorClock::ReadTimeStampCounter();
+    const int32_t numSamples = data.numSamples;
+
+    // Only 32-bit buffers can be written; anything else is left alone.
+    if (data.symbolicSampleSize != kSample32)
+        return kInvalidArgument;
+
+    // The host's output channels, numbered across the buses in order. Channels past the ones the
+    // kernel renders get silence.
+    int32_t channelCount = 0;
+    if (data.outputs != nullptr)
+    {
+        for (int32 b = 0; b < data.numOutputs; ++b)
+        {
+            AudioBusBuffers& bus = data.outputs[b];
+            for (int32 c = 0; c < bus.numChannels; ++c)
+            {
+                float* channel = bus.channelBuffers32 != nullptr ? bus.channelBuffers32[c] : nullptr;
+                if (channelCount < kMaxOutputChannels)
+                {
+                    mHostChannels[channelCount++] = channel;
+                    continue;
+                }
+                if (!mTooManyChannelsReported)
+                {
+                    mTooManyChannelsReported = true;
+                    Report("20 >= nb_out_channels", __LINE__);
+                }
+                ClearFrames(channel, 0, numSamples);
+            }
+        }
+    }
+
+    if (mKernel == nullptr)
+    {
+        for (int32_t c = 0; c < channelCount; ++c)
+            ClearFrames(mHostChannels[c], 0, numSamples);
+        return kNotInitialized;
+    }
+
+    KernelGlobals* globals = mKernel->Globals();
+    if (ProcessContext* context = data.processContext)
+    {
+        globals->mTempo = (context->state & ProcessContext::kTempoValid) != 0 ? static_cast<float>(context->tempo)
+                                                                             : kDefaultTempo;
+        mKernel->SetSampleRate(static_cast<float>(context->sampleRate));
+    }
+
+    tresult result = kResultOk;
+    const int32_t held = mHeldBackCount;
+    if (held > 0)
+    {
+        const int32_t take = numSamples < held ? numSamples : held;
+        for (int32_t c = 0; c < channelCount; ++c)
+            if (float* out = mHostChannels[c])
+                std::memcpy(out, &mHeldBack[c][kKernelBlockSize - held], sizeof(float) * static_cast<size_t>(take));
+        if (numSamples <= held)
+        {
+            // Nothing to render: what falls in this call waits for the next kernel block.
+            ApplyParameterChanges(data, 0, numSamples);
+            ApplyEvents(data, 0, numSamples);
+            mHeldBackCount = held - numSamples;
+            MeasureLoad(startCounter, numSamples);
+            return kResultOk;
+        }
+    }
+
+    const int32_t remaining = numSamples - held;
+    const int32_t blockCount = (remaining + kKernelBlockSize - 1) / kKernelBlockSize;
+    int32_t next = held;
+    try
+    {
+        // What falls in the held-back frames is applied before the first kernel block.
+        if (held > 0)
+        {
+            ApplyParameterChanges(data, 0, held);
+            ApplyEvents(data, 0, held);
+        }
+        KernelBlockIo io;
+        io.mOutputs = mKernelChannels;
+        io.mChannelCount = channelCount;
+        io.mEvents = &mEventList;
+        for (int32_t block = 0; block < blockCount; ++block)
+        {
+            const bool last = block == blockCount - 1;
+            for (int32_t c = 0; c < channelCount; ++c)
+            {
+                if (last)
+                    mKernelChannels[c] = mHeldBack[c];
+                else
+                    mKernelChannels[c] = mHostChannels[c] != nullptr ? mHostChannels[c] + next : nullptr;
+            }
+            ApplyParameterChanges(data, next, next + kKernelBlockSize);
+            ApplyEvents(data, next, next + kKernelBlockSize);
+            mKernel->ProcessBlock(&io);
+            DispatchAudioThreadMessages();
+            if (!last)
+                next += kKernelBlockSize;
+        }
+        mHeldBackCount = blockCount * kKernelBlockSize - remaining;
+        const int32_t deliver = kKernelBlockSize - mHeldBackCount;
+        for (int32_t c = 0; c < channelCount; ++c)
+            if (float* out = mHostChannels[c])
+                std::memcpy(out + next, mHeldBack[c], sizeof(float) * static_cast<size_t>(deliver));
+    }
+    catch (...)
+    {
+        // The rest of this host block is silence, and so are the frames that would have been held
+        // back: the delay between host frames and kernel samples stays the same.
+        Report("Unknown error in BaseProcessr DoProcessing", __LINE__);
+        ++mFailedBlocks;
+        for (int32_t c = 0; c < channelCount; ++c)
+        {
+            ClearFrames(mHostChannels[c], next, numSamples);
+            std::memset(mHeldBack[c], 0, sizeof(mHeldBack[c]));
+        }
+        mHeldBackCount = blockCount * kKernelBlockSize - remaining;
+        mEventList.Clear();
+        result = kInternalError;
+    }
+
+    MeasureLoad(startCounter, numSamples);
+    return result;
+}
+
+void BaseProcessor::MeasureLoad(uint64_t startCounter, int32_t numSamples)
+{
+    const uint64_t cycles = ProcessorClock::ReadTimeStampCounter() - startCounter;
+    const float sampleRate = mKernel ? mKernel->Globals()->mSampleRate : 44100.0f;
+    // Time spent over the duration of the host block.
+    const double load = static_cast<double>(cycles) * static_cast<double>(1e-6f) * static_cast<double>(sampleRate)
+                        / (static_cast<double>(numSamples) * mClockRate);
+    mCpuLoad = static_cast<float>(load) * 0.1f + mCpuLoad * 0.9f;
+
+    mSamplesSinceReport += static_cast<uint32_t>(numSamples);
+    const uint32_t reportInterval = static_cast<uint32_t>(sampleRate * 0.5f);
+    if (mSamplesSinceReport >= reportInterval)
+    {
+        mSamplesSinceReport = 0;
+        SendInternalParamToController(mCpuLoad, kAudioCallbackId);
+    }
+}
+
+void BaseProcessor::ApplyParameterChanges(ProcessData& data, int32_t from, int32_t to)
+{
+    IParameterChanges* changes = data.inputParameterChanges;
+    if (changes == nullptr)
+        return;
+    const int32 queueCount = changes->getParameterCount();
+    const bool mapperReady = mParamMapper != nullptr && mParamMapper->IsAttached();
+    for (int32 q = 0; q < queueCount; ++q)
+    {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (queue == nullptr)
+            continue;
+        const ParamID id = queue->getParameterId();
+        const int32 pointCount = queue->getPointCount();
+        for (int32 p = 0; p < pointCount; ++p)
+        {
+            int32 offset = 0;
+            Vst::ParamValue value = 0.0;
+            const tresult res = queue->getPoint(p, offset, value);
+            if (!SYLO_ASSERT(Steinberg::kResultOk == res))
+                continue;
+            if (offset < from || offset >= to)
+                continue;
+            // Only the host parameters 0..289 exist; anything else is ignored.
+            if (id >= static_cast<ParamID>(mVstParamCount))
+            {
+                ++mIgnoredParamChanges;
+                continue;
+            }
+            const float normalized = static_cast<float>(value);
+            mVstValues[id] = normalized;
+            if (!mapperReady)
+                continue;
+            try
+            {
+                mParamMapper->ApplyVstParam(id, normalized);
+            }
+            catch (const std::exception&)
+            {
+                // This change is lost; the next one follows.
+            }
+        }
+    }
+}
+
+void BaseProcessor::ApplyEvents(ProcessData& data, int32_t from, int32_t to)
+{
+    IEventList* events = data.inputEvents;
+    if (events == nullptr)
+        return;
+    const int32 count = events->getEventCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        Event e{};
+        if (events->getEvent(i, e) != kResultOk)
+            continue;
+        if (e.sampleOffset < from || e.sampleOffset >= to)
+            continue;
+        const bool emptyData = e.type == Event::kDataEvent && e.data.size == 0;
+        if (!emptyData && (e.flags & kUserReservedEventFlags) != 0)
+        {
+            SYLO_ASSERT(0);
+            continue;
+        }
+        uint8_t status = 0;
+        int16 pitch = 0;
+        float value = 0.0f;
+        switch (e.type)
+        {
+        case Event::kNoteOnEvent:
+            // While bypassed no note starts; note-offs still pass so that sounding notes end.
+            if (mVstValues[VstParamIds::kBypass] != 0.0f)
+                continue;
+            status = 0x90;
+            pitch = e.noteOn.pitch;
+            value = e.noteOn.velocity;
+            status |= static_cast<uint8_t>(e.noteOn.channel & 0x0F);
+            break;
+        case Event::kNoteOffEvent:
+            status = static_cast<uint8_t>(0x80 | (e.noteOff.channel & 0x0F));
+            pitch = e.noteOff.pitch;
+            value = e.noteOff.velocity;
+            break;
+        case Event::kPolyPressureEvent:
+            status = static_cast<uint8_t>(0xA0 | (e.polyPressure.channel & 0x0F));
+            pitch = e.polyPressure.pitch;
+            value = e.polyPressure.pressure;
+            break;
+        default:
+            continue;
+        }
+        // A key outside the MIDI range cannot be sent as a data byte.
+        if (pitch < 0 || pitch > 127)
+        {
+            ++mDroppedEvents;
+            continue;
+        }
+        if (mEventList.AddMidiEvent(status, static_cast<uint8_t>(pitch), ToDataByte(value)) < 0)
+            ++mDroppedEvents;
+    }
+}
+
+void BaseProcessor::DispatchAudioThreadMessages()
+{
+    AudioThreadIOCommunicator::Queue& queue = mCommunicator.NotifyFifo();
+    AudioThreadIOMessage* message = nullptr;
+    while (queue.Pop(message) && message != nullptr)
+    {
+        bool handled = false;
+        try
+        {
+            handled = HandleAudioThreadMessage(*message);
+        }
+        catch (...)
+        {
+            handled = false;
+        }
+        // The message goes back to its pool before anything is reported.
+        queue.GiveBackItem(message);
+        if (!handled)
+        {
+            ++mUnknownKernelMessages;
+            Report("code de message inconnu", __LINE__);
+        }
+    }
+}
+
+void BaseProcessor::UpdateSilenceFlags(ProcessData& data)
+{
+    if (data.outputs == nullptr || data.symbolicSampleSize != kSample32)
+        return;
+    const int32 numSamples = data.numSamples;
+    for (int32 b = 0; b < data.numOutputs; ++b)
+    {
+        AudioBusBuffers& bus = data.outputs[b];
+        bus.silenceFlags = 0;
+        if (b >= static_cast<int32>(audioOutputs.size()) || bus.channelBuffers32 == nullptr)
+            continue;
+        Vst::Bus* own = audioOutputs.at(static_cast<size_t>(b));
+        if (own == nullptr || !own->isActive())
+            continue;
+        const int32 channels = bus.numChannels < 64 ? bus.numChannels : 64;
+        for (int32 c = 0; c < channels; ++c)
+        {
+            const float* samples = bus.channelBuffers32[c];
+            if (samples == nullptr)
+                continue;
+            bool silent = true;
+            for (int32 i = 0; i < numSamples && silent; ++i)
+                silent = std::fabs(static_cast<double>(samples[i])) <= kSilenceThreshold;
+            if (silent)
+                bus.silenceFlags |= uint64(1) << c;
+        }
+    }
+}
+} // namespace Sylo
