@@ -327,6 +327,35 @@ TEST(Delay, MaximumFeedbackBloomsIntoTheLineLimiterAndStaysBounded)
     }
 }
 
+TEST(Delay, GraphEntryTakesItsInputsAtFullLevelAndClearsWithoutThem)
+{
+    DelayRig rig(44100.0f, [](DelayParameters& p) { p.mTime[0] = p.mTime[1] = 1000.0f; });
+    rig.WarmUp();
+    TestSupport::ModulePorts ports;
+    ports.ConnectOutput(0);
+    ports.ConnectOutput(1);
+    float click[kBlock] = {0.01f};
+    const float silence[kBlock] = {};
+    ports.ConnectAudio(1, click, 8128.0f);   // amount 0.5, not applied; input 0 reads silence
+    Signal a, b;
+    for (int block = 0; block < 40; ++block)
+    {
+        rig.mDelay.Process(ports.Inputs(), ports.Outputs());
+        rig.mRig.EndBlock();
+        a.insert(a.end(), ports.Output(0), ports.Output(0) + kBlock);
+        b.insert(b.end(), ports.Output(1), ports.Output(1) + kBlock);
+        ports.ConnectAudio(1, silence, 8128.0f);
+    }
+    EXPECT_NEAR(b[1000 + kReadOffset], 0.006, 1e-6);
+    EXPECT_EQ(PeakAbs(a), 0.0);
+
+    ports.Disconnect(1);
+    ports.Outputs().mBuffer[0][7] = 1.0f;
+    rig.mDelay.Process(ports.Inputs(), ports.Outputs());
+    EXPECT_EQ(PeakAbs(Signal(ports.Output(0), ports.Output(0) + kBlock)), 0.0);
+    EXPECT_EQ(rig.mRig.Globals().mKernelErrorCount, 0);
+}
+
 TEST(Delay, GivesItsLinesBackAndNeedsBothOutputs)
 {
     TestSupport::AssertCapture capture;
