@@ -111,7 +111,10 @@ int KernelBase::AllocateVoices(int level, int slotIndex, int count, int32_t cost
         }
     }
 
-    // The n voices: free ones, then idle ones, then voices taken away.
+    // The n voices: free ones, then idle ones, then voices taken away. A voice already taken away
+    // above for its resources or its cost is the new voice before any further one: taking another
+    // would silence two voices for one note.
+    const int takenBefore = chosenCount;
     int got = 0;
     for (int v = 0; v < kKernelVoiceCount && got < count; ++v)
     {
@@ -121,6 +124,15 @@ int KernelBase::AllocateVoices(int level, int slotIndex, int count, int32_t cost
             choose(v);
             ++got;
         }
+    }
+    for (int i = 0; i < takenBefore && got < count; ++i)
+    {
+        // Move the oldest taken voice to the end of the order: the last n chosen are the new ones.
+        const uint8_t v = order[0];
+        for (int j = 1; j < chosenCount; ++j)
+            order[j - 1] = order[j];
+        order[chosenCount - 1] = v;
+        ++got;
     }
     for (int v = 0; v < kKernelVoiceCount && got < count; ++v)
     {
