@@ -1,8 +1,9 @@
 // Time of the processor's process call for host blocks of 32, 64, 256 and 1024 frames on the
 // product's kernel with no program (an idle kernel), against the kernel's own block alone. The
-// counter "us_per_kernel_block" of BM_Process less that of BM_KernelBlockAlone is the processor's
-// own overhead per kernel block (held-back buffer, windows of changes and events, feedback
-// dispatch, load measurement).
+// counter "kernel_blocks" is a rate of kernel blocks; its inverse is the time per kernel block.
+// That time for BM_Process less that for BM_KernelBlockAlone is the processor's own overhead per
+// kernel block (held-back buffer, windows of changes and events, feedback dispatch, load
+// measurement).
 #include "PlatformLayers/vst3/HostSupport.h"
 #include "WrapperLib/src/Params/ParamIds.h"
 #include "src/StaticLib/SyloProcessor.h"
@@ -59,8 +60,7 @@ void BM_Process(benchmark::State& state)
         benchmark::DoNotOptimize(host.Channel(0)[0]);
         kernelBlocks += frames / 32;
     }
-    state.counters["us_per_kernel_block"] =
-        benchmark::Counter(static_cast<double>(kernelBlocks) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["kernel_blocks"] = benchmark::Counter(static_cast<double>(kernelBlocks), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Process)->ArgsProduct({{32, 64, 256, 1024}, {0, 1}});
 
@@ -82,8 +82,7 @@ void BM_KernelBlockAlone(benchmark::State& state)
         benchmark::DoNotOptimize(left[0]);
         ++blocks;
     }
-    state.counters["us_per_kernel_block"] =
-        benchmark::Counter(static_cast<double>(blocks) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["kernel_blocks"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_KernelBlockAlone);
 } // namespace
