@@ -4,7 +4,7 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
-#include "AudioFramework/LumoV2/src/Common/SynthModules/EffectMath.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/FastTanh.h"
 #include "SharedSources/SyloAssert.h"
 
 #include <cmath>
@@ -205,8 +205,8 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         const float highR = oR - bandR - lowR;
         bandR = DenormalGuard(bandR + fd * highR);
 
-        lineL[i] = EffectTanh(t * (damped * (0.5f * oL + bandL) + undamped * oL)) * ceiling;
-        lineR[i] = EffectTanh(t * (damped * (0.5f * oR + bandR) + undamped * oR)) * ceiling;
+        lineL[i] = FastTanh(t * (damped * (0.5f * oL + bandL) + undamped * oL)) * ceiling;
+        lineR[i] = FastTanh(t * (damped * (0.5f * oR + bandR) + undamped * oR)) * ceiling;
 
         outA[i] = kL;
         outB[i] = kR;

@@ -3,7 +3,7 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
-#include "AudioFramework/LumoV2/src/Common/SynthModules/EffectMath.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/FastTanh.h"
 #include "SharedSources/SyloAssert.h"
 
 #include <cmath>
@@ -88,8 +88,8 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
     if ((flags & kClipOnBit) != 0)
         for (int i = 0; i < kBlock; ++i)
         {
-            outA[i] = EffectTanh(outA[i]);
-            outB[i] = EffectTanh(outB[i]);
+            outA[i] = FastTanh(outA[i]);
+            outB[i] = FastTanh(outB[i]);
         }
 }
 } // namespace Sylo
