@@ -1,5 +1,4 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Chorus.h"
-#include "AudioFramework/LumoV2/src/Common/SynthModules/EffectSyncTables.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/effects/EffectsRig.h"
 

@@ -1,5 +1,5 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Delay.h"
-#include "AudioFramework/LumoV2/src/Common/SynthModules/EffectSyncTables.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SyncTables.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/effects/EffectsRig.h"
 
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 namespace Sylo
 {
@@ -200,8 +201,9 @@ TEST(Delay, TempoSyncGivesTheTableTimes)
         int mLeftIndex, mRightIndex;
     };
     std::vector<Case> cases;
-    for (int i = 0; i < kDelayRateSyncCount; i += 2)
-        cases.push_back({120.0f, i, kDelayRateSyncCount - 1 - i});
+    const int count = static_cast<int>(std::size(kDelayRateSyncTable));
+    for (int i = 0; i < count; i += 2)
+        cases.push_back({120.0f, i, count - 1 - i});
     cases.push_back({90.0f, 11, 8});   // one and two repeats per beat at 90 bpm
     for (const Case& c : cases)
     {

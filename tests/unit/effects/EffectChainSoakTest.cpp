@@ -4,7 +4,7 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Delay.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Distortion.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
-#include "AudioFramework/LumoV2/src/Common/SynthModules/EffectSyncTables.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SyncTables.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/SynthOutput.h"
 #include "tests/unit/effects/EffectsRig.h"
 
@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace Sylo
 {
@@ -112,7 +113,7 @@ void Randomise(Chain& chain, Random& r, float sampleRate)
     ChorusParameters& c = chain.mChorusParams;
     c.mDryWet = r.Uniform();
     c.mRate = 0.01f + 4.99f * r.Uniform();
-    c.mSyncFactor = kChorusRateSyncTable[r.Index(kChorusRateSyncCount)];
+    c.mSyncFactor = kChorusRateSyncTable[r.Index(static_cast<int>(std::size(kChorusRateSyncTable)))];
     c.mTempoSync = r.Chance(0.3f) ? 1.0f : 0.0f;
     c.mDepth = r.Uniform();
     c.mShape = r.Chance(0.5f) ? 1.0f : 0.0f;
@@ -124,7 +125,7 @@ void Randomise(Chain& chain, Random& r, float sampleRate)
     for (int s = 0; s < 2; ++s)
     {
         l.mTime[s] = 5000.0f * r.Uniform() * 0.001f * sampleRate;
-        l.mSyncFactor[s] = kDelayRateSyncTable[r.Index(kDelayRateSyncCount)];
+        l.mSyncFactor[s] = kDelayRateSyncTable[r.Index(static_cast<int>(std::size(kDelayRateSyncTable)))];
         l.mFeedback[s] = r.Chance(0.5f) ? 1.0f : r.Uniform();
     }
     l.mDamping = r.Chance(0.4f) ? 1.0f : r.Uniform();
