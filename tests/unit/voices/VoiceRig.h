@@ -1,7 +1,8 @@
 #pragma once
 // A kernel whose slot plays, with a voice layout of six modules and stand-in module code: every
 // module takes one control buffer; the keyboard keeps its gate; the first envelope ends three
-// blocks after its gate closes; the VCA adds a constant into the voice mix while it sounds.
+// blocks after its gate closes (at once when it never opened); the VCA adds a constant into the
+// voice mix while it sounds.
 #include "tests/support/KernelRig.h"
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/AnalogBufferPool.h"
@@ -73,9 +74,9 @@ inline int FakeProcess(void* module, int moduleSlot, SyloVoice& voice)
             m->mReleaseLeft = kFakeReleaseBlocks;
             m->mEnded = 0;
         }
-        else if (m->mReleaseLeft > 0 && --m->mReleaseLeft == 0)
+        else if (m->mReleaseLeft == 0 || --m->mReleaseLeft == 0)
         {
-            m->mEnded = 1;
+            m->mEnded = 1; // its release has ended, or it never started
         }
     }
     else if (moduleSlot == kModuleSlot_Vca)

@@ -142,6 +142,7 @@ void KernelBase::KeyEventsToVoicesPoly(int slotIndex, KeyboardEventList& list)
         mVoiceState.mKeyListChanged[slotIndex] = true;
         switch (e.mKind)
         {
+        case kKeyEvent_NoteOn:
         case kKeyEvent_Retrigger:
             if (e.mVoiceMask != 0)
             {
@@ -149,10 +150,9 @@ void KernelBase::KeyEventsToVoicesPoly(int slotIndex, KeyboardEventList& list)
                 AppendVoiceCommand(kDspCmd_RetriggerNotes, slotIndex, e, e.mVoiceMask);
                 break;
             }
-            // A key whose voices are gone has nothing to take over: it starts a voice.
+            // A key without voices starts one; a key with voices re-triggers them, so that no
+            // voice is left sounding without its key.
             e.mKind = kKeyEvent_NoteOn;
-            [[fallthrough]];
-        case kKeyEvent_NoteOn:
         {
             uint32_t mask = 0;
             uint32_t taken = 0;

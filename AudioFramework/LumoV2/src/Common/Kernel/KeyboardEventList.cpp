@@ -222,6 +222,14 @@ void KeyboardEventList::RecordNote(const KeyNote& note, int playMode, int voiceC
     }
 }
 
+uint8_t KeyboardEventList::TakeOverKind(const KeyEvent& e)
+{
+    // An event never turned into voices has none to take over: it stays a note on. One that holds
+    // voices re-triggers them, even when it was taken over before in this block (a note on would
+    // start another voice and leave those sounding without a key).
+    return (e.mUnhandled && e.mVoiceMask == 0) ? kKeyEvent_NoteOn : kKeyEvent_Retrigger;
+}
+
 void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceCount)
 {
     if (note.mOn)
@@ -237,7 +245,7 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
                 if (e.mPressCount < 255)
                     ++e.mPressCount;
                 MoveToNewest(index);
-                e.mKind = e.mUnhandled ? kKeyEvent_NoteOn : kKeyEvent_Retrigger;
+                e.mKind = TakeOverKind(e);
                 e.mNote = note.mNote;
                 e.mVelocity = note.mVelocity;
                 e.mLegato = note.mLegato;
@@ -261,9 +269,8 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
             if (index < 0)
                 index = mFirst;
             MoveToNewest(index);
-            // An event never turned into voices has none to take over: it stays a note on.
             KeyEvent& e = mItems[index];
-            e.mKind = e.mUnhandled ? kKeyEvent_NoteOn : kKeyEvent_Retrigger;
+            e.mKind = TakeOverKind(e);
         }
         KeyEvent& e = mItems[index];
         e.mNote = note.mNote;

@@ -114,6 +114,7 @@ private:
     // Mono modes: every recorded note on resets the event's voices and press count.
     void SetMonoNote(int index, const KeyNote& note);
 
+    static uint8_t TakeOverKind(const KeyEvent& e);
     void RecordPoly(const KeyNote& note, int playMode, int voiceCount);
     void RecordMonoSorted(const KeyNote& note, int playMode);
     void RecordMonoLast(const KeyNote& note);
