@@ -183,6 +183,8 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     double errorL = left.mGlideError, errorR = right.mGlideError;
     float lowL = left.mLow, bandL = left.mBand, lowR = right.mLow, bandR = right.mBand;
     float previousRight = mPreviousRight;
+    // The lines' limiter runs after the loop, over the whole block at once.
+    float shapedL[kBlock], shapedR[kBlock];
     for (int i = 0; i < kBlock; ++i)
     {
         const float xA = inA[i];
@@ -205,8 +207,8 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         const float highR = oR - bandR - lowR;
         bandR = DenormalGuard(bandR + fd * highR);
 
-        lineL[i] = FastTanh(t * (damped * (0.5f * oL + bandL) + undamped * oL)) * ceiling;
-        lineR[i] = FastTanh(t * (damped * (0.5f * oR + bandR) + undamped * oR)) * ceiling;
+        shapedL[i] = t * (damped * (0.5f * oL + bandL) + undamped * oL);
+        shapedR[i] = t * (damped * (0.5f * oR + bandR) + undamped * oR);
 
         outA[i] = kL;
         outB[i] = kR;
@@ -219,6 +221,11 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         step = step < kGlideStepMin ? kGlideStepMin : (step > kGlideStepMax ? kGlideStepMax : step);
         positionR += 1.0f + static_cast<float>(step);
         errorR -= step;
+    }
+    for (int i = 0; i < kBlock; ++i)
+    {
+        lineL[i] = FastTanh(shapedL[i]) * ceiling;
+        lineR[i] = FastTanh(shapedR[i]) * ceiling;
     }
     mPreviousRight = DenormalGuard(previousRight);
     left.mLow = lowL;
