@@ -1,14 +1,45 @@
 #pragma once
-// The instrument's edit controller.
-#include "public.sdk/source/vst/vsteditcontroller.h"
+// The instrument's edit controller: units, the MIDI-controller mapping, tooltips and the
+// process-wide factories that the first controller installs and the last one deletes.
+#include "JuceMelvoraLib/src/JucedController.h"
 
 namespace Sylo
 {
-class SyloController : public Steinberg::Vst::EditControllerEx1
+class SyloController : public JucedController
 {
 public:
-    SyloController() = default;
+    SyloController();
+    ~SyloController() override;
+
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API terminate() SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) SMTG_OVERRIDE;
+
+    // Bus 0: modulation wheel, sustain, all sounds off, all notes off, channel aftertouch (128)
+    // and pitch bend (129) to their parameters; every other controller below 128 to its
+    // forwarding parameter. Any channel.
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                              Steinberg::Vst::ParamID& id) SMTG_OVERRIDE;
+
+    void UpdatePresetDisplay() override {}
+    void OnParamChanged(ParamId id, const ParamValue& value, uint32_t source) override;
+
+    // Tuning knobs show coarse and fine together; voice-programmer cells show their destination.
+    std::u16string GetParamTooltipText(ParamId id) override;
+
+    static constexpr Steinberg::Vst::CtrlNumber kChannelAftertouch = 128;
+    static constexpr Steinberg::Vst::CtrlNumber kPitchBend = 129;
+
+protected:
+    // Restores the embedded default states of both halves at the end of initialize.
+    virtual void RestoreDefaultStates() {}
+    // Repaints the editor's root component when an editor is open.
+    virtual void RepaintEditor() {}
+
+private:
+    void AddUnits();
+    void SetNoteListeners(bool add);
 };
 } // namespace Sylo
