@@ -93,7 +93,7 @@ TEST(LfoRate, SyncRatiosFollowTheTempo)
         LfoRig rig;
         rig.mParams.mTempoSync = 1;
         rig.mParams.mRate = 33.0f; // not used while synced
-        rig.mParams.mSyncRatio = kLfoSyncRatioTable[index];
+        rig.mParams.mSyncRatio = kLfoSyncRatios[index];
         EXPECT_NEAR(rig.MeasuredRate(4000) / (kCyclesPerBeat[index] * 2.0), 1.0, 5e-4) << index;
     }
     LfoRig ratioOne;

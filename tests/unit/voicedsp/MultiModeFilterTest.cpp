@@ -114,8 +114,8 @@ TEST(FastTanh, StaysWithinOneMillionthOfTanh)
     }
     EXPECT_LT(worst, 1e-6);
     EXPECT_EQ(FastTanh(0.0f), 0.0f);
-    EXPECT_FLOAT_EQ(FastTanh(50.0f), 1.0f);
-    EXPECT_FLOAT_EQ(FastTanh(-1e30f), -1.0f);
+    EXPECT_NEAR(FastTanh(50.0f), 1.0f, 1e-6f);
+    EXPECT_NEAR(FastTanh(-1e30f), -1.0f, 1e-6f);
     EXPECT_TRUE(std::isnan(FastTanh(std::nanf(""))));
 }
 

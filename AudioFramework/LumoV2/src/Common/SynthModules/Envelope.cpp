@@ -69,7 +69,7 @@ void Envelope::Init(KernelGlobals* globals, EnvelopeParameters* parameters, int 
     mLevel = 0.0f;
     mSustain = 0.0f;
     mDelayMs = 0.0f;
-    mSegment.Set(0.0f, 0.0f, 1.0f, 1.0f);
+    mSegment.Reset();
 }
 
 void Envelope::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)

@@ -7,7 +7,7 @@
 // not used. Output 0: control (w x fade x a, depth 0.5 a).
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
-#include "AudioFramework/LumoV2/src/Common/SynthModules/LfoSyncTable.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SyncTables.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
 #include "AudioFramework/generated/SyloModulePoolTable.h"

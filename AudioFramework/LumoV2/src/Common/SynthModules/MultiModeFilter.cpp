@@ -136,10 +136,14 @@ void MultiModeFilter::Process(const ModuleInputs& inputs, ModuleOutputs& outputs
             const float g2 = g + compensation;
             const float gain1 = g / ((k + g) * g + 1.0f);
             const float gain2 = g2 / ((g2 + k) * g2 + 1.0f);
-            const float v = FastTanh(x + previousInput - 2.0f * low);
+            // s1' = s1 + G1 (v - 2 (k + g) s1) and s2' = s2 + g2 G2 v + 2 G2 s1, with the terms
+            // that do not wait for v summed first: the tanh is the only long step of the loop.
+            const float bandPart = band - gain1 * 2.0f * (k + g) * band;
+            const float lowPart = low + 2.0f * gain2 * band;
+            const float v = FastTanh((x + previousInput) - 2.0f * low);
             previousInput = x;
-            const float newBand = DenormalGuard(band + gain1 * (v - 2.0f * (k + g) * band));
-            const float newLow = DenormalGuard(low + g2 * gain2 * v + 2.0f * gain2 * band);
+            const float newBand = DenormalGuard(bandPart + gain1 * v);
+            const float newLow = DenormalGuard(lowPart + g2 * gain2 * v);
             band = newBand;
             low = newLow;
             lowSum += low;

@@ -46,7 +46,7 @@ void ProgInputs::Init(KernelGlobals* globals, ProgInputsParameters* parameters, 
     mNoteByte = 0;
     mFlagByte = 0;
     mBendModeOutput = -0.5f;
-    mReturn.Set(0.0f, 0.0f, 1.0f, kReturnCurvature);
+    mReturn.Reset();
 }
 
 void ProgInputs::SetRawValue(Control control, float value)

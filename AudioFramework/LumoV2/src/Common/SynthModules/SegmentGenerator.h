@@ -25,13 +25,24 @@ struct SegmentGenerator
 
     static float SafeCurvature(float curvature) { return curvature >= kMinCurvature ? curvature : kMinCurvature; }
 
+    // A fresh generator: at rest, with no curvature computed yet.
+    void Reset()
+    {
+        mPhase = 0.0f;
+        mStart = 0.0f;
+        mTarget = 0.0f;
+        mScale = 1.0f;
+        mRate = 1.0f;
+        mCurvature = -1.0f; // never a safe curvature: the next Set computes the scale
+    }
+
     // A segment from start to target over `lengthBlocks` (n) with curvature k; the phase restarts.
+    // The scale is recomputed only when the curvature changes.
     void Set(float start, float target, float lengthBlocks, float curvature)
     {
         mPhase = 0.0f;
         mStart = start;
         mTarget = target;
-        mCurvature = -1.0f;
         Refresh(lengthBlocks, curvature);
     }
 
