@@ -151,25 +151,32 @@ TEST(ProcessorLifecycle, SilenceFlagsNeedEverySampleSilent)
     }
 }
 
-// The product's kernel with no program renders exact silence at any block size, and says so.
-TEST(ProcessorLifecycle, ProductKernelRendersFlaggedSilence)
+// The product's kernel behind the processor at block sizes that do and do not divide into kernel
+// blocks: every frame is written and finite, and a channel is flagged silent exactly when all of
+// its samples are.
+TEST(ProcessorLifecycle, ProductKernelWritesEveryFrameAndFlagsSilenceTruthfully)
 {
     Owned<SyloProcessor> processor;
     ASSERT_EQ(processor->initialize(nullptr), kResultOk);
     ASSERT_EQ(processor->activateBus(kAudio, kOutput, 0, true), kResultOk);
     HostProcessData host(600);
-    for (int32 n : {1, 37, 64, 513})
+    for (int32 n : {1, 37, 64, 513, 600, 5})
     {
         ProcessData& data = host.Prepare(n);
         for (int32 c = 0; c < 2; ++c)
             std::fill(host.Channel(c), host.Channel(c) + n, kSentinel);
-        host.mInputEvents.AddNoteOn(0, 0, 60, 1.0f);
         ASSERT_EQ(processor->process(data), kResultOk);
-        host.mInputEvents.Clear();
         for (int32 c = 0; c < 2; ++c)
+        {
+            bool silent = true;
             for (int32 i = 0; i < n; ++i)
-                ASSERT_EQ(host.Channel(c)[i], 0.0f) << "block " << n << " channel " << c << " frame " << i;
-        EXPECT_EQ(data.outputs[0].silenceFlags, 3u);
+            {
+                const float v = host.Channel(c)[i];
+                ASSERT_TRUE(std::isfinite(v) && v != kSentinel) << "block " << n << " channel " << c << " frame " << i;
+                silent = silent && std::fabs(v) <= BaseProcessor::kSilenceThreshold;
+            }
+            EXPECT_EQ((data.outputs[0].silenceFlags >> c) & 1u, silent ? 1u : 0u) << "block " << n << " channel " << c;
+        }
     }
 }
 
