@@ -1,6 +1,7 @@
 #include "src/StaticLib/SyloProcessor.h"
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelMessages.h"
+#include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloLumoPresetGenerator.h"
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloSoftwareAudioKernel.h"
 #include "SharedSources/SyloAssert.h"
 #include "src/StaticLib/PotardMappings/SyloPotardMappingFactory.h"
@@ -36,8 +37,12 @@ SyloProcessor::SyloProcessor(const KernelMaker& kernelMaker)
     setControllerClass(kSyloControllerUID);
     CreateKernel(kernelMaker);
     SyloPotardMappingFactory::GetOrCreateInstance();
-    // Seam: the initial program loader and the default-program generator are built here; the
-    // loader then puts the initial program into the kernel by pumping kernel blocks.
+    // The initial program: the loader lets the default-program generator write it into the
+    // kernel's inactive program copy and swaps it in by pumping kernel blocks. A failed load is
+    // reported by the loader; the processor goes on (its kernel then plays nothing).
+    mPresetLoader = std::make_unique<PresetLoader>(std::make_unique<SyloLumoPresetGenerator>());
+    if (SoftwareAudioKernel* kernel = GetKernel())
+        mPresetLoader->LoadProgram(GetCommunicator(), *kernel);
     // Seam: the mappers factory and manager (bound to the kernel's globals) and the product's
     // parameter mapper are built here and handed to SetParamMapper.
 }

@@ -2,7 +2,10 @@
 // The instrument's audio processor: a stereo output bus "Stereo Out" and an event input bus
 // "Midi In", 32-bit samples only. It builds the product's kernel and turns the kernel's feedback
 // (the triggered voice-programmer board, the played notes) into values for the controller.
+#include "WrapperLib/src/Preset/PresetLoader.h"
 #include "WrapperLib/src/VST3/BaseProcessor.h"
+
+#include <memory>
 
 namespace Sylo
 {
@@ -20,8 +23,14 @@ public:
     // not handled (false).
     bool HandleAudioThreadMessage(const AudioThreadIOMessage& message) override;
 
+    // The loader that put the initial program into the kernel (its report tells how that went).
+    const PresetLoader* GetPresetLoader() const { return mPresetLoader.get(); }
+
 protected:
     // The same processor on another kernel (test rigs).
     explicit SyloProcessor(const KernelMaker& kernelMaker);
+
+private:
+    std::unique_ptr<PresetLoader> mPresetLoader;
 };
 } // namespace Sylo
