@@ -134,6 +134,8 @@ public:
     const MidiClockState& Clock() const { return mClock; }
     const KernelVoiceState& VoiceState() const { return mVoiceState; }
     uint32_t PreparedVoiceMask(int slotIndex) const { return mVoiceState.mPreparedVoiceMask[slotIndex]; }
+    // Empties the slot's key-event list (the slot is reset, restarted or cleared).
+    void ResetKeyEvents(int slotIndex);
     const ResourceSnapshot& FreeTotal() const { return mFreeTotal; }
 
     // --- Programs (KernelBase_Program.cpp).

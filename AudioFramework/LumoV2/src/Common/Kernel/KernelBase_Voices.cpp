@@ -73,6 +73,14 @@ void KernelBase::SetVoiceLayout(int slotIndex, const VoiceLayout& layout)
     mVoiceState.mVoiceRequest[slotIndex] = mVoiceState.mLayout[slotIndex].Request();
 }
 
+void KernelBase::ResetKeyEvents(int slotIndex)
+{
+    if (!SYLO_ASSERT(slotIndex >= 0 && slotIndex < kKernelSlotCount))
+        return;
+    mVoiceState.mKeyEvents[slotIndex].Reset();
+    mVoiceState.mKeyEvents[slotIndex].SetSlotIndex(slotIndex);
+}
+
 void KernelBase::SetVoiceModuleOps(const VoiceModuleOps& ops)
 {
     mVoiceState.mOps = ops;
