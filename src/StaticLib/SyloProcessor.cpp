@@ -4,6 +4,7 @@
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloLumoPresetGenerator.h"
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloSoftwareAudioKernel.h"
 #include "SharedSources/SyloAssert.h"
+#include "src/StaticLib/Mapping/SyloProcessorParamMapping.h"
 #include "src/StaticLib/PotardMappings/SyloPotardMappingFactory.h"
 #include "src/StaticLib/SyloFactory.h"
 
@@ -43,8 +44,10 @@ SyloProcessor::SyloProcessor(const KernelMaker& kernelMaker)
     mPresetLoader = std::make_unique<PresetLoader>(std::make_unique<SyloLumoPresetGenerator>());
     if (SoftwareAudioKernel* kernel = GetKernel())
         mPresetLoader->LoadProgram(GetCommunicator(), *kernel);
-    // Seam: the mappers factory and manager (bound to the kernel's globals) and the product's
-    // parameter mapper are built here and handed to SetParamMapper.
+    // The mappers factory and manager (bound to the kernel's globals) and the product's parameter
+    // mapper.
+    SetParamMapper(std::make_unique<SyloProcessorParamMapping>(GetKernel() != nullptr ? GetKernel()->Globals() : nullptr,
+                                                               &GetCommunicator()));
 }
 
 SyloProcessor::~SyloProcessor() = default;
@@ -73,6 +76,19 @@ tresult PLUGIN_API SyloProcessor::initialize(FUnknown* context)
 
 tresult SyloProcessor::DoProcessing(ProcessData& data)
 {
+    // Delay times travel in samples: after a sample-rate change they are sent again at the rate
+    // the kernel now runs at.
+    if (auto* mapping = dynamic_cast<SyloProcessorParamMapping*>(GetParamMapper()); mapping != nullptr && mapping->IsAttached())
+    {
+        try
+        {
+            mapping->RefreshSampleRateDependentParams();
+        }
+        catch (const std::exception&)
+        {
+            // Queues full: the next block tries again.
+        }
+    }
     return BaseProcessor::DoProcessing(data);
 }
 

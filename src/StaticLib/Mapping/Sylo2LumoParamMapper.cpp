@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -345,12 +346,15 @@ int Sylo2LumoParamMapper::MapVstParamTo(ParamId id, bool toInternalQueue)
     case kChorusTempoSync: send.Int(kChorus, 15, index); break;
     case kDelayTimeLeft:
     case kDelayTimeRight:
+    {
         // Converted to samples with the kernel's rate of now; RefreshSampleRateDependentParams
         // sends them again when the rate changes.
-        if (mGlobals != nullptr)
-            mDelayConversionRate = mGlobals->mSampleRate;
+        const int side = id == kDelayTimeLeft ? 0 : 1;
+        const float rate = mGlobals != nullptr ? mGlobals->mSampleRate : 0.0f;
         send.Float(kDelay, id == kDelayTimeLeft ? 9 : 10, plain);
+        mDelayConversionRate[side] = rate;
         break;
+    }
     case kDelayFeedbackLeft: send.Float(kDelay, 11, plain); break;
     case kDelayFeedbackRight: send.Float(kDelay, 12, plain); break;
     case kDelayDamping: send.Float(kDelay, 16, plain); break;
@@ -538,9 +542,14 @@ int Sylo2LumoParamMapper::MapMatrixSlot(int slot, float amount, bool toInternalQ
 
 int Sylo2LumoParamMapper::RefreshSampleRateDependentParams()
 {
-    if (mGlobals == nullptr || mGlobals->mSampleRate == mDelayConversionRate)
+    if (mGlobals == nullptr)
         return 0;
-    return MapVstParamTo(kDelayTimeLeft, false) + MapVstParamTo(kDelayTimeRight, false);
+    int count = 0;
+    if (mDelayConversionRate[0] != mGlobals->mSampleRate)
+        count += MapVstParamTo(kDelayTimeLeft, false);
+    if (mDelayConversionRate[1] != mGlobals->mSampleRate)
+        count += MapVstParamTo(kDelayTimeRight, false);
+    return count;
 }
 
 // --- Internal parameters -------------------------------------------------------------------------
@@ -634,7 +643,9 @@ int Sylo2LumoParamMapper::MapKbdFollowCurve(int row)
     }
     for (int c = 0; c < curveCount; ++c)
     {
-        std::memcpy(record->mCurves[curves[c]], curve, sizeof(curve));
+        const int firstWord = static_cast<int>(offsetof(KbdFollowTransformerParameters, mCurves) / 4) + curves[c] * KbdFollowTransformerParameters::kCurveLength;
+        for (int i = 0; i < KbdFollowTransformerParameters::kCurveLength; ++i)
+            StoreRecordWord(record, firstWord + i, FloatToBits(curve[i]));
         mManager->SendModuleRecord(kProgramSlotNumber, kModuleSlot_KbdFollowTransformer, record, sizeof(*record), true);
     }
     return curveCount;

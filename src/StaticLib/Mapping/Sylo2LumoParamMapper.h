@@ -55,7 +55,8 @@ private:
     std::atomic<int32_t> mMatrixSource[kNumMatrixSlots];
     std::atomic<int32_t> mMatrixDestination[kNumMatrixSlots];
     std::atomic<uint32_t> mMatrixAmount[kNumMatrixSlots]; // float bits
-    // The sample rate the delay times were last converted with (host-parameter producer only).
-    float mDelayConversionRate = 0.0f;
+    // The sample rate each delay time (left, right) was last sent with (host-parameter producer
+    // only); a send that failed leaves it, so the next refresh tries again.
+    float mDelayConversionRate[2] = {0.0f, 0.0f};
 };
 } // namespace Sylo

@@ -8,6 +8,7 @@
 //   RefreshSampleRateDependentParams  on the audio thread after it passed a sample rate to the kernel
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/LumoParamMappersMgr.h"
 #include "src/StaticLib/Mapping/Sylo2LumoParamMapper.h"
+#include "WrapperLib/src/VST3/BaseProcessor.h"
 
 #include <memory>
 
@@ -16,21 +17,21 @@ namespace Sylo
 class AudioThreadIOCommunicator;
 class KernelGlobals;
 
-class SyloProcessorParamMapping
+class SyloProcessorParamMapping : public IProcessorParamMapper
 {
 public:
     // Without globals (no kernel) internal values are refused and nothing reaches a queue.
     SyloProcessorParamMapping(KernelGlobals* globals, AudioThreadIOCommunicator* communicator);
-    ~SyloProcessorParamMapping();
+    ~SyloProcessorParamMapping() override;
 
-    bool IsAttached() const { return mMapper != nullptr && mMapper->HasKernel(); }
-    void InitAllParams() { mMapper->InitAllParams(); }
+    bool IsAttached() const override { return mMapper != nullptr && mMapper->HasKernel(); }
+    void InitAllParams() override { mMapper->InitAllParams(); }
     // SetVstParamNormalized, then MapVstParam with the plain value. May throw a standard exception.
-    int ApplyVstParam(ParamId id, float normalized)
+    void ApplyVstParam(ParamId id, float normalized) override
     {
-        return mMapper->MapVstParam(id, mMapper->SetVstParamNormalized(id, normalized));
+        mMapper->MapVstParam(id, mMapper->SetVstParamNormalized(id, normalized));
     }
-    int SetInternalParam(ParamId id, int32_t byteSize, const void* bytes)
+    int SetInternalParam(ParamId id, int32_t byteSize, const void* bytes) override
     {
         return mMapper->SetInternalParam(id, byteSize, bytes);
     }

@@ -66,7 +66,7 @@ TEST(RealtimeMapping, HostParameterChangesAllocateNothing)
     {
         const uint64_t before = gAllocations.load();
         for (ParamId id = 0; id < 290; ++id)
-            sent += mapping.ApplyVstParam(id, unit(random));
+            sent += mapping.GetMapper().MapVstParam(id, mapping.GetMapper().SetVstParamNormalized(id, unit(random)));
         globals.SetRateFields(round % 2 == 0 ? 48000.0f : 44100.0f);
         sent += mapping.RefreshSampleRateDependentParams();
         allocations += gAllocations.load() - before;

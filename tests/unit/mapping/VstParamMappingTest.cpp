@@ -255,6 +255,28 @@ TEST_F(VstMappingTest, DelayTimesAreResentInSamplesOfTheRateTheKernelRunsAt)
     EXPECT_EQ(words[0], Module1(1, 18, 4, Bits(24000.0f)));
     EXPECT_EQ(words[1], Module1(1, 18, 5, Bits(12000.0f)));
     EXPECT_EQ(M().RefreshSampleRateDependentParams(), 0);
+
+    // A change of one delay time before the refresh leaves the other one to it.
+    mRig.mGlobals.SetRateFields(96000.0f);
+    M().MapVstParam(59, PlainF(100.0f));
+    EXPECT_EQ(M().RefreshSampleRateDependentParams(), 1);
+    words = mRig.DrainVst();
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[1], Module1(1, 18, 5, Bits(24000.0f)));
+
+    // A refresh whose messages could not be queued is tried again.
+    mRig.mGlobals.SetRateFields(44100.0f);
+    AudioThreadIOCommunicator::Queue& queue = mRig.mCommunicator.VstParamsToAudioFifo();
+    std::vector<AudioThreadIOMessage*> taken;
+    while (AudioThreadIOMessage* m = queue.TakeFreeItem())
+        taken.push_back(m);
+    {
+        AssertCapture capture;
+        EXPECT_THROW(M().RefreshSampleRateDependentParams(), std::runtime_error);
+    }
+    for (AudioThreadIOMessage* m : taken)
+        queue.GiveBackItem(m);
+    EXPECT_EQ(M().RefreshSampleRateDependentParams(), 2);
 }
 
 TEST_F(VstMappingTest, NormalisedValuesBecomeIndicesAndCurvedPlainValues)

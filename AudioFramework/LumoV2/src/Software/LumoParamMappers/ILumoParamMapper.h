@@ -45,6 +45,18 @@ protected:
     KernelGlobals* mGlobals;
 };
 
+// One 32-bit word of a parameter record. The host-parameter and the internal-parameter threads
+// both write records of the active program copy (the row switches of the voice programmer and of
+// the keyboard follow, for instance), so every word goes in and out as one relaxed atomic access.
+inline uint32_t LoadRecordWord(const void* record, int field)
+{
+    return __atomic_load_n(static_cast<const uint32_t*>(record) + field, __ATOMIC_RELAXED);
+}
+inline void StoreRecordWord(void* record, int field, uint32_t word)
+{
+    __atomic_store_n(static_cast<uint32_t*>(record) + field, word, __ATOMIC_RELAXED);
+}
+
 // A mapper over one record type. Derived mappers implement Map: the fields of an id and, when a
 // parameter is given, the values to store (computed from the record as it is).
 template <typename Record>
@@ -90,20 +102,16 @@ protected:
 
     static uint32_t Read(const Record* record, int field)
     {
-        uint32_t word;
-        std::memcpy(&word, reinterpret_cast<const uint8_t*>(record) + 4 * field, sizeof(word));
-        return word;
+        return LoadRecordWord(record, field);
     }
     static float ReadFloat(const Record* record, int field)
     {
+        const uint32_t word = LoadRecordWord(record, field);
         float value;
-        std::memcpy(&value, reinterpret_cast<const uint8_t*>(record) + 4 * field, sizeof(value));
+        std::memcpy(&value, &word, sizeof(value));
         return value;
     }
-    static void Write(Record* record, int field, uint32_t word)
-    {
-        std::memcpy(reinterpret_cast<uint8_t*>(record) + 4 * field, &word, sizeof(word));
-    }
+    static void Write(Record* record, int field, uint32_t word) { StoreRecordWord(record, field, word); }
 };
 
 inline uint32_t FloatBits(float value)

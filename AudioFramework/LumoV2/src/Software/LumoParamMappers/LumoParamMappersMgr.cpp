@@ -197,7 +197,7 @@ void LumoParamMappersMgr::SetParameter(const LumoParam& param, bool toInternalQu
 void LumoParamMappersMgr::SendModuleRecord(uint32_t programSlotNumber, uint32_t moduleSlot, const void* record,
                                            uint32_t byteCount, bool toInternalQueue)
 {
-    if (!SYLO_ASSERT(byteCount + 12 <= kAudioThreadIOMessage_maxsize && record != nullptr && mCommunicator != nullptr))
+    if (!SYLO_ASSERT(byteCount + 12 <= kAudioThreadIOMessage_maxsize && byteCount % 4 == 0 && record != nullptr && mCommunicator != nullptr))
         throw std::runtime_error(kAllocateFailed);
     AudioThreadIOCommunicator::Queue& queue =
         toInternalQueue ? mCommunicator->InternalParamsToAudioFifo() : mCommunicator->VstParamsToAudioFifo();
@@ -208,7 +208,9 @@ void LumoParamMappersMgr::SendModuleRecord(uint32_t programSlotNumber, uint32_t 
     words[0] = kLoadModuleStateCode | (programSlotNumber << 16);
     words[1] = moduleSlot;
     words[2] = byteCount;
-    std::memcpy(&words[3], record, byteCount);
+    // Word by word: the other producer may store single words of the same record meanwhile.
+    for (uint32_t i = 0; i < byteCount / 4; ++i)
+        words[3 + i] = LoadRecordWord(record, static_cast<int>(i));
     message->mSize = static_cast<int32_t>(12 + byteCount);
     if (!mCommunicator->PushToAudioThread(message, toInternalQueue))
         throw std::runtime_error(kSetParameterFailed);
