@@ -180,4 +180,29 @@ TEST_F(Allocator, ShortResourcesReclaimVoicesBeyondTheRequest)
     EXPECT_EQ(word, MakeCommandWord(kDspCmd_FreeVoiceModules, 1, 4));
     EXPECT_EQ(mRig.Kernel().FreeTotal().mCounts[2 + 4], 0);
 }
+TEST_F(Allocator, GrowthWithoutNewVoicesTakesVoicesFromTheTail)
+{
+    // A connection that needs more per voice: no new voice, the voices released longest ago go
+    // until the free total covers the growth; the slot's own prepared voice only when allowed.
+    uint32_t mask = 0;
+    uint32_t taken = 0;
+    List(0, kVoiceState_PLAYING, true, kVoiceProtect_Prepared);
+    List(1, kVoiceState_PLAYING, true);
+    List(2, kVoiceState_RELEASING, false);
+    List(3, kVoiceState_RELEASING, false);
+    ResourceSnapshot& total = const_cast<ResourceSnapshot&>(mRig.Kernel().FreeTotal());
+    total.mCounts[2 + 6] = 0;
+    ResourceSnapshot growth = {};
+    growth.mCounts[2 + 6] = 2; // two filters
+    ASSERT_EQ(mRig.Kernel().AllocateVoices(0, 0, 0, 0, growth, mask, taken, 0, 0, 0), 0);
+    EXPECT_EQ(mask, 0u);
+    EXPECT_EQ(taken, (1u << 2) | (1u << 3));
+    EXPECT_EQ(List().Record(1).mKind, kVoiceState_PLAYING);
+    // Two more: the held voice is not enough and the prepared one is not allowed.
+    EXPECT_EQ(mRig.Kernel().AllocateVoices(0, 0, 0, 0, growth, mask, taken, 0, 0, 0), -1);
+    EXPECT_EQ(List().Record(1).mKind, kVoiceState_PLAYING);
+    ASSERT_EQ(mRig.Kernel().AllocateVoices(0, 0, 0, 0, growth, mask, taken, 0, 0, 0, true), 0);
+    EXPECT_EQ(taken, 0b11u);
+    EXPECT_EQ(mRig.ErrorCount(), 0);
+}
 } // namespace

@@ -520,8 +520,8 @@ void KernelBase::ReleaseSlotVoices(int slotIndex)
         if (voice.Slot() != slotIndex || !voice.HasModules())
             continue;
         const uint32_t word = MakeCommandWord(kDspCmd_ReleaseVoice, static_cast<uint32_t>(slotIndex + 1), static_cast<uint32_t>(v));
-        if (mCommandFifo->WriteFront(&word, 1) != 0)
-            RaiseKernelError(kKernelError_LoadStepNoRoom);
+        const bool queued = mCommandFifo->WriteFront(&word, 1) == 0;
+        SYLO_ASSERT(queued);
     }
     mResourceChanged = true;
 }
