@@ -41,6 +41,11 @@ protected:
         std::memcpy(&word, static_cast<uint8_t*>(base->FindModuleParams(address)) + 4 * field, 4);
         return word;
     }
+    void SetWord(uint32_t address, int field, uint32_t word)
+    {
+        auto* base = static_cast<LumoParamMapperBase*>(&Mapper(address));
+        std::memcpy(static_cast<uint8_t*>(base->FindModuleParams(address)) + 4 * field, &word, 4);
+    }
     float FloatWord(uint32_t address, int field)
     {
         const uint32_t w = Word(address, field);
@@ -259,6 +264,10 @@ TEST_F(MapperTest, BitFieldsChangeOnlyTheirBits)
         {kSynthOut, 4, 1, 5, 3u},
         {kSynthOut, 6, 3, 5, 3u | (3u << 2)},
     };
+    // Start every word from zero: the program store holds the Multi defaults (the voice word
+    // 0x01200100 and 0x05000000) in these words.
+    for (const Step& s : steps)
+        SetWord(s.mAddress, s.mField, 0u);
     for (const Step& s : steps)
     {
         LumoParamValue v;
