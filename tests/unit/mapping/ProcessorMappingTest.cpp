@@ -1,0 +1,85 @@
+// The product's processor with its parameter mapping: host changes reach the program store
+// through the mapper, and the delay times follow the sample rate the kernel runs at.
+#include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ILumoParamMapper.h"
+#include "PlatformLayers/vst3/HostSupport.h"
+#include "src/StaticLib/Mapping/SyloProcessorParamMapping.h"
+#include "src/StaticLib/SyloParamIds.h"
+#include "src/StaticLib/SyloProcessor.h"
+#include "tests/support/AssertCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace Sylo
+{
+namespace
+{
+constexpr uint32_t kOsc1Address = 0x01000059;
+constexpr uint32_t kDelayAddress = 0x0101001D;
+
+class ProcessorMapping : public ::testing::Test
+{
+protected:
+    ProcessorMapping() : mProcessor(new SyloProcessor()) {}
+    ~ProcessorMapping() override { mProcessor->release(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(mProcessor->initialize(nullptr), kResultOk);
+        mMapping = dynamic_cast<SyloProcessorParamMapping*>(mProcessor->GetParamMapper());
+        ASSERT_NE(mMapping, nullptr);
+        ASSERT_TRUE(mMapping->IsAttached());
+    }
+
+    void Setup(double rate)
+    {
+        ProcessSetup setup{kRealtime, kSample32, 4096, rate};
+        ASSERT_EQ(mProcessor->setupProcessing(setup), kResultOk);
+    }
+    void Process(int32 frames)
+    {
+        ProcessData& data = mHost.Prepare(frames);
+        ASSERT_EQ(mProcessor->process(data), kResultOk);
+        mHost.mInputChanges.Clear();
+    }
+    // A word of a module's record in the program store the mappers write.
+    float RecordFloat(uint32_t address, int field)
+    {
+        auto& mapper = static_cast<LumoParamMapperBase&>(mMapping->GetManager().GetMapper(address & 0xFFFF));
+        const uint32_t word = LoadRecordWord(mapper.FindModuleParams(address), field);
+        float f;
+        std::memcpy(&f, &word, sizeof(f));
+        return f;
+    }
+
+    SyloProcessor* mProcessor;
+    SyloProcessorParamMapping* mMapping = nullptr;
+    HostProcessData mHost{4096};
+};
+
+TEST_F(ProcessorMapping, HostChangesGoThroughTheMapper)
+{
+    Setup(44100.0);
+    ASSERT_TRUE(mHost.mInputChanges.AddChange(SyloParamIds::kVco1Pw, 0, 0.25));
+    Process(64);
+    EXPECT_FLOAT_EQ(mMapping->GetMapper().GetVstPlain(SyloParamIds::kVco1Pw), 0.3f);
+    EXPECT_FLOAT_EQ(RecordFloat(kOsc1Address, 4), 0.3f);
+}
+
+TEST_F(ProcessorMapping, DelayTimesFollowTheKernelsSampleRate)
+{
+    const float ms = mMapping->GetMapper().GetVstPlain(SyloParamIds::kDelayTimeLeft);
+    ASSERT_GT(ms, 0.0f);
+    // Set at initialisation, at the kernel's first rate.
+    EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, 4), ms * 0.001f * 44100.0f);
+
+    Setup(48000.0);
+    Process(32);
+    EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, 4), ms * 0.001f * 48000.0f);
+    EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, 5),
+                    mMapping->GetMapper().GetVstPlain(SyloParamIds::kDelayTimeRight) * 0.001f * 48000.0f);
+}
+} // namespace
+} // namespace Sylo
