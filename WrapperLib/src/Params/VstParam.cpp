@@ -91,7 +91,7 @@ bool SameText(const char16_t* a, const Vst::TChar* b)
 
 VstParam::VstParam(const HostSetup& host, const Setup& setup)
     : Vst::Parameter(reinterpret_cast<const Vst::TChar*>(host.mTitle), setup.mId,
-                     reinterpret_cast<const Vst::TChar*>(host.mUnitLabel), Clamp01(host.mDefault),
+                     reinterpret_cast<const Vst::TChar*>(host.mUnitLabel), Clamp01(host.mHostDefault),
                      setup.mStepCount, host.mHostFlags, host.mUnit),
       BaseParameter(setup)
 {
@@ -104,6 +104,7 @@ VstParam* VstParam::FromDescriptor(ParamId id, const ParamDescriptor& d, const P
     host.mTitle = d.mTitle;
     host.mUnitLabel = UnitLabels::GetText(d.mUnitLabel);
     host.mDefault = d.mDefault;
+    host.mHostDefault = d.GetHostDefaultNormalized();
     host.mHostFlags = d.mHostFlags;
     host.mUnit = d.mUnit;
 

@@ -16,7 +16,8 @@ public:
     {
         const char16_t* mTitle = u"";
         const char16_t* mUnitLabel = u"";
-        float mDefault = 0.0f; // as stored (may be outside 0..1: -1 means "no value yet")
+        float mDefault = 0.0f;     // as stored (may be outside 0..1: -1 means "no value yet")
+        float mHostDefault = 0.0f; // what the host is told: within 0..1
         int32_t mHostFlags = 0;
         int32_t mUnit = 0;
     };

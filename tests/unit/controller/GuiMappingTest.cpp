@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -152,23 +151,13 @@ TEST(GuiMapping, TextListShowsTheEntryAtTheTruncatedIndex)
 
 TEST(GuiMapping, NumbersIgnoreTheProcessLocale)
 {
-    // A locale with a decimal comma, when the machine has one.
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    bool switched = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"})
-        if (std::setlocale(LC_ALL, name) != nullptr)
-        {
-            switched = true;
-            break;
-        }
+    TestSupport::ScopedCommaLocale locale;
     auto number = Make(kNumber, 2);
     auto mix = Make(kVco1MixKnob);
     EXPECT_EQ(TextOf(number->GetText(ParamValue(3.25f))), "3.25");
     EXPECT_EQ(TextOf(mix->GetText(ParamValue(0.5f))), "Pulse: 0.50%");
-    std::setlocale(LC_ALL, saved.c_str());
-    if (!switched)
-        GTEST_SKIP() << "no other locale installed";
+    if (!locale.Switched())
+        GTEST_SKIP() << "no locale with a decimal comma installed";
 }
 
 TEST(GuiMappingFactory, GenericFactoryKnowsOnlyTheGenericKinds)

@@ -170,6 +170,18 @@ TEST_F(ParameterObjects, ContinuousTextParsesANumberAndClampsTheResult)
     }
 }
 
+TEST_F(ParameterObjects, HostTextsIgnoreTheProcessLocale)
+{
+    TestSupport::ScopedCommaLocale locale;
+    VstParam& tune = Make(SyloParamIds::kMasterTune);
+    EXPECT_EQ(ToString(tune, 0.5), "440.0000");
+    double normalized = 0.0;
+    EXPECT_TRUE(FromString(tune, "430.5", normalized));
+    EXPECT_NEAR(normalized, 10.5 / 40.0, 1e-6);
+    if (!locale.Switched())
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+}
+
 TEST_F(ParameterObjects, PlainValueAndConversionsFollowTheCurve)
 {
     // VCF Freq 20..15000 on an exponential curve: toNormalized undoes toPlain.
@@ -283,6 +295,7 @@ TEST_F(ParameterObjects, HostAndStateSourcesSetTheHostValueQuietly)
     VstParam::HostSetup host;
     host.mTitle = u"Watched";
     host.mDefault = 0.5f;
+    host.mHostDefault = 0.5f;
     BaseParameter::Setup setup;
     setup.mId = 3;
     IPtr<WatchedParam> param = owned(new WatchedParam(host, setup));
