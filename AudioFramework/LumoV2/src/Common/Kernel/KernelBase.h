@@ -22,6 +22,7 @@ namespace Sylo
 {
 class Program;
 class Voice;
+struct Connection;
 class KernelPools;
 class FXMemoryMgr;
 
@@ -68,6 +69,15 @@ public:
     virtual void LoadProgramStep(int slotIndex);
     virtual void ClearProgram(int slotNumber);
     virtual void UnloadSlot(int slotNumber);
+    // Fades the slot out for four blocks, then restarts the same program (play mode changes, the
+    // arpeggiator switched on); in whatever state the slot is in.
+    void RestartSlot(int slotIndex);
+    // True while the voice list counts an active voice of the slot.
+    virtual bool SlotHasActiveVoices(int slotIndex);
+    // Takes two voice-mix buffers from the buffer pool for the slot, or gives them back, when its
+    // graph's need for them differs from what the slot has: the number taken (0 or 2), 0xFFFF on
+    // failure.
+    int SwapVoiceMixBuffers(int slotIndex, bool needsNow);
 
     // --- MIDI (KernelBase_Midi.cpp).
     virtual void SustainAndArpStep();
@@ -159,6 +169,11 @@ public:
     // --- Connections (KernelBase_Connections.cpp).
     // Codes 13, 14, 15, 16, 44, 95 (connection index already range-checked).
     virtual int ExecuteConnectionWordCommand(const uint32_t* words, int count);
+    // Adds or removes a connection of the slot's program while it plays, moving the modules and
+    // buffers of the program and of every voice that holds modules; 0, or -1 after a fatal error.
+    // A duplicate or a 81st connection is refused and changes nothing.
+    int AddConnectionLive(int slotIndex, const Connection& connection, int position);
+    int RemoveConnectionLive(int slotIndex, int index);
 
     // --- State for the pieces built on the frame.
     KernelGlobals* Globals() { return mGlobals.get(); }

@@ -96,10 +96,10 @@ int KernelBase::ExecuteCommand(const uint32_t* words, int count)
     case kDspCmd_SetConnectionAmountB:
     case kDspCmd_SetConnectionPolarity:
     case kDspCmd_RemoveConnection:
-    case kDspCmd_AddConnectionStage2:
         if (byte3 >= static_cast<uint32_t>(kMaxConnections))
             return RejectCommand();
         return ExecuteConnectionWordCommand(words, count);
+    case kDspCmd_AddConnectionStage2: // byte 3 is the position (255: the sorted place)
     case kDspCmd_AddConnection:
         return ExecuteConnectionWordCommand(words, count);
 
@@ -194,7 +194,9 @@ int KernelBase::ExecuteCommand(const uint32_t* words, int count)
 
     case kDspCmd_ModuleRecordWrite:
     case kDspCmd_ModuleRecordFirstLoad:
-        return ExecuteModuleRecordWrite(words, count);
+        // Nothing sends these, and their length counts 16-bit units: they are skipped whole as
+        // counted rather than trusted.
+        return RejectCommand();
 
     case kDspCmd_UnloadSlot:
         if (byte1 == 0 || byte1 > slotCount)

@@ -1,55 +1,134 @@
-// Programs and module dispatch. TODO(engine): not built yet; these bodies keep the frame running.
+// The kernel's side of the program: its output, its two passes, the program options, the key
+// trigger, the module-parameter side effects that restart the slot, the sample-rate reset.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelBase.h"
+
+#include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/Program.h"
 
 namespace Sylo
 {
+namespace
+{
+// Bits of the Multi's voice word whose change restarts the slot: the voice-count override flag
+// (16), the voice count (17-23) and the play mode (24-27).
+constexpr uint32_t kRestartVoiceWordMask = 0x0FFF0000u;
+constexpr int kMultiVoiceWordField = 8;
+constexpr int kArpeggioFlagsField = 6;
+
+// The program renders while the slot plays, and on through a fade-out.
+bool ProgramRenders(uint32_t slotWord, const Program* program)
+{
+    if (program == nullptr || !program->IsSetUp())
+        return false;
+    return SlotIsPlaying(slotWord) || program->IsFading();
+}
+} // namespace
+
 void KernelBase::CreatePrograms()
 {
-    // TODO(engine): one program for slot 0
 }
 
 void KernelBase::DeletePrograms()
 {
-    // TODO(engine)
+    for (Program*& program : mProgram)
+    {
+        delete program;
+        program = nullptr;
+    }
 }
 
 int KernelBase::ExecuteKeyTriggerCommand(uint32_t word)
 {
-    return 0; // TODO(engine): code 66
+    const int slot = static_cast<int>(CommandByte1(word) & 0x0F);
+    if (slot >= mSlotCount || (mSlotWord[slot] & kSlotStateMask) != kSlotState_Running || mProgram[slot] == nullptr)
+        return 0;
+    mProgram[slot]->SetKeyTrigger(static_cast<int>(CommandByte2(word)));
+    return 0;
 }
 
 void KernelBase::OnModuleParamsStored(int programSlotNumber, int moduleSlot, const uint8_t* fields,
-                                      const uint32_t* oldValues, int count, bool takeOver)
+                                      const uint32_t* oldValues, int count, bool)
 {
-    // TODO(engine): ZonesConfig zone value, Multi note priority and restart, Arpeggio on/off
+    if (fields == nullptr || oldValues == nullptr)
+        return;
+    void* record = mGlobals->mProgramData->FindParameterRecord(programSlotNumber, moduleSlot);
+    if (record == nullptr)
+        return;
+    bool restart = false;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint32_t now = *RecordField(record, fields[i]);
+        if (moduleSlot == kModuleSlot_Multi && programSlotNumber == 0 && fields[i] == kMultiVoiceWordField)
+            restart = restart || ((now ^ oldValues[i]) & kRestartVoiceWordMask) != 0;
+        else if (moduleSlot == kModuleSlot_Arpeggio && programSlotNumber == 1 && fields[i] == kArpeggioFlagsField)
+            restart = restart || (((now & ~oldValues[i]) & 1u) != 0); // switched on
+    }
+    if (restart)
+        RestartSlot(0);
 }
 
 void KernelBase::ResetModulesForSampleRate()
 {
-    // TODO(engine): sample-rate reset of every module of the slot's program
+    for (Program* program : mProgram)
+    {
+        if (program == nullptr)
+            continue;
+        for (int slot = 0; slot < kModuleSlotCount; ++slot)
+            ResetForSampleRate(program->GetModule(slot));
+    }
 }
-} // namespace Sylo
 
-#include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
-
-namespace Sylo
-{
 const float* SoftwareAudioKernel::GetProgramOutput(int channel)
 {
     if (channel != 0 && channel != 1)
         return nullptr;
-    // TODO(engine): the program's left/right output block while the slot plays
-    return mSilence;
+    Program* program = mProgram[0];
+    if (!ProgramRenders(mSlotWord[0], program))
+        return mSilence;
+    float* left = nullptr;
+    float* right = nullptr;
+    program->GetOutputData(&left, &right);
+    const float* out = channel == 0 ? left : right;
+    return out != nullptr ? out : mSilence;
 }
 
 void SoftwareAudioKernel::ProcessProgram(int pass)
 {
-    // TODO(engine): the program's pass 0 (before the voices) and pass 1 (effect chain)
+    for (int s = 0; s < mSlotCount; ++s)
+    {
+        Program* program = mProgram[s];
+        if (!ProgramRenders(mSlotWord[s], program))
+            continue;
+        VoiceMixPair mix;
+        mix.mBuffers[0] = mVoiceMixBuffers[s][0];
+        mix.mBuffers[1] = mVoiceMixBuffers[s][1];
+        mix.mData[0] = mVoiceMixData[s][0];
+        mix.mData[1] = mVoiceMixData[s][1];
+        program->ProcessModules(pass, mSlotConnectionSources[s], mix);
+    }
 }
 
 int SoftwareAudioKernel::SetProgramOption(int option, int value)
 {
-    // TODO(engine): options 0-2 the effect switches, 3 the sustain of slot 0
-    return option >= 0 && option <= 3 ? 0 : -1;
+    switch (option)
+    {
+    case 0:
+    case 1:
+    case 2:
+        return 0; // the effect switches belong to the product's program
+    case 3:
+    {
+        SustainState& sustain = mSustain[0];
+        const int32_t state = value != 0 ? 1 : 0;
+        if (state != sustain.mState)
+            sustain.mChanged = 1;
+        sustain.mState = state;
+        return 0;
+    }
+    default:
+        return -1;
+    }
 }
 } // namespace Sylo

@@ -1,5 +1,8 @@
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloSoftwareAudioKernel.h"
 
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelPools.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/VoiceModuleDispatch.h"
+#include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloProgram.h"
 #include "SharedSources/SyloAssert.h"
 
 #include <cstdio>
@@ -52,13 +55,63 @@ void SyloSoftwareAudioKernel::NoteEvent(uint32_t midiWord, int slotIndex)
 int SyloSoftwareAudioKernel::IsCommandDeferred(uint32_t commandWord)
 {
     if (SlotIsPlaying(0))
+    {
+        mDeferralReported = false;
         return 0;
+    }
     const uint32_t code = CommandCode(commandWord);
-    if (code == kDspCmd_AddConnection || code == kDspCmd_RemoveConnection)
+    if (code == kDspCmd_AddConnection || code == kDspCmd_RemoveConnection || (code == 83 && CommandByte1(commandWord) == 0))
+    {
+        CheckNothingStartsBehindDeferral();
         return -1;
-    if (code == 83 && CommandByte1(commandWord) == 0)
-        return -1;
+    }
+    mDeferralReported = false;
     return 0;
+}
+
+void SyloSoftwareAudioKernel::CheckNothingStartsBehindDeferral()
+{
+    if (mDeferralReported)
+        return;
+    DspCommandFifo& fifo = CommandFifo();
+    const uint32_t readable = fifo.ReadableWords();
+    uint32_t offset = 0;
+    while (offset < readable)
+    {
+        uint32_t head[3] = {0, 0, 0};
+        const uint32_t available = readable - offset < 3 ? readable - offset : 3;
+        fifo.Peek(offset, head, available);
+        const int words = CommandWordCount(head, static_cast<int>(available));
+        if (words <= 0)
+            break;
+        if (offset > 0 && CommandCode(head[0]) == kDspCmd_StartProgram)
+        {
+            mDeferralReported = true;
+            SYLO_ASSERT(CommandCode(head[0]) != kDspCmd_StartProgram);
+            return;
+        }
+        offset += static_cast<uint32_t>(words);
+    }
+}
+
+void SyloSoftwareAudioKernel::CreatePrograms()
+{
+    SyloProgram* program = new SyloProgram();
+    mProgram[0] = program;
+    program->Attach(0, mVoices, mProgramModuleTable[0], mProgramTopModules[0], mTopModules, mGlobals.get(), mPools.get(),
+                    mBufferPool.get());
+    SetVoiceModuleOps(ProgramVoiceModuleOps());
+}
+
+int SyloSoftwareAudioKernel::SetProgramOption(int option, int value)
+{
+    if (option >= 0 && option <= 2)
+    {
+        if (SyloProgram* program = static_cast<SyloProgram*>(mProgram[0]))
+            program->SetEffectOption(option, value);
+        return 0;
+    }
+    return SoftwareAudioKernel::SetProgramOption(option, value);
 }
 
 int SyloSoftwareAudioKernel::ExecuteConnectionCommand(const uint32_t* words, int count)

@@ -17,5 +17,15 @@ public:
     // Connection commands (15, 16, 83 with byte 1 = 0) wait while the slot is not playing.
     int IsCommandDeferred(uint32_t commandWord) override;
     int ExecuteConnectionCommand(const uint32_t* words, int count) override;
+    // One SyloProgram for slot 0, attached to the slot.
+    void CreatePrograms() override;
+    // Options 0-2 switch Chorus, Distortion and Delay of the program; option 3 is the sustain.
+    int SetProgramOption(int option, int value) override;
+
+private:
+    // Only the initial program loader sends StartProgram, at construction, before anything can
+    // queue a deferred command: a StartProgram waiting behind one is reported.
+    void CheckNothingStartsBehindDeferral();
+    bool mDeferralReported = false;
 };
 } // namespace Sylo

@@ -1,0 +1,297 @@
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleDispatch.h"
+
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelPools.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/CVModulator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SyloOscillator.h"
+#include "SharedSources/SyloAssert.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace Sylo
+{
+namespace
+{
+// Three bits per port, ten ports per 32-bit word.
+constexpr uint32_t PortWord(std::initializer_list<int> types)
+{
+    uint32_t word = 0;
+    int shift = 0;
+    for (int t : types)
+    {
+        word |= static_cast<uint32_t>(t) << shift;
+        shift += 3;
+    }
+    return word;
+}
+
+struct KindPorts
+{
+    ModuleKind mKind;
+    uint32_t mWords[2];
+};
+
+constexpr int C = kPortType_Control;
+constexpr int A = kPortType_Audio;
+constexpr int G = kPortType_Gate;
+constexpr int V = kPortType_Value;
+constexpr int S = kPortType_AudioSpecial;
+
+constexpr KindPorts kKindPorts[] = {
+    {ModuleKind::kKeyTrigg, {PortWord({G}), 0}},
+    {ModuleKind::kKeyboard, {PortWord({G, C, C, C, C, C, G, G, G, G}), 0}},
+    {ModuleKind::kEnvelope, {PortWord({V, G}), 0}},
+    {ModuleKind::kVca, {PortWord({A, A}), 0}},
+    {ModuleKind::kLfo, {PortWord({C}), 0}},
+    {ModuleKind::kMiniMixer, {PortWord({A}), 0}},
+    {ModuleKind::kMultiModeFilter, {PortWord({A}), 0}},
+    {ModuleKind::kChorus, {PortWord({A, A}), 0}},
+    {ModuleKind::kDelay, {PortWord({A, A}), 0}},
+    {ModuleKind::kDistortion, {PortWord({A, A}), 0}},
+    {ModuleKind::kSynthOutput, {PortWord({A, A}), 0}},
+    {ModuleKind::kKbdFollowTransformer, {0, 0}},
+    {ModuleKind::kVoiceModulator, {0, 0}},
+    {ModuleKind::kMulti, {PortWord({A, A}), 0}},
+    {ModuleKind::kProgInputs, {PortWord({C, C, C, C, C}), 0}},
+    {ModuleKind::kCVModulator, {PortWord({C}), 0}},
+    {ModuleKind::kSyloOscillator, {PortWord({A, S}), 0}},
+};
+
+SignalBuffer sZeroValue = [] {
+    SignalBuffer b;
+    std::memset(&b, 0, sizeof(b));
+    b.InitStandalone(SignalBuffer::kKindValue);
+    return b;
+}();
+
+bool IsPoolBuffer(const SignalBuffer* b)
+{
+    return b != nullptr && b->InPool();
+}
+} // namespace
+
+int ModuleOutputPortType(ModuleKind kind, int port)
+{
+    if (port < 0 || port >= ModuleOutputCount(kind))
+        return kPortType_Control;
+    for (const KindPorts& k : kKindPorts)
+        if (k.mKind == kind)
+            return static_cast<int>((k.mWords[port / 10] >> (3 * (port % 10))) & 7u);
+    return kPortType_Control;
+}
+
+SignalBuffer* SharedZeroValue()
+{
+    return &sZeroValue;
+}
+
+ModulePortStore::ModulePortStore()
+{
+    int total = 0;
+    for (int p = 0; p < kModulePoolCount; ++p)
+    {
+        mPoolBase[p] = total;
+        total += static_cast<int>(kModulePoolElementCounts[p]);
+    }
+    mTables.reset(new SignalBuffer*[static_cast<size_t>(total) * kMaxModuleOutputs]());
+}
+
+bool ModulePortStore::RegisterExternal(const void* module, SignalBuffer** table)
+{
+    for (int i = 0; i < kMaxExternalModules; ++i)
+    {
+        if (mExternalModules[i] == nullptr || mExternalModules[i] == module)
+        {
+            mExternalModules[i] = module;
+            mExternalTables[i] = table;
+            return true;
+        }
+    }
+    return false;
+}
+
+SignalBuffer** ModulePortStore::TableFor(const void* module)
+{
+    if (module == nullptr)
+        return nullptr;
+    for (int i = 0; i < kMaxExternalModules; ++i)
+        if (mExternalModules[i] == module)
+            return mExternalTables[i];
+    if (mPools == nullptr)
+        return nullptr;
+    const uint8_t* address = static_cast<const uint8_t*>(module) - sizeof(ModulePoolWrapper);
+    for (int pool = 0; pool < kModulePoolCount; ++pool)
+    {
+        const ModulePool& owner = mPools->Pool(pool);
+        if (address < owner.mBuffer || address >= owner.mTop)
+            continue;
+        const int index = static_cast<int>((address - owner.mBuffer) / owner.mElementSize);
+        return mTables.get() + static_cast<size_t>(mPoolBase[pool] + index) * kMaxModuleOutputs;
+    }
+    return nullptr;
+}
+
+SignalBuffer** GetOutputTable(ModuleContext& context, void* module)
+{
+    return context.mPorts != nullptr ? context.mPorts->TableFor(module) : nullptr;
+}
+
+SignalBuffer* GetOutput(ModuleContext& context, void* module, int port)
+{
+    SignalBuffer** table = GetOutputTable(context, module);
+    if (table == nullptr || port < 0 || port >= ModuleOutputCount(KindOf(module)))
+        return nullptr;
+    return table[port];
+}
+
+void SetUpOutputs(ModuleContext& context, void* module, ModuleKind kind)
+{
+    ModuleHeader* header = HeaderOf(module);
+    header->mHeaderWord = (header->mHeaderWord & ~ModuleHeader::kKindMask)
+                        | (static_cast<uint32_t>(kind) << ModuleHeader::kKindShift) | ModuleHeader::kOutputsSetUpBit;
+    if (kind == ModuleKind::kVca)
+        return; // the voice points its outputs at the slot's voice mix
+    SignalBuffer** table = GetOutputTable(context, module);
+    if (table == nullptr)
+        return;
+    const int count = ModuleOutputCount(kind);
+    for (int p = 0; p < count; ++p)
+        table[p] = IsAudioRatePort(kind, p) ? nullptr : SharedZeroValue();
+}
+
+void InitModule(ModuleContext& context, void* module, ModuleKind kind, void* record, int instance)
+{
+    KernelGlobals* globals = context.mGlobals;
+    switch (kind)
+    {
+    case ModuleKind::kCVModulator:
+        static_cast<CVModulator*>(module)->Init(globals, static_cast<CVModulatorParameters*>(record), instance);
+        break;
+    case ModuleKind::kSyloOscillator:
+        static_cast<SyloOscillator*>(module)->Init(globals, static_cast<SyloOscillatorParameters*>(record), instance,
+                                                   globals != nullptr ? NoiseSeedFromClock(*globals) : 1u);
+        break;
+    case ModuleKind::kKeyTrigg:
+    {
+        KeyTriggModule* keyTrigg = static_cast<KeyTriggModule*>(module);
+        keyTrigg->mHeader.Init(globals, record, kind, instance);
+        keyTrigg->mTrigger = record != nullptr ? static_cast<KeyTriggParameters*>(record)->mTrigger : 0.0f;
+        break;
+    }
+    default:
+        // Kinds whose own initialisation is not here yet start from their zeroed pool record.
+        HeaderOf(module)->Init(globals, record, kind, instance);
+        break;
+    }
+}
+
+void ReleaseModule(ModuleContext& context, void* module)
+{
+    if (module == nullptr)
+        return;
+    ModuleHeader* header = HeaderOf(module);
+    const ModuleKind kind = header->Kind();
+    if (kind == ModuleKind::kKeyTrigg)
+        static_cast<KeyTriggModule*>(module)->mTrigger = 0.0f;
+    if (context.mGlobals != nullptr && context.mGlobals->mErrorState != 0)
+        return;
+    header->mHeaderWord = static_cast<uint32_t>(kind) << ModuleHeader::kKindShift;
+    SignalBuffer** table = GetOutputTable(context, module);
+    if (table != nullptr && kind != ModuleKind::kVca)
+    {
+        const int count = ModuleOutputCount(kind);
+        for (int p = 0; p < count; ++p)
+            if (IsPoolBuffer(table[p]) && context.mBuffers != nullptr)
+                context.mBuffers->Release(table[p]);
+    }
+    SetUpOutputs(context, module, kind);
+}
+
+void FillModuleOutputs(ModuleContext& context, void* module, ModuleOutputs& outputs)
+{
+    SignalBuffer** table = GetOutputTable(context, module);
+    const int count = ModuleOutputCount(KindOf(module));
+    for (int p = 0; p < ModuleOutputs::kMaxOutputs; ++p)
+        outputs.mBuffer[p] = table != nullptr && p < count && IsPoolBuffer(table[p]) ? table[p]->mData : nullptr;
+}
+
+void ProcessModule(ModuleContext& context, void* module, const ModuleInputs& inputs, ModuleOutputs& outputs)
+{
+    (void)context;
+    ModuleHeader* header = HeaderOf(module);
+    switch (header->Kind())
+    {
+    case ModuleKind::kCVModulator:
+        static_cast<CVModulator*>(module)->Process(inputs, outputs);
+        break;
+    case ModuleKind::kSyloOscillator:
+        static_cast<SyloOscillator*>(module)->Process(inputs, outputs);
+        break;
+    case ModuleKind::kKeyTrigg:
+        if (float* out = outputs.mBuffer[0])
+            for (int l = 0; l < kControlLaneCount; ++l)
+                out[l] = static_cast<KeyTriggModule*>(module)->mTrigger;
+        break;
+    default:
+        // Kinds whose process step is not here yet leave their outputs as they are (silent).
+        break;
+    }
+    header->EndBlock();
+}
+
+void ResetForSampleRate(void* module)
+{
+    if (module != nullptr && KindOf(module) == ModuleKind::kSyloOscillator)
+        static_cast<SyloOscillator*>(module)->ResetForSampleRate();
+}
+
+void ProcessEffectStage(ModuleContext&, void* module, ModuleKind kind, const float* inLeft, const float* inRight,
+                        float* outLeft, float* outRight)
+{
+    (void)module;
+    switch (kind)
+    {
+    case ModuleKind::kSynthOutput:
+        // Until the output stage lands: the program's output is its input.
+        std::memcpy(outLeft, inLeft, kKernelBlockSize * sizeof(float));
+        std::memcpy(outRight, inRight, kKernelBlockSize * sizeof(float));
+        break;
+    default:
+        // Effects whose process step is not here yet give no wet signal.
+        std::memset(outLeft, 0, kKernelBlockSize * sizeof(float));
+        std::memset(outRight, 0, kKernelBlockSize * sizeof(float));
+        break;
+    }
+}
+
+int GateEdge(ModuleHeader& header, const float* const* inputs, int count)
+{
+    bool anyOn = false;
+    bool allOn = count > 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (inputs == nullptr || inputs[i] == nullptr)
+        {
+            if (header.mGlobals != nullptr)
+                header.mGlobals->RaiseKernelError(22, 14);
+            return -1;
+        }
+        const bool on = *inputs[i] > 0.0f;
+        anyOn = anyOn || on;
+        allOn = allOn && on;
+    }
+    const bool wasAny = (header.mHeaderWord & ModuleHeader::kGateAnyOnBit) != 0;
+    const bool wasAll = (header.mHeaderWord & ModuleHeader::kGateAllOnBit) != 0;
+    int result = 0;
+    if ((anyOn && !wasAny) || (allOn && !wasAll))
+        result = 1;
+    else if ((!anyOn && wasAny) || (!allOn && wasAll))
+        result = 2;
+    header.mHeaderWord = (header.mHeaderWord & ~(ModuleHeader::kGateAnyOnBit | ModuleHeader::kGateAllOnBit))
+                       | (anyOn ? ModuleHeader::kGateAnyOnBit : 0u) | (allOn ? ModuleHeader::kGateAllOnBit : 0u);
+    return result;
+}
+} // namespace Sylo
