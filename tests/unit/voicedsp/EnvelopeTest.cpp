@@ -176,6 +176,7 @@ TEST(EnvelopeStages, EachStageTakesItsTime)
         for (int b = 1; b <= 2000; ++b)
         {
             rig.Step();
+            EXPECT_EQ(rig.mEnvelope->ReleaseEnded(), rig.GateOut() == 1.0f);
             if (rig.GateOut() == 1.0f)
             {
                 ++gatePulses;

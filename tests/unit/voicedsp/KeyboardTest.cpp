@@ -155,7 +155,9 @@ TEST(KeyboardPitch, VelocityAndGates)
     EXPECT_EQ(rig.mBench->Output(Keyboard::kFirstZoneGateOutput + 0)[kControlValueLane], 1.0f);
     EXPECT_EQ(rig.mBench->Output(Keyboard::kFirstZoneGateOutput + 1)[kControlValueLane], 0.0f);
     EXPECT_EQ(rig.mBench->Output(Keyboard::kFirstZoneGateOutput + 2)[kControlValueLane], 1.0f);
+    EXPECT_TRUE(rig.mKeyboard->GateOpen());
     rig.mKeyboard->Gate(0.0f);
+    EXPECT_FALSE(rig.mKeyboard->GateOpen());
     rig.Step();
     for (int port : {0, 6, 7, 8, 9})
         EXPECT_EQ(rig.mBench->Output(port)[kControlValueLane], 0.0f) << port;

@@ -69,6 +69,7 @@ void Envelope::Init(KernelGlobals* globals, EnvelopeParameters* parameters, int 
     mLevel = 0.0f;
     mSustain = 0.0f;
     mDelayMs = 0.0f;
+    mEndOutput = 0.0f;
     mSegment.Reset();
 }
 
@@ -181,7 +182,7 @@ void Envelope::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     }
 
     // 8. Stage step.
-    float releaseEnded = 0.0f;
+    mEndOutput = 0.0f;
     switch (mStage)
     {
     case kStageDelay:
@@ -233,7 +234,7 @@ void Envelope::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         if (mSegment.Finished())
         {
             mLevel = floor;
-            releaseEnded = 1.0f;
+            mEndOutput = 1.0f;
             mStage = kStageReleaseFinished;
         }
         break;
@@ -252,6 +253,6 @@ void Envelope::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         out[kControlDepthLane] = 0.5f * amplitude;
     }
     if (gateOut != nullptr)
-        gateOut[kControlValueLane] = releaseEnded;
+        gateOut[kControlValueLane] = mEndOutput;
 }
 } // namespace Sylo

@@ -43,6 +43,7 @@ struct Envelope
     float mLevel;                 // 0..1
     float mSustain;               // smoothed sustain level
     float mDelayMs;               // time spent in the delay stage
+    float mEndOutput;             // output 1: 1 in the block in which the release ended
     SegmentGenerator mSegment;
 
     // Called when a voice takes the module. A fresh start (keep-state flag clear) starts idle; a
@@ -50,6 +51,8 @@ struct Envelope
     // the envelope running, marks its gate as already on so that the held gate does not restart it.
     void Init(KernelGlobals* globals, EnvelopeParameters* parameters, int instance);
     void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
+    // Whether the release ended in the last processed block (the voice goes idle on it).
+    bool ReleaseEnded() const { return mEndOutput == 1.0f; }
 };
 static_assert(sizeof(Envelope) <= kModulePoolRecordBytes[1], "envelope fits its pool element");
 

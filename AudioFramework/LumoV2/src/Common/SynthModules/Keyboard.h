@@ -54,6 +54,7 @@ struct Keyboard
     void Gate(float value, ModuleOutputs* outputs = nullptr);
     // What the module keeps when it is released: no gate, no zone gate.
     void Release();
+    bool GateOpen() const { return mGate > 0.0f; }
     void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
 };
 static_assert(sizeof(Keyboard) <= kModulePoolRecordBytes[2], "keyboard fits its pool element");
