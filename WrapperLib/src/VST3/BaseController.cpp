@@ -285,10 +285,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
 
         // A host change of a parameter that a controller drives: the controller's forwarding
         // parameter forgets its value. Aftertouch and pitch bend (slots 128, 129) have none.
-        const int32_t slot = GetCcAssignedToParam(id);
-        if (slot >= 0 && slot < kNumMidiCcForwarders)
-            SetParamValue(ChangeSources::kController, VstParamIds::kFirstMidiCcHelper + static_cast<uint32_t>(slot),
-                          ParamValue(-1.0f));
+        ResetForwardingParameter(GetCcAssignedToParam(id));
 
         if (EditControllerEx1::setParamNormalized(id, value) != kResultTrue)
             return kResultFalse;
@@ -320,6 +317,15 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
         return kResultTrue;
     }
     return kResultFalse;
+}
+
+void BaseController::ResetForwardingParameter(int32_t slot)
+{
+    // Only controllers 0..127 have one: 159 + 128 and 159 + 129 are other parameters.
+    if (slot < 0 || slot >= kNumMidiCcForwarders)
+        return;
+    if (VstParam* forwarder = GetVstParam(VstParamIds::kFirstMidiCcHelper + static_cast<uint32_t>(slot)))
+        forwarder->SetValue(ParamValue(-1.0f), ChangeSources::kController);
 }
 
 bool BaseController::IsValidAssignment(uint32_t value) const
@@ -402,9 +408,7 @@ bool BaseController::AssignMidiCc(ParamId id, int32_t slot)
         const int32_t current = GetCcAssignedToParam(id);
         if (current == -1)
             return true;
-        if (current < kNumMidiCcForwarders)
-            SetParamValue(ChangeSources::kController, VstParamIds::kFirstMidiCcHelper + static_cast<uint32_t>(current),
-                          ParamValue(-1.0f));
+        ResetForwardingParameter(current);
         SetInternal(kFirstSlot + static_cast<uint32_t>(current), ParamValue::FromUInt(kNoParam), ChangeSources::kController);
         SetInternal(InternalParamIds::kMidiAssignmentChanged, ParamValue::FromUInt(id), ChangeSources::kController);
     }

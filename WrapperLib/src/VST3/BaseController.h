@@ -128,6 +128,9 @@ protected:
     VstParam* GetVstParam(ParamId id);
     void SetInternal(ParamId id, const ParamValue& value, uint32_t source);
     bool IsValidAssignment(uint32_t value) const;
+    // The forwarding parameter of an assignment slot forgets its value ("no value yet", -1);
+    // the host is not told.
+    void ResetForwardingParameter(int32_t slot);
 
     Steinberg::IPlugView* mPlugView = nullptr; // the editor that createView made; not counted
     uint32_t mListenerCounter = ChangeSources::kFirstGuiListener;

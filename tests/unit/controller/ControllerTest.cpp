@@ -123,14 +123,26 @@ TEST_F(ControllerTest, LearningAssignsTheMovedControllerToTheSelectedParameter)
 TEST_F(ControllerTest, HostChangeOfAnAssignedParameterResetsItsForwardingParameter)
 {
     ASSERT_TRUE(mController->AssignMidiCc(kVcfFreq, 74));
+    mController->GetParameter(kCc74Helper)->SetValue(ParamValue(0.6f), ChangeSources::kStateRestore);
+    Recorder forwarder;
+    mController->AddListener(kCc74Helper, &forwarder);
     mHandler.Clear();
+
     EXPECT_EQ(mController->setParamNormalized(kVcfFreq, 0.4), kResultOk);
-    const auto edits = mHandler.Edits();
-    ASSERT_EQ(edits.size(), 1u);
-    EXPECT_EQ(edits[0].mId, kCc74Helper);
-    EXPECT_DOUBLE_EQ(edits[0].mValue, -1.0);
+
+    ASSERT_EQ(forwarder.mCalls.size(), 1u);
+    EXPECT_EQ(forwarder.mCalls[0].mSource, ChangeSources::kController);
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(kCc74Helper), 0.0); // -1, as the host may see it
+    EXPECT_TRUE(mHandler.Edits().empty()); // neither the host's own change nor the reset goes back
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(kVcfFreq), 0.4);
     EXPECT_EQ(FloatOf(InternalParamIds::kPresetModified), 1.0f);
+
+    // Removing the assignment resets it too.
+    mController->GetParameter(kCc74Helper)->SetValue(ParamValue(0.6f), ChangeSources::kStateRestore);
+    ASSERT_TRUE(mController->AssignMidiCc(kVcfFreq, -1));
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(kCc74Helper), 0.0);
+    EXPECT_TRUE(mHandler.Edits().empty());
+    mController->RemoveListener(kCc74Helper, &forwarder);
 }
 
 TEST_F(ControllerTest, AftertouchAndPitchBendSlotsHaveNoForwardingParameterToReset)
@@ -138,16 +150,16 @@ TEST_F(ControllerTest, AftertouchAndPitchBendSlotsHaveNoForwardingParameterToRes
     // Slots 128 and 129 sit where 159 + slot would name "AllSoundsOff" and "AllNotesOff".
     ASSERT_TRUE(mController->AssignMidiCc(kVcfFreq, 128));
     ASSERT_TRUE(mController->AssignMidiCc(kVcfRes, 129));
-    mHandler.Clear();
+    Recorder recorder;
+    mController->AddListener(VstParamIds::kAllSoundsOff, &recorder);
+    mController->AddListener(VstParamIds::kAllNotesOff, &recorder);
     mController->setParamNormalized(kVcfFreq, 0.4);
     mController->setParamNormalized(kVcfRes, 0.4);
     ASSERT_TRUE(mController->AssignMidiCc(kVcfFreq, -1));
-    for (const auto& edit : mHandler.Edits())
-    {
-        EXPECT_NE(edit.mId, static_cast<Vst::ParamID>(VstParamIds::kAllSoundsOff));
-        EXPECT_NE(edit.mId, static_cast<Vst::ParamID>(VstParamIds::kAllNotesOff));
-    }
+    EXPECT_TRUE(recorder.mCalls.empty());
     EXPECT_EQ(Slot(128), kNone);
+    mController->RemoveListener(VstParamIds::kAllSoundsOff, &recorder);
+    mController->RemoveListener(VstParamIds::kAllNotesOff, &recorder);
 }
 
 TEST_F(ControllerTest, MidiControllersMapByBus)
