@@ -1,6 +1,7 @@
 // The default program as written into a program copy: every word of every record, against a
 // golden table, and the 41 connections of the module graph.
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleDispatch.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloLumoPresetGenerator.h"
 #include "tests/support/AssertCapture.h"
@@ -345,6 +346,8 @@ TEST(DefaultProgramGenerator, ConnectionsFormAGraphOfFortyOneDistinctConnections
         EXPECT_LT(destinationSlot, kProgramBlockRecordCount) << "destinations are voice or program modules";
         EXPECT_LT(sourcePort, ModuleOutputCount(kModuleSlotTable[sourceSlot].mKind));
         EXPECT_EQ(c[0] & 0x8u, 0u) << "flag bit";
+        EXPECT_EQ(c[0] & 0x7u, static_cast<uint32_t>(ModuleOutputPortType(kModuleSlotTable[sourceSlot].mKind, sourcePort)))
+            << "the port type of the kernel's table";
         EXPECT_NE(kModuleSlotTable[destinationSlot].mKind, ModuleKind::kFakeDestination);
         EXPECT_TRUE(keys.insert({destinationSlot, destinationInput, subIndex, sourceSlot * 16 + sourcePort}).second)
             << "shares its key with an earlier connection";

@@ -1,5 +1,7 @@
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloLumoPresetGenerator.h"
 
+#include "AudioFramework/LumoV2/src/Common/Connections/Connection.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleDispatch.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "SharedSources/SyloAssert.h"
 
@@ -39,8 +41,8 @@ void SetWords(void* record, int first, int last, uint32_t bits)
 // ---------------------------------------------------------------------------------------------
 // The module graph.
 
-constexpr uint8_t U = 0; // unipolar
-constexpr uint8_t B = 1; // bipolar
+constexpr uint8_t U = kPolarity_Unipolar;
+constexpr uint8_t B = kPolarity_Bipolar;
 
 struct GraphConnection
 {
@@ -106,48 +108,36 @@ constexpr GraphConnection kGraph[kDefaultProgramConnectionCount] = {
     {kModuleSlot_ProgInputs, 1, kModuleSlot_CVModulator2, 1, B, 0},                 // 40 depth
 };
 
-// Output port types of the source kinds of the graph (3-bit codes: 1 and 5 audio-rate, 0
-// control, 3 gate, 4 value).
-uint32_t SourcePortType(int sourceSlot, int port)
-{
-    switch (kModuleSlotTable[sourceSlot].mKind)
-    {
-    case ModuleKind::kKeyTrigg:
-        return 3;
-    case ModuleKind::kKeyboard:
-        return (port == 0 || port >= 6) ? 3u : 0u;
-    case ModuleKind::kEnvelope:
-        return port == 0 ? 4u : 3u;
-    case ModuleKind::kSyloOscillator:
-        return port == 0 ? 1u : 5u;
-    case ModuleKind::kMiniMixer:
-    case ModuleKind::kMultiModeFilter:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-// Connection word of a graph connection: bits 0-2 the source port type, bits 4-5 polarity,
-// bits 10-17 source slot, 18-25 source port; bit 3 and the sub-index bits 6-9 are 0.
-constexpr uint32_t kConnectionWordMask = 0x03FFFFFFu; // bits 26-31 keep what they hold
+// Connection word of a graph connection: bits 0-2 the type of the source's output port, bits
+// 4-5 polarity, bits 10-17 source slot, 18-25 source port; the flag (bit 3) and the sub-index
+// (bits 6-9) are 0. Bits 26-31 keep what they hold.
+constexpr uint32_t kConnectionWordMask = 0x03FFFFFFu;
 
 uint32_t ConnectionWord(const GraphConnection& c)
 {
-    return SourcePortType(c.mSourceSlot, c.mSourcePort) | (static_cast<uint32_t>(c.mPolarity) << 4)
-         | (static_cast<uint32_t>(c.mSourceSlot) << 10) | (static_cast<uint32_t>(c.mSourcePort) << 18);
+    const uint32_t portType =
+        static_cast<uint32_t>(ModuleOutputPortType(kModuleSlotTable[c.mSourceSlot].mKind, c.mSourcePort))
+        & Connection::kFieldMask;
+    return portType | (static_cast<uint32_t>(c.mPolarity) << Connection::kPolarityShift)
+         | (static_cast<uint32_t>(c.mSourceSlot) << Connection::kSourceSlotShift)
+         | (static_cast<uint32_t>(c.mSourcePort) << Connection::kSourcePortShift);
 }
 
+// Writes the connection word, the destination and the amounts (A = the amount, B = 0); the other
+// bytes of the 24 keep what they hold.
 void WriteConnection(ConnectionsParameters& record, int index, const GraphConnection& c)
 {
-    uint32_t* words = record.mConnections[index];
-    words[0] = (words[0] & ~kConnectionWordMask) | ConnectionWord(c);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(words);
-    bytes[4] = c.mDestinationSlot;
-    bytes[5] = c.mDestinationInput;
-    // Amount A in the low half, amount B (0) in the high half.
-    words[4] = static_cast<uint16_t>(c.mAmount);
+    Connection connection;
+    std::memcpy(&connection, record.mConnections[index], sizeof(connection));
+    connection.mWord = (connection.mWord & ~kConnectionWordMask) | ConnectionWord(c);
+    connection.mDestinationSlot = c.mDestinationSlot;
+    connection.mDestinationInput = c.mDestinationInput;
+    connection.mAmountA = c.mAmount;
+    connection.mAmountB = 0;
+    std::memcpy(record.mConnections[index], &connection, sizeof(connection));
 }
+
+static_assert(sizeof(Connection) == sizeof(ConnectionsParameters::mConnections[0]));
 
 // ---------------------------------------------------------------------------------------------
 // Records.
