@@ -306,6 +306,27 @@ TEST(FilterCutoff, ModulationIsCappedAtTwentyKilohertz)
     EXPECT_NE(capped, render(15000.0f, 0.0f));
 }
 
+// Keyboard tracking (254 semitones per unit) and cutoff modulation (80 per unit) move the cutoff
+// an octave up: the response at 2 kHz is then the response at the cutoff.
+TEST(FilterCutoff, TrackingAndModulationMoveTheCutoffInSemitones)
+{
+    const double atCutoff = Db(std::abs(ModelResponse(2000.0, 44100.0, 2000.0, 2.0, Response::kLowPass)));
+    for (int input : {1, 3})
+    {
+        FilterRig rig;
+        rig.Set(Response::kLowPass);
+        rig.mBench->SetInput(input, input == 1 ? 12.0f / 80.0f : 12.0f / 254.0f);
+        rig.Start();
+        EXPECT_NEAR(Db(rig.Gain(2000.0)), atCutoff, 0.3) << input;
+    }
+    FilterRig unconnected;
+    unconnected.Set(Response::kLowPass);
+    unconnected.mBench->SetInput(3, 12.0f / 254.0f, 0);
+    unconnected.Start();
+    EXPECT_NEAR(Db(unconnected.Gain(2000.0)), Db(std::abs(ModelResponse(2000.0, 44100.0, 1000.0, 2.0, Response::kLowPass))), 0.3)
+        << "an unconnected input counts as 0";
+}
+
 TEST(FilterCutoff, LowSampleRatesStayStable)
 {
     for (float rate : {8000.0f, 16000.0f, 22050.0f})
