@@ -127,8 +127,11 @@ TEST_P(VoiceSoak, RandomNotesKeepEveryInvariant)
     }
     rig.RenderBlocks(10);
     ASSERT_EQ(CheckInvariants(rig, c.mVoiceCount), "");
+    // In mode 5 a note-off never closes the gate: only the release of the slot's voices ends it.
     if (c.mMode != 5)
+    {
         EXPECT_EQ(rig.Sounding(), 0);
+    }
     rig.Kernel().ReleaseSlotVoices(0);
     rig.RenderBlocks(2);
     EXPECT_EQ(rig.WithModules(), 0);
