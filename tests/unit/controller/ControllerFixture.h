@@ -109,6 +109,13 @@ public:
         mPresetDisplayThread = std::this_thread::get_id();
         ++mPresetDisplayUpdates;
     }
+    // A finished preset job applies its values on the toolkit's message thread.
+    void OnPresetJobDone(int32_t) override
+    {
+        SetParamValue(ChangeSources::kPresetLoad, 17, ParamValue(0.125f));
+        mJobThread = std::this_thread::get_id();
+        ++mJobsDone;
+    }
     std::vector<PauseRecord> Pauses()
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -132,6 +139,8 @@ public:
     std::vector<ParamId> mSentToProcessor;
     std::atomic<int> mPresetDisplayUpdates{0};
     std::thread::id mPresetDisplayThread;
+    std::atomic<int> mJobsDone{0};
+    std::thread::id mJobThread;
 };
 
 // One initialised controller with the recording handler.

@@ -460,6 +460,28 @@ TEST_F(ControllerTest, PostedGuiMessagesCompleteWithNoEditorOpen)
     EXPECT_NE(mController->mPresetDisplayThread, std::this_thread::get_id());
 }
 
+TEST_F(ControllerTest, WorkPostedToTheGuiThreadMayPauseThere)
+{
+    mController->ReceiveNotification(IControllerProcessorNotifier::kMessagePoolLow);
+    mController->PostUiMessage(IUIThreadMessenger::kPresetJobDone, 0, 1, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mController->mJobsDone.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(mController->mJobsDone.load(), 1);
+    const auto pauses = mController->Pauses();
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses[0].mMs, BaseController::kBackPressurePauseMs);
+    EXPECT_EQ(pauses[1].mMs, BaseController::kPresetLoadPauseMs);
+    EXPECT_EQ(pauses[0].mThread, mController->mJobThread);
+    EXPECT_NE(pauses[0].mThread, std::this_thread::get_id());
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(kVcfFreq), 0.125);
+    {
+        AssertCapture capture;
+        mController->HandleUiMessage(99, 0, 0, nullptr);
+        EXPECT_EQ(capture.CountOf("0"), 1);
+    }
+}
+
 TEST(ControllerLifetime, ProcessWideResourcesFollowTheLiveControllers)
 {
     // No processor in this process: the first controller makes what it needs.
