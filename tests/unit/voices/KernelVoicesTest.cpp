@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Sylo;
 using namespace Sylo::TestSupport;
 
@@ -320,5 +322,43 @@ TEST(KernelVoices, VoiceCommandsWithIndicesOutOfRangeAreRejected)
     EXPECT_EQ(rig.Kernel().RejectedCommands(), rejectedBefore + 4);
     EXPECT_EQ(rig.CountInState(kVoiceState_FREE), kKernelVoiceCount);
     EXPECT_TRUE(SameCounts(rig.FreeCounts(), rig.Start()));
+}
+int sRenderOrder[64];
+int sRenderCount = 0;
+
+int RecordingProcess(void* module, int moduleSlot, SyloVoice& voice)
+{
+    if (sRenderCount < 64)
+        sRenderOrder[sRenderCount++] = moduleSlot;
+    return FakeProcess(module, moduleSlot, voice);
+}
+
+TEST(KernelVoices, RenderOrderPutsOscillatorsMixerFilterThenVcasLast)
+{
+    VoiceRig rig(0, 16);
+    VoiceModuleOps ops = FakeOps();
+    ops.mProcessModule = RecordingProcess;
+    rig.Kernel().SetVoiceModuleOps(ops);
+    // The graph's order: keyboard, envelopes, VCA, then the others as first met.
+    VoiceLayout layout;
+    const int8_t graph[] = {0, 1, 2, 3, 4, 8, 10, 11, 12, 13, 14, 5, 6};
+    for (int8_t slot : graph)
+        layout.mSlots[layout.mCount++] = slot;
+    rig.Kernel().SetVoiceLayout(0, layout);
+    // Every module feeds a connection except the second CV modulator.
+    for (int8_t slot : graph)
+    {
+        auto* record = static_cast<ParameterRecordHeader*>(rig.Globals().mProgramData->FindParameterRecord(1, slot));
+        record->mHeaderWord &= ~ParameterRecordHeader::kLeavingMask;
+        if (slot != 11)
+            record->mHeaderWord |= 1u << ParameterRecordHeader::kLeavingShift;
+    }
+    rig.HostNote(true, 60);
+    rig.RenderBlock();
+    sRenderCount = 0;
+    rig.RenderBlock();
+    const std::vector<int> order(sRenderOrder, sRenderOrder + sRenderCount);
+    EXPECT_EQ(order, (std::vector<int>{0, 8, 1, 2, 4, 10, 12, 13, 14, 5, 6, 3}));
+    EXPECT_EQ(rig.Kernel().VoiceAt(0)->BlocksRendered(), 1);
 }
 } // namespace
