@@ -1,5 +1,7 @@
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ConnectionDescriptors.h"
 
+#include "AudioFramework/LumoV2/src/Common/Connections/Connection.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleDispatch.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleSlots.h"
 #include "SharedSources/SyloAssert.h"
 
@@ -25,47 +27,20 @@ ConnectionDescriptor ConnectionDescriptor::Make(int sourceSlot, int sourcePort, 
 
 void PackConnectionDescriptor(const ConnectionDescriptor& d, uint8_t out[16])
 {
-    std::memset(out, 0, 16);
-    const int source = static_cast<int>(d.SourceSlot());
-    const int destination = d.mDestinationSlot;
-    out[0] = d.Flag() ? 1 : 0;
-    if (SYLO_ASSERT(source < kModuleSlotCount))
-    {
-        out[1] = static_cast<uint8_t>(kModuleSlotTable[source].mLevel);
-        out[2] = static_cast<uint8_t>(kModuleSlotTable[source].mKind);
-        out[3] = kModuleSlotTable[source].mInstance;
-    }
-    out[4] = static_cast<uint8_t>(d.SourcePort());
-    out[5] = static_cast<uint8_t>(d.PortKind());
-    out[6] = static_cast<uint8_t>(d.Polarity());
-    if (SYLO_ASSERT(destination < kModuleSlotCount))
-    {
-        out[7] = static_cast<uint8_t>(kModuleSlotTable[destination].mLevel);
-        out[8] = static_cast<uint8_t>(kModuleSlotTable[destination].mKind);
-        out[9] = kModuleSlotTable[destination].mInstance;
-    }
-    out[10] = d.mDestinationInput;
-    out[11] = static_cast<uint8_t>(d.Tag());
-    const uint16_t a = static_cast<uint16_t>(d.mAmountA);
-    const uint16_t b = static_cast<uint16_t>(d.mAmountB);
-    out[12] = static_cast<uint8_t>(a & 0xFF);
-    out[13] = static_cast<uint8_t>(a >> 8);
-    out[14] = static_cast<uint8_t>(b & 0xFF);
-    out[15] = static_cast<uint8_t>(b >> 8);
+    // A descriptor has the layout of a program connection; the kernel unpacks what PackConnection
+    // writes.
+    static_assert(sizeof(ConnectionDescriptor) == sizeof(Connection), "same layout as a connection");
+    Connection connection;
+    std::memcpy(&connection, &d, sizeof(connection));
+    const ExternalConnection external = PackConnection(connection);
+    std::memcpy(out, external.mBytes, sizeof(external.mBytes));
 }
 
 uint32_t SourcePortKind(int sourceSlot, int sourcePort)
 {
-    // Envelopes give their level as a value port and their end as a gate; the keyboard's gate
-    // outputs are 0 and 6-9. Every other source the mappers connect is a control port.
     if (sourceSlot < 0 || sourceSlot >= kModuleSlotCount)
         return 0;
-    switch (kModuleSlotTable[sourceSlot].mKind)
-    {
-    case ModuleKind::kEnvelope: return sourcePort == 0 ? 4u : 3u;
-    case ModuleKind::kKeyboard: return (sourcePort == 0 || sourcePort >= 6) ? 3u : 0u;
-    default: return 0u;
-    }
+    return static_cast<uint32_t>(ModuleOutputPortType(kModuleSlotTable[sourceSlot].mKind, sourcePort)) & 0x7u;
 }
 
 // --- Voice-programmer and keyboard-follow destinations ---------------------------------------------

@@ -53,13 +53,13 @@ struct ConnectionDescriptor
 static_assert(sizeof(ConnectionDescriptor) == 24, "a connection descriptor is 24 bytes");
 static_assert(offsetof(ConnectionDescriptor, mAmountA) == 16);
 
-// The 16-byte external form: 0 flag, 1-3 source level, kind, instance, 4 source output, 5 port
+// The 16-byte external form (as the kernel's PackConnection writes it): 0 flag, 1-3 source level, kind, instance, 4 source output, 5 port
 // kind, 6 polarity, 7-9 destination level, kind, instance, 10 destination input, 11 tag, 12-13
 // amount A, 14-15 amount B (little-endian).
 void PackConnectionDescriptor(const ConnectionDescriptor& descriptor, uint8_t out[16]);
 
 // Port kind (0 control, 1 audio, 3 gate, 4 value, 5 special audio) of an output of the module in
-// a slot, as far as the mappers' connections need it.
+// a slot, from the kernel's port table.
 uint32_t SourcePortKind(int sourceSlot, int sourcePort);
 
 // The connections of the 24 destinations of a voice-programmer or keyboard-follow row, and the six
