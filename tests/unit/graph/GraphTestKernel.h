@@ -66,7 +66,7 @@ public:
                             ModuleLevel::kVoice, v};
     }
     void* VoiceModule(int v, int index) { return mVoiceModuleTable[v][index]; }
-    SignalBuffer* VoiceSource(int v, int index) { return mVoiceConnectionSources[v][index]; }
+    SignalBuffer*& VoiceSource(int v, int index) { return mVoiceConnectionSources[v][index]; }
     SignalBuffer* SlotSource(int index) { return mSlotConnectionSources[0][index]; }
     void* ProgramModule(int index) { return mProgramModuleTable[0][index]; }
     bool HasOwnVoiceMix() const { return mVoiceMixBuffers[0][0] != &mDefaultVoiceMixRecord; }
@@ -122,6 +122,14 @@ bool LoadProgram(Rig& rig, const std::function<void(ProgramParameterBlock&, TopA
         fill(*data.Inactive().mBlock, *data.Inactive().mTop);
     rig.PushCommand({0x81A3u, 0u});
     return PumpUntil(rig, kKernelMsg_SlotStarted) >= 0;
+}
+
+// The output stage at unity gain, limiter and clip off.
+inline void UnityOutput(ProgramParameterBlock& block, TopArea&)
+{
+    auto* output = static_cast<SynthOutputParameters*>(block.Record(kModuleSlot_SynthOutput));
+    output->mOutputGain = 1.0f;
+    output->mFlags = 0;
 }
 
 // SetModuleParams of one field.

@@ -229,3 +229,31 @@ TEST(LiveConnections, DuplicateAndEightyFirstAreRefusedAndAmountsChangeByKey)
     EXPECT_EQ(Describe(ShapeOf(*live)), Describe(full));
     EXPECT_EQ(0, live->ErrorCount());
 }
+
+TEST(VoiceBuffers, AClosedGateReadUnipolarIsZero)
+{
+    // The keyboard's gate (0 or 1) into ENV1 unipolar, its pitch into the oscillator unipolar.
+    std::unique_ptr<GraphRig> rig = FreshBuild({
+        Connection::Make(kModuleSlot_Keyboard, 0, kModuleSlot_Envelope1, 0, 16256, kPolarity_Unipolar),
+        Connection::Make(kModuleSlot_Keyboard, 1, kModuleSlot_Oscillator1, 4, 16256, kPolarity_Unipolar),
+        Connection::Make(kModuleSlot_Envelope1, 0, kModuleSlot_Oscillator1, 1, 16256, kPolarity_Unipolar),
+    });
+    GraphKernel& k = rig->Kernel();
+    const ModuleManager& g = k.Graph();
+    const int gate = g.FindConnection(kModuleSlot_Keyboard, 0, 0, kModuleSlot_Envelope1, 0);
+    const int pitch = g.FindConnection(kModuleSlot_Keyboard, 1, 0, kModuleSlot_Oscillator1, 4);
+    ASSERT_GE(gate, 0);
+    ASSERT_GE(pitch, 0);
+    EXPECT_EQ(0.0f, k.VoiceSource(0, gate)->mOffset);
+    EXPECT_EQ(0.5f, k.VoiceSource(0, pitch)->mOffset);
+
+    // What ENV1's gate input reads with the gate closed and open.
+    ModuleInputs inputs;
+    SignalBuffer* gateBuffer = k.VoiceSource(0, gate);
+    gateBuffer->mData[0] = 0.0f;
+    PrepareInputs(g, kModuleSlot_Envelope1, &k.VoiceSource(0, 0), ModulationContext(), inputs);
+    EXPECT_EQ(0.0f, inputs.mValue[0]);
+    gateBuffer->mData[0] = 1.0f;
+    PrepareInputs(g, kModuleSlot_Envelope1, &k.VoiceSource(0, 0), ModulationContext(), inputs);
+    EXPECT_EQ(1.0f, inputs.mValue[0]);
+}

@@ -88,6 +88,10 @@ SignalBuffer* PortBuffer(ModuleContext& context, void* module, int port, bool& a
         return nullptr;
     }
     buffer->mFlags = (buffer->mFlags & ~SignalBuffer::kUserMask) | 1;
+    // A gate is 0 or 1 already: read unipolar it stays as it is, so that a closed gate reads 0
+    // and the gate falls (with the offset of 0.5 a closed gate would read 0.5 and never close).
+    if (ModuleOutputPortType(kind, port) == kPortType_Gate)
+        buffer->mOffset = 0.0f;
     table[port] = buffer;
     return buffer;
 }
@@ -197,7 +201,7 @@ void PrepareInputs(const ConnectionManager& graph, int slot, SignalBuffer* const
             if (inputs.mAudio[input] == nullptr && source != nullptr && source->Kind() == SignalBuffer::kKindAudio)
             {
                 inputs.mAudio[input] = source->mData;
-                inputs.mAudioGain[input] = static_cast<float>(graph.At(index).mAmountA);
+                inputs.mAudioGain[input] = static_cast<float>(graph.At(index).mAmountA) * kConnectionAmountScale;
             }
         }
     }

@@ -47,7 +47,8 @@ void ReleaseModules(ModuleContext& context, const ConnectionManager& graph, Modu
 void* ModuleOfSlot(const ConnectionManager& graph, const ModuleSetRef& set, int slot);
 
 // The inputs of a module: per input its summed modulation (lane 0), its number of connections
-// and, for an audio-rate source, the first such source's block and amount.
+// and, for an audio-rate source, the first such source's block and its amount as a gain (1.0 for
+// 16256).
 void PrepareInputs(const ConnectionManager& graph, int slot, SignalBuffer* const* sources,
                    const ModulationContext& modulation, ModuleInputs& inputs);
 

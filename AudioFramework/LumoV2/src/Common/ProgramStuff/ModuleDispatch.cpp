@@ -4,8 +4,21 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelPools.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/CVModulator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Chorus.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Delay.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Distortion.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Envelope.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/KbdFollowTransformer.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Keyboard.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Lfo.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/MiniMixer.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/MultiModeFilter.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ProgInputs.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/SyloOscillator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SynthOutput.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Vca.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModulator.h"
 #include "SharedSources/SyloAssert.h"
 
 #include <cstring>
@@ -165,14 +178,53 @@ void SetUpOutputs(ModuleContext& context, void* module, ModuleKind kind)
 void InitModule(ModuleContext& context, void* module, ModuleKind kind, void* record, int instance)
 {
     KernelGlobals* globals = context.mGlobals;
+    const uint32_t seed = globals != nullptr ? NoiseSeedFromClock(*globals) : 1u;
     switch (kind)
     {
+    case ModuleKind::kKeyboard:
+        static_cast<Keyboard*>(module)->Init(globals, static_cast<KeyboardParameters*>(record), instance);
+        break;
+    case ModuleKind::kEnvelope:
+        static_cast<Envelope*>(module)->Init(globals, static_cast<EnvelopeParameters*>(record), instance);
+        break;
+    case ModuleKind::kVca:
+        static_cast<Vca*>(module)->Init(globals, static_cast<VcaParameters*>(record), instance, seed);
+        break;
+    case ModuleKind::kLfo:
+        static_cast<Lfo*>(module)->Init(globals, static_cast<LfoParameters*>(record), instance, seed);
+        break;
+    case ModuleKind::kMiniMixer:
+        static_cast<MiniMixer*>(module)->Init(globals, static_cast<MiniMixerParameters*>(record), instance);
+        break;
+    case ModuleKind::kMultiModeFilter:
+        static_cast<MultiModeFilter*>(module)->Init(globals, static_cast<MultiModeFilterParameters*>(record), instance, seed);
+        break;
+    case ModuleKind::kKbdFollowTransformer:
+        static_cast<KbdFollowTransformer*>(module)->Init(globals, static_cast<KbdFollowTransformerParameters*>(record), instance);
+        break;
+    case ModuleKind::kVoiceModulator:
+        static_cast<VoiceModulator*>(module)->Init(globals, static_cast<VoiceModulatorParameters*>(record), instance);
+        break;
+    case ModuleKind::kProgInputs:
+        static_cast<ProgInputs*>(module)->Init(globals, static_cast<ProgInputsParameters*>(record), instance);
+        break;
+    case ModuleKind::kChorus:
+        static_cast<Chorus*>(module)->Init(globals, static_cast<ChorusParameters*>(record), instance);
+        break;
+    case ModuleKind::kDelay:
+        static_cast<Delay*>(module)->Init(globals, static_cast<DelayParameters*>(record), instance);
+        break;
+    case ModuleKind::kDistortion:
+        static_cast<Distortion*>(module)->Init(globals, static_cast<DistortionParameters*>(record), instance);
+        break;
+    case ModuleKind::kSynthOutput:
+        static_cast<SynthOutput*>(module)->Init(globals, static_cast<SynthOutputParameters*>(record), instance);
+        break;
     case ModuleKind::kCVModulator:
         static_cast<CVModulator*>(module)->Init(globals, static_cast<CVModulatorParameters*>(record), instance);
         break;
     case ModuleKind::kSyloOscillator:
-        static_cast<SyloOscillator*>(module)->Init(globals, static_cast<SyloOscillatorParameters*>(record), instance,
-                                                   globals != nullptr ? NoiseSeedFromClock(*globals) : 1u);
+        static_cast<SyloOscillator*>(module)->Init(globals, static_cast<SyloOscillatorParameters*>(record), instance, seed);
         break;
     case ModuleKind::kKeyTrigg:
     {
@@ -182,7 +234,7 @@ void InitModule(ModuleContext& context, void* module, ModuleKind kind, void* rec
         break;
     }
     default:
-        // Kinds whose own initialisation is not here yet start from their zeroed pool record.
+        // Kinds without state of their own: the header only.
         HeaderOf(module)->Init(globals, record, kind, instance);
         break;
     }
@@ -194,8 +246,27 @@ void ReleaseModule(ModuleContext& context, void* module)
         return;
     ModuleHeader* header = HeaderOf(module);
     const ModuleKind kind = header->Kind();
-    if (kind == ModuleKind::kKeyTrigg)
+    switch (kind)
+    {
+    case ModuleKind::kKeyTrigg:
         static_cast<KeyTriggModule*>(module)->mTrigger = 0.0f;
+        break;
+    case ModuleKind::kKeyboard:
+        static_cast<Keyboard*>(module)->Release();
+        break;
+    case ModuleKind::kChorus:
+        static_cast<Chorus*>(module)->Release();
+        break;
+    case ModuleKind::kDelay:
+        static_cast<Delay*>(module)->Release();
+        break;
+    case ModuleKind::kVoiceModulator:
+        if (void* parameters = header->mParameters)
+            VoiceModulator::EndNote(*static_cast<VoiceModulatorParameters*>(parameters), header->Instance());
+        break;
+    default:
+        break;
+    }
     if (context.mGlobals != nullptr && context.mGlobals->mErrorState != 0)
         return;
     header->mHeaderWord = static_cast<uint32_t>(kind) << ModuleHeader::kKindShift;
@@ -224,20 +295,27 @@ void ProcessModule(ModuleContext& context, void* module, const ModuleInputs& inp
     ModuleHeader* header = HeaderOf(module);
     switch (header->Kind())
     {
-    case ModuleKind::kCVModulator:
-        static_cast<CVModulator*>(module)->Process(inputs, outputs);
-        break;
-    case ModuleKind::kSyloOscillator:
-        static_cast<SyloOscillator*>(module)->Process(inputs, outputs);
-        break;
+    case ModuleKind::kKeyboard: static_cast<Keyboard*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kEnvelope: static_cast<Envelope*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kVca: static_cast<Vca*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kLfo: static_cast<Lfo*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kMiniMixer: static_cast<MiniMixer*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kMultiModeFilter: static_cast<MultiModeFilter*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kChorus: static_cast<Chorus*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kDelay: static_cast<Delay*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kDistortion: static_cast<Distortion*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kKbdFollowTransformer: static_cast<KbdFollowTransformer*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kVoiceModulator: static_cast<VoiceModulator*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kProgInputs: static_cast<ProgInputs*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kCVModulator: static_cast<CVModulator*>(module)->Process(inputs, outputs); break;
+    case ModuleKind::kSyloOscillator: static_cast<SyloOscillator*>(module)->Process(inputs, outputs); break;
     case ModuleKind::kKeyTrigg:
         if (float* out = outputs.mBuffer[0])
             for (int l = 0; l < kControlLaneCount; ++l)
                 out[l] = static_cast<KeyTriggModule*>(module)->mTrigger;
         break;
     default:
-        // Kinds whose process step is not here yet leave their outputs as they are (silent).
-        break;
+        break; // kinds without a process step
     }
     header->EndBlock();
 }
@@ -251,16 +329,21 @@ void ResetForSampleRate(void* module)
 void ProcessEffectStage(ModuleContext&, void* module, ModuleKind kind, const float* inLeft, const float* inRight,
                         float* outLeft, float* outRight)
 {
-    (void)module;
     switch (kind)
     {
+    case ModuleKind::kDistortion:
+        static_cast<Distortion*>(module)->ProcessChain(inLeft, inRight, outLeft, outRight);
+        break;
+    case ModuleKind::kChorus:
+        static_cast<Chorus*>(module)->ProcessChain(inLeft, inRight, 1.0f, 1.0f, outLeft, outRight);
+        break;
+    case ModuleKind::kDelay:
+        static_cast<Delay*>(module)->ProcessChain(inLeft, inRight, outLeft, outRight);
+        break;
     case ModuleKind::kSynthOutput:
-        // Until the output stage lands: the program's output is its input.
-        std::memcpy(outLeft, inLeft, kKernelBlockSize * sizeof(float));
-        std::memcpy(outRight, inRight, kKernelBlockSize * sizeof(float));
+        static_cast<SynthOutput*>(module)->ProcessChain(inLeft, inRight, 1.0f, 1.0f, outLeft, outRight);
         break;
     default:
-        // Effects whose process step is not here yet give no wet signal.
         std::memset(outLeft, 0, kKernelBlockSize * sizeof(float));
         std::memset(outRight, 0, kKernelBlockSize * sizeof(float));
         break;

@@ -3,6 +3,9 @@
 #include "AudioFramework/LumoV2/src/Common/Connections/ModuleGraphRuntime.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/Program.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Envelope.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Keyboard.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModulator.h"
 
 namespace Sylo
 {
@@ -76,12 +79,42 @@ int ProcessVoiceModule(void* module, int moduleSlot, SyloVoice& voice)
     return 0;
 }
 
+void KeyboardSetNote(void* keyboard, int note, int velocity)
+{
+    static_cast<Keyboard*>(keyboard)->TakeNote(note, velocity);
+}
+
+void KeyboardGate(void* keyboard, int, bool on, int gateValue)
+{
+    static_cast<Keyboard*>(keyboard)->Gate(on ? static_cast<float>(gateValue) : 0.0f);
+}
+
+bool KeyboardGateOpen(const void* keyboard)
+{
+    return static_cast<const Keyboard*>(keyboard)->GateOpen();
+}
+
+bool EnvelopeEnded(const void* envelope)
+{
+    return static_cast<const Envelope*>(envelope)->ReleaseEnded();
+}
+
+void SetVoiceState(void* voiceModulator, int state)
+{
+    static_cast<VoiceModulator*>(voiceModulator)->SetVoiceState(state);
+}
+
 const VoiceModuleOps kOps = [] {
     VoiceModuleOps ops;
     ops.mInitModule = &InitVoiceModule;
     ops.mReleaseModule = &ReleaseVoiceModule;
     ops.mConnectVoice = &ConnectVoice;
     ops.mProcessModule = &ProcessVoiceModule;
+    ops.mKeyboardSetNote = &KeyboardSetNote;
+    ops.mKeyboardGate = &KeyboardGate;
+    ops.mKeyboardGateOpen = &KeyboardGateOpen;
+    ops.mEnvelopeEnded = &EnvelopeEnded;
+    ops.mSetVoiceState = &SetVoiceState;
     return ops;
 }();
 } // namespace

@@ -16,8 +16,8 @@ SyloProgram::SyloProgram()
     mOutputs[1].InitStandalone(SignalBuffer::kKindAudio);
     mSynthOutputPorts[0] = &mOutputs[0];
     mSynthOutputPorts[1] = &mOutputs[1];
-    mPortStore->RegisterExternal(mSynthOutput, mSynthOutputPorts);
-    mEmbedded[kModuleSlot_SynthOutput] = mSynthOutput;
+    mPortStore->RegisterExternal(&mSynthOutput, mSynthOutputPorts);
+    mEmbedded[kModuleSlot_SynthOutput] = &mSynthOutput;
 }
 
 void SyloProgram::SetUpModuleHeaders()
@@ -49,10 +49,10 @@ void SyloProgram::InitProgramModules()
         int mSlot;
     };
     const Stage stages[] = {
-        {mDistortion, ModuleKind::kDistortion, kModuleSlot_Distortion},
-        {mChorus, ModuleKind::kChorus, kModuleSlot_Chorus},
-        {mDelay, ModuleKind::kDelay, kModuleSlot_Delay},
-        {mSynthOutput, ModuleKind::kSynthOutput, kModuleSlot_SynthOutput},
+        {&mDistortion, ModuleKind::kDistortion, kModuleSlot_Distortion},
+        {&mChorus, ModuleKind::kChorus, kModuleSlot_Chorus},
+        {&mDelay, ModuleKind::kDelay, kModuleSlot_Delay},
+        {&mSynthOutput, ModuleKind::kSynthOutput, kModuleSlot_SynthOutput},
     };
     for (const Stage& stage : stages)
     {
@@ -83,6 +83,9 @@ void SyloProgram::OnSetUp()
 
 int SyloProgram::OnRelease()
 {
+    // The chorus and the delay give their delay blocks back.
+    mChorus.Release();
+    mDelay.Release();
     return 0;
 }
 
@@ -105,7 +108,7 @@ void SyloProgram::AddResourceRequest(ResourceRecord&)
 void* SyloProgram::GetModule(int slot)
 {
     if (slot == kModuleSlot_SynthOutput)
-        return mSynthOutput;
+        return &mSynthOutput;
     if (slot < kFirstProgramModuleSlot || slot >= kFirstTopModuleSlot || mModuleTable == nullptr)
         return nullptr;
     const int position = mGraph.PositionOf(slot);
@@ -153,10 +156,10 @@ void SyloProgram::ProcessModules(int pass, SignalBuffer** slotSources, const Voi
         return;
     float stageA[2][kKernelBlockSize];
     float stageB[2][kKernelBlockSize];
-    RunEffect(kEffect_Distortion, mDistortion, ModuleKind::kDistortion, kModuleSlot_Distortion, 7, mix.mData[0], mix.mData[1], stageA[0], stageA[1]);
-    RunEffect(kEffect_Chorus, mChorus, ModuleKind::kChorus, kModuleSlot_Chorus, 5, stageA[0], stageA[1], stageB[0], stageB[1]);
-    RunEffect(kEffect_Delay, mDelay, ModuleKind::kDelay, kModuleSlot_Delay, 16, stageB[0], stageB[1], stageA[0], stageA[1]);
-    ProcessEffectStage(mContext, mSynthOutput, ModuleKind::kSynthOutput, stageA[0], stageA[1], mOutputs[0].mData,
+    RunEffect(kEffect_Distortion, &mDistortion, ModuleKind::kDistortion, kModuleSlot_Distortion, 7, mix.mData[0], mix.mData[1], stageA[0], stageA[1]);
+    RunEffect(kEffect_Chorus, &mChorus, ModuleKind::kChorus, kModuleSlot_Chorus, 5, stageA[0], stageA[1], stageB[0], stageB[1]);
+    RunEffect(kEffect_Delay, &mDelay, ModuleKind::kDelay, kModuleSlot_Delay, 16, stageB[0], stageB[1], stageA[0], stageA[1]);
+    ProcessEffectStage(mContext, &mSynthOutput, ModuleKind::kSynthOutput, stageA[0], stageA[1], mOutputs[0].mData,
                        mOutputs[1].mData);
     ApplyFadeStep(mOutputs[0].mData, mOutputs[1].mData);
 }

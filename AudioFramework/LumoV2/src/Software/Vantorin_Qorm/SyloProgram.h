@@ -3,6 +3,10 @@
 // on the voice sum (Distortion, Chorus, Delay, then the output stage into the program's two output
 // buffers), each effect blended in and out by its switch with a smoothed share.
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/Program.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Chorus.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Delay.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Distortion.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SynthOutput.h"
 
 #include <cstdint>
 
@@ -52,11 +56,11 @@ private:
     void RunEffect(int effect, void* module, ModuleKind kind, int slot, int mixField, const float* inLeft, const float* inRight,
                    float* outLeft, float* outRight);
 
-    // The effect chain's modules live in the program (room as in their pool).
-    alignas(16) uint8_t mDistortion[kModulePoolRecordBytes[5]] = {};
-    alignas(16) uint8_t mChorus[kModulePoolRecordBytes[5]] = {};
-    alignas(16) uint8_t mDelay[kModulePoolRecordBytes[5]] = {};
-    alignas(16) uint8_t mSynthOutput[64] = {};
+    // The effect chain's modules live in the program.
+    Distortion mDistortion{};
+    Chorus mChorus{};
+    Delay mDelay{};
+    SynthOutput mSynthOutput{};
     SignalBuffer mOutputs[2];
     SignalBuffer* mSynthOutputPorts[kMaxModuleOutputs] = {};
     uint8_t mEffectSwitch[kEffectCount] = {};
