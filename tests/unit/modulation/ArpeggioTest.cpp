@@ -335,6 +335,18 @@ TEST(ArpeggioTest, SwitchedOffItIgnoresNotesAndTheTableHoldsAtMost32)
     EXPECT_EQ(rig.mArp.NoteCount(), 32) << "a freed entry takes the next note";
 }
 
+TEST(ArpeggioTest, TheKernelHandOffTakesNotesAndStepsOnlyWhileOn)
+{
+    ArpRig rig;
+    uint32_t words[2] = {};
+    EXPECT_TRUE(rig.mArp.TakesNote(Arpeggio::NoteWord(18, 0x90, 60, 100)));
+    EXPECT_EQ(rig.mArp.Step(0, words, 2), 2);
+    rig.mParams.mFlags &= ~Arpeggio::kFlagOn;
+    EXPECT_FALSE(rig.mArp.TakesNote(Arpeggio::NoteWord(18, 0x80, 60, 0))) << "off: the keyboard plays it";
+    EXPECT_EQ(rig.mArp.Step(0, words, 2), 0);
+    EXPECT_EQ(rig.mArp.NoteCount(), 1);
+}
+
 TEST(ArpeggioTest, SwitchOffHandsTheHeldKeysBack)
 {
     ArpRig rig;

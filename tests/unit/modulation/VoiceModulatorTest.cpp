@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"Bwd", 1, {0, 1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1, 0, 7, 6}},
         ModeCase{"BwdSkipsDisabled", 1, {1, 6}, {6, 1, 6, 1}},
         ModeCase{"FwdBwd", 2, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2}},
+        // A disabled end turns the cursor back at the last board played, which plays again.
+        ModeCase{"FwdBwdDisabledTopEnd", 2, {0, 1, 2, 3}, {0, 1, 2, 3, 3, 2, 1, 0, 1, 2, 3, 3}},
         // Without overlapping notes every board is free: the first enabled one each time.
         ModeCase{"ReassignOneAtATime", 3, {2, 3, 6}, {2, 2, 2}},
         // Every note ends before the next: all counts are 0, so each starts again.

@@ -77,6 +77,21 @@ struct Arpeggio
     void NoteOnOff(uint32_t midiWord);
     // One block: up to two note words into out (the previous step's note-off first); their count.
     int Clock(int programSlot, uint32_t out[2]);
+    // The kernel's hand-off: a note word goes to the arpeggiator (true) when it is on, else it is
+    // left to the keyboard (false); a block's step words while it is on (0 when it is off).
+    bool TakesNote(uint32_t midiWord)
+    {
+        if (!IsOn())
+            return false;
+        NoteOnOff(midiWord);
+        return true;
+    }
+    int Step(int programSlot, uint32_t* words, int capacity)
+    {
+        if (!IsOn() || capacity < 2)
+            return 0;
+        return Clock(programSlot, words);
+    }
     // Moves to the next step by the mode; returns the new note's velocity.
     int NextStep();
     // The hand-off when the arpeggiator is switched off: the note-off of the sounding note, then a
