@@ -361,4 +361,37 @@ TEST(KernelVoices, RenderOrderPutsOscillatorsMixerFilterThenVcasLast)
     EXPECT_EQ(order, (std::vector<int>{0, 8, 1, 2, 4, 10, 12, 13, 14, 5, 6, 3}));
     EXPECT_EQ(rig.Kernel().VoiceAt(0)->BlocksRendered(), 1);
 }
+TEST(KernelVoices, AllSoundsOffFadesDrainsAndGivesEveryPoolBack)
+{
+    VoiceRig rig(0, 16);
+    for (int n = 0; n < 6; ++n)
+        rig.HostNote(true, 60 + n);
+    rig.RenderBlocks(2);
+    for (int n = 0; n < 3; ++n)
+        rig.HostNote(false, 60 + n);
+    rig.RenderBlocks(kBlocksToIdle);
+    ASSERT_EQ(rig.CountInState(kVoiceState_IDLE_ASSIGNED), 3);
+    ASSERT_EQ(rig.CountInState(kVoiceState_PLAYING), 3);
+
+    rig.AddMidiEvent(0xB0, 120, 0);
+    int blocks = 0;
+    do
+    {
+        rig.RenderBlock();
+        ++blocks;
+    } while ((rig.SlotWord() & kSlotStateMask) != kSlotState_Running && blocks < 50);
+    EXPECT_LT(blocks, 50);
+    rig.RenderBlock();
+    EXPECT_EQ(rig.WithModules(), 0);
+    EXPECT_EQ(rig.CountInState(kVoiceState_FREE), kKernelVoiceCount);
+    EXPECT_TRUE(SameCounts(rig.FreeCounts(), rig.Start()));
+    EXPECT_TRUE(SameCounts(rig.Kernel().FreeTotal(), rig.Start()));
+    EXPECT_EQ(rig.Kernel().VoiceList()->Count(), 0);
+    EXPECT_EQ(rig.ErrorCount(), 0);
+
+    // The slot plays again.
+    rig.HostNote(true, 72);
+    rig.RenderBlocks(2);
+    EXPECT_EQ(rig.Sounding(), 1);
+}
 } // namespace
