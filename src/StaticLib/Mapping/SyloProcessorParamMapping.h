@@ -25,7 +25,12 @@ public:
     ~SyloProcessorParamMapping() override;
 
     bool IsAttached() const override { return mMapper != nullptr && mMapper->HasKernel(); }
-    void InitAllParams() override { mMapper->InitAllParams(); }
+    // Without a kernel there is nothing to initialise (and no one drains the queues).
+    void InitAllParams() override
+    {
+        if (IsAttached())
+            mMapper->InitAllParams();
+    }
     // SetVstParamNormalized, then MapVstParam with the plain value. May throw a standard exception.
     void ApplyVstParam(ParamId id, float normalized) override
     {
