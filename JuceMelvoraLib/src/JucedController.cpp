@@ -56,10 +56,11 @@ private:
 
 JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseController(curveFactory)
 {
-    ActivePlugins().push_back(this);
     if (!JucedMessageThread::IsToolkitInitialised())
         JucedMessageThread::InitialiseToolkit();
     mMessageListener = std::make_unique<UiMessageListener>(*this);
+    // Listed last: a construction that throws leaves no dangling entry behind.
+    ActivePlugins().push_back(this);
 }
 
 JucedController::~JucedController()
