@@ -109,8 +109,9 @@ TEST_F(DefaultProgramKernel, PlaysTheGeneratedProgramWithItsRouting)
 }
 
 // Silence before the note; sound in both channels for as long as it is held, without a single
-// block of digital silence; no kernel error and no assertion on the way.
-TEST_F(DefaultProgramKernel, NoteIsAudibleWhileHeld)
+// block of digital silence; near silence soon after its release; no kernel error and no
+// assertion on the way.
+TEST_F(DefaultProgramKernel, NoteIsAudibleWhileHeldAndEndsWithItsRelease)
 {
     TestSupport::AssertCapture capture;
     Render(10);
@@ -133,6 +134,13 @@ TEST_F(DefaultProgramKernel, NoteIsAudibleWhileHeld)
         if (TestSupport::PeakAbs(TestSupport::Slice(mLeft, b, b + kKernelBlockSize)) == 0.0)
             ++silentBlocks;
     EXPECT_EQ(silentBlocks, 0) << "blocks of digital silence while the note is held";
+
+    // Released (ENV1 closes the VCA): 40 ms after the note-off nothing is left to hear.
+    Note(0x80, 69, 0);
+    Render(60);
+    const Signal tail = TestSupport::Slice(mLeft, mLeft.size() - 20 * kKernelBlockSize, mLeft.size());
+    EXPECT_LT(TestSupport::PeakAbs(tail), 1e-3);
+    EXPECT_LT(TestSupport::PeakAbs(tail), TestSupport::PeakAbs(TestSupport::Slice(mLeft, steady, noteEnd)) / 100.0);
 
     EXPECT_EQ(mRig->ErrorCount(), 0);
     EXPECT_EQ(capture.Count(), 0);
