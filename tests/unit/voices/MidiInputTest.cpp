@@ -204,4 +204,16 @@ TEST(MidiInput, RingNotesUpdateTheHeldNotesAndOtherChannelsAreIgnored)
     rig.RenderBlock();
     EXPECT_FALSE(rig.Kernel().HeldNotes().IsHeld(50));
 }
+TEST(MidiInput, SeventeenthHostEventOfABlockIsDropped)
+{
+    VoiceRig rig(0, 32);
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ(rig.AddMidiEvent(0x90, static_cast<uint8_t>(40 + n), 100), n);
+    EXPECT_EQ(rig.AddMidiEvent(0x90, 90, 100), -1);
+    rig.RenderBlock();
+    EXPECT_EQ(rig.Sounding(), 16);
+    // The list is emptied by the block: the next block takes 16 again.
+    EXPECT_EQ(rig.Events().Count(), 0);
+    EXPECT_EQ(rig.AddMidiEvent(0x90, 90, 100), 0);
+}
 } // namespace
