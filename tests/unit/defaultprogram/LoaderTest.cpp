@@ -253,9 +253,6 @@ TEST(PresetLoader, LoadTimelineWithTheRealKernel)
     const unsigned controlAfter = ReadFloatingPointControl();
     WriteFloatingPointControl(kDefaultControl);
     const PresetLoader::Report& report = rig.mLoader.LastReport();
-    if (!loaded && report.mStatus == Status::kNoStopAnswer && rig.mKernel->SlotWord(0) == kSlotWordAtConstruction)
-        GTEST_SKIP() << "the kernel's program slot state machine does not move the slot yet";
-
     ASSERT_TRUE(loaded) << PresetLoader::StatusText(report.mStatus);
     EXPECT_EQ(report.mStopPumps, 7);
     EXPECT_EQ(report.mStartPumps, 2);
@@ -298,9 +295,6 @@ TEST(PresetLoader, StrayKernelMessageDuringTheRealLoad)
 
     TestSupport::AssertCapture capture;
     const bool loaded = rig.Load();
-    if (!loaded && rig.mLoader.LastReport().mStatus == Status::kNoStopAnswer
-        && rig.mKernel->SlotWord(0) == kSlotWordAtConstruction)
-        GTEST_SKIP() << "the kernel's program slot state machine does not move the slot yet";
     EXPECT_TRUE(loaded);
     EXPECT_EQ(rig.mLoader.LastReport().mStrayMessages, 1);
     EXPECT_EQ(capture.CountOf("0"), 1);
