@@ -263,6 +263,11 @@ TEST(PresetLoader, LoadTimelineWithTheRealKernel)
     EXPECT_EQ(slotWord & kSlotStateMask, static_cast<uint32_t>(kSlotState_Running));
     EXPECT_TRUE(SlotIsPlaying(slotWord)) << std::hex << slotWord;
     EXPECT_EQ(slotWord & kSlotFlag_Unload, 0u);
+    // Running, program present, and the cleared and reload flags that the stop and the load step
+    // left behind (nothing clears them).
+    EXPECT_EQ(slotWord, static_cast<uint32_t>(kSlotState_Running | kSlotFlag_ProgramPresent | kSlotFlag_Cleared
+                                              | kSlotFlag_Reload | kSlotFlag_Running))
+        << std::hex << slotWord;
     EXPECT_EQ(report.mSlotWord, slotWord);
     EXPECT_FALSE(rig.mKernel->LoadInProgress());
     EXPECT_EQ(rig.mKernel->Globals()->mKernelErrorCount, 0);
