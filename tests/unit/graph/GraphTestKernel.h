@@ -22,7 +22,7 @@ class GraphKernel : public SyloSoftwareAudioKernel
 public:
     using SyloSoftwareAudioKernel::SyloSoftwareAudioKernel;
 
-    // The stand-in voice: a sine of this amplitude and frequency into the voice mix while on.
+    // A stand-in voice: a sine of this amplitude and frequency added into the voice mix while on.
     bool mToneOn = false;
     float mToneAmplitude = 0.5f;
     float mToneFrequency = 441.0f;
@@ -30,6 +30,7 @@ public:
 
     void ProcessVoices() override
     {
+        SyloSoftwareAudioKernel::ProcessVoices();
         if (!mToneOn)
             return;
         float* left = mVoiceMixData[0][0];
