@@ -257,3 +257,62 @@ TEST(VoiceBuffers, AClosedGateReadUnipolarIsZero)
     PrepareInputs(g, kModuleSlot_Envelope1, &k.VoiceSource(0, 0), ModulationContext(), inputs);
     EXPECT_EQ(1.0f, inputs.mValue[0]);
 }
+
+TEST(LiveConnections, AConnectionAddedUnderASoundingNoteReachesItsVoiceAsInAFreshBuild)
+{
+    // The note takes voice 0 through the kernel's own voices; the connection arrives while it sounds.
+    auto playing = [](const std::vector<Connection>& connections) {
+        auto rig = std::make_unique<GraphRig>();
+        EXPECT_TRUE(LoadProgram(*rig, [&](ProgramParameterBlock& block, TopArea&) { WriteConnections(block, connections); }));
+        EXPECT_GE(rig->AddMidiEvent(0x90, 60, 100), 0);
+        rig->RenderBlocks(3);
+        return rig;
+    };
+    std::unique_ptr<GraphRig> live = playing(kBase);
+    ASSERT_NE(nullptr, live->Kernel().VoiceModule(0, 0));
+    live->PushCommand(AddCommand(kAdded));
+    live->RenderBlocks(2);
+    std::vector<Connection> withAdded = kBase;
+    withAdded.push_back(kAdded);
+    std::unique_ptr<GraphRig> reference = playing(withAdded);
+    EXPECT_EQ(Describe(ShapeOf(*live)), Describe(ShapeOf(*reference)));
+    EXPECT_EQ(0, live->ErrorCount());
+
+    live->PushCommand(RemoveCommand(kAdded));
+    live->RenderBlocks(2);
+    EXPECT_EQ(Describe(ShapeOf(*live)), Describe(ShapeOf(*playing(kBase))));
+    EXPECT_EQ(0, live->ErrorCount());
+}
+
+TEST(LiveConnections, IndexedAmountPolarityAndRemoveCommandsActOnlyWhilePlaying)
+{
+    std::unique_ptr<GraphRig> live = FreshBuild(kBase);
+    GraphKernel& k = live->Kernel();
+    const int index = k.Graph().FindConnection(kModuleSlot_Envelope1, 0, 0, kModuleSlot_MultiModeFilter, 1);
+    ASSERT_GE(index, 0);
+    const uint32_t i = static_cast<uint32_t>(index);
+    live->PushCommand({MakeCommandWord(13, 1, 0, i), 0x0000F000u}); // amount A -4096
+    live->PushCommand({MakeCommandWord(14, 1, 0, i), 123u});        // amount B
+    live->PushCommand({MakeCommandWord(44, 1, 0, i), 6u});          // polarity: the low two bits
+    live->RenderBlock();
+    EXPECT_EQ(-4096, k.Graph().At(index).mAmountA);
+    EXPECT_EQ(123, k.Graph().At(index).mAmountB);
+    EXPECT_EQ(2u, k.Graph().At(index).Polarity());
+
+    // Code 16 removes by index.
+    const int before = k.Graph().ConnectionCount();
+    live->PushCommand({MakeCommandWord(16, 1, 0, i), 0, 0, 0, 0, 0, 0, 0});
+    live->RenderBlock();
+    EXPECT_EQ(before - 1, k.Graph().ConnectionCount());
+    EXPECT_EQ(-1, k.Graph().FindConnection(kModuleSlot_Envelope1, 0, 0, kModuleSlot_MultiModeFilter, 1));
+    EXPECT_EQ(kNoPosition, k.Graph().PositionOf(kModuleSlot_Envelope1)); // ENV1 had no other connection
+
+    // While the slot fades out after a reset, nothing changes.
+    live->PushCommand({MakeCommandWord(kDspCmd_ResetSlot, 0)});
+    live->RenderBlock();
+    ASSERT_FALSE(k.SlotIsPlaying());
+    const int16_t amount = k.Graph().At(0).mAmountA;
+    live->PushCommand({MakeCommandWord(13, 1, 0, 0), 77u});
+    live->RenderBlock();
+    EXPECT_EQ(amount, k.Graph().At(0).mAmountA);
+}
