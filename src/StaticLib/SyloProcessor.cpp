@@ -63,8 +63,8 @@ tresult PLUGIN_API SyloProcessor::initialize(FUnknown* context)
             AddAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
             AddEventInput(STR16("Midi In"), 0);
         }
-        // Seam: the embedded default state is restored here through setState, whatever the base
-        // step returned.
+        // The instrument's initial sound, whatever the base step returned.
+        RestoreDefaultState();
         return result;
     }
     catch (...)

@@ -23,6 +23,9 @@ public:
     // not handled (false).
     bool HandleAudioThreadMessage(const AudioThreadIOMessage& message) override;
 
+    // "Debug message for Processor": code 1 resets the kernel's program slots (SyloProcessorMessages.cpp).
+    bool HandleProductMessage(const char* attributeId, const void* data, uint32_t size) override;
+
     // The loader that put the initial program into the kernel (its report tells how that went).
     const PresetLoader* GetPresetLoader() const { return mPresetLoader.get(); }
 
@@ -31,6 +34,9 @@ protected:
     explicit SyloProcessor(const KernelMaker& kernelMaker);
 
 private:
+    // Reads the embedded default state through setState (SyloProcessorMessages.cpp).
+    void RestoreDefaultState();
+
     std::unique_ptr<PresetLoader> mPresetLoader;
 };
 } // namespace Sylo

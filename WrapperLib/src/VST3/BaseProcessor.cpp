@@ -124,7 +124,7 @@ float BaseProcessor::GetVstValue(ParamId id) const
 {
     if (id >= static_cast<ParamId>(mVstParamCount) || !mVstValues)
         return 0.0f;
-    return mVstValues[id];
+    return LoadVstValue(static_cast<int32_t>(id));
 }
 
 const uint8_t* BaseProcessor::GetInternalValue(ParamId id, int32_t& outSize) const
@@ -186,7 +186,7 @@ void BaseProcessor::AssignDefaultValues()
         }
     }
     for (int32_t i = 0; i < mVstParamCount; ++i)
-        mVstValues[i] = ParameterDescriptors::GetDescriptor(static_cast<ParamId>(i)).mDefault;
+        StoreVstValue(i, ParameterDescriptors::GetDescriptor(static_cast<ParamId>(i)).mDefault);
 }
 
 // --- IPluginBase / IComponent ------------------------------------------------------------------
@@ -225,35 +225,7 @@ tresult PLUGIN_API BaseProcessor::getRoutingInfo(RoutingInfo&, RoutingInfo&)
     return kNotImplemented;
 }
 
-tresult PLUGIN_API BaseProcessor::setState(IBStream*)
-{
-    // Seam: the processor's state chunk (its host and processed blocks) is read here.
-    return kResultOk;
-}
-
-tresult PLUGIN_API BaseProcessor::getState(IBStream*)
-{
-    // Seam: the processor's state chunk is written here.
-    return kResultOk;
-}
-
-bool BaseProcessor::ReceiveNotification(int32_t)
-{
-    // Seam: the controller's notifications are handled with the processor-controller messages.
-    return false;
-}
-
-bool BaseProcessor::SendNotification(int32_t)
-{
-    // Seam: sent as "Controller Notification" once the processor-controller messages exist.
-    return false;
-}
-
-bool BaseProcessor::SendInternalParamToController(float, ParamId)
-{
-    // Seam: sent as "setInternalParam to Controller" once the processor-controller messages exist.
-    return false;
-}
+// setState, getState: ProcessorState.cpp. notify and the notifications: ProcessorMessages.cpp.
 
 // --- IAudioProcessor ---------------------------------------------------------------------------
 
@@ -365,6 +337,8 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
             ClearFrames(mHostChannels[c], 0, numSamples);
         return kNotInitialized;
     }
+
+    ApplyRestoredVstValues();
 
     KernelGlobals* globals = mKernel->Globals();
     if (ProcessContext* context = data.processContext)
@@ -499,7 +473,7 @@ void BaseProcessor::ApplyParameterChanges(ProcessData& data, int32_t from, int32
                 continue;
             }
             const float normalized = static_cast<float>(value);
-            mVstValues[id] = normalized;
+            StoreVstValue(static_cast<int32_t>(id), normalized);
             if (!mapperReady)
                 continue;
             try
@@ -540,7 +514,7 @@ void BaseProcessor::ApplyEvents(ProcessData& data, int32_t from, int32_t to)
         {
         case Event::kNoteOnEvent:
             // While bypassed no note starts; note-offs still pass so that sounding notes end.
-            if (mVstValues[VstParamIds::kBypass] != 0.0f)
+            if (LoadVstValue(VstParamIds::kBypass) != 0.0f)
                 continue;
             status = 0x90;
             pitch = e.noteOn.pitch;

@@ -16,8 +16,10 @@
 #include "WrapperLib/src/VST3/IControllerProcessorNotifier.h"
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace Sylo
 {
@@ -67,10 +69,17 @@ public:
     Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo,
                                                  Steinberg::Vst::RoutingInfo& outInfo) SMTG_OVERRIDE;
-    // The processor's state chunk and its messages with the controller are not handled here yet:
-    // the state keeps nothing and reports success.
+    // The state chunk: the host values (list version 10) and the processed internal values (list
+    // version 7). setState (ProcessorState.cpp) checks every version and size, upgrades older
+    // blocks, stores the values at once and hands them to the engine without touching the audio
+    // thread's queue: the host values are mapped by the audio thread at the start of its next
+    // block, the internal values are queued under the lock that the message thread's pushes take.
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+
+    // --- IConnectionPoint (ProcessorMessages.cpp): "WrapperLib Message" from the controller
+    // (internal values, notifications). The message is released here.
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
 
     // --- IAudioProcessor
     // The first input and the first output arrangement, when given, must have exactly two
@@ -96,7 +105,8 @@ public:
     // knows (the caller reports it after giving the message back to its pool).
     virtual bool HandleAudioThreadMessage(const AudioThreadIOMessage& message) = 0;
 
-    // --- IControllerProcessorNotifier (the messages with the controller are not handled yet)
+    // --- IControllerProcessorNotifier: code 0 is answered with code 1, code 2 needs nothing; other
+    // codes are reported and ignored (false). SendNotification sends "Controller Notification".
     bool ReceiveNotification(int32_t code) override;
     bool SendNotification(int32_t code) override;
 
@@ -135,9 +145,19 @@ protected:
     void CreateKernel(const KernelMaker& maker);
     void SetParamMapper(std::unique_ptr<IProcessorParamMapper> mapper);
 
-    // Sends a feedback value (an internal parameter) to the controller; false when it could not be
-    // sent. The processor-controller messages are not built yet: nothing is sent.
+    // Sends a feedback value (an internal parameter of 4 bytes) to the controller as
+    // "setInternalParam to Controller"; false (the value is dropped) when it could not be sent.
     virtual bool SendInternalParamToController(float value, ParamId id);
+
+    // A "WrapperLib Message" attribute that the base does not know; true when handled.
+    virtual bool HandleProductMessage(const char* attributeId, const void* data, uint32_t size);
+
+    // Pushes raw kernel command words into the internal-parameter queue (as its one producer at a
+    // time); false when no message is free or the queue is full.
+    bool QueueInternalCommandWords(const uint32_t* words, uint32_t count);
+
+    // Audio thread, start of a block: maps the host values that a state restore stored.
+    void ApplyRestoredVstValues();
 
     // Hands every message of the notify queue to HandleAudioThreadMessage and gives it back.
     void DispatchAudioThreadMessages();
@@ -148,6 +168,15 @@ private:
     void RenderKernelBlocks(Steinberg::Vst::ProcessData& data, float** outputs, int32_t channelCount);
     void MeasureLoad(uint64_t startCounter, int32_t numSamples);
     void AssignDefaultValues();
+    bool HandleInternalParamMessage(const void* data, uint32_t size);
+    // Host values are read and written by the audio thread and by state restores: relaxed atomics.
+    float LoadVstValue(int32_t id) const
+    {
+        float v;
+        __atomic_load(&mVstValues[id], &v, __ATOMIC_RELAXED);
+        return v;
+    }
+    void StoreVstValue(int32_t id, float v) { __atomic_store(&mVstValues[id], &v, __ATOMIC_RELAXED); }
 
     int32_t mVstParamCount = 0;
     float mCpuLoad = 0.0f;
@@ -168,6 +197,12 @@ private:
     };
     InternalValue mInternalValues[kNumInternalParams];
     bool mInternalValuesInitialised = false;
+
+    // Makes the thread that delivers the controller's messages and a state restore one producer of
+    // the internal-parameter queue (and guards the internal values); never taken on the audio thread.
+    std::mutex mInternalProducerMutex;
+    // Set by a state restore after it stored the host values; the audio thread maps them.
+    std::atomic<bool> mRestoredVstValuesPending{false};
 
     // Scratch of one host block (no allocation on the audio thread).
     float* mHostChannels[kMaxOutputChannels] = {};

@@ -31,6 +31,9 @@ protected:
         mMapping = dynamic_cast<SyloProcessorParamMapping*>(mProcessor->GetParamMapper());
         ASSERT_NE(mMapping, nullptr);
         ASSERT_TRUE(mMapping->IsAttached());
+        // The host values of the initial state reach the mapper with the first block.
+        Setup(44100.0);
+        Process(32);
     }
 
     void Setup(double rate)

@@ -27,6 +27,11 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(mProcessor->initialize(nullptr), kResultOk);
+        // The initial state's host values would reach the mapper with the first block; these tests
+        // see only their own changes.
+        mProcessor->Mapper().mAttached = false;
+        mProcessor->ApplyRestoredVstValues();
+        mProcessor->Mapper().mAttached = true;
         ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
         ASSERT_EQ(mProcessor->setupProcessing(setup), kResultOk);
     }

@@ -58,7 +58,10 @@ TEST(ProcessorLifecycle, InitializeGivesDefaultsAddsBusesOnce)
     NullHostContext context;
     ASSERT_EQ(processor->initialize(&context), kResultOk);
     EXPECT_EQ(processor->Mapper().mInitCalls, 1);
-    for (ParamId id : {ParamId(0), ParamId(VstParamIds::kPitchBend), ParamId(VstParamIds::kFirstMidiCcHelper),
+    // The embedded initial state is restored: its own master volume, the reset values of the
+    // parameters that reset on load, and defaults where the state says nothing else.
+    EXPECT_FLOAT_EQ(processor->GetVstValue(0), 0.796f);
+    for (ParamId id : {ParamId(VstParamIds::kPitchBend), ParamId(VstParamIds::kFirstMidiCcHelper),
                        ParamId(VstParamIds::kBypass)})
         EXPECT_EQ(processor->GetVstValue(id), ParameterDescriptors::GetDescriptor(id).mDefault) << id;
     int32_t size = 0;

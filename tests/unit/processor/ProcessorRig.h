@@ -121,6 +121,8 @@ public:
     IndexKernel& Kernel() { return static_cast<IndexKernel&>(*GetKernel()); }
     RecordingMapper& Mapper() { return *mMapper; }
     using BaseProcessor::DispatchAudioThreadMessages;
+    // Maps the host values of the state restored by initialize (what the first block does).
+    using BaseProcessor::ApplyRestoredVstValues;
 
     bool SendInternalParamToController(float value, ParamId id) override
     {

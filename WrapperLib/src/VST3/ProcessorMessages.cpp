@@ -1,0 +1,152 @@
+// The processor's side of the messages with the controller.
+#include "WrapperLib/src/VST3/BaseProcessor.h"
+
+#include "SharedSources/SyloAssert.h"
+#include "WrapperLib/src/VST3/Vst3Messages.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace Sylo
+{
+tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
+{
+    if (message == nullptr)
+        return kInvalidArgument;
+    bool handled = false;
+    try
+    {
+        const char* attributeId = nullptr;
+        const void* data = nullptr;
+        uint32_t size = 0;
+        if (Vst3Messages::GetWrapperAttribute(message, attributeId, data, size))
+        {
+            if (std::strcmp(attributeId, Vst3Messages::kInternalParamToProcessor) == 0)
+                handled = HandleInternalParamMessage(data, size);
+            else if (std::strcmp(attributeId, Vst3Messages::kProcessorNotification) == 0)
+                handled = SYLO_ASSERT(size >= 4) && ReceiveNotification(Vst3Messages::ReadInt32(data));
+            else
+                handled = HandleProductMessage(attributeId, data, size);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        ReportAssertion(e.what(), __FILE__, __LINE__);
+        handled = false;
+    }
+    catch (...)
+    {
+        ReportAssertion("Unknown error in BaseProcessor notify", __FILE__, __LINE__);
+        handled = false;
+    }
+
+    const tresult base_res = AudioEffect::notify(message);
+    // The sender handed the message over: it ends here.
+    message->release();
+    if (handled)
+    {
+        SYLO_ASSERT(base_res != Steinberg::kResultOk);
+        return kResultOk;
+    }
+    return base_res;
+}
+
+bool BaseProcessor::HandleInternalParamMessage(const void* data, uint32_t size)
+{
+    if (!SYLO_ASSERT(size >= Vst3Messages::kInternalParamHeaderSize))
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const ParamId id = static_cast<ParamId>(Vst3Messages::ReadInt32(bytes));
+    const int32_t valueSize = Vst3Messages::ReadInt32(bytes + 4);
+    if (!SYLO_ASSERT(valueSize >= 0 && static_cast<uint32_t>(valueSize) + 8 <= size))
+        throw std::overflow_error("data trop grande pour le message");
+    // Only a known internal parameter with its own size is taken.
+    if (!SYLO_ASSERT(InternalParamIds::IsInternal(id) && InternalParamIds::IndexOf(id) < InternalParamIds::kNumInternalParams))
+        return false;
+    if (!SYLO_ASSERT(valueSize == InternalParamIds::GetParamSize(id)))
+        return false;
+
+    bool poolLow = false;
+    {
+        const std::lock_guard<std::mutex> producer(mInternalProducerMutex);
+        if (!SetInternalValue(id, valueSize, bytes + 8))
+            return false;
+        poolLow = AudioThreadIOCommunicator::FreeMessageCount(mCommunicator.InternalParamsToAudioFifo())
+                  < kAudioThreadIOLowWaterMark;
+        if (mParamMapper != nullptr)
+        {
+            try
+            {
+                mParamMapper->SetInternalParam(id, valueSize, bytes + 8);
+            }
+            catch (const std::exception& e)
+            {
+                ReportAssertion(e.what(), __FILE__, __LINE__);
+            }
+        }
+    }
+    // Outside the lock: a directly connected controller answers on this thread.
+    if (poolLow)
+        SendNotification(kMessagePoolLow);
+    return true;
+}
+
+bool BaseProcessor::ReceiveNotification(int32_t code)
+{
+    switch (code)
+    {
+    case kPresetApplied:
+        SendNotification(kAcknowledged);
+        return true;
+    case kFollowUp:
+        return true;
+    default:
+        ReportAssertion("Notification Unknown", __FILE__, __LINE__);
+        return false;
+    }
+}
+
+bool BaseProcessor::SendNotification(int32_t code)
+{
+    auto SendVst3MessageToPeer = [this](const char* id, const void* buffer, uint32_t bytesize) {
+        return Vst3Messages::SendVst3MessageToPeer(*this, id, buffer, bytesize, Vst3Messages::kProcessorSendFailed);
+    };
+    uint8_t buffer[4];
+    Vst3Messages::WriteInt32(buffer, code);
+    const char* id = Vst3Messages::kControllerNotification;
+    const uint32_t bytesize = sizeof(buffer);
+    return SYLO_ASSERT(SendVst3MessageToPeer(id,buffer,bytesize));
+}
+
+bool BaseProcessor::SendInternalParamToController(float value, ParamId inId)
+{
+    const int32_t inDataByteSize = static_cast<int32_t>(sizeof(value));
+    if (!SYLO_ASSERT(inDataByteSize == InternalParamIds::GetParamSize(inId)))
+        return false;
+    // Without a connected controller nobody listens: nothing is allocated or reported.
+    if (getPeer() == nullptr)
+        return false;
+    uint8_t payload[12];
+    Vst3Messages::WriteInt32(payload, static_cast<int32_t>(inId));
+    Vst3Messages::WriteInt32(payload + 4, inDataByteSize);
+    std::memcpy(payload + 8, &value, 4);
+    if (Vst3Messages::SendVst3MessageToPeer(*this, Vst3Messages::kInternalParamToController, payload, sizeof(payload),
+                                            Vst3Messages::kProcessorSendFailed))
+        return true;
+    int32_t bits;
+    std::memcpy(&bits, &value, 4);
+    std::printf("Feedback non envoyé : param id %x data %d\n", static_cast<unsigned>(inId), bits);
+    std::fflush(stdout);
+    return false;
+}
+
+bool BaseProcessor::HandleProductMessage(const char*, const void*, uint32_t)
+{
+    return false;
+}
+} // namespace Sylo
