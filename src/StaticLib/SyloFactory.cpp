@@ -56,10 +56,17 @@ FUnknown* CreateProcessor(void*)
 
 FUnknown* CreateController(void*)
 {
-    auto* controller = new (std::nothrow) SyloController();
-    if (controller == nullptr)
+    try
+    {
+        auto* controller = new (std::nothrow) SyloController();
+        if (controller == nullptr)
+            return nullptr;
+        return static_cast<Vst::IEditController*>(controller);
+    }
+    catch (...)
+    {
         return nullptr;
-    return static_cast<Vst::IEditController*>(controller);
+    }
 }
 
 void Copy(char8* out, size_t size, const char* text)
