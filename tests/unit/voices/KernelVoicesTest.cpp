@@ -394,4 +394,27 @@ TEST(KernelVoices, AllSoundsOffFadesDrainsAndGivesEveryPoolBack)
     rig.RenderBlocks(2);
     EXPECT_EQ(rig.Sounding(), 1);
 }
+TEST(KernelVoices, LayoutChangedWhileVoicesHoldModulesKeepsTheFreeTotalExact)
+{
+    VoiceRig rig(0, 16);
+    for (int n = 0; n < 4; ++n)
+        rig.HostNote(true, 60 + n);
+    rig.RenderBlocks(2);
+    ASSERT_EQ(rig.WithModules(), 4);
+    // A connection added live gives every voice the LFO (pool 2) and one more control buffer.
+    VoiceLayout grown = FakeLayout();
+    grown.mSlots[grown.mCount++] = kModuleSlot_VoiceLfo;
+    grown.mControlBuffers++;
+    rig.Kernel().SetVoiceLayout(0, grown);
+    ResourceSnapshot expected = rig.ExpectedCounts(4);
+    expected.mCounts[1] -= 4;
+    expected.mCounts[2 + 2] -= 4;
+    EXPECT_TRUE(SameCounts(rig.Kernel().FreeTotal(), expected));
+    // Removed again, then every voice freed: the total is back at its start.
+    rig.Kernel().SetVoiceLayout(0, FakeLayout());
+    EXPECT_TRUE(SameCounts(rig.Kernel().FreeTotal(), rig.ExpectedCounts(4)));
+    rig.Kernel().ReleaseSlotVoices(0);
+    rig.RenderBlocks(2);
+    EXPECT_TRUE(SameCounts(rig.Kernel().FreeTotal(), rig.Start()));
+}
 } // namespace

@@ -70,7 +70,28 @@ void KernelBase::SetVoiceLayout(int slotIndex, const VoiceLayout& layout)
     mVoiceState.mLayout[slotIndex] = layout;
     if (mVoiceState.mLayout[slotIndex].mCount > MAX_VOICE_MODULES)
         mVoiceState.mLayout[slotIndex].mCount = MAX_VOICE_MODULES;
-    mVoiceState.mVoiceRequest[slotIndex] = mVoiceState.mLayout[slotIndex].Request();
+    const ResourceSnapshot before = mVoiceState.mVoiceRequest[slotIndex];
+    const ResourceSnapshot after = mVoiceState.mLayout[slotIndex].Request();
+    mVoiceState.mVoiceRequest[slotIndex] = after;
+
+    // A graph changed while voices hold modules (a connection added or removed live) changes what
+    // each of them holds: the free total follows, or a voice freed later would give back more or
+    // less than it took.
+    int holding = 0;
+    for (int v = 0; v < kKernelVoiceCount; ++v)
+    {
+        const SyloVoice* voice = mVoiceState.mVoiceObjects[v].get();
+        if (voice != nullptr && voice->HasModules() && voice->Slot() == slotIndex)
+            ++holding;
+    }
+    if (holding == 0)
+        return;
+    for (int i = 0; i < 12; ++i)
+    {
+        const int32_t total = static_cast<int32_t>(mFreeTotal.mCounts[i])
+                            - holding * (static_cast<int32_t>(after.mCounts[i]) - static_cast<int32_t>(before.mCounts[i]));
+        mFreeTotal.mCounts[i] = static_cast<uint16_t>(total < 0 ? 0 : total);
+    }
 }
 
 void KernelBase::ResetKeyEvents(int slotIndex)
