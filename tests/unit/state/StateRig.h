@@ -10,6 +10,8 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -114,10 +116,11 @@ inline Steinberg::Vst::IMessage* MakeMessage(const char* attribute, const void* 
     return message;
 }
 
-inline std::vector<uint8_t> InternalPayload(ParamId id, const void* value, int32_t size, int32_t announced = -1)
+inline std::vector<uint8_t> InternalPayload(ParamId id, const void* value, int32_t size,
+                                            int32_t announced = INT32_MIN)
 {
     std::vector<uint8_t> payload(8 + static_cast<size_t>(size));
-    const int32_t sizeField = announced >= 0 ? announced : size;
+    const int32_t sizeField = announced != INT32_MIN ? announced : size;
     std::memcpy(payload.data(), &id, 4);
     std::memcpy(payload.data() + 4, &sizeField, 4);
     std::memcpy(payload.data() + 8, value, static_cast<size_t>(size));
