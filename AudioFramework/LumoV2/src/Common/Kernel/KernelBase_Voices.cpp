@@ -173,26 +173,26 @@ void KernelBase::KeyEventsToVoicesPoly(int slotIndex, KeyboardEventList& list)
         {
         case kKeyEvent_NoteOn:
         case kKeyEvent_Retrigger:
+            // A key with voices re-triggers them, so that no voice is left sounding without its
+            // key; a key without voices starts one.
             if (e.mVoiceMask != 0)
             {
                 relist(e.mVoiceMask, kVoiceState_PLAYING);
                 AppendVoiceCommand(kDspCmd_RetriggerNotes, slotIndex, e, e.mVoiceMask);
-                break;
             }
-            // A key without voices starts one; a key with voices re-triggers them, so that no
-            // voice is left sounding without its key.
-            e.mKind = kKeyEvent_NoteOn;
-        {
-            uint32_t mask = 0;
-            uint32_t taken = 0;
-            if (AllocateVoices(0, slotIndex, 1, mVoiceState.mSlotVoiceCost[slotIndex], mVoiceState.mVoiceRequest[slotIndex],
-                               mask, taken, e.mNote, e.mVelocity, 0) == 0)
+            else
             {
-                e.mVoiceMask = mask;
-                AppendVoiceCommand(kDspCmd_StartNotes, slotIndex, e, mask);
+                e.mKind = kKeyEvent_NoteOn;
+                uint32_t mask = 0;
+                uint32_t taken = 0;
+                if (AllocateVoices(0, slotIndex, 1, mVoiceState.mSlotVoiceCost[slotIndex],
+                                   mVoiceState.mVoiceRequest[slotIndex], mask, taken, e.mNote, e.mVelocity, 0) == 0)
+                {
+                    e.mVoiceMask = mask;
+                    AppendVoiceCommand(kDspCmd_StartNotes, slotIndex, e, mask);
+                }
             }
             break;
-        }
         case kKeyEvent_Released:
             relist(e.mVoiceMask, kVoiceState_NOTE_OFF);
             AppendVoiceCommand(kDspCmd_LegatoChange, slotIndex, e, e.mVoiceMask);
