@@ -60,7 +60,17 @@ void AddRecordToSnapshot(ResourceSnapshot& total, const ResourceRecord& record)
 
 bool KernelBase::SlotHasActiveVoices(int slotIndex)
 {
-    return CountActiveVoices(slotIndex) > 0;
+    // A drain waits for the voices that still hold modules (sounding, releasing or idle with
+    // their modules). A voice taken in the block that started the fade has no modules yet: its
+    // start command waits behind the slot in the ring and runs once the slot plays again, so it
+    // must not hold the drain, or the slot would wait for it forever.
+    for (int v = 0; v < kKernelVoiceCount; ++v)
+    {
+        const SyloVoice* voice = mVoiceState.mVoiceObjects[v].get();
+        if (voice != nullptr && voice->Slot() == slotIndex && voice->HasModules())
+            return true;
+    }
+    return false;
 }
 
 SlotStepResult KernelBase::StepSlotStateMachine()
