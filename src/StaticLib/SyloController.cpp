@@ -101,11 +101,6 @@ tresult PLUGIN_API SyloController::terminate()
     return BaseController::terminate();
 }
 
-tresult PLUGIN_API SyloController::setComponentState(IBStream*)
-{
-    return kResultOk;
-}
-
 tresult PLUGIN_API SyloController::openAboutBox(TBool)
 {
     return kResultOk;

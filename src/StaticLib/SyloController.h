@@ -13,7 +13,6 @@ public:
 
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API terminate() SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) SMTG_OVERRIDE;
 
     // Bus 0: modulation wheel, sustain, all sounds off, all notes off, channel aftertouch (128)
@@ -34,7 +33,8 @@ public:
 
 protected:
     // Restores the embedded default states of both halves at the end of initialize.
-    virtual void RestoreDefaultStates() {}
+    // (SyloControllerStates.cpp)
+    virtual void RestoreDefaultStates();
     // Repaints the editor's root component when an editor is open.
     virtual void RepaintEditor() {}
 

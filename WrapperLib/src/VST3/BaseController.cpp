@@ -248,12 +248,7 @@ void BaseController::SetParamValue(uint32_t source, ParamId id, const ParamValue
     }
 }
 
-bool BaseController::SendInternalParamToProcessor(BaseParameter*, ParamId id)
-{
-    // Messages to the processor are not exchanged by this controller class itself.
-    SYLO_ASSERT(IsForwardedInternal(id));
-    return false;
-}
+// SendInternalParamToProcessor, SendNotification, notify: ControllerMessages.cpp.
 
 void BaseController::SetInternalParamFromProcessor(const void* bytes, uint32_t size, ParamId id)
 {
@@ -522,11 +517,5 @@ bool BaseController::ReceiveNotification(int32_t code)
         SYLO_ASSERT(0);
         return false;
     }
-}
-
-bool BaseController::SendNotification(int32_t)
-{
-    // Messages to the processor are not exchanged by this controller class itself.
-    return false;
 }
 } // namespace Sylo

@@ -51,6 +51,17 @@ public:
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) SMTG_OVERRIDE;
     void editorDestroyed(Steinberg::Vst::EditorView* view) SMTG_OVERRIDE;
 
+    // State (ControllerState.cpp). setComponentState reads the processor's chunk and shows its
+    // values; setState/getState read and write the controller's own chunk (version 7: the preset-UI
+    // block, then the state-UI block). Versions and sizes are checked; older blocks are upgraded.
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+
+    // IConnectionPoint (ControllerMessages.cpp): "WrapperLib Message" from the processor
+    // (feedback values, notifications). The message is released here.
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
+
     // IMidiMapping: controllers 0..127 go to their forwarding parameters.
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
@@ -137,6 +148,7 @@ protected:
 
 private:
     void CreateParameters();
+    bool HandleFeedbackMessage(const void* data, uint32_t size);
     bool IsForwardedInternal(ParamId id) const;
 
     std::array<std::unique_ptr<PotardMapping>, kNumGenericCurves + kNumProductCurves> mCurves;

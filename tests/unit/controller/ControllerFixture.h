@@ -93,6 +93,10 @@ public:
         std::thread::id mThread;
     };
 
+    // These tests start from the descriptors' defaults; the embedded initial state has tests of its
+    // own (state suite).
+    void RestoreDefaultStates() override {}
+
     void Pause(uint32_t milliseconds) override
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -1,0 +1,191 @@
+// The controller's state: the processor's chunk (shown by the parameter objects) and the
+// controller's own chunk:
+//   int32 7, int32 2368, preset type text and the six keyboard-follow curve records (0x80000000..06)
+//            int32 132,  last loaded preset name, bank and modified flag (0x80000007..09)
+#include "WrapperLib/src/VST3/BaseController.h"
+
+#include "SharedSources/SyloAssert.h"
+#include "WrapperLib/src/Params/ParamListVersions.h"
+#include "WrapperLib/src/Params/ParameterDescriptors.h"
+#include "WrapperLib/src/VST3/Vst3Messages.h"
+
+#include <cstring>
+#include <exception>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace Sylo
+{
+namespace
+{
+// A block's size and bytes, read whole; false for a size outside 0..kConversionBufferSize or a
+// stream that ends before the announced size.
+bool ReadBlockBytes(IBStream* stream, int32_t bytesize, std::vector<uint8_t>& bytes)
+{
+    if (bytesize < 0 || static_cast<uint32_t>(bytesize) > kConversionBufferSize)
+        return false;
+    bytes.assign(static_cast<size_t>(bytesize), 0);
+    return StateStreams::ReadExactly(stream, bytes.data(), bytesize);
+}
+
+bool ReadBlock(IBStream* stream, int32_t& version, std::vector<uint8_t>& bytes)
+{
+    int32_t bytesize = 0;
+    return StateStreams::ReadInt32(stream, version) && StateStreams::ReadInt32(stream, bytesize)
+           && ReadBlockBytes(stream, bytesize, bytes);
+}
+
+// The value of an internal parameter from its serialised bytes, by its descriptor's data type.
+ParamValue ValueFromBytes(ParamId id, const uint8_t* bytes)
+{
+    const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(id);
+    const uint32_t size = static_cast<uint32_t>(InternalParamIds::GetParamSize(id));
+    ParamValue value;
+    value.SetFromRawData(bytes, descriptor.mDataType, size);
+    return value;
+}
+} // namespace
+
+tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
+{
+    try
+    {
+        if (state == nullptr)
+            return kResultFalse;
+        // An empty stream: nothing to show.
+        int32_t version = 0;
+        int32 read_size = 0;
+        if (state->read(&version, 4, &read_size) != kResultOk || read_size == 0)
+            return kResultOk;
+        int32_t bytesize = 0;
+        std::vector<uint8_t> bytes;
+        if (read_size != 4 || !StateStreams::ReadInt32(state, bytesize) || !ReadBlockBytes(state, bytesize, bytes))
+            return kResultFalse;
+        if (version < 1 || version > VstParamIds::kCurrentVersion)
+            return kResultFalse;
+        float values[VstParamIds::kNumParams];
+        if (!ParamBlocks::ReadVstBlock(bytes.data(), static_cast<uint32_t>(bytes.size()), version, values))
+            return kResultFalse;
+        for (ParamId id = 0; id < VstParamIds::kNumParams; ++id)
+        {
+            const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(id);
+            if (VstParam* param = GetVstParam(id))
+                param->SetValue(ParamValue(descriptor.mResetOnLoad ? descriptor.mResetValue : values[id]),
+                                ChangeSources::kStateRestore);
+        }
+
+        if (!ReadBlock(state, version, bytes) || version < 1 || version > InternalParamIds::kCurrentVersion)
+            return kResultFalse;
+        std::vector<uint8_t> processed(
+            InternalParamIds::GetBlockSizeOfVersion(InternalParamIds::kCurrentVersion, ParamBlockKinds::kProcessed));
+        ConversionHandOver handOver;
+        if (!ParamBlocks::ReadInternalBlock(bytes.data(), static_cast<uint32_t>(bytes.size()), version,
+                                            ParamBlockKinds::kProcessed, processed.data(), handOver))
+            return kResultFalse;
+        const uint8_t* at = processed.data();
+        for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kProcessed);
+             id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kProcessed); ++id)
+        {
+            if (InternalParam* param = GetInternalParam(id))
+                param->SetValue(ValueFromBytes(id, at), ChangeSources::kStateRestore);
+            at += InternalParamIds::GetParamSize(id);
+        }
+        return kResultOk;
+    }
+    catch (const std::exception& e)
+    {
+        ReportAssertion(e.what(), __FILE__, __LINE__);
+        return kInternalError;
+    }
+}
+
+tresult PLUGIN_API BaseController::setState(IBStream* state)
+{
+    try
+    {
+        if (state == nullptr)
+            return kResultFalse;
+        int32_t version = 0;
+        std::vector<uint8_t> bytes;
+        if (!ReadBlock(state, version, bytes) || version < 1 || version > InternalParamIds::kCurrentVersion)
+            return kResultFalse;
+        // Name, bank and flag travel from the preset-UI block to the state-UI block of this chunk.
+        ConversionHandOver handOver;
+        std::vector<uint8_t> preset(
+            InternalParamIds::GetBlockSizeOfVersion(InternalParamIds::kCurrentVersion, ParamBlockKinds::kPresetUiParam));
+        if (!ParamBlocks::ReadInternalBlock(bytes.data(), static_cast<uint32_t>(bytes.size()), version,
+                                            ParamBlockKinds::kPresetUiParam, preset.data(), handOver))
+            return kResultFalse;
+        const uint8_t* at = preset.data();
+        for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kPresetUiParam);
+             id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kPresetUiParam); ++id)
+        {
+            SetParamValue(ChangeSources::kStateRestore, id, ValueFromBytes(id, at));
+            at += InternalParamIds::GetParamSize(id);
+        }
+
+        // The state-UI block; a chunk that ends here has an empty one.
+        int32_t bytesize = 0;
+        bytes.clear();
+        if (StateStreams::ReadInt32(state, bytesize) && !ReadBlockBytes(state, bytesize, bytes))
+            return kResultFalse;
+        std::vector<uint8_t> stateUi(
+            InternalParamIds::GetBlockSizeOfVersion(InternalParamIds::kCurrentVersion, ParamBlockKinds::kStateUiParam));
+        if (version == InternalParamIds::kCurrentVersion && bytes.empty())
+            bytes.assign(stateUi.size(), 0); // all values zero
+        if (!ParamBlocks::ReadInternalBlock(bytes.data(), static_cast<uint32_t>(bytes.size()), version,
+                                            ParamBlockKinds::kStateUiParam, stateUi.data(), handOver))
+            return kResultFalse;
+        at = stateUi.data();
+        for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kStateUiParam);
+             id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kStateUiParam); ++id)
+        {
+            SetParamValue(ChangeSources::kStateRestore, id, ValueFromBytes(id, at));
+            at += InternalParamIds::GetParamSize(id);
+        }
+        return kResultOk;
+    }
+    catch (const std::exception& e)
+    {
+        ReportAssertion(e.what(), __FILE__, __LINE__);
+        return kInternalError;
+    }
+}
+
+tresult PLUGIN_API BaseController::getState(IBStream* state)
+{
+    try
+    {
+        if (state == nullptr)
+            return kResultFalse;
+        auto block = [this](int32_t kind) {
+            std::vector<uint8_t> bytes(
+                InternalParamIds::GetBlockSizeOfVersion(InternalParamIds::kCurrentVersion, kind));
+            uint8_t* at = bytes.data();
+            for (ParamId id = InternalParamIds::GetFirstParamId(kind); id <= InternalParamIds::GetLastParamId(kind);
+                 ++id)
+            {
+                const uint32_t size = static_cast<uint32_t>(InternalParamIds::GetParamSize(id));
+                if (InternalParam* param = GetInternalParam(id))
+                    param->GetValue().CopyRawDataTo(at, size);
+                at += size;
+            }
+            return bytes;
+        };
+        const std::vector<uint8_t> preset = block(ParamBlockKinds::kPresetUiParam);
+        const std::vector<uint8_t> stateUi = block(ParamBlockKinds::kStateUiParam);
+        const bool written = StateStreams::WriteInt32(state, InternalParamIds::kCurrentVersion)
+                             && StateStreams::WriteInt32(state, static_cast<int32_t>(preset.size()))
+                             && StateStreams::WriteExactly(state, preset.data(), static_cast<int32_t>(preset.size()))
+                             && StateStreams::WriteInt32(state, static_cast<int32_t>(stateUi.size()))
+                             && StateStreams::WriteExactly(state, stateUi.data(), static_cast<int32_t>(stateUi.size()));
+        return written ? kResultOk : kResultFalse;
+    }
+    catch (const std::exception& e)
+    {
+        ReportAssertion(e.what(), __FILE__, __LINE__);
+        return kInternalError;
+    }
+}
+} // namespace Sylo
