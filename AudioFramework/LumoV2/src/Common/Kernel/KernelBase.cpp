@@ -107,7 +107,11 @@ void KernelBase::InitTopModules()
 void KernelBase::RebuildRecordHeader(void* record, int moduleSlot, int programSlotNumber, uint32_t instanceBits)
 {
     ParameterRecordHeader* header = static_cast<ParameterRecordHeader*>(record);
-    instanceBits &= ParameterRecordHeader::kInstanceMask;
+    // The arriving and leaving counts belong to the live graph, not to the record that was
+    // written over it: they are kept, or a module whose record is rewritten (the keyboard-follow
+    // curves) would count as feeding nothing and stop rendering.
+    instanceBits &= ParameterRecordHeader::kInstanceMask | ParameterRecordHeader::kArrivingMask
+                  | ParameterRecordHeader::kLeavingMask;
     const ModuleSlotInfo& info = kModuleSlotTable[moduleSlot];
     header->mGlobals = mGlobals.get();
     header->mHeaderWord = instanceBits | (static_cast<uint32_t>(info.mKind) << ParameterRecordHeader::kKindShift);

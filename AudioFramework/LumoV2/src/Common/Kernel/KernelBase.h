@@ -204,7 +204,8 @@ protected:
     int ExecuteSetModuleParams(const uint32_t* words, int count);
     // Code 86.
     int ExecuteSetModuleField10(uint32_t word);
-    // Rebuilds a record's header (globals, kind, level, slot) with the given instance bits.
+    // Rebuilds a record's header (globals, kind, level, slot) with the instance bits and the
+    // connection counts of the given header word.
     void RebuildRecordHeader(void* record, int moduleSlot, int programSlotNumber, uint32_t instanceBits);
     // Rejects a command: error pair (80, 1), counted.
     int RejectCommand();

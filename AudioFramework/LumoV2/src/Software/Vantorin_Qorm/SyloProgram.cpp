@@ -79,6 +79,20 @@ void SyloProgram::OnSetUp()
         mEffectSwitch[e] = 0;
         mEffectShare[e] = 0.0f;
     }
+    ResetArpeggiator();
+}
+
+void SyloProgram::ResetArpeggiator()
+{
+    auto* record = mGlobals != nullptr && mGlobals->mProgramData != nullptr
+                       ? static_cast<ArpeggioParameters*>(LiveBlock()->Record(kModuleSlot_Arpeggio))
+                       : nullptr;
+    // The random state runs on from one sequence to the next.
+    if (mArpeggio.mHeader.mGlobals == nullptr)
+        mArpeggio.Init(mGlobals, record);
+    else
+        mArpeggio.Reset();
+    mArpeggio.mHeader.mParameters = record;
 }
 
 int SyloProgram::OnRelease()

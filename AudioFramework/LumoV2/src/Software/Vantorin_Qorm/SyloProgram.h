@@ -3,6 +3,7 @@
 // on the voice sum (Distortion, Chorus, Delay, then the output stage into the program's two output
 // buffers), each effect blended in and out by its switch with a smoothed share.
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/Program.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Arpeggio.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Chorus.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Delay.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Distortion.h"
@@ -49,6 +50,11 @@ public:
     // Program option 0-2 (value reduced to 0/1); false for another option.
     bool SetEffectOption(int option, int value);
     uint8_t EffectSwitch(int effect) const { return mEffectSwitch[effect]; }
+
+    // The program's arpeggiator, on the live Arpeggio record: emptied when the program is set up
+    // and when the slot is reset.
+    void ResetArpeggiator() override;
+    Arpeggio& GetArpeggio() { return mArpeggio; }
     float EffectShare(int effect) const { return mEffectShare[effect]; }
 
 private:
@@ -64,6 +70,7 @@ private:
     SignalBuffer mOutputs[2];
     SignalBuffer* mSynthOutputPorts[kMaxModuleOutputs] = {};
     uint8_t mEffectSwitch[kEffectCount] = {};
+    Arpeggio mArpeggio = {};
     float mEffectShare[kEffectCount] = {};
 };
 } // namespace Sylo

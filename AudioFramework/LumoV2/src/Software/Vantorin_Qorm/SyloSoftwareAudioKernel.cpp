@@ -1,6 +1,7 @@
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloSoftwareAudioKernel.h"
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelPools.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/VoiceModuleDispatch.h"
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloProgram.h"
 #include "SharedSources/SyloAssert.h"
@@ -132,5 +133,63 @@ int SyloSoftwareAudioKernel::ExecuteConnectionCommand(const uint32_t* words, int
         return 0;
     }
     return 0;
+}
+
+namespace
+{
+Arpeggio* ArpeggioOf(Program* program)
+{
+    return program != nullptr ? &static_cast<SyloProgram*>(program)->GetArpeggio() : nullptr;
+}
+} // namespace
+
+bool SyloSoftwareAudioKernel::ArpeggiatorTakesNote(int slotIndex, uint32_t midiWord)
+{
+    if (slotIndex < 0 || slotIndex >= mSlotCount)
+        return false;
+    Arpeggio* arpeggio = ArpeggioOf(mProgram[slotIndex]);
+    return arpeggio != nullptr && arpeggio->TakesNote(midiWord);
+}
+
+int SyloSoftwareAudioKernel::ArpeggiatorStep(int slotIndex, uint32_t* words, int capacity)
+{
+    if (slotIndex < 0 || slotIndex >= mSlotCount)
+        return 0;
+    Arpeggio* arpeggio = ArpeggioOf(mProgram[slotIndex]);
+    return arpeggio != nullptr ? arpeggio->Step(slotIndex, words, capacity) : 0;
+}
+
+void SyloSoftwareAudioKernel::OnModuleParamsStored(int programSlotNumber, int moduleSlot, const uint8_t* fields,
+                                                   const uint32_t* oldValues, int count, bool takeOver)
+{
+    SoftwareAudioKernel::OnModuleParamsStored(programSlotNumber, moduleSlot, fields, oldValues, count, takeOver);
+    constexpr int kArpeggioFlagsField = 6;
+    if (moduleSlot != kModuleSlot_Arpeggio || programSlotNumber != 1 || fields == nullptr || oldValues == nullptr)
+        return;
+    Arpeggio* arpeggio = ArpeggioOf(mProgram[0]);
+    if (arpeggio == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        if (fields[i] != kArpeggioFlagsField)
+            continue;
+        const bool wasOn = (oldValues[i] & Arpeggio::kFlagOn) != 0;
+        const bool isOn = arpeggio->IsOn();
+        if (!wasOn && isOn)
+        {
+            arpeggio->Reset();
+        }
+        else if (wasOn && !isOn)
+        {
+            // Never more words than the pending-note ring has room for (a full ring is fatal);
+            // keys beyond that are not handed back.
+            constexpr int kRingSize = static_cast<int>(sizeof(mPendingNotes.mWords) / sizeof(uint32_t));
+            uint32_t words[kRingSize];
+            const int n = arpeggio->SwitchOffWords(0, words, static_cast<int>(mPendingNotes.mFree));
+            for (int w = 0; w < n; ++w)
+                PushPendingNote(words[w]);
+            arpeggio->Reset();
+        }
+    }
 }
 } // namespace Sylo

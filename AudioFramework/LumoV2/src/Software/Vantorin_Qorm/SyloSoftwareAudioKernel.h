@@ -21,6 +21,13 @@ public:
     void CreatePrograms() override;
     // Options 0-2 switch Chorus, Distortion and Delay of the program; option 3 is the sustain.
     int SetProgramOption(int option, int value) override;
+    // The program's arpeggiator takes the slot's notes while it is on and gives a block's steps.
+    bool ArpeggiatorTakesNote(int slotIndex, uint32_t midiWord) override;
+    int ArpeggiatorStep(int slotIndex, uint32_t* words, int capacity) override;
+    // Beyond the frame's side effects: switching the arpeggiator on starts it empty; switching it
+    // off ends its step and hands the keys it holds back to the keyboard (pending notes).
+    void OnModuleParamsStored(int programSlotNumber, int moduleSlot, const uint8_t* fields, const uint32_t* oldValues,
+                              int count, bool takeOver) override;
 
 private:
     // Only the initial program loader sends StartProgram, at construction, before anything can
