@@ -59,7 +59,7 @@ public:
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
 
     // IConnectionPoint (ControllerMessages.cpp): "WrapperLib Message" from the processor
-    // (feedback values, notifications). The message is released here.
+    // (feedback values, notifications), which is released here; other messages stay their sender's.
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
 
     // IMidiMapping: controllers 0..127 go to their forwarding parameters.

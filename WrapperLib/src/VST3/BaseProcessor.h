@@ -78,7 +78,7 @@ public:
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
 
     // --- IConnectionPoint (ProcessorMessages.cpp): "WrapperLib Message" from the controller
-    // (internal values, notifications). The message is released here.
+    // (internal values, notifications), which is released here; other messages stay their sender's.
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
 
     // --- IAudioProcessor

@@ -65,12 +65,14 @@ tresult PLUGIN_API BaseController::notify(IMessage* message)
     if (message == nullptr)
         return kInvalidArgument;
     bool handled = false;
+    // Our own messages are handed over by their sender; any other message stays its sender's.
+    const bool ours = Vst3Messages::IsWrapperMessage(message);
     try
     {
         const char* attributeId = nullptr;
         const void* data = nullptr;
         uint32_t size = 0;
-        if (Vst3Messages::GetWrapperAttribute(message, attributeId, data, size))
+        if (ours && Vst3Messages::GetWrapperAttribute(message, attributeId, data, size))
         {
             if (std::strcmp(attributeId, Vst3Messages::kInternalParamToController) == 0)
                 handled = HandleFeedbackMessage(data, size);
@@ -85,8 +87,8 @@ tresult PLUGIN_API BaseController::notify(IMessage* message)
     }
 
     const tresult base_res = EditControllerEx1::notify(message);
-    // The sender handed the message over: it ends here.
-    message->release();
+    if (ours)
+        message->release();
     if (handled)
     {
         SYLO_ASSERT(base_res != Steinberg::kResultOk);

@@ -19,12 +19,14 @@ tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
     if (message == nullptr)
         return kInvalidArgument;
     bool handled = false;
+    // Our own messages are handed over by their sender; any other message stays its sender's.
+    const bool ours = Vst3Messages::IsWrapperMessage(message);
     try
     {
         const char* attributeId = nullptr;
         const void* data = nullptr;
         uint32_t size = 0;
-        if (Vst3Messages::GetWrapperAttribute(message, attributeId, data, size))
+        if (ours && Vst3Messages::GetWrapperAttribute(message, attributeId, data, size))
         {
             if (std::strcmp(attributeId, Vst3Messages::kInternalParamToProcessor) == 0)
                 handled = HandleInternalParamMessage(data, size);
@@ -46,8 +48,8 @@ tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
     }
 
     const tresult base_res = AudioEffect::notify(message);
-    // The sender handed the message over: it ends here.
-    message->release();
+    if (ours)
+        message->release();
     if (handled)
     {
         SYLO_ASSERT(base_res != Steinberg::kResultOk);

@@ -59,10 +59,15 @@ bool Vst3Messages::SendVst3MessageToPeer(const ComponentBase& sender, const char
     return true;
 }
 
+bool Vst3Messages::IsWrapperMessage(IMessage* message)
+{
+    return message != nullptr && message->getMessageID() != nullptr
+           && std::strcmp(message->getMessageID(), kMessageId) == 0;
+}
+
 bool Vst3Messages::GetWrapperAttribute(IMessage* message, const char*& attributeId, const void*& data, uint32_t& size)
 {
-    if (message == nullptr || message->getMessageID() == nullptr
-        || std::strcmp(message->getMessageID(), kMessageId) != 0)
+    if (!IsWrapperMessage(message))
         return false;
     IAttributeList* attributes = message->getAttributes();
     if (attributes == nullptr)

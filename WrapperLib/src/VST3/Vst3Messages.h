@@ -9,7 +9,8 @@
 //   "Controller Notification"        processor -> controller: int32 code
 //   "Debug message for Processor"    to the processor: int32 code
 // The sender allocates a message through the host and hands it to the peer's notify; the
-// receiving notify releases it.
+// receiving notify releases it. Messages of other ids follow the usual rule (their sender releases
+// them) and are never released by a receiver here.
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/vstcomponentbase.h"
@@ -42,6 +43,9 @@ constexpr uint32_t kMaxInternalParamPayload = kInternalParamHeaderSize + 512;
 // On failure a line is written to standard output; a message that no peer took is released here.
 bool SendVst3MessageToPeer(const Steinberg::Vst::ComponentBase& sender, const char* attributeId, const void* bytes,
                            uint32_t size, const char* sendFailedText);
+
+// Whether a message has the id "WrapperLib Message" (and so belongs to its receiver).
+bool IsWrapperMessage(Steinberg::Vst::IMessage* message);
 
 // The attribute of a "WrapperLib Message" that this message carries (one of the ids above) with
 // its bytes; false for another message id or when none of the ids is present.

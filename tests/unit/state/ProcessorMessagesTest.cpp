@@ -73,8 +73,13 @@ TEST_F(ProcessorMessages, FollowUpIsAcceptedAndUnknownCodesAreReportedAndIgnored
     EXPECT_EQ(capture.CountOf("Notification Unknown"), 4);
     EXPECT_EQ(CountingMessage::sDestroyed.load(), destroyedBefore + 4);
     EXPECT_TRUE(mPeer.Received().empty());
-    // A message of another id is not ours; it is still released.
-    EXPECT_NE(mProcessor->notify(MakeMessage(Vst3Messages::kProcessorNotification, "\0\0\0\0", 4, "Other")), kResultOk);
+    // A message of another id is not ours: it stays its sender's.
+    Vst::IMessage* other = MakeMessage(Vst3Messages::kProcessorNotification, "\0\0\0\0", 4, "Other");
+    const int destroyedBeforeOther = CountingMessage::sDestroyed.load();
+    EXPECT_NE(mProcessor->notify(other), kResultOk);
+    EXPECT_EQ(CountingMessage::sDestroyed.load(), destroyedBeforeOther);
+    other->release();
+    EXPECT_EQ(CountingMessage::sDestroyed.load(), destroyedBeforeOther + 1);
 }
 
 TEST_F(ProcessorMessages, InternalValuesAreTakenOnlyForKnownIdsWithTheirSize)
