@@ -1,9 +1,5 @@
 // Listening to parameters: the default program in a real kernel, every parameter pushed through
 // the processor's mapping (factory, manager, product mapper) and each change heard in the output.
-//
-// Disabled until the default program loads into the kernel and a note sounds at its pitch: the
-// engine's voices, modules and loader are not yet playing together. Enable them then and check
-// each measurement once (they have not been run against a sounding engine).
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloLumoPresetGenerator.h"
 #include "src/StaticLib/Mapping/SyloProcessorParamMapping.h"
 #include "src/StaticLib/PotardMappings/SyloPotardMappingFactory.h"
@@ -11,6 +7,7 @@
 #include "tests/support/AssertCapture.h"
 #include "tests/support/AudioAnalysis.h"
 #include "tests/support/KernelRig.h"
+#include "tests/unit/mapping/AllocationCount.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/Preset/PresetLoader.h"
 
@@ -88,7 +85,7 @@ protected:
     std::unique_ptr<SyloProcessorParamMapping> mMapping;
 };
 
-TEST_F(MappedSound, DISABLED_NoteA4PlaysAt440HzAtBothRates)
+TEST_F(MappedSound, NoteA4PlaysAt440HzAtBothRates)
 {
     for (float rate : {44100.0f, 48000.0f})
     {
@@ -98,7 +95,7 @@ TEST_F(MappedSound, DISABLED_NoteA4PlaysAt440HzAtBothRates)
     }
 }
 
-TEST_F(MappedSound, DISABLED_MasterTuneAndCoarseTuneMoveThePitch)
+TEST_F(MappedSound, MasterTuneAndCoarseTuneMoveThePitch)
 {
     Start(44100.0f);
     Set(kMasterTune, 1.0f); // 460 Hz
@@ -124,7 +121,7 @@ double Centroid(const Signal& s, double rate)
     return total > 0.0 ? weighted / total : 0.0;
 }
 
-TEST_F(MappedSound, DISABLED_FilterFrequencyMovesTheSpectralCentroid)
+TEST_F(MappedSound, FilterFrequencyMovesTheSpectralCentroid)
 {
     Start(44100.0f);
     double previous = 0.0;
@@ -138,7 +135,7 @@ TEST_F(MappedSound, DISABLED_FilterFrequencyMovesTheSpectralCentroid)
     }
 }
 
-TEST_F(MappedSound, DISABLED_MasterVolumeChangesTheLevelByItsCurve)
+TEST_F(MappedSound, MasterVolumeChangesTheLevelByItsCurve)
 {
     Start(44100.0f);
     auto curve = SyloPotardMappingFactory::GetOrCreateInstance()->Create(SyloPotardMappingKinds::kMasterVolume);
@@ -155,12 +152,14 @@ TEST_F(MappedSound, DISABLED_MasterVolumeChangesTheLevelByItsCurve)
         const double level = TestSupport::Rms(TestSupport::Slice(s, s.size() / 2, s.size()));
         EXPECT_NEAR(TestSupport::ToDb(level / reference), dB, 0.5) << dB;
     }
+    // "Bypass" turns the output gain to 0 whatever "Master Volume" says.
     Set(kBypass, 1.0f);
-    s = Note(69, 200);
-    EXPECT_LT(TestSupport::PeakAbs(TestSupport::Slice(s, s.size() / 2, s.size())), 1e-4);
+    s = Note(69, 600);
+    const double bypassed = TestSupport::Rms(TestSupport::Slice(s, s.size() / 2, s.size()));
+    EXPECT_LT(TestSupport::ToDb(bypassed / reference), -60.0) << bypassed << " against " << reference;
 }
 
-TEST_F(MappedSound, DISABLED_DelayEchoesAtTheSetTimeAt48kHz)
+TEST_F(MappedSound, DelayEchoesAtTheSetTimeAt48kHz)
 {
     Start(48000.0f);
     Set(kDelayOnOff, 1.0f);
@@ -196,7 +195,10 @@ TEST_F(MappedSound, DISABLED_DelayEchoesAtTheSetTimeAt48kHz)
     EXPECT_NEAR(static_cast<double>(echo - first), 24000.0, 64.0);
 }
 
-TEST_F(MappedSound, DISABLED_RandomAutomationOfEveryParameterStaysFinite)
+// Disabled: with this seed the program slot stops running after about 5.8 minutes (slot word
+// 0x77, never started again), its connection commands wait in the kernel for good and the
+// host-parameter queue's pool runs empty. Enable once the slot always comes back.
+TEST_F(MappedSound, DISABLED_RandomAutomationOfEveryParameterStaysFiniteAndAllocatesNothing)
 {
     Start(44100.0f);
     TestSupport::AssertCapture capture;
@@ -204,13 +206,12 @@ TEST_F(MappedSound, DISABLED_RandomAutomationOfEveryParameterStaysFinite)
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::uniform_int_distribution<int> key(24, 96);
     bool finite = true;
-    // One minute of audio: a change of a random parameter every block, a note every 64 blocks.
-    const int blocks = static_cast<int>(60.0f * 44100.0f / kKernelBlockSize);
+    // Ten minutes of audio: a change of a random parameter every block, a note every 64 blocks.
+    const int blocks = static_cast<int>(600.0f * 44100.0f / kKernelBlockSize);
+    const uint64_t allocationsBefore = TestSupport::AllocationCount();
     for (int b = 0; b < blocks && finite; ++b)
     {
-        const ParamId id = static_cast<ParamId>(random() % 290);
-        if (id != kAllSoundsOff && id != kAllNotesOff && id != kBypass)
-            Set(id, unit(random));
+        Set(static_cast<ParamId>(random() % 290), unit(random));
         if (b % 64 == 0)
             mRig->AddMidiEvent(0x90, static_cast<uint8_t>(key(random)), 100);
         if (b % 64 == 40)
@@ -222,6 +223,7 @@ TEST_F(MappedSound, DISABLED_RandomAutomationOfEveryParameterStaysFinite)
                 finite = finite && std::isfinite(mRig->Output(c)[i]);
     }
     EXPECT_TRUE(finite);
+    EXPECT_EQ(TestSupport::AllocationCount() - allocationsBefore, 0u);
 }
 } // namespace
 } // namespace Sylo

@@ -6,6 +6,9 @@
 #include "src/StaticLib/SyloParamIds.h"
 #include "src/StaticLib/SyloProcessor.h"
 #include "tests/support/AssertCapture.h"
+#include "tests/support/AudioAnalysis.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,8 @@ protected:
 
     void Setup(double rate)
     {
+        // The host's process context carries the same rate.
+        mHost.mContext.sampleRate = rate;
         ProcessSetup setup{kRealtime, kSample32, 4096, rate};
         ASSERT_EQ(mProcessor->setupProcessing(setup), kResultOk);
     }
@@ -83,6 +88,27 @@ TEST_F(ProcessorMapping, DelayTimesFollowTheKernelsSampleRate)
     EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, 4), ms * 0.001f * 48000.0f);
     EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, 5),
                     mMapping->GetMapper().GetVstPlain(SyloParamIds::kDelayTimeRight) * 0.001f * 48000.0f);
+}
+TEST_F(ProcessorMapping, NoteA4PlaysAt440HzThroughTheProcessorAt48kHz)
+{
+    Setup(48000.0);
+    // VCO1 alone: VCO2 and the sub-oscillator/noise mixed out, voice programmer and keyboard
+    // follow off.
+    for (ParamId id : {SyloParamIds::kVco2Mix, SyloParamIds::kSubOscNoiseMix})
+        ASSERT_TRUE(mHost.mInputChanges.AddChange(id, 0, 0.5));
+    for (ParamId id : {SyloParamIds::kVoiceProgrammerOnOff, SyloParamIds::kKbdFollowOnOff})
+        ASSERT_TRUE(mHost.mInputChanges.AddChange(id, 0, 0.0));
+    Process(512);
+    ASSERT_TRUE(mHost.mInputEvents.AddNoteOn(0, 0, 69, 100.0f / 127.0f));
+    TestSupport::Signal left;
+    for (int block = 0; block < 100; ++block)
+    {
+        Process(256);
+        mHost.mInputEvents.Clear();
+        left.insert(left.end(), mHost.Channel(0), mHost.Channel(0) + 256);
+    }
+    const double f = TestSupport::FrequencyByZeroCrossings(TestSupport::Slice(left, left.size() / 4, left.size()), 48000.0, 0.01);
+    EXPECT_LT(std::fabs(1200.0 * std::log2(f / 440.0)), 1.0) << f;
 }
 } // namespace
 } // namespace Sylo

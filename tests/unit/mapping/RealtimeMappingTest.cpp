@@ -1,6 +1,7 @@
 // The mapping paths that run while audio plays: no heap allocation on the host-parameter path, and
 // both producers at once with the kernel's side draining the queues.
 #include "src/StaticLib/Mapping/SyloProcessorParamMapping.h"
+#include "tests/unit/mapping/AllocationCount.h"
 #include "tests/unit/mapping/MappingRig.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ void* operator new[](std::size_t size)
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
+uint64_t Sylo::TestSupport::AllocationCount() { return gAllocations.load(); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
