@@ -14,10 +14,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+// Heap allocations of this test program, from any thread.
+namespace
+{
+std::atomic<uint64_t> gAllocations{0};
+}
+void* operator new(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace Sylo
 {
@@ -56,6 +83,7 @@ protected:
     ModulationSound() : mHost(kHostFrames)
     {
         mProcessor = new FeedbackProcessor();
+        mProcessor->mSent.reserve(1 << 16);
         EXPECT_EQ(mProcessor->initialize(nullptr), kResultOk);
         ProcessSetup setup{kRealtime, kSample32, 4096, kRate};
         EXPECT_EQ(mProcessor->setupProcessing(setup), kResultOk);
@@ -90,6 +118,20 @@ protected:
     }
     void NoteOn(int key, float velocity = 0.8f) { mHost.mInputEvents.AddNoteOn(0, 0, static_cast<int16>(key), velocity); }
     void NoteOff(int key) { mHost.mInputEvents.AddNoteOff(0, 0, static_cast<int16>(key)); }
+
+    // Host blocks only, nothing kept (the audio thread's work alone).
+    void Process(double seconds)
+    {
+        const int blocks = static_cast<int>(seconds * kRate / kHostFrames);
+        for (int b = 0; b < blocks; ++b)
+        {
+            ProcessData& data = mHost.Prepare(kHostFrames);
+            EXPECT_EQ(mProcessor->process(data), kResultOk);
+            mHost.mInputChanges.Clear();
+            mHost.mInputEvents.Clear();
+            mProcessor->mFrame += kHostFrames;
+        }
+    }
 
     Signal Render(double seconds)
     {
@@ -582,6 +624,44 @@ TEST_F(ArpeggiatorSound, SwitchingOffHandsTheHeldKeysBackToTheKeyboard)
     std::sort(offs.begin(), offs.end());
     EXPECT_EQ(offs, (std::vector<int>{60, 67})) << "their note-offs reach the keyboard";
     EXPECT_LT(TestSupport::Rms(TestSupport::Slice(released, released.size() - 4800, released.size())), 1e-4);
+}
+// --- All of it together ------------------------------------------------------------------------------
+
+TEST_F(ModulationSound, VoiceProgrammerKeyboardFollowMatrixAndArpeggiatorPlayWithoutAllocating)
+{
+    SetInternalIndex(InternalParamIds::kVoiceProgrammerAssignParam, 1);
+    SetInternalIndex(InternalParamIds::kKbdFollowAssignParam + 1, 2);
+    const float source = IndexNormalized(InternalParamIds::kMatrixSource, 7);
+    const float destination = IndexNormalized(InternalParamIds::kMatrixDestination, 3);
+    SetInternalBytes(InternalParamIds::kMatrixSource, &source, 4);
+    SetInternalBytes(InternalParamIds::kMatrixDestination, &destination, 4);
+    SetIndex(kVoiceProgrammerOnOff, 1);
+    SetIndex(kPlayingModes, 3); // "RANDOM"
+    SetIndex(kKbdFollowOnOff, 1);
+    SetIndex(kModulationMatrixOnOff, 1);
+    Set(kFirstModulationAmount, 0.55f);
+    SetIndex(kArpeggiatorSync, 1);
+    SetIndex(kArpeggiatorRateSync, 13); // "1/32"
+    SetIndex(kArpeggiatorOctave, 2);
+    SetIndex(kArpeggiator, 1);
+    NoteOn(60);
+    Process(0.5); // first use of everything
+
+    const uint64_t before = gAllocations.load();
+    for (int round = 0; round < 8; ++round)
+    {
+        NoteOn(62 + round);
+        SetIndex(kArpeggiatorMode, round % 4);
+        Set(kFirstModulationAmount, 0.5f + 0.05f * static_cast<float>(round % 3));
+        SetIndex(kPlayingModes, round % 6);
+        Process(0.1);
+        NoteOff(62 + round);
+        if (round == 5)
+            SetIndex(kArpeggiator, 0); // the hand-off of the held keys
+        Process(0.1);
+    }
+    EXPECT_EQ(gAllocations.load(), before) << "heap allocations on the audio thread";
+    EXPECT_GT(mProcessor->mSent.size(), 20u) << "the notes and boards were played";
 }
 } // namespace
 } // namespace Sylo
