@@ -344,6 +344,11 @@ TEST_F(MatrixSound, AnLfoModulatingItsOwnRateStillModulatesThePitch)
 
 TEST_F(MatrixSound, EditingSlotsWhileANoteSoundsNeitherClicksNorLeaksConnections)
 {
+    // The sub-oscillator's sine alone: a clean wave whose largest sample step is small, so that
+    // a click stands out.
+    Set(kVco1Mix, 0.5f);
+    Set(kSubOscNoiseMix, 0.0f);
+    SetIndex(kSubOscWaveshape, 0); // "SIN"
     LfoAtTwoHertz();
     SetIndex(kModulationMatrixOnOff, 1);
     // One voice in "MONO", and a note first: the voice that keeps its modules for the next note
@@ -360,22 +365,30 @@ TEST_F(MatrixSound, EditingSlotsWhileANoteSoundsNeitherClicksNorLeaksConnections
     double steadyStep = 0.0;
     for (size_t i = steady.size() / 2 + 1; i < steady.size(); ++i)
         steadyStep = std::max(steadyStep, static_cast<double>(std::fabs(steady[i] - steady[i - 1])));
+    const double peak = TestSupport::PeakAbs(TestSupport::Slice(steady, steady.size() / 2, steady.size()));
+    ASSERT_GT(peak, 0.01) << "the note sounds";
+    ASSERT_LT(steadyStep, 0.1 * peak) << "a smooth wave to listen for clicks on";
 
     // Slots come and go, change source and destination, the switch flips, all while the note
-    // sounds: small amounts on the mix and filter destinations, which change the level and tone.
+    // sounds: small amounts on the filter, LFO, VCA and pitch destinations.
     Signal edited;
-    const int destinations[] = {8, 11, 21, 24, 25, 3};
+    const int destinations[] = {8, 7, 21, 24, 25, 3};
     for (int round = 0; round < 12; ++round)
     {
         const int slot = 4 + round % 4; // slots 3 and 4 of the default state carry velocity
         SetSlot(slot, round % 2 == 0 ? 7 : 5, destinations[round % 6], 0.02f);
         if (round % 3 == 2)
             SetIndex(kModulationMatrixOnOff, round % 2);
+        // The voice programmer and the keyboard follow go off and on as well.
+        if (round % 4 == 1)
+            SetIndex(kVoiceProgrammerOnOff, (round / 4) % 2);
+        if (round % 4 == 3)
+            SetIndex(kKbdFollowOnOff, 1 - (round / 4) % 2);
         const Signal part = Render(0.05);
         edited.insert(edited.end(), part.begin(), part.end());
     }
     for (size_t i = 1; i < edited.size(); ++i)
-        ASSERT_LT(std::fabs(edited[i] - edited[i - 1]), 3.0 * steadyStep + 0.02) << "a click at sample " << i;
+        ASSERT_LT(std::fabs(edited[i] - edited[i - 1]), 2.0 * steadyStep + 0.05 * peak) << "a click at sample " << i;
     EXPECT_GT(LiveProgram()->Graph().ConnectionCount(), baseConnections) << "the slots were connected";
 
     // All slots off again: the program has exactly its own connections and buffers back.
