@@ -195,10 +195,10 @@ TEST_F(MappedSound, DelayEchoesAtTheSetTimeAt48kHz)
     EXPECT_NEAR(static_cast<double>(echo - first), 24000.0, 64.0);
 }
 
-// Disabled: with this seed the program slot stops running after about 5.8 minutes (slot word
-// 0x77, never started again), its connection commands wait in the kernel for good and the
-// host-parameter queue's pool runs empty. Enable once the slot always comes back.
-TEST_F(MappedSound, DISABLED_RandomAutomationOfEveryParameterStaysFiniteAndAllocatesNothing)
+// Ten minutes of random automation of every parameter: the output stays finite, nothing is
+// allocated, and the program slot always comes back to running (with this seed it once stayed
+// in its drain for good, waiting for a voice whose start command waited behind the slot).
+TEST_F(MappedSound, RandomAutomationOfEveryParameterStaysFiniteAndAllocatesNothing)
 {
     Start(44100.0f);
     TestSupport::AssertCapture capture;
@@ -224,6 +224,13 @@ TEST_F(MappedSound, DISABLED_RandomAutomationOfEveryParameterStaysFiniteAndAlloc
     }
     EXPECT_TRUE(finite);
     EXPECT_EQ(TestSupport::AllocationCount() - allocationsBefore, 0u);
+    // Left alone for a moment, the slot runs again.
+    for (int b = 0; b < 200; ++b)
+    {
+        mRig->RenderBlock(2);
+        mRig->DiscardMessages();
+    }
+    EXPECT_EQ(mRig->SlotWord() & kSlotFlag_Running, kSlotFlag_Running) << std::hex << mRig->SlotWord();
 }
 } // namespace
 } // namespace Sylo
