@@ -33,7 +33,7 @@ protected:
         mController->disconnect(&mPeer);
         mController->terminate();
         mController->release();
-        mHostApp->release();
+        delete mHostApp; // the host application of the SDK is not reference counted
     }
 
     std::vector<uint8_t> GetState()
@@ -281,7 +281,7 @@ TEST(ControllerProcessorConnection, PresetHandshakeAndInternalValues)
     processor->terminate();
     controller->release();
     processor->release();
-    hostApp->release();
+    delete hostApp; // the host application of the SDK is not reference counted
 }
 } // namespace
 } // namespace Sylo

@@ -36,7 +36,7 @@ protected:
         mProcessor->disconnect(&mPeer);
         mProcessor->terminate();
         mProcessor->release();
-        mHostApp->release();
+        delete mHostApp; // the host application of the SDK is not reference counted
     }
 
     tresult Send(const char* attribute, const void* bytes, uint32_t size)

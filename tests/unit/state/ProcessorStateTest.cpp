@@ -79,7 +79,7 @@ protected:
         mProcessor->disconnect(&mPeer);
         mProcessor->terminate();
         mProcessor->release();
-        mHostApp->release();
+        delete mHostApp; // the host application of the SDK is not reference counted
     }
 
     std::vector<uint8_t> GetState()

@@ -88,7 +88,7 @@ TEST(StateConcurrency, RestoreDuringPlaybackAndMessages)
     processor->disconnect(&peer);
     processor->terminate();
     processor->release();
-    hostApp->release();
+    delete hostApp; // the host application of the SDK is not reference counted
 }
 } // namespace
 } // namespace Sylo
