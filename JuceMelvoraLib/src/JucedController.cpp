@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace Sylo
@@ -20,14 +21,6 @@ std::vector<JucedController*>& ActivePlugins()
     return sActivePlugins;
 }
 
-struct UiMessage final : juce::Message
-{
-    UiMessage(int32_t type, int32_t a, int32_t b, void* pointer) : mType(type), mA(a), mB(b), mPointer(pointer) {}
-    int32_t mType;
-    int32_t mA;
-    int32_t mB;
-    void* mPointer;
-};
 
 std::u16string ToText(const ParamValue& value)
 {
@@ -39,33 +32,44 @@ std::u16string ToText(const ParamValue& value)
 }
 } // namespace
 
-class JucedController::UiMessageListener final : public juce::MessageListener
+// Posted messages reach the controller through a mailbox that every queued message keeps
+// alive; the controller detaches from it before it is taken apart, so a message handled on the
+// toolkit's thread never reaches a controller that is being destroyed on another thread.
+class JucedController::UiMailbox final
 {
 public:
-    explicit UiMessageListener(JucedController& owner) : mOwner(owner) {}
+    explicit UiMailbox(JucedController* owner) : mOwner(owner) {}
 
-    void handleMessage(const juce::Message& message) override
+    void Deliver(int32_t type, int32_t a, int32_t b, void* pointer)
     {
-        if (const auto* m = dynamic_cast<const UiMessage*>(&message))
-            mOwner.HandleUiMessage(m->mType, m->mA, m->mB, m->mPointer);
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        if (mOwner != nullptr)
+            mOwner->HandleUiMessage(type, a, b, pointer);
+    }
+
+    void Detach()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        mOwner = nullptr;
     }
 
 private:
-    JucedController& mOwner;
+    std::recursive_mutex mMutex;
+    JucedController* mOwner;
 };
 
 JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseController(curveFactory)
 {
     if (!JucedMessageThread::IsToolkitInitialised())
         JucedMessageThread::InitialiseToolkit();
-    mMessageListener = std::make_unique<UiMessageListener>(*this);
+    mMailbox = std::make_shared<UiMailbox>(this);
     // Listed last: a construction that throws leaves no dangling entry behind.
     ActivePlugins().push_back(this);
 }
 
 JucedController::~JucedController()
 {
-    mMessageListener.reset();
+    StopUiMessages();
     auto& plugins = ActivePlugins();
     const auto it = std::find(plugins.begin(), plugins.end(), this);
     SYLO_ASSERT(it != plugins.end());
@@ -93,8 +97,22 @@ bool JucedController::IsGuiThread() const
 
 void JucedController::PostUiMessage(int32_t type, int32_t a, int32_t b, void* pointer)
 {
-    if (mMessageListener != nullptr)
-        mMessageListener->postMessage(new UiMessage(type, a, b, pointer));
+    if (mMailbox == nullptr)
+        return;
+    std::shared_ptr<UiMailbox> mailbox = mMailbox;
+    juce::MessageManager::callAsync([mailbox, type, a, b, pointer] { mailbox->Deliver(type, a, b, pointer); });
+}
+
+void JucedController::StopUiMessages()
+{
+    if (mMailbox != nullptr)
+        mMailbox->Detach();
+}
+
+Steinberg::tresult PLUGIN_API JucedController::terminate()
+{
+    StopUiMessages();
+    return BaseController::terminate();
 }
 
 void JucedController::HandleUiMessage(int32_t type, int32_t, int32_t b, void*)

@@ -34,6 +34,13 @@ public:
 
     static constexpr uint32_t kTooltipHideDelayMs = 400;
 
+    // Stops the delivery of posted GUI-thread messages: a message still queued is dropped, one
+    // being handled is finished first. Called by terminate and at destruction, before the
+    // controller is taken apart.
+    void StopUiMessages();
+
+    Steinberg::tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+
 protected:
     bool IsGuiThread() const override;
 
@@ -48,7 +55,7 @@ protected:
     virtual void OnPresetJobFailed() {}
 
 private:
-    class UiMessageListener;
-    std::unique_ptr<UiMessageListener> mMessageListener;
+    class UiMailbox;
+    std::shared_ptr<UiMailbox> mMailbox;
 };
 } // namespace Sylo

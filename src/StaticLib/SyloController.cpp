@@ -35,6 +35,7 @@ SyloController::SyloController() : JucedController(SyloPotardMappingFactory::Get
 
 SyloController::~SyloController()
 {
+    StopUiMessages(); // no posted message reaches a controller being taken apart
     if (GetActivePluginCount() == 1)
     {
         PotardMappingFactory::DeleteInstance();
@@ -98,7 +99,7 @@ tresult PLUGIN_API SyloController::terminate()
     SetNoteListeners(false);
     if (GetActivePluginCount() == 1)
         ReleaseSharedResources();
-    return BaseController::terminate();
+    return JucedController::terminate();
 }
 
 tresult PLUGIN_API SyloController::openAboutBox(TBool)

@@ -460,6 +460,30 @@ TEST_F(ControllerTest, PostedGuiMessagesCompleteWithNoEditorOpen)
     EXPECT_NE(mController->mPresetDisplayThread, std::this_thread::get_id());
 }
 
+// Messages still queued when the controller stops its GUI messages (terminate, destruction)
+// never reach it: the toolkit's thread must not call into a controller being taken apart.
+TEST_F(ControllerTest, QueuedGuiMessagesAreDroppedOnceTheControllerStops)
+{
+    ASSERT_TRUE(JucedMessageThread::IsRunning());
+    for (int i = 0; i < 2000; ++i)
+        mController->PostUiMessage(IUIThreadMessenger::kUpdatePresetDisplay, 0, 0, nullptr);
+    mController->StopUiMessages();
+    const int handled = mController->mPresetDisplayUpdates.load();
+    EXPECT_LE(handled, 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(mController->mPresetDisplayUpdates.load(), handled);
+
+    // A controller released with messages still queued: they are dropped, nothing is touched.
+    {
+        auto other = Steinberg::owned(new TestController());
+        ASSERT_EQ(other->initialize(nullptr), Steinberg::kResultOk);
+        for (int i = 0; i < 200; ++i)
+            other->PostUiMessage(IUIThreadMessenger::kUpdatePresetDisplay, 0, 0, nullptr);
+        other->terminate();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 TEST_F(ControllerTest, WorkPostedToTheGuiThreadMayPauseThere)
 {
     mController->ReceiveNotification(IControllerProcessorNotifier::kMessagePoolLow);
