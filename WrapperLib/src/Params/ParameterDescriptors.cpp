@@ -1,3 +1,4 @@
+#include <atomic>
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 
 #include "SharedSources/SyloAssert.h"
@@ -43,17 +44,28 @@ uint32_t ParamDescriptor::GetDefaultUInt() const
     return static_cast<uint32_t>(static_cast<int32_t>(mDefault));
 }
 
+namespace
+{
+std::atomic<ParameterDescriptors*> sCreatedTable{nullptr};
+}
+
 ParameterDescriptors& ParameterDescriptors::Get()
 {
-    // Made by the first caller (thread-safe), filled at once, never destroyed.
+    // Made by the first caller (thread-safe), filled at once, kept for the life of the module.
     static ParameterDescriptors* const sTable = [] {
         auto* table = new (std::nothrow) ParameterDescriptors();
         if (table == nullptr)
             throw std::runtime_error("L'instance n'a pas été initialisée");
         table->Fill();
+        sCreatedTable.store(table, std::memory_order_release);
         return table;
     }();
     return *sTable;
+}
+
+void ParameterDescriptors::DestroyAtUnload()
+{
+    delete sCreatedTable.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void ParameterDescriptors::Fill()

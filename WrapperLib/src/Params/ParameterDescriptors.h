@@ -129,6 +129,9 @@ public:
 
     static bool IsValidId(ParamId id);
 
+    // Frees the table when the plug-in module is unloaded (nothing may use it afterwards).
+    static void DestroyAtUnload();
+
 private:
     ParameterDescriptors() = default;
     static ParameterDescriptors& Get();

@@ -88,6 +88,11 @@ CpuInfo& CpuInfo::GetOrCreate()
     return *sInstance;
 }
 
+void CpuInfo::DestroyAtUnload()
+{
+    delete sCpuInfo.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 CpuInfo* CpuInfo::Get() noexcept
 {
     return sCpuInfo.load(std::memory_order_acquire);

@@ -33,6 +33,8 @@ class CpuInfo
 public:
     // The record; its creation measures the clock over 10 ms (or the shorter construction pause).
     static CpuInfo& GetOrCreate();
+    // Frees the record when the plug-in module is unloaded (nothing may use it afterwards).
+    static void DestroyAtUnload();
     // The record if it exists yet.
     static CpuInfo* Get() noexcept;
 

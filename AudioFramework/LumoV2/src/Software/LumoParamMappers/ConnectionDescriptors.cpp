@@ -1,3 +1,4 @@
+#include <atomic>
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ConnectionDescriptors.h"
 
 #include "AudioFramework/LumoV2/src/Common/Connections/Connection.h"
@@ -85,10 +86,24 @@ MultiTimbralConnectionDescriptors::MultiTimbralConnectionDescriptors()
     }
 }
 
+namespace
+{
+std::atomic<const MultiTimbralConnectionDescriptors*> sCreatedDescriptors{nullptr};
+}
+
 const MultiTimbralConnectionDescriptors& MultiTimbralConnectionDescriptors::GetInstance()
 {
-    static const MultiTimbralConnectionDescriptors* sInstance = new MultiTimbralConnectionDescriptors();
+    static const MultiTimbralConnectionDescriptors* const sInstance = [] {
+        const auto* instance = new MultiTimbralConnectionDescriptors();
+        sCreatedDescriptors.store(instance, std::memory_order_release);
+        return instance;
+    }();
     return *sInstance;
+}
+
+void MultiTimbralConnectionDescriptors::DestroyAtUnload()
+{
+    delete sCreatedDescriptors.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 ConnectionDescriptor MultiTimbralConnectionDescriptors::GetMain(int index, int row, bool kbdFollow, const char* errorText) const

@@ -74,6 +74,8 @@ public:
     static constexpr int kKbdFollowSlot = 7;
 
     static const MultiTimbralConnectionDescriptors& GetInstance();
+    // Frees the table when the plug-in module is unloaded (nothing may use it afterwards).
+    static void DestroyAtUnload();
 
     // Descriptor of destination index 0..23 with its source output set to the row and, for a
     // keyboard-follow row, its source slot changed to the transformer; an index outside raises
