@@ -62,38 +62,15 @@ bool BaseController::HandleFeedbackMessage(const void* data, uint32_t size)
 
 tresult PLUGIN_API BaseController::notify(IMessage* message)
 {
-    if (message == nullptr)
-        return kInvalidArgument;
-    bool handled = false;
-    // Our own messages are handed over by their sender; any other message stays its sender's.
-    const bool ours = Vst3Messages::IsWrapperMessage(message);
-    try
-    {
-        const char* attributeId = nullptr;
-        const void* data = nullptr;
-        uint32_t size = 0;
-        if (ours && Vst3Messages::GetWrapperAttribute(message, attributeId, data, size))
-        {
+    return Vst3Messages::ReceiveWrapperMessage(
+        message,
+        [this](const char* attributeId, const void* data, uint32_t size) {
             if (std::strcmp(attributeId, Vst3Messages::kInternalParamToController) == 0)
-                handled = HandleFeedbackMessage(data, size);
-            else if (std::strcmp(attributeId, Vst3Messages::kControllerNotification) == 0)
-                handled = SYLO_ASSERT(size >= 4) && ReceiveNotification(Vst3Messages::ReadInt32(data));
-        }
-    }
-    catch (const std::exception& e)
-    {
-        ReportAssertion(e.what(), __FILE__, __LINE__);
-        handled = false;
-    }
-
-    const tresult base_res = EditControllerEx1::notify(message);
-    if (ours)
-        message->release();
-    if (handled)
-    {
-        SYLO_ASSERT(base_res != Steinberg::kResultOk);
-        return kResultOk;
-    }
-    return base_res;
+                return HandleFeedbackMessage(data, size);
+            if (std::strcmp(attributeId, Vst3Messages::kControllerNotification) == 0)
+                return SYLO_ASSERT(size >= 4) && ReceiveNotification(Vst3Messages::ReadInt32(data));
+            return false;
+        },
+        [this, message] { return EditControllerEx1::notify(message); });
 }
 } // namespace Sylo

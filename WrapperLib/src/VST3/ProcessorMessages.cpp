@@ -16,46 +16,16 @@ namespace Sylo
 {
 tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
 {
-    if (message == nullptr)
-        return kInvalidArgument;
-    bool handled = false;
-    // Our own messages are handed over by their sender; any other message stays its sender's.
-    const bool ours = Vst3Messages::IsWrapperMessage(message);
-    try
-    {
-        const char* attributeId = nullptr;
-        const void* data = nullptr;
-        uint32_t size = 0;
-        if (ours && Vst3Messages::GetWrapperAttribute(message, attributeId, data, size))
-        {
+    return Vst3Messages::ReceiveWrapperMessage(
+        message,
+        [this](const char* attributeId, const void* data, uint32_t size) {
             if (std::strcmp(attributeId, Vst3Messages::kInternalParamToProcessor) == 0)
-                handled = HandleInternalParamMessage(data, size);
-            else if (std::strcmp(attributeId, Vst3Messages::kProcessorNotification) == 0)
-                handled = SYLO_ASSERT(size >= 4) && ReceiveNotification(Vst3Messages::ReadInt32(data));
-            else
-                handled = HandleProductMessage(attributeId, data, size);
-        }
-    }
-    catch (const std::exception& e)
-    {
-        ReportAssertion(e.what(), __FILE__, __LINE__);
-        handled = false;
-    }
-    catch (...)
-    {
-        ReportAssertion("Unknown error in BaseProcessor notify", __FILE__, __LINE__);
-        handled = false;
-    }
-
-    const tresult base_res = AudioEffect::notify(message);
-    if (ours)
-        message->release();
-    if (handled)
-    {
-        SYLO_ASSERT(base_res != Steinberg::kResultOk);
-        return kResultOk;
-    }
-    return base_res;
+                return HandleInternalParamMessage(data, size);
+            if (std::strcmp(attributeId, Vst3Messages::kProcessorNotification) == 0)
+                return SYLO_ASSERT(size >= 4) && ReceiveNotification(Vst3Messages::ReadInt32(data));
+            return HandleProductMessage(attributeId, data, size);
+        },
+        [this, message] { return AudioEffect::notify(message); });
 }
 
 bool BaseProcessor::HandleInternalParamMessage(const void* data, uint32_t size)

@@ -15,7 +15,10 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/vstcomponentbase.h"
 
+#include "SharedSources/SyloAssert.h"
+
 #include <cstdint>
+#include <exception>
 
 namespace Sylo
 {
@@ -55,6 +58,48 @@ bool GetWrapperAttribute(Steinberg::Vst::IMessage* message, const char*& attribu
 // Little-endian 32-bit words inside payloads.
 int32_t ReadInt32(const void* bytes);
 void WriteInt32(void* bytes, int32_t value);
+
+// The receiving side of a peer's message, shared by the processor and the controller. Our own
+// messages are unpacked and handed to handle(attribute id, data, size) -> handled; any message
+// then goes to the base class's notify (baseNotify()). Our own messages are released here (their
+// sender hands them over); any other message stays its sender's. No exception leaves.
+template <class Handler, class BaseNotify>
+Steinberg::tresult ReceiveWrapperMessage(Steinberg::Vst::IMessage* message, Handler&& handle,
+                                         BaseNotify&& baseNotify)
+{
+    if (message == nullptr)
+        return Steinberg::kInvalidArgument;
+    bool handled = false;
+    const bool ours = IsWrapperMessage(message);
+    try
+    {
+        const char* attributeId = nullptr;
+        const void* data = nullptr;
+        uint32_t size = 0;
+        if (ours && GetWrapperAttribute(message, attributeId, data, size))
+            handled = handle(attributeId, data, size);
+    }
+    catch (const std::exception& e)
+    {
+        ReportAssertion(e.what(), __FILE__, __LINE__);
+        handled = false;
+    }
+    catch (...)
+    {
+        ReportAssertion("Unknown error in notify", __FILE__, __LINE__);
+        handled = false;
+    }
+
+    const Steinberg::tresult baseResult = baseNotify();
+    if (ours)
+        message->release();
+    if (handled)
+    {
+        SYLO_ASSERT(baseResult != Steinberg::kResultOk);
+        return Steinberg::kResultOk;
+    }
+    return baseResult;
+}
 } // namespace Vst3Messages
 
 namespace StateStreams
