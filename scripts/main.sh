@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The product's main job: set up, build, install the plug-in bundle into ~/.vst3 and render a
-# short demo phrase through the installed plug-in into demo.wav.
+# The product's main job: set up, build, install the plug-in bundle into ~/.vst3 and the VST 2.4
+# build into ~/.vst, and render a short demo phrase through the installed plug-in into demo.wav.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,4 +11,8 @@ mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/$BUNDLE"
 cp -r "$BUILD_DIR/$BUNDLE" "$HOME/.vst3/"
 echo "installed $HOME/.vst3/$BUNDLE"
+# The VST 2.4 build: one shared object in ~/.vst.
+mkdir -p "$HOME/.vst"
+cp "$BUILD_DIR/vst2/Vantorin Qorm V.so" "$HOME/.vst/Vantorin Qorm V.so"
+echo "installed $HOME/.vst/Vantorin Qorm V.so"
 "$BUILD_DIR/tests/tools/SyloTestHost" demo "$HOME/.vst3/$BUNDLE" demo.wav
