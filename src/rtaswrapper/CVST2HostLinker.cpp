@@ -33,6 +33,21 @@ CVST2HostLinker::~CVST2HostLinker()
 {
     if (!LinkerList::Remove(this))
         SYLO_ASSERT(false && "linker not found in list -- cannot remove it");
+    // The editor goes first (the plug-in closes it while its window still exists, then the window
+    // goes): nothing of the editor may outlive the plug-in's code.
+    if (mEditorOpen && mAEffect != nullptr)
+    {
+        try
+        {
+            mAEffect->dispatcher(mAEffect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
+        }
+        catch (...)
+        {
+        }
+    }
+    if (mXMelvoraHelper != nullptr)
+        mXMelvoraHelper->DestroyEditorWindow();
+    mEditorOpen = false;
     if (mAEffect != nullptr)
     {
         try
@@ -77,6 +92,35 @@ void CVST2HostLinker::SetParameter(int32_t index, float value)
     if (!SYLO_ASSERT(mAEffect != 0))
         return;
     mAEffect->setParameter(mAEffect, index, value);
+}
+
+void CVST2HostLinker::OpenEditor(intptr_t port)
+{
+    if (!SYLO_ASSERT(port != 0) || !SYLO_ASSERT(mAEffect != 0) || !SYLO_ASSERT(mXMelvoraHelper != 0))
+        return;
+    if (mEditorOpen || mXMelvoraHelper->HasEditorWindow())
+        return;
+    Vst2::ERect* rect = nullptr;
+    mAEffect->dispatcher(mAEffect, Vst2::effEditGetRect, 0, 0, &rect, 0.0f);
+    if (rect == nullptr)
+        return;
+    void* child = mXMelvoraHelper->MakeEditorWindow(port, rect);
+    if (child == nullptr)
+    {
+        mXMelvoraHelper->DestroyEditorWindow();
+        return;
+    }
+    mAEffect->dispatcher(mAEffect, Vst2::effEditOpen, 0, 0, child, 0.0f);
+    mEditorOpen = true;
+}
+
+void CVST2HostLinker::CloseEditor()
+{
+    if (!SYLO_ASSERT(mAEffect != 0) || !SYLO_ASSERT(mXMelvoraHelper != 0))
+        return;
+    mXMelvoraHelper->DestroyEditorWindow();
+    mEditorOpen = false;
+    mAEffect->dispatcher(mAEffect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
 }
 
 void CVST2HostLinker::SendHighlight(int32_t parameterIndex, int32_t value)

@@ -31,6 +31,13 @@ public:
     void SetParameter(int32_t index, float value);
     void SendHighlight(int32_t parameterIndex, int32_t value);
 
+    // Shows the plug-in's editor in the host's window of the port: its rectangle, a child window
+    // for it, effEditOpen. An editor already open and a plug-in without a rectangle open nothing.
+    void OpenEditor(intptr_t port);
+    // Destroys the child window (the plug-in's editor goes with it), then effEditClose.
+    void CloseEditor();
+    bool IsEditorOpen() const { return mEditorOpen; }
+
     ILinkerProcess* GetOwner() const { return mOwner; }
     const char* GetEffectName() const { return mEffectName.get(); }
     // This instance's time information, which the host callback answers to audioMasterGetTime.
@@ -53,5 +60,6 @@ private:
     // One record per instance: the render thread of one instance never sees another instance
     // clear it.
     Vst2::VstTimeInfo mTimeInfo{};
+    bool mEditorOpen = false;
 };
 } // namespace Sylo
