@@ -66,7 +66,7 @@ CAWrapperProcess::CAWrapperProcess(const XMelvoraPath* file)
     Vst2::AEffect* effect = mCVST2HostLinker->mAEffect;
     DefineChunk(static_cast<OSType>(effect->uniqueID), std::string(mCVST2HostLinker->GetEffectName()) + "Controls Data");
     AddControls();
-    mHighlights.assign(kHighlightEntries, -1);
+    mHighlightTable.assign(kHighlightEntries, -1);
     for (int32_t n = 3; n <= 2 + kAuxOutputs; ++n)
     {
         char name[32];
@@ -343,7 +343,7 @@ ComponentResult CAWrapperProcess::SetControlHighlightInfo(int32_t control, int16
         if (parameter >= 0)
         {
             if (parameter < kHighlightEntries)
-                mHighlights[static_cast<size_t>(parameter)] = value;
+                mHighlightTable[static_cast<size_t>(parameter)] = value;
             mCVST2HostLinker->SendHighlight(parameter, value);
         }
     }
@@ -353,7 +353,7 @@ ComponentResult CAWrapperProcess::SetControlHighlightInfo(int32_t control, int16
 void CAWrapperProcess::SendAllHighlights()
 {
     for (int32_t k = 0; k < kHighlightEntries; ++k)
-        mCVST2HostLinker->SendHighlight(k, mHighlights[static_cast<size_t>(k)]);
+        mCVST2HostLinker->SendHighlight(k, mHighlightTable[static_cast<size_t>(k)]);
 }
 
 // ------------------------------------------------------------------------------------------------

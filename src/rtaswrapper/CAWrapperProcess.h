@@ -73,7 +73,7 @@ public:
     int32_t GetIntegerSampleRate() override { return GetSampleRate(); }
 
     CVST2HostLinker* GetLinker() const { return mCVST2HostLinker.get(); }
-    const std::vector<int32_t>& GetHighlights() const { return mHighlights; }
+    const std::vector<int32_t>& GetHighlights() const { return mHighlightTable; }
 
 private:
     bool LinkerReady() const;
@@ -87,7 +87,7 @@ private:
     CEffectMIDIRTASBufferedNode* mNode = nullptr;
     std::vector<Vst2::VstMidiEvent> mEventRecords;
     std::vector<unsigned char> mEventsBlock; // a VstEvents with kMidiBufferSize pointers
-    std::vector<int32_t> mHighlights;
+    std::vector<int32_t> mHighlightTable;
     // Each control's parameter and each parameter's control (only automatable parameters have
     // one): the two never drift apart however many parameters have no control.
     std::vector<int32_t> mParamOfControl;
