@@ -12,6 +12,11 @@ PACKAGES=(
   fonts-dejavu-core fontconfig-config
   xvfb xauth
 )
+# Optional: a real VST 2.4 host's plug-in scanner (Ardour's) for the check of the VST 2.4 build;
+# that check is skipped where the scanner is missing.
+if [ "${SYLO_SETUP_HOST_CHECKS:-0}" = 1 ]; then
+  PACKAGES+=(ardour)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,11 +1,18 @@
 // Loads the built VST 2.4 module with dlopen and enters it through VSTPluginMain, as a host does.
+#include "PlatformLayers/vst3/HostSupport.h"
+#include "tests/support/AudioAnalysis.h"
 #include "tests/unit/vst2/Vst2HostRig.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -93,5 +100,92 @@ TEST(Vst2Module, EffectCarriesTheInstrumentsIdentity)
     EXPECT_GT(energy, 0.0) << "the note made no sound";
     Dispatch(e, Vst2::effMainsChanged, 0, 0);
     EXPECT_EQ(Dispatch(e, Vst2::effClose), 1);
+}
+} // namespace
+
+// The two deliverables side by side: a note through the VST 2.4 build sounds as through the VST3
+// build, at the same pitch and within 0.5 dB.
+namespace
+{
+using namespace Steinberg;
+
+TestSupport::Signal RenderThroughVst3Build(int frames, int blocks, double rate)
+{
+    TestSupport::Signal left;
+    void* module = dlopen(SYLO_PLUGIN_BINARY, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+        return left;
+    auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
+    IPluginFactory* factory = getFactory();
+    PClassInfo info{};
+    factory->getClassInfo(0, &info);
+    Vst::IComponent* component = nullptr;
+    factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
+    Vst::IAudioProcessor* processor = nullptr;
+    component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
+    component->initialize(nullptr);
+    component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+    component->activateBus(Vst::kEvent, Vst::kInput, 0, true);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 4096, rate};
+    processor->setupProcessing(setup);
+    component->setActive(true);
+    processor->setProcessing(true);
+    Sylo::HostProcessData host(frames);
+    host.mContext.sampleRate = rate;
+    host.mContext.state = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        host.mInputChanges.Clear();
+        host.mInputEvents.Clear();
+        if (b == 1)
+            host.mInputEvents.AddNoteOn(7, 0, 69, 100.0f / 127.0f);
+        processor->process(host.Prepare(frames));
+        left.insert(left.end(), host.Channel(0), host.Channel(0) + frames);
+    }
+    processor->setProcessing(false);
+    component->setActive(false);
+    component->terminate();
+    processor->release();
+    component->release();
+    factory->release();
+    dlclose(module);
+    return left;
+}
+
+TEST(Vst2Module, RendersTheSameNoteAsTheVst3Build)
+{
+    constexpr int kFrames = 480;
+    constexpr int kBlocks = 60; // 0.6 s
+    constexpr double kRate = 48000.0;
+    const TestSupport::Signal vst3 = RenderThroughVst3Build(kFrames, kBlocks, kRate);
+    ASSERT_EQ(vst3.size(), size_t(kFrames * kBlocks));
+
+    TestSupport::Signal vst2;
+    {
+        LoadedVst2Module module;
+        ASSERT_NE(module.mHandle, nullptr) << dlerror();
+        Vst2HostRig host;
+        Vst2::AEffect* e = module.Main()(&Vst2HostRig::Callback);
+        ASSERT_NE(e, nullptr);
+        Dispatch(e, Vst2::effOpen);
+        Dispatch(e, Vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+        Dispatch(e, Vst2::effMainsChanged, 0, 1);
+        std::vector<float> right;
+        RenderBlocks(e, kFrames, 1, vst2, right);
+        SendMidi(e, {{7, {0x90, 69, 100}}});
+        RenderBlocks(e, kFrames, kBlocks - 1, vst2, right);
+        Dispatch(e, Vst2::effMainsChanged, 0, 0);
+        Dispatch(e, Vst2::effClose);
+    }
+    const size_t from = static_cast<size_t>(0.15 * kRate);
+    const auto a = TestSupport::Slice(vst2, from, vst2.size());
+    const auto b = TestSupport::Slice(vst3, from, vst3.size());
+    const double db2 = TestSupport::ToDb(TestSupport::Rms(a));
+    const double db3 = TestSupport::ToDb(TestSupport::Rms(b));
+    EXPECT_GT(db3, -40.0);
+    EXPECT_NEAR(db2, db3, 0.5);
+    const double hz3 = TestSupport::FrequencyByFft(b, kRate, 330.0, 600.0);
+    EXPECT_NEAR(TestSupport::FrequencyByFft(a, kRate, 330.0, 600.0), hz3, hz3 * 0.005);
+    std::printf("VST 2.4 build %.2f dB, VST3 build %.2f dB, %.2f Hz\n", db2, db3, hz3);
 }
 } // namespace
