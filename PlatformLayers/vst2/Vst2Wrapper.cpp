@@ -189,13 +189,13 @@ bool Vst2Wrapper::Setup(IPluginFactory* factory, const TUID processorClassId)
 {
     mFactory = factory;
     mFactory->addRef();
-    mHostApplication = new HostApplication();
+    mHostApplication = std::make_unique<HostApplication>();
 
     // The processor first, then its controller: both hosts of this plug-in keep that order.
     if (factory->createInstance(processorClassId, IComponent::iid, reinterpret_cast<void**>(&mComponent)) != kResultOk
         || mComponent == nullptr)
         return false;
-    if (mComponent->initialize(mHostApplication) != kResultOk)
+    if (mComponent->initialize(mHostApplication.get()) != kResultOk)
         return false;
     mComponentInitialised = true;
     if (mComponent->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor)) != kResultOk)
@@ -206,7 +206,7 @@ bool Vst2Wrapper::Setup(IPluginFactory* factory, const TUID processorClassId)
         factory->createInstance(controllerId, IEditController::iid, reinterpret_cast<void**>(&mController));
     if (mController == nullptr)
         return false;
-    if (mController->initialize(mHostApplication) != kResultOk)
+    if (mController->initialize(mHostApplication.get()) != kResultOk)
         return false;
     mControllerInitialised = true;
     mController->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mMidiMapping));
@@ -312,7 +312,7 @@ void Vst2Wrapper::TearDown()
         mComponent->terminate();
     mComponentInitialised = false;
     Release(mComponent);
-    Release(mHostApplication);
+    mHostApplication.reset();
     Release(mFactory);
 }
 

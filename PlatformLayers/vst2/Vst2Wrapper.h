@@ -28,6 +28,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace Steinberg::Vst
+{
+class HostApplication;
+} // namespace Steinberg::Vst
+
 namespace Sylo
 {
 class Vst2EditorWrapper;
@@ -122,7 +127,8 @@ private:
     Vst2::HostCallback mHost;
 
     Steinberg::IPluginFactory* mFactory = nullptr;
-    Steinberg::FUnknown* mHostApplication = nullptr;
+    // The SDK's host application counts no references: owned here, deleted after both sides.
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHostApplication;
     Steinberg::Vst::IComponent* mComponent = nullptr;
     Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
     Steinberg::Vst::IEditController* mController = nullptr;
