@@ -711,7 +711,7 @@ void Vst2Wrapper::AddMidiEvent(const Vst2::VstMidiEvent& midi)
     mEventScratch.push_back({e, false, 0, 0.0});
 }
 
-void Vst2Wrapper::FillProcessContext(int32_t frames)
+void Vst2Wrapper::FillProcessContext()
 {
     ProcessContext& c = mProcessData.mContext;
     c = ProcessContext{};
@@ -741,7 +741,6 @@ void Vst2Wrapper::FillProcessContext(int32_t frames)
         c.timeSigDenominator = time->timeSigDenominator;
         c.state |= ProcessContext::kTimeSigValid;
     }
-    (void)frames;
 }
 
 void Vst2Wrapper::TakePendingParamChanges()
@@ -797,7 +796,7 @@ void Vst2Wrapper::ProcessReplacing(float** inputs, float** outputs, Vst2::VstInt
         return;
     }
 
-    FillProcessContext(frames);
+    FillProcessContext();
     TakePendingParamChanges();
     // Events in time order, each clamped into the block.
     for (BlockEvent& b : mEventScratch)

@@ -112,7 +112,7 @@ private:
 
     // Audio thread
     void AddMidiEvent(const Vst2::VstMidiEvent& event);
-    void FillProcessContext(int32_t frames);
+    void FillProcessContext();
     void TakePendingParamChanges();
     void RenderPart(float** outputs, int32_t outputCount, int32_t offset, int32_t frames, int32_t eventStart,
                     int32_t eventEnd);
