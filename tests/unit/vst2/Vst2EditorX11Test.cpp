@@ -45,6 +45,23 @@ int ChildCount(Display* display, Window window)
     return static_cast<int>(count);
 }
 
+// A desktop's window manager has these atoms; Xvfb alone does not, and the toolkit only looks them
+// up (a missing one would show as an X error that a real host never sees).
+void CreateWindowManagerAtoms(Display* display)
+{
+    static const char* const kNames[] = {
+        "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
+        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE",
+        "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+        "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+        "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID",
+        "UTF8_STRING", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED", "_WIN_HINTS", "KWM_WIN_DECORATION",
+        "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE"};
+    for (const char* name : kNames)
+        XInternAtom(display, name, False);
+    XSync(display, False);
+}
+
 // Serves the host's own X events and the plug-in's idle for a while.
 void RunHostLoop(Display* display, Vst2::AEffect* e, int milliseconds)
 {
@@ -70,6 +87,7 @@ TEST(Vst2EditorX11, OpensAndClosesInARealWindow)
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         GTEST_SKIP() << "cannot open the X display";
+    CreateWindowManagerAtoms(display);
 
     Vst2HostRig host;
     Steinberg::IPluginFactory* factory = GetSyloPluginFactory();
