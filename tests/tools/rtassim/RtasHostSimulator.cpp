@@ -63,8 +63,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool restored = result.mRestoredParams == result.mParamValues;
-    std::printf("controls: %d\neditor opened: %s\nchunk: %zu bytes, restored %s\nwrote %s\n", result.mControlCount,
-                result.mEditorOpened ? "yes" : "no", result.mChunkRecord.size(), restored ? "exactly" : "with differences",
-                options.mWavPath.c_str());
-    return restored ? 0 : 1;
+    std::printf("controls: %d\neditor: %s%s\nchunk: %zu bytes, restored %s\nX errors: %d\nwrote %s\n",
+                result.mControlCount, result.mEditorOpened ? "opened" : "not opened",
+                result.mX11 ? " (X11)" : " (windows in memory)", result.mChunkRecord.size(),
+                restored ? "exactly" : "with differences", result.mXErrors, options.mWavPath.c_str());
+    return restored && result.mXErrors == 0 ? 0 : 1;
 }

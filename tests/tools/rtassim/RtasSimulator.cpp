@@ -4,6 +4,7 @@
 #include "src/rtaswrapper/CAWrapperGroup.h"
 #include "src/rtaswrapper/CAWrapperProcess.h"
 #include "src/rtaswrapper/SettingsStore.h"
+#include "tests/tools/rtassim/X11WindowService.h"
 
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ private:
 class HostEnvironment
 {
 public:
-    explicit HostEnvironment(const std::string& plugin)
+    HostEnvironment(const std::string& plugin, bool useX11)
     {
         char pattern[] = "/tmp/sylo-rtassim-XXXXXX";
         if (mkdtemp(pattern) != nullptr)
@@ -50,11 +51,18 @@ public:
         std::filesystem::create_symlink(std::filesystem::absolute(plugin, ec), mFolder + "/vst2.dll", ec);
         mStore = std::make_unique<SimStore>(mFolder);
         mPreviousStore = SetSettingsStore(mStore.get());
-        mPreviousWindows = SetWindowService(&mWindows);
+        if (useX11)
+        {
+            mX11 = std::make_unique<X11WindowService>();
+            if (!mX11->IsOpen())
+                mX11.reset();
+        }
+        mPreviousWindows = SetWindowService(mX11 != nullptr ? static_cast<IWindowService*>(mX11.get()) : &mWindows);
         DigiExt::Reset();
         DigiExt::sTickCount = [this] { return mTick; };
         DigiExt::sPortToWindow = [this](intptr_t port) { return port == kPort ? mHostWindow : nullptr; };
-        mHostWindow = mWindows.MakeHostWindow({0, 0, 800, 600}, IWindowService::kVisible);
+        mHostWindow = mX11 != nullptr ? mX11->MakeHostWindow(800, 600)
+                                      : mWindows.MakeHostWindow({0, 0, 800, 600}, IWindowService::kVisible);
         mWorld.directMidiInterface = &mMidi;
     }
     ~HostEnvironment()
@@ -72,6 +80,7 @@ public:
     std::unique_ptr<SimStore> mStore;
     ISettingsStore* mPreviousStore = nullptr;
     MemoryWindowService mWindows;
+    std::unique_ptr<X11WindowService> mX11;
     IWindowService* mPreviousWindows = nullptr;
     void* mHostWindow = nullptr;
     uint32_t mTick = 1;
@@ -134,7 +143,9 @@ void PutLE(FILE* f, uint32_t v, int bytes)
 Result Run(const Options& options)
 {
     Result result;
-    HostEnvironment host(options.mPluginFile);
+    HostEnvironment host(options.mPluginFile, options.mUseX11);
+    result.mX11 = host.mX11 != nullptr;
+    const int xErrorsBefore = X11WindowService::ErrorCount();
     std::unique_ptr<CEffectGroup> group;
     result.mError = NewPlugIn(&CreateWrapperGroup, group);
     if (result.mError != kRtasNoErr || group == nullptr || group->GetTypes().empty())
@@ -151,6 +162,7 @@ Result Run(const Options& options)
         if (process == nullptr)
             return result;
         result.mControlCount = process->GetNumControls();
+        result.mPluginHasEditor = (process->GetLinker()->mAEffect->flags & Vst2::effFlagsHasEditor) != 0;
 
         if (options.mOpenEditor)
         {
@@ -158,6 +170,8 @@ Result Run(const Options& options)
             process->GetEditorRect(&rect);
             process->SetEditorPort(HostEnvironment::kPort);
             result.mEditorOpened = process->GetLinker()->IsEditorOpen();
+            if (host.mX11 != nullptr)
+                result.mEditorWindows = host.mX11->ChildCount(host.mHostWindow);
             EventRecord down{3, 'a', 0, 0, 0, 0};
             EventRecord up{4, 'a', 0, 0, 0, 0};
             process->HandleKeyEvent(&down);
@@ -220,11 +234,21 @@ Result Run(const Options& options)
             // The host idles between blocks; its tick moves every fourth block.
             host.mTick = 1 + static_cast<uint32_t>(start / frames / 4);
             process->DoIdle();
+            if (host.mX11 != nullptr)
+                host.mX11->Pump();
         }
         node->mFixedBuffer.clear();
 
         if (options.mOpenEditor)
+        {
             process->SetEditorPort(0);
+            if (host.mX11 != nullptr && host.mX11->ChildCount(host.mHostWindow) != 0)
+            {
+                result.mError = -1;
+                result.mMessage = "the editor left a window behind";
+                return result;
+            }
+        }
 
         // Save the state chunk as the host does: its size, then the record.
         const auto chunkId = static_cast<OSType>(process->GetLinker()->mUniqueID);
@@ -272,6 +296,7 @@ Result Run(const Options& options)
         result.mMessage = "host error";
         return result;
     }
+    result.mXErrors = X11WindowService::ErrorCount() - xErrorsBefore;
     if (!options.mWavPath.empty() && !WriteWav(options.mWavPath, result.mLeft, result.mRight, options.mSampleRate))
     {
         result.mError = -1;

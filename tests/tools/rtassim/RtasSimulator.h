@@ -34,6 +34,8 @@ struct Options
     std::vector<Note> mNotes{{69, 0.1, 1.0, 100}};
     std::vector<ControlChange> mControls;
     bool mOpenEditor = true;
+    // Embed the editor in real X windows when an X server is there (else windows in memory).
+    bool mUseX11 = true;
 };
 
 struct Result
@@ -49,6 +51,10 @@ struct Result
     std::vector<float> mParamValues;     // the plug-in's parameters after the run
     std::vector<float> mRestoredParams;  // ... and in the restored instance
     bool mEditorOpened = false;
+    bool mPluginHasEditor = false;  // the plug-in announces an editor
+    bool mX11 = false;              // the editor went into real X windows
+    int mEditorWindows = -1;        // windows inside the host's window while the editor was open
+    int mXErrors = 0;
 };
 
 Result Run(const Options& options);

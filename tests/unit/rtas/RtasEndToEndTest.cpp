@@ -74,6 +74,14 @@ TEST(RtasEndToEnd, PlaysNotesFromMidiPacketsAndKeepsTheStateThroughTheChunk)
     ASSERT_EQ(r.mRestoredValues.size(), r.mControlValues.size());
     EXPECT_NEAR(r.mRestoredValues[1], 0.3, 1e-6);
 
+    // With an X server the editor (when the plug-in has one) went into real windows, cleanly.
+    EXPECT_EQ(r.mXErrors, 0);
+    if (r.mX11 && r.mPluginHasEditor)
+    {
+        EXPECT_TRUE(r.mEditorOpened);
+        EXPECT_GE(r.mEditorWindows, 1);
+    }
+
     // The WAV holds the rendering: 32-bit float stereo.
     std::ifstream in(wav, std::ios::binary | std::ios::ate);
     ASSERT_TRUE(in.good());
