@@ -118,9 +118,11 @@ void CVST2HostLinker::CloseEditor()
 {
     if (!SYLO_ASSERT(mAEffect != 0) || !SYLO_ASSERT(mXMelvoraHelper != 0))
         return;
-    mXMelvoraHelper->DestroyEditorWindow();
+    // The plug-in closes its editor while the window it lives in still exists, then that window
+    // goes: an editor whose window is destroyed under it fails when it takes itself down.
     mEditorOpen = false;
     mAEffect->dispatcher(mAEffect, Vst2::effEditClose, 0, 0, nullptr, 0.0f);
+    mXMelvoraHelper->DestroyEditorWindow();
 }
 
 void CVST2HostLinker::SendHighlight(int32_t parameterIndex, int32_t value)

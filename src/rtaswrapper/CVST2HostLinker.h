@@ -34,7 +34,7 @@ public:
     // Shows the plug-in's editor in the host's window of the port: its rectangle, a child window
     // for it, effEditOpen. An editor already open and a plug-in without a rectangle open nothing.
     void OpenEditor(intptr_t port);
-    // Destroys the child window (the plug-in's editor goes with it), then effEditClose.
+    // effEditClose, then the child window is destroyed.
     void CloseEditor();
     bool IsEditorOpen() const { return mEditorOpen; }
 
