@@ -1,0 +1,50 @@
+#pragma once
+// The standalone program's host object: the plug-in's host context (IHostApplication), which
+// makes the message objects for it, and the owner of the loaded module and the hosted instance.
+#include "standalonevst3/src/Vst3Plugin.h"
+#include "standalonevst3/src/Vst3PluginLoader.h"
+
+#include "pluginterfaces/vst/ivsthostapplication.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace Sylo
+{
+class Vst3Host : public Steinberg::Vst::IHostApplication
+{
+public:
+    Vst3Host();
+    // Deletes the plug-in object (which saves the last state and releases the instances), then
+    // the module (which releases the factory and unloads the library).
+    virtual ~Vst3Host();
+    Vst3Host(const Vst3Host&) = delete;
+    Vst3Host& operator=(const Vst3Host&) = delete;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
+    Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE;
+    Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE;
+    // "Vst3Host Melvora".
+    Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) SMTG_OVERRIDE;
+    // Messages and attribute lists, each with one reference for the caller; nothing else.
+    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
+
+    // Loads the library at the path (unloading one loaded before). True when its factory is ours.
+    bool LoadModule(const std::string& path);
+    // Loads the module, creates the instance of its first "Audio Module Class" class, connects
+    // its halves and restores its last state. 0, or -1 (after the line "erreur de chargement du
+    // module") when the library, its factory or the instance cannot be had; nothing stays loaded.
+    int LoadPlugin(const std::string& path);
+
+    Vst3Plugin* GetPlugin() const { return mPlugin.get(); }
+    Vst3PluginModule* GetModule() const { return mModule.get(); }
+
+private:
+    void UnloadAll();
+
+    std::atomic<Steinberg::int32> mRefCount{1};
+    std::unique_ptr<Vst3PluginModule> mModule;
+    std::unique_ptr<Vst3Plugin> mPlugin;
+};
+} // namespace Sylo
