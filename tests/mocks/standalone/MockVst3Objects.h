@@ -9,6 +9,8 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,7 +34,15 @@ struct MockVst3Config
     bool mFailControllerInitialize = false;
     bool mFailComponentGetState = false;
     Steinberg::int32 mNumParameters = 4;
+    bool mThrowInProcess = false;
+    bool mFailSetActive = false;
     std::string mComponentState = "p-initial";
+
+    // What the last process call was given (the tests call the device callback themselves).
+    int mProcessCalls = 0;
+    Steinberg::int32 mLastNumSamples = 0;
+    std::vector<Steinberg::Vst::Event> mLastEvents;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> mLastChanges;
     std::string mControllerState = "c-initial";
 
     std::mutex mLogLock;
@@ -46,6 +57,12 @@ struct MockVst3Config
         mFailComponentInitialize = false;
         mFailControllerInitialize = false;
         mFailComponentGetState = false;
+        mThrowInProcess = false;
+        mFailSetActive = false;
+        mProcessCalls = 0;
+        mLastNumSamples = 0;
+        mLastEvents.clear();
+        mLastChanges.clear();
         mNumParameters = 4;
         mComponentState = "p-initial";
         mControllerState = "c-initial";
@@ -348,7 +365,17 @@ public:
     }
     tresult PLUGIN_API setIoMode(IoMode) override { return kResultOk; }
     int32 PLUGIN_API getBusCount(MediaType type, BusDirection dir) override { return dir == kOutput || type == kEvent ? 1 : 0; }
-    tresult PLUGIN_API getBusInfo(MediaType, BusDirection, int32, BusInfo&) override { return kResultFalse; }
+    tresult PLUGIN_API getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& info) override
+    {
+        if (type != kAudio || dir != kOutput || index != 0)
+            return kResultFalse;
+        info = {};
+        info.mediaType = kAudio;
+        info.direction = kOutput;
+        info.channelCount = 2;
+        info.busType = kMain;
+        return kResultOk;
+    }
     tresult PLUGIN_API getRoutingInfo(RoutingInfo&, RoutingInfo&) override { return kResultFalse; }
     tresult PLUGIN_API activateBus(MediaType type, BusDirection dir, int32 index, TBool state) override
     {
@@ -359,7 +386,7 @@ public:
     tresult PLUGIN_API setActive(TBool state) override
     {
         Log(state ? "component.setActive on" : "component.setActive off");
-        return kResultOk;
+        return Config() != nullptr && Config()->mFailSetActive && state ? kResultFalse : kResultOk;
     }
     tresult PLUGIN_API setState(IBStream* state) override
     {
@@ -380,9 +407,49 @@ public:
     tresult PLUGIN_API getBusArrangement(BusDirection, int32, SpeakerArrangement&) override { return kResultFalse; }
     tresult PLUGIN_API canProcessSampleSize(int32 size) override { return size == kSample32 ? kResultOk : kResultFalse; }
     uint32 PLUGIN_API getLatencySamples() override { return 0; }
-    tresult PLUGIN_API setupProcessing(ProcessSetup&) override { return kResultOk; }
-    tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
-    tresult PLUGIN_API process(ProcessData&) override { return kResultOk; }
+    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) override
+    {
+        Log("component.setupProcessing " + std::to_string(static_cast<int>(setup.sampleRate)) + " "
+            + std::to_string(setup.maxSamplesPerBlock));
+        return kResultOk;
+    }
+    tresult PLUGIN_API setProcessing(TBool state) override
+    {
+        Log(state ? "component.setProcessing on" : "component.setProcessing off");
+        return kResultOk;
+    }
+    // Writes 0.5 into every output channel and notes what it was given.
+    tresult PLUGIN_API process(ProcessData& data) override
+    {
+        MockVst3Config* config = Config();
+        if (config == nullptr)
+            return kResultFalse;
+        ++config->mProcessCalls;
+        config->mLastNumSamples = data.numSamples;
+        config->mLastEvents.clear();
+        config->mLastChanges.clear();
+        for (int32 i = 0; data.inputEvents != nullptr && i < data.inputEvents->getEventCount(); ++i)
+        {
+            Event e{};
+            data.inputEvents->getEvent(i, e);
+            config->mLastEvents.push_back(e);
+        }
+        for (int32 i = 0; data.inputParameterChanges != nullptr && i < data.inputParameterChanges->getParameterCount(); ++i)
+        {
+            IParamValueQueue* queue = data.inputParameterChanges->getParameterData(i);
+            int32 offset = 0;
+            ParamValue value = 0;
+            queue->getPoint(queue->getPointCount() - 1, offset, value);
+            config->mLastChanges.push_back({queue->getParameterId(), value});
+        }
+        for (int32 b = 0; b < data.numOutputs; ++b)
+            for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
+                for (int32 i = 0; i < data.numSamples; ++i)
+                    data.outputs[b].channelBuffers32[c][i] = 0.5f;
+        if (config->mThrowInProcess)
+            throw std::runtime_error("process failure");
+        return kResultOk;
+    }
     uint32 PLUGIN_API getTailSamples() override { return 0; }
     tresult PLUGIN_API connect(IConnectionPoint* other) override
     {
