@@ -24,7 +24,9 @@ void ZeroOutputs(float* const* outputChannelData, int numOutputChannels, int num
 }
 } // namespace
 
-HostStreamer::HostStreamer(Vst3Plugin* pendingPlugin) : mPendingPlugin(pendingPlugin)
+// The remembered instance starts as the one to host: a reconnect after a start without a working
+// device (where no connect was ever queued) connects it as soon as a device runs.
+HostStreamer::HostStreamer(Vst3Plugin* pendingPlugin) : mPendingPlugin(pendingPlugin), mRememberedPlugin(pendingPlugin)
 {
     mProcessData.processMode = kRealtime;
     mProcessData.symbolicSampleSize = kSample32;
@@ -75,7 +77,9 @@ void HostStreamer::ProcessCommands()
             Connect();
             break;
         case kDisconnect:
-            mRememberedPlugin = mPlugin;
+            // A disconnect while nothing is connected keeps the instance to reconnect.
+            if (mPlugin != nullptr)
+                mRememberedPlugin = mPlugin;
             mPlugin = nullptr;
             ReleaseBusBuffers();
             // The processor is not told: it stays active and processing until reconnected.
