@@ -1,13 +1,17 @@
-// The standalone program without its window and devices yet: loads the plug-in, connects and
-// restores it, runs until the deadline or a termination signal, then saves its last state.
+// The standalone program without its window yet: loads the plug-in, connects and restores it,
+// plays it on the stored (or the default) audio device with the enabled MIDI inputs, runs until
+// the deadline or a termination signal, then saves its last state.
 //   QormStandalone [--plugin-path <bundle or library>] [--dead-line <seconds>]
 #include "standalonevst3/src/StandalonePaths.h"
 #include "standalonevst3/src/Vst3Host.h"
 
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include <pthread.h>
@@ -41,23 +45,27 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     auto* host = new Sylo::Vst3Host();
     if (host->LoadPlugin(modulePath) != 0)
     {
-        host->release();
+        delete host;
         return 1;
     }
-    if (deadLineSeconds >= 0)
+    if (!host->StartDevices())
+        std::printf("No audio device could be opened: the instrument stays silent.\n");
+    std::fflush(stdout);
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(deadLineSeconds, 0));
+    for (;;)
     {
-        timespec timeout{deadLineSeconds, 0};
-        sigtimedwait(&signals, nullptr, &timeout);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        timespec noWait{0, 0};
+        if (sigtimedwait(&signals, nullptr, &noWait) > 0)
+            break;
+        if (deadLineSeconds >= 0 && std::chrono::steady_clock::now() >= end)
+            break;
     }
-    else
-    {
-        int signal = 0;
-        sigwait(&signals, &signal);
-    }
-    // Whatever references the plug-in still held were given back when it was released.
     delete host;
     return 0;
 }

@@ -35,6 +35,11 @@ StandalonePaths::LastStatePaths StandalonePaths::GetLastStatePaths()
     return {stem + "c", stem + "p"};
 }
 
+std::string StandalonePaths::SettingsFilePath()
+{
+    return ProductDataFolder() + "/Standalone.pref";
+}
+
 std::string StandalonePaths::DefaultModulePath()
 {
     return HomeFolder() + "/.vst3/" + kProductName + ".vst3";

@@ -17,6 +17,8 @@ struct LastStatePaths
 // $XDG_DATA_HOME (else ~/.local/share) + "/Melvora/Vantorin Qorm V".
 std::string ProductDataFolder();
 LastStatePaths GetLastStatePaths();
+// "Standalone.pref" in the product data folder.
+std::string SettingsFilePath();
 // The installed bundle: ~/.vst3/Vantorin Qorm V.vst3.
 std::string DefaultModulePath();
 // A bundle folder ("<name>.vst3") gives the library inside it

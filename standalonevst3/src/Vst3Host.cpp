@@ -1,5 +1,6 @@
 #include "standalonevst3/src/Vst3Host.h"
 
+#include "standalonevst3/src/StandalonePaths.h"
 #include "standalonevst3/src/Vst3HostMessages.h"
 
 #include "SharedSources/SyloAssert.h"
@@ -30,6 +31,8 @@ Vst3Host::~Vst3Host()
 
 void Vst3Host::UnloadAll()
 {
+    mIOManager.reset();
+    mSettings.reset();
     mPlugin.reset();
     mModule.reset();
 }
@@ -130,11 +133,31 @@ int Vst3Host::LoadPlugin(const std::string& path)
         UnloadAll();
         return -1;
     }
-    // The state is restored before the device may start the processor: setState never runs
-    // beside setupProcessing or process.
+    // The state is restored before the device may start the processor (StartDevices): setState
+    // never runs beside setupProcessing or process.
     if (!mPlugin->initController())
         ReportAssertion("mPlugin->initController() == true", __FILE__, __LINE__);
     std::fflush(stdout);
     return 0;
+}
+
+juce::PropertiesFile* Vst3Host::OpenSettings()
+{
+    if (mSettings == nullptr)
+        mSettings = HostIOManager::OpenSettingsFile(juce::File(StandalonePaths::SettingsFilePath()));
+    return mSettings.get();
+}
+
+bool Vst3Host::StartDevices(const std::function<void(HostIOManager&)>& prepare)
+{
+    if (mPlugin == nullptr || !mPlugin->isValid() || mIOManager != nullptr)
+        return false;
+    mIOManager = std::make_unique<HostIOManager>(OpenSettings(), mPlugin.get());
+    if (prepare)
+        prepare(*mIOManager);
+    if (!mIOManager->Initialise())
+        return false;
+    mIOManager->GetStreamer().PushCommand(HostStreamer::kConnect);
+    return true;
 }
 } // namespace Sylo

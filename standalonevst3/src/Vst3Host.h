@@ -1,12 +1,14 @@
 #pragma once
 // The standalone program's host object: the plug-in's host context (IHostApplication), which
 // makes the message objects for it, and the owner of the loaded module and the hosted instance.
+#include "standalonevst3/src/HostIOManager.h"
 #include "standalonevst3/src/Vst3Plugin.h"
 #include "standalonevst3/src/Vst3PluginLoader.h"
 
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,8 +18,10 @@ class Vst3Host : public Steinberg::Vst::IHostApplication
 {
 public:
     Vst3Host();
-    // Deletes the plug-in object (which saves the last state and releases the instances), then
-    // the module (which releases the factory and unloads the library).
+    // Deletes the device manager owner (the audio thread lets go of the plug-in), the settings
+    // file (pending changes are written), the plug-in object (which saves the last state and
+    // releases the instances), then the module (which releases the factory and unloads the
+    // library).
     virtual ~Vst3Host();
     Vst3Host(const Vst3Host&) = delete;
     Vst3Host& operator=(const Vst3Host&) = delete;
@@ -37,13 +41,25 @@ public:
     // module") when the library, its factory or the instance cannot be had; nothing stays loaded.
     int LoadPlugin(const std::string& path);
 
+    // Opens "Standalone.pref" in the product data folder (once).
+    juce::PropertiesFile* OpenSettings();
+    // After LoadPlugin: creates the device manager owner, which reads the settings and opens the
+    // stored audio device; when one opened, the plug-in is connected on the audio thread. The
+    // last state was restored before, so the processor is never restored while it processes.
+    // `prepare` runs before the device is opened (tests add their device type there). True when a
+    // device opened.
+    bool StartDevices(const std::function<void(HostIOManager&)>& prepare = {});
+
     Vst3Plugin* GetPlugin() const { return mPlugin.get(); }
+    HostIOManager* GetIOManager() const { return mIOManager.get(); }
     Vst3PluginModule* GetModule() const { return mModule.get(); }
 
 private:
     void UnloadAll();
 
     std::atomic<Steinberg::int32> mRefCount{1};
+    std::unique_ptr<juce::PropertiesFile> mSettings;
+    std::unique_ptr<HostIOManager> mIOManager;
     std::unique_ptr<Vst3PluginModule> mModule;
     std::unique_ptr<Vst3Plugin> mPlugin;
 };

@@ -4,6 +4,7 @@
 #include "TestAudioDevice.h"
 
 #include "standalonevst3/src/HostIOManager.h"
+#include "standalonevst3/src/StandalonePaths.h"
 #include "standalonevst3/src/Vst3Host.h"
 
 #include "tests/support/AssertCapture.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,4 +196,40 @@ TEST(DeviceSettingsTexts, BufferSizeItemsAndTheirFilter)
     EXPECT_EQ(Sylo::HostIOManager::BufferSizesToList(sizes, 96), (juce::Array<int>{64, 96, 128, 256, 512}));
     const juce::Array<int> few{96, 192, 384, 768};
     EXPECT_EQ(Sylo::HostIOManager::BufferSizesToList(few, 96), few);
+}
+
+// The processor is restored on the GUI thread before the device may set it up and process it.
+TEST(HostDevices, TheLastStateIsRestoredBeforeTheAudioThreadStartsTheProcessor)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    StandaloneTest::ScopedDataHome dataHome;
+    TestDeviceScript::Get().Reset();
+    MockVst3Config& config = *SyloMockVst3Config();
+    config.Reset();
+    const auto paths = Sylo::StandalonePaths::GetLastStatePaths();
+    StandaloneTest::WriteFile(paths.mProcessor, "p-saved");
+    StandaloneTest::WriteFile(paths.mController, "c-saved");
+    {
+        Sylo::Vst3Host host;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(host.LoadPlugin(StandaloneTest::MockModule("full")), 0);
+        ASSERT_TRUE(host.StartDevices([](Sylo::HostIOManager& manager) {
+            manager.GetAudioDeviceManager().addAudioDeviceType(std::make_unique<StandaloneTest::TestAudioDeviceType>());
+        }));
+        auto* device = dynamic_cast<TestAudioDevice*>(host.GetIOManager()->GetAudioDeviceManager().getCurrentAudioDevice());
+        ASSERT_NE(device, nullptr);
+        device->Pump();
+        const auto out = device->Pump();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(host.GetIOManager()->GetStreamer().IsConnected());
+        EXPECT_EQ(out[0][0], 0.5f);
+    }
+    const std::vector<std::string> log = config.TakeLog();
+    auto at = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
+    ASSERT_LT(at("controller.setState c-saved"), static_cast<long>(log.size()));
+    EXPECT_LT(at("component.setState p-saved"), at("component.setupProcessing 44100 32768"));
+    EXPECT_LT(at("controller.setState c-saved"), at("component.setupProcessing 44100 32768"));
+    EXPECT_LT(at("component.setActive on"), at("component.getState"));
+    EXPECT_EQ(StandaloneTest::ReadFile(paths.mProcessor), "p-initial");
+    config.Reset();
 }

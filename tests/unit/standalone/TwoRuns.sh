@@ -8,12 +8,16 @@ export XDG_DATA_HOME="$(mktemp -d)"
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 folder="$XDG_DATA_HOME/Melvora/Vantorin Qorm V"
 
-"$program" --plugin-path "$bundle" --dead-line 0 | grep -q "charg"
+run() {
+  "$program" --plugin-path "$bundle" --dead-line 0 > "$XDG_DATA_HOME/out.txt"
+  grep -q "charg" "$XDG_DATA_HOME/out.txt"
+}
+run
 for f in p c; do
   test -s "$folder/Vantorin Qorm V_Last.state$f" || { echo "no state file $f after the first run"; exit 1; }
   cp "$folder/Vantorin Qorm V_Last.state$f" "$XDG_DATA_HOME/first.$f"
 done
-"$program" --plugin-path "$bundle" --dead-line 0 | grep -q "charg"
+run
 for f in p c; do
   cmp "$folder/Vantorin Qorm V_Last.state$f" "$XDG_DATA_HOME/first.$f" || { echo "state $f changed across a run"; exit 1; }
 done
