@@ -11,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <pthread.h>
@@ -19,24 +18,18 @@
 
 int main(int argc, char** argv)
 {
-    std::string modulePath = Sylo::StandalonePaths::DefaultModulePath();
-    int deadLineSeconds = -1;
+    // One line as the toolkit's applications get it: arguments with blanks are quoted.
+    juce::String commandLine;
     for (int i = 1; i < argc; ++i)
     {
-        const std::string token = argv[i];
-        const std::string value = i + 1 < argc ? argv[i + 1] : "";
-        if (token == "--dead-line")
-        {
-            deadLineSeconds = std::atoi(value.c_str());
-            ++i;
-        }
-        else if (token == "--plugin-path")
-        {
-            modulePath = value;
-            std::printf("--plugin-path option with: %s\n", modulePath.c_str());
-            ++i;
-        }
+        juce::String argument = juce::CharPointer_UTF8(argv[i]);
+        if (argument.containsChar(' ') && !argument.isQuotedString())
+            argument = argument.quoted('"');
+        commandLine << argument << (i + 1 < argc ? " " : "");
     }
+    const Sylo::Vst3Host::CommandLineOptions options =
+        Sylo::Vst3Host::ParseCommandLine(commandLine, Sylo::StandalonePaths::DefaultModulePath());
+    const int deadLineMs = options.mDeadLineMs;
 
     // The termination signals are taken synchronously below; every thread inherits the mask.
     sigset_t signals;
@@ -47,7 +40,7 @@ int main(int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI toolkit;
     auto* host = new Sylo::Vst3Host();
-    if (host->LoadPlugin(modulePath) != 0)
+    if (host->LoadPlugin(options.mModulePath) != 0)
     {
         delete host;
         return 1;
@@ -56,14 +49,14 @@ int main(int argc, char** argv)
         std::printf("No audio device could be opened: the instrument stays silent.\n");
     std::fflush(stdout);
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(deadLineSeconds, 0));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(deadLineMs, 0));
     for (;;)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         timespec noWait{0, 0};
         if (sigtimedwait(&signals, nullptr, &noWait) > 0)
             break;
-        if (deadLineSeconds >= 0 && std::chrono::steady_clock::now() >= end)
+        if (deadLineMs >= 0 && std::chrono::steady_clock::now() >= end)
             break;
     }
     delete host;

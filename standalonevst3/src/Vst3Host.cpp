@@ -22,6 +22,33 @@ constexpr const char* kLoadFailedText = "erreur de chargement du module\n";
 constexpr char16_t kHostName[] = u"Vst3Host Melvora";
 } // namespace
 
+Vst3Host::CommandLineOptions Vst3Host::ParseCommandLine(const juce::String& commandLine,
+                                                        const std::string& defaultModulePath)
+{
+    CommandLineOptions options;
+    options.mModulePath = defaultModulePath;
+    juce::StringArray tokens;
+    tokens.addTokens(commandLine, " ", "\"");
+    for (int i = 0; i < tokens.size(); ++i)
+    {
+        const juce::String next = i + 1 < tokens.size() ? tokens[i + 1] : juce::String();
+        if (tokens[i] == "--dead-line")
+        {
+            options.mDeadLineMs = next.getIntValue() * 1000;
+            ++i;
+        }
+        else if (tokens[i] == "--plugin-path")
+        {
+            // A path with blanks comes quoted; the quotes are not part of it.
+            options.mModulePath = next.unquoted().toStdString();
+            std::printf("--plugin-path option with: %s\n", options.mModulePath.c_str());
+            ++i;
+        }
+    }
+    std::fflush(stdout);
+    return options;
+}
+
 Vst3Host::Vst3Host() = default;
 
 Vst3Host::~Vst3Host()

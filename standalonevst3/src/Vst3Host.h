@@ -17,6 +17,19 @@ namespace Sylo
 class Vst3Host : public Steinberg::Vst::IHostApplication
 {
 public:
+    // What the command line asks for.
+    struct CommandLineOptions
+    {
+        std::string mModulePath;  // the default module unless "--plugin-path" names one
+        int mDeadLineMs = -1;     // "--dead-line" seconds x 1000; -1 when not given
+    };
+    // Splits the line at blanks (text in double quotes stays one token; two blanks make an empty
+    // token). "--dead-line N": the leading integer of the next token (0 when none) in seconds;
+    // "--plugin-path P": the next token without its surrounding quotes, and the line
+    // "--plugin-path option with: P" on standard output. The last of each wins; other tokens
+    // are ignored.
+    static CommandLineOptions ParseCommandLine(const juce::String& commandLine, const std::string& defaultModulePath);
+
     Vst3Host();
     // Deletes the device manager owner (the audio thread lets go of the plug-in), the settings
     // file (pending changes are written), the plug-in object (which saves the last state and
