@@ -233,3 +233,15 @@ TEST(HostDevices, TheLastStateIsRestoredBeforeTheAudioThreadStartsTheProcessor)
     EXPECT_EQ(StandaloneTest::ReadFile(paths.mProcessor), "p-initial");
     config.Reset();
 }
+
+// The device types the settings page offers on Linux.
+TEST(HostDevices, AlsaAndJackAreOffered)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    Sylo::HostIOManager manager(nullptr, nullptr);
+    juce::StringArray names;
+    for (auto* type : manager.GetAudioDeviceManager().getAvailableDeviceTypes())
+        names.add(type->getTypeName());
+    EXPECT_TRUE(names.contains("ALSA")) << names.joinIntoString(", ");
+    EXPECT_TRUE(names.contains("JACK")) << names.joinIntoString(", ");
+}
