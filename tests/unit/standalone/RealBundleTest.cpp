@@ -1,13 +1,17 @@
 // The built plug-in bundle in the standalone host, without an audio device: two runs of the
 // host, the second restoring what the first left in the last-state files.
 #include "StandaloneTestSupport.h"
+#include "TestAudioDevice.h"
 
 #include "standalonevst3/src/StandalonePaths.h"
 #include "standalonevst3/src/Vst3Host.h"
 
 #include "PlatformLayers/vst3/HostSupport.h"
+#include "tests/support/AudioAnalysis.h"
 #include "pluginterfaces/base/smartpointer.h"
 #include "public.sdk/source/common/memorystream.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -140,4 +144,49 @@ TEST(RealBundle, PlaysAndRoundTripsItsLastStateThroughTwoRuns)
         ASSERT_EQ(loaded, 0);
         EXPECT_GT(std::abs(host.GetPlugin()->GetController()->getParamNormalized(edited) - kEditedValue), 0.01);
     }
+}
+
+// The built bundle played from MIDI through the device callback: the note sounds at the same
+// pitch whatever rate the device runs at, so the processor was set up with the device's rate.
+TEST(RealBundle, MidiNotePlaysAtTheSamePitchOnDevicesOfDifferentRates)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    StandaloneTest::TestDeviceScript::Get().Reset();
+    double pitch[2] = {0.0, 0.0};
+    const int rates[2] = {44100, 48000};
+    for (int r = 0; r < 2; ++r)
+    {
+        SCOPED_TRACE(rates[r]);
+        StandaloneTest::ScopedDataHome dataHome;
+        Sylo::Vst3Host host;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(host.LoadPlugin(SYLO_BUNDLE_DIR), 0);
+        host.OpenSettings()->setValue("AudioDeviceOutputSampleRate", juce::String(rates[r]));
+        ASSERT_TRUE(host.StartDevices([](Sylo::HostIOManager& manager) {
+            manager.GetAudioDeviceManager().addAudioDeviceType(std::make_unique<StandaloneTest::TestAudioDeviceType>());
+        }));
+        auto* device = dynamic_cast<StandaloneTest::TestAudioDevice*>(
+            host.GetIOManager()->GetAudioDeviceManager().getCurrentAudioDevice());
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->getCurrentSampleRate(), rates[r]);
+        device->Pump(); // connects
+        const uint8_t noteOn[3] = {0x90, 69, 100};
+        host.GetIOManager()->GetStreamer().handleIncomingMidiMessage(
+            nullptr, juce::MidiMessage(noteOn, 3, juce::Time::getMillisecondCounterHiRes() * 0.001));
+        Sylo::TestSupport::Signal left;
+        while (left.size() < static_cast<size_t>(rates[r]) / 2)
+        {
+            const auto block = device->Pump();
+            left.insert(left.end(), block[0].begin(), block[0].end());
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(host.GetIOManager()->GetStreamer().IsConnected());
+        const Sylo::TestSupport::Signal held = Sylo::TestSupport::Slice(left, left.size() / 2, left.size());
+        EXPECT_GT(Sylo::TestSupport::Rms(held), 0.001);
+        pitch[r] = Sylo::TestSupport::FrequencyByFft(held, rates[r], 50.0, 5000.0);
+    }
+    RecordProperty("Pitch44100", std::to_string(pitch[0]));
+    RecordProperty("Pitch48000", std::to_string(pitch[1]));
+    EXPECT_GT(pitch[0], 50.0);
+    EXPECT_NEAR(pitch[1] / pitch[0], 1.0, 0.005) << pitch[0] << " Hz at 44.1 kHz, " << pitch[1] << " Hz at 48 kHz";
 }
