@@ -96,8 +96,8 @@ tresult PLUGIN_API Vst3PluginHandler::restartComponent(int32 flags)
     IEditController* controller = mController.load();
     if (controller == nullptr)
         return kResultFalse;
-    // All values reach the processor in the same block.
-    const juce::ScopedWriteLock lock(mLock);
+    // Each edit takes the lock on its own: holding it across the controller's calls would order
+    // it before any lock of the controller's, against writers that hold that one first.
     const int32 count = controller->getParameterCount();
     for (int32 i = 0; i < count; ++i)
     {

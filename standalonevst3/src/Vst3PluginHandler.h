@@ -71,7 +71,8 @@ public:
     Steinberg::Vst::IParameterChanges* GetReadParameterChanges() { return &mBuffers[mReadIndex].mChanges; }
 
     // The writers' lock (re-entrant for its holder). A writer that holds it across several
-    // edits makes them reach the processor in one block.
+    // edits makes them reach the processor in one block; it must not call into the plug-in
+    // while holding it.
     juce::ReadWriteLock& GetEditLock() { return mLock; }
 
 private:
