@@ -79,6 +79,6 @@ sylo_add_juce_library(sylo_juce_host
   MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
           juce_audio_basics juce_audio_formats juce_audio_processors juce_audio_devices
   DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0
-              JUCE_PLUGINHOST_AU=0 JUCE_USE_WINDOWS_MEDIA_FORMAT=0 JUCE_ALSA=1 JUCE_JACK=0
+              JUCE_PLUGINHOST_AU=0 JUCE_USE_WINDOWS_MEDIA_FORMAT=0 JUCE_ALSA=1 JUCE_JACK=1
               JUCE_USE_OGGVORBIS=0 JUCE_USE_FLAC=0 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_USE_LAME_AUDIO_FORMAT=0)
 target_link_libraries(sylo_juce_host PUBLIC asound)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -55,7 +56,7 @@ tresult PLUGIN_API HostParamValueQueue::queryInterface(const TUID iid, void** ob
     return QueryOne<IParamValueQueue>(iid, obj, this);
 }
 
-HostParameterChanges::HostParameterChanges(int32 maxParams, int32 pointsPerParam)
+HostParameterChanges::HostParameterChanges(int32 maxParams, int32 pointsPerParam) : mPointsPerParam(pointsPerParam)
 {
     mQueues.reserve(static_cast<size_t>(maxParams));
     for (int32 i = 0; i < maxParams; ++i)
@@ -98,6 +99,26 @@ IParamValueQueue* PLUGIN_API HostParameterChanges::addParameterData(const Vst::P
     }
     if (mUsed >= static_cast<int32>(mQueues.size()))
         return nullptr;
+    index = mUsed++;
+    auto& queue = mQueues[static_cast<size_t>(index)];
+    queue.Clear();
+    queue.SetParamId(id);
+    return &queue;
+}
+
+IParamValueQueue* HostParameterChanges::AppendParameterData(Vst::ParamID id, int32& index)
+{
+    if (mUsed >= static_cast<int32>(mQueues.size()))
+    {
+        try
+        {
+            mQueues.emplace_back(mPointsPerParam);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
     index = mUsed++;
     auto& queue = mQueues[static_cast<size_t>(index)];
     queue.Clear();

@@ -16,6 +16,18 @@ class HostParamValueQueue : public Steinberg::Vst::IParamValueQueue
 public:
     explicit HostParamValueQueue(Steinberg::int32 capacity = 64) { mPoints.reserve(capacity); }
     virtual ~HostParamValueQueue() = default;
+    // Copies keep the room for points (a list that grows copies its queues).
+    HostParamValueQueue(const HostParamValueQueue& other) { *this = other; }
+    HostParamValueQueue& operator=(const HostParamValueQueue& other)
+    {
+        if (this != &other)
+        {
+            mParamId = other.mParamId;
+            mPoints.reserve(other.mPoints.capacity());
+            mPoints = other.mPoints;
+        }
+        return *this;
+    }
 
     void SetParamId(Steinberg::Vst::ParamID id) { mParamId = id; }
     void Clear() { mPoints.clear(); }
@@ -51,6 +63,12 @@ public:
     void Clear();
     // Convenience: adds one point for a parameter (creating its queue if needed).
     bool AddChange(Steinberg::Vst::ParamID id, Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value);
+    // Adds a queue for a parameter that the caller knows has none in this list yet, without
+    // searching the used queues; past the capacity given at construction the list grows by one
+    // queue (which allocates). Null only when memory runs out.
+    Steinberg::Vst::IParamValueQueue* AppendParameterData(Steinberg::Vst::ParamID id, Steinberg::int32& index);
+    // Queues that can be used without allocating.
+    Steinberg::int32 Capacity() const { return static_cast<Steinberg::int32>(mQueues.size()); }
 
     Steinberg::int32 PLUGIN_API getParameterCount() SMTG_OVERRIDE { return mUsed; }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) SMTG_OVERRIDE;
@@ -64,6 +82,7 @@ public:
 private:
     std::vector<HostParamValueQueue> mQueues;
     Steinberg::int32 mUsed = 0;
+    Steinberg::int32 mPointsPerParam = 64;
 };
 
 class HostEventList : public Steinberg::Vst::IEventList

@@ -1,0 +1,89 @@
+#pragma once
+// The audio and MIDI devices of the standalone program and their settings in "Standalone.pref":
+// owns the toolkit's device manager and the streamer, opens the stored devices at start-up and
+// changes type, output device, rate and block size on request, taking the plug-in off the audio
+// thread (disconnect) while the device is reconfigured and putting it back (reconnect) after.
+// Everything here runs on the GUI thread.
+#include "standalonevst3/src/HostStreamer.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace Sylo
+{
+class HostIOManager
+{
+public:
+    static constexpr const char* kKeyDeviceType = "AudioDeviceOutputType";
+    static constexpr const char* kKeyOutputName = "AudioDeviceOutputName";
+    static constexpr const char* kKeySampleRate = "AudioDeviceOutputSampleRate";
+    static constexpr const char* kKeyBufferSize = "AudioDeviceOutputBufferSize";
+    static constexpr const char* kMidiKeyPrefix = "MidiDevice";
+    static constexpr int kDefaultSampleRate = 44100;
+    static constexpr int kDefaultBufferSize = 32768;
+
+    // "Standalone.pref" at the path: XML, keys compared with case, saved 3 s after the last
+    // change (and when deleted); the toolkit replaces the file through a temporary one.
+    static std::unique_ptr<juce::PropertiesFile> OpenSettingsFile(const juce::File& file);
+
+    // Registers the streamer for the device's audio and reads the settings (not owned).
+    HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin);
+    // Detaches the streamer from the audio device and from every MIDI input it was given.
+    ~HostIOManager();
+    HostIOManager(const HostIOManager&) = delete;
+    HostIOManager& operator=(const HostIOManager&) = delete;
+
+    // Reads the device keys and enables the MIDI inputs named by the "MidiDevice_n" keys.
+    void LoadSettings();
+    // Opens the stored device, else the toolkit's default one. True when a device is open.
+    bool Initialise();
+    bool IsMidiInputEnabled() const;
+
+    // Each returns the value in effect afterwards (the device's own, read back), or for the
+    // device and its type the empty text when neither the new nor the previous one opens.
+    int SetBufferSize(int size);
+    int SetSampleRate(int rate);
+    juce::String SetOutputDeviceName(const juce::String& name);
+    juce::String SetDeviceType(const juce::String& type);
+
+    // Enables or disables one MIDI input (the streamer receives the enabled ones) and saves the
+    // list of enabled inputs.
+    void SetMidiInputEnabled(const juce::MidiDeviceInfo& input, bool enabled);
+    // The device keys from the open device (only the type without one); saved at once.
+    void SaveAudioSettings();
+    // "MidiDevice_1", "MidiDevice_2", ... = the enabled inputs in the system's order; higher
+    // numbered keys are emptied; saved at once.
+    void SaveMidiDevices();
+
+    // The input names that the "MidiDevice_n" keys enable (empty values enable nothing).
+    static juce::StringArray MidiInputNamesFromSettings(juce::PropertiesFile& settings);
+    // Numbers the enabled names from 1 and empties every higher-numbered key.
+    static void WriteMidiInputNames(juce::PropertiesFile& settings, const juce::StringArray& enabledNames);
+
+    // A buffer-size item of the settings page: "256 samples (5.8 ms)".
+    static juce::String BufferSizeText(int size, double sampleRate);
+    // With 5 or more sizes only the powers of two and the current size are offered.
+    static juce::Array<int> BufferSizesToList(const juce::Array<int>& sizes, int currentSize);
+
+    juce::AudioDeviceManager& GetAudioDeviceManager() { return mAudioDeviceManager; }
+    HostStreamer& GetStreamer() { return mStreamer; }
+    juce::PropertiesFile* GetSettings() const { return mSettings; }
+
+private:
+    void EnableMidiInput(const juce::MidiDeviceInfo& input, bool enabled);
+    // The setup applied as the user's choice; true when the device manager took it.
+    bool Apply(const juce::AudioDeviceManager::AudioDeviceSetup& setup);
+
+    juce::AudioDeviceManager mAudioDeviceManager;
+    juce::PropertiesFile* mSettings;
+    HostStreamer mStreamer;
+    juce::String mDeviceType;
+    juce::String mOutputDeviceName;
+    int mSampleRate = kDefaultSampleRate;
+    int mBufferSize = kDefaultBufferSize;
+    // The inputs the streamer was registered with, so that it is taken off every one of them.
+    juce::StringArray mMidiCallbackIdentifiers;
+};
+} // namespace Sylo

@@ -1,0 +1,122 @@
+#pragma once
+// The audio-device and MIDI-input callbacks of the standalone program. Every device block turns
+// the MIDI collected since the last block into note events and controller values, hands the
+// processor the component handler's parameter changes and the device's output buffers, and then
+// carries out what the GUI thread queued (connect, disconnect, reconnect). Connecting a plug-in,
+// i.e. setting up processing and activating it, therefore happens on the audio thread.
+#include "standalonevst3/src/Vst3Plugin.h"
+
+#include "PlatformLayers/vst3/HostSupport.h"
+#include "SharedSources/SPSCLockFreeFIFO.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <vector>
+
+namespace Sylo
+{
+class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputCallback
+{
+public:
+    enum Command : Steinberg::int32
+    {
+        kConnect = 0,
+        kDisconnect = 1,
+        kReconnect = 2,
+    };
+
+    static constexpr Steinberg::int32 kMaxBlockSize = 32768;
+    static constexpr Steinberg::int32 kMaxEventsPerBlock = 50;
+    static constexpr int kDefaultSampleRate = 44100;
+
+    // One MIDI message as the plug-in receives it: a note event, a controller value (128 for
+    // channel pressure, 129 for pitch bend) or nothing.
+    struct MidiConversion
+    {
+        enum Kind
+        {
+            kNothing,
+            kEvent,
+            kController,
+        };
+        Kind mKind = kNothing;
+        Steinberg::Vst::Event mEvent{};
+        Steinberg::int16 mChannel = 0;
+        Steinberg::Vst::CtrlNumber mController = 0;
+        float mValue = 0.0f;
+    };
+
+    // The instance to connect at the first kConnect (not owned).
+    explicit HostStreamer(Vst3Plugin* pendingPlugin);
+    ~HostStreamer() override;
+
+    // GUI thread. False (and an assertion report) when the queue is full: the command is not
+    // queued and the caller may try again.
+    bool PushCommand(Steinberg::int32 command);
+    // Audio thread, at the end of every device block.
+    void ProcessCommands();
+
+    // The device that the next connect sets the processor up for (GUI thread while the device
+    // is stopped; the device's own values replace it when it starts).
+    void SetDeviceSetup(const juce::AudioDeviceManager::AudioDeviceSetup& setup) { mDeviceSetup = setup; }
+    const juce::AudioDeviceManager::AudioDeviceSetup& GetDeviceSetup() const { return mDeviceSetup; }
+
+    // juce::AudioIODeviceCallback
+    void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
+                                          float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                          const juce::AudioIODeviceCallbackContext& context) override;
+    // Takes the running device's real name, rate and block size, and runs the MIDI collector at
+    // that rate.
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override {}
+
+    // juce::MidiInputCallback: MIDI input thread.
+    void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    // The conversion of one message (keeps the controller 1 / 33 pairs of each channel).
+    MidiConversion ConvertMidiMessage(const juce::MidiMessage& message);
+
+    bool IsConnected() const { return mConnected; }
+    Vst3Plugin* GetConnectedPlugin() const { return mPlugin; }
+    const Steinberg::Vst::ProcessSetup& GetProcessSetup() const { return mProcessSetup; }
+
+private:
+    struct BusBuffers
+    {
+        std::vector<Steinberg::Vst::AudioBusBuffers> mBuses;
+        std::vector<std::vector<float*>> mChannelPointers;
+    };
+
+    bool Connect();
+    void ProcessMidi(int numSamples);
+    void DrainMidi(int numSamples);
+    void AllocateBusBuffers(Steinberg::Vst::IComponent* component);
+    void ReleaseBusBuffers();
+    // Points the output buses at the device's channels; bus channels beyond them get scratch
+    // buffers, so the plug-in never writes through a stale or null pointer.
+    void MapOutputs(float* const* outputChannelData, int numOutputChannels);
+
+    SPSCLockFreeFIFOAndPool<Steinberg::int32, 32> mCommandFifo;
+    juce::AudioDeviceManager::AudioDeviceSetup mDeviceSetup;
+    Vst3Plugin* mPendingPlugin = nullptr;
+    Vst3Plugin* mPlugin = nullptr;
+    Vst3Plugin* mRememberedPlugin = nullptr;
+    Steinberg::uint8 mControllerLsb[16] = {};
+    Steinberg::uint8 mControllerMsb[16] = {};
+    bool mConnected = false;
+    Steinberg::Vst::ProcessData mProcessData{};
+    Steinberg::Vst::ProcessContext mProcessContext{};
+    Steinberg::Vst::ProcessSetup mProcessSetup{};
+    juce::MidiBuffer mBlockMidi;
+    juce::MidiMessageCollector mCollector;
+    HostEventList mEventList{kMaxEventsPerBlock};
+    BusBuffers mInputBuses;
+    BusBuffers mOutputBuses;
+    std::vector<float> mScratch; // kMaxBlockSize per bus channel that has no device channel
+};
+} // namespace Sylo

@@ -1,0 +1,113 @@
+#include "standalonevst3/src/Vst3ConnectionPointProxy.h"
+
+#include "SharedSources/SyloAssert.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace Sylo
+{
+Vst3ConnectionPointProxy::Vst3ConnectionPointProxy(IConnectionPoint* client) : mClient(client)
+{
+}
+
+Vst3ConnectionPointProxy::~Vst3ConnectionPointProxy()
+{
+    IMessage* message = nullptr;
+    while (mQueue.Pop(message))
+        message->release();
+}
+
+tresult PLUGIN_API Vst3ConnectionPointProxy::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid))
+    {
+        addRef();
+        *obj = static_cast<IConnectionPoint*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32 PLUGIN_API Vst3ConnectionPointProxy::addRef()
+{
+    return static_cast<uint32>(++mRefCount);
+}
+
+uint32 PLUGIN_API Vst3ConnectionPointProxy::release()
+{
+    const int32 count = --mRefCount;
+    if (count == 0)
+        delete this;
+    return static_cast<uint32>(count);
+}
+
+tresult PLUGIN_API Vst3ConnectionPointProxy::notify(IMessage* message)
+{
+    if (message == nullptr)
+        return kInvalidArgument;
+    return mQueue.Push(message) ? kResultOk : kResultFalse;
+}
+
+void Vst3ConnectionPointProxy::DeliverMessages()
+{
+    if (!SYLO_ASSERT(mClient != 0))
+        return;
+    IMessage* message = nullptr;
+    while (mQueue.Pop(message))
+        mClient->notify(message);
+}
+
+Vst3PrivateCommunicationThread::Vst3PrivateCommunicationThread() : juce::Thread("Vst3PrivateCommunicationThread")
+{
+    startThread(juce::Thread::Priority::normal);
+}
+
+Vst3PrivateCommunicationThread::~Vst3PrivateCommunicationThread()
+{
+    Stop();
+    const int count = std::min(mNumProxies.load(), kMaxProxies);
+    for (int i = 0; i < count; ++i)
+        delete mProxies[i].exchange(nullptr);
+}
+
+bool Vst3PrivateCommunicationThread::AddConnectionPointProxy(Vst3ConnectionPointProxy* proxy)
+{
+    if (proxy == nullptr)
+        return false;
+    const int slot = mNumProxies.fetch_add(1);
+    if (!SYLO_ASSERT(slot < kMaxProxies))
+    {
+        mNumProxies.fetch_sub(1);
+        delete proxy;
+        return false;
+    }
+    mProxies[slot].store(proxy, std::memory_order_release);
+    return true;
+}
+
+void Vst3PrivateCommunicationThread::Stop()
+{
+    signalThreadShouldExit();
+    notify();
+    // A pass lasts as long as the receivers' notify calls; it is never killed half way.
+    waitForThreadToExit(-1);
+}
+
+void Vst3PrivateCommunicationThread::run()
+{
+    do
+    {
+        const int count = std::min(mNumProxies.load(std::memory_order_acquire), kMaxProxies);
+        for (int i = 0; i < count; ++i)
+        {
+            if (Vst3ConnectionPointProxy* proxy = mProxies[i].load(std::memory_order_acquire))
+                proxy->DeliverMessages();
+        }
+        wait(kDeliveryIntervalMs);
+    } while (!threadShouldExit());
+}
+} // namespace Sylo

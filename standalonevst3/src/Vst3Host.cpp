@@ -1,0 +1,190 @@
+#include "standalonevst3/src/Vst3Host.h"
+
+#include "standalonevst3/src/StandalonePaths.h"
+#include "standalonevst3/src/Vst3HostMessages.h"
+
+#include "SharedSources/SyloAssert.h"
+
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace Sylo
+{
+namespace
+{
+constexpr const char* kAudioModuleClass = "Audio Module Class";
+constexpr const char* kLoadFailedText = "erreur de chargement du module\n";
+constexpr char16_t kHostName[] = u"Vst3Host Melvora";
+} // namespace
+
+Vst3Host::CommandLineOptions Vst3Host::ParseCommandLine(const juce::String& commandLine,
+                                                        const std::string& defaultModulePath)
+{
+    CommandLineOptions options;
+    options.mModulePath = defaultModulePath;
+    juce::StringArray tokens;
+    tokens.addTokens(commandLine, " ", "\"");
+    for (int i = 0; i < tokens.size(); ++i)
+    {
+        const juce::String next = i + 1 < tokens.size() ? tokens[i + 1] : juce::String();
+        if (tokens[i] == "--dead-line")
+        {
+            options.mDeadLineMs = next.getIntValue() * 1000;
+            ++i;
+        }
+        else if (tokens[i] == "--plugin-path")
+        {
+            // A path with blanks comes quoted; the quotes are not part of it.
+            options.mModulePath = next.unquoted().toStdString();
+            std::printf("--plugin-path option with: %s\n", options.mModulePath.c_str());
+            ++i;
+        }
+    }
+    std::fflush(stdout);
+    return options;
+}
+
+Vst3Host::Vst3Host() = default;
+
+Vst3Host::~Vst3Host()
+{
+    UnloadAll();
+}
+
+void Vst3Host::UnloadAll()
+{
+    mIOManager.reset();
+    mSettings.reset();
+    mPlugin.reset();
+    mModule.reset();
+}
+
+tresult PLUGIN_API Vst3Host::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IHostApplication::iid))
+    {
+        addRef();
+        *obj = static_cast<IHostApplication*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32 PLUGIN_API Vst3Host::addRef()
+{
+    return static_cast<uint32>(++mRefCount);
+}
+
+uint32 PLUGIN_API Vst3Host::release()
+{
+    const int32 count = --mRefCount;
+    if (count == 0)
+        delete this;
+    return static_cast<uint32>(count);
+}
+
+tresult PLUGIN_API Vst3Host::getName(String128 name)
+{
+    if (name == nullptr)
+        return kInvalidArgument;
+    static_assert(sizeof(kHostName) / sizeof(kHostName[0]) <= 128, "name fits a String128");
+    std::memcpy(name, kHostName, sizeof(kHostName));
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Host::createInstance(TUID cid, TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(cid, IMessage::iid) && FUnknownPrivate::iidEqual(iid, IMessage::iid))
+    {
+        *obj = static_cast<IMessage*>(new Vst3Message());
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(cid, IAttributeList::iid) && FUnknownPrivate::iidEqual(iid, IAttributeList::iid))
+    {
+        *obj = static_cast<IAttributeList*>(new Vst3AttributeList());
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kResultFalse;
+}
+
+bool Vst3Host::LoadModule(const std::string& path)
+{
+    if (mModule != nullptr)
+        mModule->Unload();
+    else
+        mModule = std::make_unique<Vst3PluginModule>();
+    mModule->mPath = path;
+    return mModule->Load();
+}
+
+int Vst3Host::LoadPlugin(const std::string& path)
+{
+    if (!LoadModule(path))
+    {
+        std::printf("%s", kLoadFailedText);
+        std::fflush(stdout);
+        return -1;
+    }
+    std::printf("Module %s charg\xC3\xA9\n", path.c_str());
+
+    IPluginFactory* factory = mModule->mFactory;
+    const int32 count = factory->countClasses();
+    for (int32 index = 0; index < count && mPlugin == nullptr; ++index)
+    {
+        PClassInfo info{};
+        if (factory->getClassInfo(index, &info) != kResultOk)
+            continue;
+        if (std::strncmp(info.category, kAudioModuleClass, PClassInfo::kCategorySize) == 0)
+        {
+            auto* loader = new Vst3PluginLoader(factory, info, static_cast<IHostApplication*>(this));
+            mPlugin = std::make_unique<Vst3Plugin>(loader);
+        }
+    }
+
+    // No class to host, or an instance that did not come up: the program cannot run.
+    if (mPlugin == nullptr || !mPlugin->isValid())
+    {
+        std::printf("%s", kLoadFailedText);
+        std::fflush(stdout);
+        UnloadAll();
+        return -1;
+    }
+    // The state is restored before the device may start the processor (StartDevices): setState
+    // never runs beside setupProcessing or process.
+    if (!mPlugin->initController())
+        ReportAssertion("mPlugin->initController() == true", __FILE__, __LINE__);
+    std::fflush(stdout);
+    return 0;
+}
+
+juce::PropertiesFile* Vst3Host::OpenSettings()
+{
+    if (mSettings == nullptr)
+        mSettings = HostIOManager::OpenSettingsFile(juce::File(StandalonePaths::SettingsFilePath()));
+    return mSettings.get();
+}
+
+bool Vst3Host::StartDevices(const std::function<void(HostIOManager&)>& prepare)
+{
+    if (mPlugin == nullptr || !mPlugin->isValid() || mIOManager != nullptr)
+        return false;
+    mIOManager = std::make_unique<HostIOManager>(OpenSettings(), mPlugin.get());
+    if (prepare)
+        prepare(*mIOManager);
+    if (!mIOManager->Initialise())
+        return false;
+    mIOManager->GetStreamer().PushCommand(HostStreamer::kConnect);
+    return true;
+}
+} // namespace Sylo

@@ -1,0 +1,41 @@
+// The standalone program's command line.
+#include "standalonevst3/src/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(CommandLine, OptionsAndTheirLog)
+{
+    struct Case
+    {
+        const char* mLine;
+        std::string mModulePath;
+        int mDeadLineMs;
+        std::string mPrinted;
+    };
+    const Case cases[] = {
+        {"", "default.vst3", -1, ""},
+        {"--plugin-path a.vst3 --plugin-path b.vst3", "b.vst3", -1,
+         "--plugin-path option with: a.vst3\n--plugin-path option with: b.vst3\n"},
+        {"--plugin-path \"/my plug-ins/Vantorin Qorm V.vst3\"", "/my plug-ins/Vantorin Qorm V.vst3", -1,
+         "--plugin-path option with: /my plug-ins/Vantorin Qorm V.vst3\n"},
+        {"--plugin-path", "", -1, "--plugin-path option with: \n"},
+        {"--plugin-path  x.vst3", "", -1, "--plugin-path option with: \n"}, // two blanks: an empty token
+        {"--dead-line 5", "default.vst3", 5000, ""},
+        {"--dead-line 3 --dead-line 7s", "default.vst3", 7000, ""},
+        {"--dead-line abc", "default.vst3", 0, ""},
+        {"--dead-line", "default.vst3", 0, ""},
+        {"--Dead-Line 5 other --plugin-path-x y", "default.vst3", -1, ""},
+        {"--dead-line 2 --plugin-path p.vst3", "p.vst3", 2000, "--plugin-path option with: p.vst3\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mLine);
+        testing::internal::CaptureStdout();
+        const auto options = Sylo::Vst3Host::ParseCommandLine(c.mLine, "default.vst3");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.mPrinted);
+        EXPECT_EQ(options.mModulePath, c.mModulePath);
+        EXPECT_EQ(options.mDeadLineMs, c.mDeadLineMs);
+    }
+}

@@ -1,0 +1,303 @@
+// Loading a plug-in module and hosting its instance, against the mock module that logs every
+// call the host makes.
+#include "StandaloneTestSupport.h"
+
+#include "standalonevst3/src/StandalonePaths.h"
+#include "standalonevst3/src/Vst3Host.h"
+
+#include "tests/support/AssertCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using StandaloneTest::MockModule;
+
+extern "C" __attribute__((visibility("default"))) MockVst3Config* SyloMockVst3Config()
+{
+    static MockVst3Config config;
+    return &config;
+}
+
+namespace
+{
+class FakeWindow : public Sylo::Vst3ViewWindow
+{
+public:
+    void* GetNativeEditorParent() override { return reinterpret_cast<void*>(0x1234); }
+    int GetExtraHeight() const override { return 24; }
+    void SetWindowSize(int width, int height, bool centre) override
+    {
+        mSizes.push_back(std::to_string(width) + "x" + std::to_string(height) + (centre ? " centred" : " kept"));
+    }
+    void ShowWindow() override { mShown = true; }
+    void SetPlugin(Sylo::Vst3Plugin* plugin) override { mPlugin = plugin; }
+
+    std::vector<std::string> mSizes;
+    bool mShown = false;
+    Sylo::Vst3Plugin* mPlugin = nullptr;
+};
+
+struct ModuleHosting : ::testing::Test
+{
+    ModuleHosting() { Config().Reset(); }
+    ~ModuleHosting() override { Config().Reset(); }
+
+    static MockVst3Config& Config() { return *SyloMockVst3Config(); }
+
+    // Runs LoadPlugin and returns its result with what it printed.
+    static int Load(Sylo::Vst3Host& host, const std::string& path, std::string* printed = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        const int result = host.LoadPlugin(path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (printed != nullptr)
+            *printed = out;
+        return result;
+    }
+
+    StandaloneTest::ScopedDataHome mDataHome;
+    Sylo::StandalonePaths::LastStatePaths mPaths = Sylo::StandalonePaths::GetLastStatePaths();
+};
+} // namespace
+
+
+TEST_F(ModuleHosting, CallsThePluginInTheExpectedOrderFromLoadToQuit)
+{
+    StandaloneTest::WriteFile(mPaths.mProcessor, "p-saved");
+    StandaloneTest::WriteFile(mPaths.mController, "c-saved");
+    const std::string path = MockModule("full");
+    FakeWindow window;
+    {
+        auto* host = new Sylo::Vst3Host();
+        std::string printed;
+        ASSERT_EQ(Load(*host, path, &printed), 0);
+        EXPECT_EQ(printed, "Module " + path + " charg\xC3\xA9\n");
+        Sylo::Vst3Plugin* plugin = host->GetPlugin();
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_TRUE(plugin->isValid());
+        plugin->AttachView(&window);
+        Config().mComponentState = "p-at-quit";
+        Config().mControllerState = "c-at-quit";
+        delete host;
+    }
+    const std::vector<std::string> expected = {
+        "module.loaded", "InitDll", "GetPluginFactory",
+        "component A initialize", "controller.initialize",
+        "component.activateBus audio in 0 on", "component.activateBus event in 0 on",
+        "component.activateBus audio out 0 on",
+        "controller.setComponentHandler", "controller.connect", "component.connect",
+        "component.setState p-saved", "controller.setComponentState p-saved", "controller.setState c-saved",
+        "controller.createView Vantorin Qorm V", "view.attached X11EmbedWindowID", "view.setFrame",
+        // quit: state first (nothing is delivered any more), then the editor, then the instances
+        "component.getState", "controller.getState", "view.removed", "view.destroyed",
+        "component.terminate", "controller.terminate", "component A destroyed", "controller.destroyed",
+        "factory.destroyed", "ExitDll", "module.unloaded"};
+    EXPECT_EQ(Config().TakeLog(), expected);
+    EXPECT_FALSE(StandaloneTest::IsLoaded(path));
+
+    // Window: 640 x 480 editor plus the window's 24 for its menu bar, centred, then shown.
+    EXPECT_EQ(window.mSizes, (std::vector<std::string>{"640x504 centred"}));
+    EXPECT_TRUE(window.mShown);
+    EXPECT_NE(window.mPlugin, nullptr);
+    // The files hold exactly what getState wrote; no temporary file is left.
+    EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mProcessor), "p-at-quit");
+    EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mController), "c-at-quit");
+    EXPECT_FALSE(std::filesystem::exists(mPaths.mProcessor + ".tmp"));
+}
+
+TEST_F(ModuleHosting, RestoresOnlyWhenBothStateFilesExist)
+{
+    struct Case
+    {
+        bool mProcessorFile;
+        bool mControllerFile;
+        bool mControllerIsFolder;
+    };
+    for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{false, false, false},
+                          Case{true, false, true}})
+    {
+        SCOPED_TRACE(std::to_string(c.mProcessorFile) + std::to_string(c.mControllerFile) + std::to_string(c.mControllerIsFolder));
+        StandaloneTest::ScopedDataHome home;
+        const auto paths = Sylo::StandalonePaths::GetLastStatePaths();
+        if (c.mProcessorFile)
+            StandaloneTest::WriteFile(paths.mProcessor, "p-saved");
+        if (c.mControllerFile)
+            StandaloneTest::WriteFile(paths.mController, "c-saved");
+        if (c.mControllerIsFolder)
+            std::filesystem::create_directories(paths.mController);
+        Config().TakeLog();
+        {
+            Sylo::Vst3Host host;
+            ASSERT_EQ(Load(host, MockModule("full")), 0);
+        }
+        for (const std::string& entry : Config().TakeLog())
+        {
+            EXPECT_EQ(entry.find("setState"), std::string::npos) << entry;
+            EXPECT_EQ(entry.find("setComponentState"), std::string::npos) << entry;
+        }
+        // After the run the processor's file holds the state (the folder in the controller's
+        // place cannot be replaced by a file).
+        EXPECT_EQ(StandaloneTest::ReadFile(paths.mProcessor), "p-initial");
+        if (!c.mControllerIsFolder)
+        {
+            EXPECT_EQ(StandaloneTest::ReadFile(paths.mController), "c-initial");
+        }
+    }
+}
+
+TEST_F(ModuleHosting, ModulesThatCannotBeUsedFailLikeAMissingLibraryAndStayUnloaded)
+{
+    struct Case
+    {
+        const char* mName;
+        std::string mPath;
+        void (*mSetUp)(MockVst3Config&);
+    };
+    const Case cases[] = {
+        {"missing file", std::string(SYLO_MOCK_MODULE_DIR) + "/no such module.so", [](MockVst3Config&) {}},
+        {"empty path", "", [](MockVst3Config&) {}},
+        {"InitDll refuses", MockModule("full"), [](MockVst3Config& c) { c.mInitDllResult = false; }},
+        {"no GetPluginFactory", MockModule("nofactory"), [](MockVst3Config&) {}},
+        {"null factory", MockModule("full"), [](MockVst3Config& c) { c.mNullFactory = true; }},
+        {"no module class", MockModule("full"), [](MockVst3Config& c) { c.mNumComponentClasses = 0; }},
+        {"component fails to initialise", MockModule("full"), [](MockVst3Config& c) { c.mFailComponentInitialize = true; }},
+        {"controller fails to initialise", MockModule("full"), [](MockVst3Config& c) { c.mFailControllerInitialize = true; }},
+    };
+    StandaloneTest::WriteFile(mPaths.mProcessor, "p-saved");
+    StandaloneTest::WriteFile(mPaths.mController, "c-saved");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Config().Reset();
+        c.mSetUp(Config());
+        Sylo::TestSupport::AssertCapture asserts;
+        std::string printed;
+        {
+            Sylo::Vst3Host host;
+            EXPECT_EQ(Load(host, c.mPath, &printed), -1);
+            EXPECT_EQ(host.GetPlugin(), nullptr);
+        }
+        EXPECT_NE(printed.find("erreur de chargement du module\n"), std::string::npos) << printed;
+        if (!c.mPath.empty())
+        {
+            EXPECT_FALSE(StandaloneTest::IsLoaded(c.mPath));
+        }
+        // Every object that was made is gone again; an initialised one was terminated first.
+        const std::vector<std::string> log = Config().TakeLog();
+        auto count = [&](const std::string& text) { return std::count(log.begin(), log.end(), text); };
+        EXPECT_EQ(count("component A initialize"), count("component A destroyed"));
+        EXPECT_EQ(count("controller.initialize"), count("controller.destroyed"));
+        EXPECT_EQ(count("GetPluginFactory") - (Config().mNullFactory ? 1 : 0), count("factory.destroyed"));
+        if (count("module.loaded") > 0)
+        {
+            EXPECT_EQ(count("module.unloaded"), 1);
+        }
+        if (Config().mFailControllerInitialize)
+        {
+            EXPECT_EQ(count("component.terminate"), 1);
+        }
+        // A start that failed never touches the last state.
+        EXPECT_EQ(count("component.getState"), 0);
+        EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mProcessor), "p-saved");
+        EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mController), "c-saved");
+    }
+}
+
+TEST_F(ModuleHosting, ExitHooksAreOptionalAndTheFirstModuleClassIsHosted)
+{
+    {
+        Sylo::Vst3Host host;
+        ASSERT_EQ(Load(host, MockModule("noinitdll")), 0);
+        EXPECT_TRUE(host.GetPlugin()->isValid());
+    }
+    std::vector<std::string> log = Config().TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "InitDll"), 0);
+    EXPECT_EQ(log.back(), "module.unloaded");
+
+    Config().mNumComponentClasses = 2;
+    {
+        Sylo::Vst3Host host;
+        ASSERT_EQ(Load(host, MockModule("full")), 0);
+    }
+    log = Config().TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "component A initialize"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "component B initialize"), 0);
+}
+
+TEST_F(ModuleHosting, AFailingGetStateKeepsThePreviousFile)
+{
+    StandaloneTest::WriteFile(mPaths.mProcessor, "p-saved");
+    StandaloneTest::WriteFile(mPaths.mController, "c-saved");
+    Config().mFailComponentGetState = true;
+    Sylo::TestSupport::AssertCapture asserts;
+    {
+        Sylo::Vst3Host host;
+        ASSERT_EQ(Load(host, MockModule("full")), 0);
+    }
+    EXPECT_EQ(asserts.Count(), 1);
+    EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mProcessor), "p-saved");
+    EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mController), "c-initial");
+}
+
+TEST_F(ModuleHosting, AnUnwritableStateFolderIsReportedNotThrown)
+{
+    // The product folder's place is taken by a file: nothing can be written below it.
+    const std::filesystem::path folder = std::filesystem::path(mPaths.mProcessor).parent_path();
+    StandaloneTest::WriteFile((folder.parent_path() / "placeholder").string(), "");
+    std::filesystem::remove_all(folder);
+    StandaloneTest::WriteFile(folder.string() + ".tmp", "");
+    std::filesystem::rename(folder.string() + ".tmp", folder);
+    Sylo::TestSupport::AssertCapture asserts;
+    std::string printed;
+    {
+        Sylo::Vst3Host host;
+        ASSERT_EQ(Load(host, MockModule("full")), 0);
+        testing::internal::CaptureStdout();
+    }
+    printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(asserts.Count(), 2);
+    EXPECT_NE(printed.find("Cannot write the last state file"), std::string::npos) << printed;
+}
+
+TEST_F(ModuleHosting, MidiControllersEditTheMappedParameterAndTheViewFollowsResizes)
+{
+    Sylo::Vst3Host host;
+    ASSERT_EQ(Load(host, MockModule("full")), 0);
+    Sylo::Vst3Plugin* plugin = host.GetPlugin();
+
+    plugin->SetMidiControllerValue(0, MockVst3::kMappedController, 0.25f);
+    plugin->SetMidiControllerValue(1, MockVst3::kMappedController, 0.75f); // not mapped
+    plugin->SetMidiControllerValue(0, 1, 0.75f);                            // not mapped
+    IParameterChanges* changes = plugin->GetInputParameterChanges();
+    ASSERT_EQ(changes->getParameterCount(), 1);
+    IParamValueQueue* queue = changes->getParameterData(0);
+    EXPECT_EQ(queue->getParameterId(), MockVst3::kFirstParamId);
+    int32 offset = -1;
+    ParamValue value = -1;
+    ASSERT_EQ(queue->getPoint(0, offset, value), kResultOk);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(value, 0.25);
+    EXPECT_EQ(plugin->GetController()->getParamNormalized(MockVst3::kFirstParamId), 0.25);
+    EXPECT_EQ(plugin->GetInputParameterChanges()->getParameterCount(), 0);
+
+    FakeWindow window;
+    plugin->AttachView(&window);
+    ASSERT_NE(plugin->GetView(), nullptr);
+    ViewRect bigger{0, 0, 800, 600};
+    EXPECT_EQ(plugin->resizeView(plugin->GetView(), &bigger), kResultOk);
+    // The width stays the view's present one; the height is the new one plus the menu bar.
+    EXPECT_EQ(window.mSizes.back(), "640x624 kept");
+    const std::vector<std::string> log = Config().TakeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "view.onSize 800x600"), log.end());
+
+    IPlugFrame* frame = nullptr;
+    ASSERT_EQ(plugin->queryInterface(IPlugFrame::iid, reinterpret_cast<void**>(&frame)), kResultOk);
+    frame->release();
+    IComponentHandler* notAFrame = nullptr;
+    EXPECT_EQ(plugin->queryInterface(IComponentHandler::iid, reinterpret_cast<void**>(&notAFrame)), kNoInterface);
+}

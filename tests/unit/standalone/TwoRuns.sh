@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Two runs of the standalone program on the built bundle: the first leaves the last-state files,
+# the second restores them and, nothing having changed, writes back the same bytes.
+set -euo pipefail
+program="$1"
+bundle="$2"
+export XDG_DATA_HOME="$(mktemp -d)"
+trap 'rm -rf "$XDG_DATA_HOME"' EXIT
+folder="$XDG_DATA_HOME/Melvora/Vantorin Qorm V"
+
+run() {
+  "$program" --plugin-path "$bundle" --dead-line 0 > "$XDG_DATA_HOME/out.txt"
+  grep -q "charg" "$XDG_DATA_HOME/out.txt"
+}
+run
+for f in p c; do
+  test -s "$folder/Vantorin Qorm V_Last.state$f" || { echo "no state file $f after the first run"; exit 1; }
+  cp "$folder/Vantorin Qorm V_Last.state$f" "$XDG_DATA_HOME/first.$f"
+done
+run
+for f in p c; do
+  cmp "$folder/Vantorin Qorm V_Last.state$f" "$XDG_DATA_HOME/first.$f" || { echo "state $f changed across a run"; exit 1; }
+done
+test ! -e "$folder/Vantorin Qorm V_Last.statep.tmp"
+
+# A module that cannot be loaded: the message, a failure exit, and the files untouched.
+if "$program" --plugin-path "$XDG_DATA_HOME/none.vst3" --dead-line 0 > "$XDG_DATA_HOME/out.txt"; then
+  echo "a missing module did not fail"; exit 1
+fi
+grep -q "erreur de chargement du module" "$XDG_DATA_HOME/out.txt"
+cmp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/first.p"
+echo "two runs kept the last state"
