@@ -1,6 +1,7 @@
 #include "JuceMelvoraLib/src/JucedController.h"
 
 #include "JuceMelvoraLib/src/JucedMessageThread.h"
+#include "JuceMelvoraLib/src/protection/ZlibChunkStreams.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 
@@ -63,6 +64,8 @@ JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseContr
     if (!JucedMessageThread::IsToolkitInitialised())
         JucedMessageThread::InitialiseToolkit();
     mMailbox = std::make_shared<UiMailbox>(this);
+    // The compression streams of preset files: made by the first controller, deleted by the last.
+    SyloGzipStreamFactory::Acquire();
     // Listed last: a construction that throws leaves no dangling entry behind.
     ActivePlugins().push_back(this);
 }
@@ -77,6 +80,7 @@ JucedController::~JucedController()
         JucedMessageThread::ShutdownToolkit();
     if (it != plugins.end())
         plugins.erase(it);
+    SyloGzipStreamFactory::Release();
 }
 
 int32_t JucedController::GetActivePluginCount()
