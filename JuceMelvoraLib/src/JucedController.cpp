@@ -1,6 +1,8 @@
 #include "JuceMelvoraLib/src/JucedController.h"
 
 #include "JuceMelvoraLib/src/JucedMessageThread.h"
+#include "JuceMelvoraLib/src/JucedPresetManager.h"
+#include "JuceMelvoraLib/src/JucedFileStream.h"
 #include "JuceMelvoraLib/src/protection/ZlibChunkStreams.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
@@ -8,6 +10,8 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -66,6 +70,18 @@ JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseContr
     mMailbox = std::make_shared<UiMailbox>(this);
     // The compression streams of preset files: made by the first controller, deleted by the last.
     SyloGzipStreamFactory::Acquire();
+    mPresetManager = std::make_unique<JucedPresetManager>(this, this, this);
+    // Until the editor's error dialog exists, errors go to standard output and are kept for our
+    // own hosts to read.
+    mPresetManager->SetErrorReporter([this](const std::string& text) {
+        {
+            std::lock_guard<std::mutex> lock(mErrorMutex);
+            mLastPresetError = text;
+            ++mPresetErrorCount;
+        }
+        std::printf("%s", text.c_str());
+        std::fflush(stdout);
+    });
     // Listed last: a construction that throws leaves no dangling entry behind.
     ActivePlugins().push_back(this);
 }
@@ -73,6 +89,7 @@ JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseContr
 JucedController::~JucedController()
 {
     StopUiMessages();
+    mPresetManager.reset();
     auto& plugins = ActivePlugins();
     const auto it = std::find(plugins.begin(), plugins.end(), this);
     SYLO_ASSERT(it != plugins.end());
@@ -124,11 +141,97 @@ void JucedController::HandleUiMessage(int32_t type, int32_t, int32_t b, void*)
     switch (type)
     {
     case kUpdatePresetDisplay: UpdatePresetDisplay(); break;
-    case kGetEditorView: GetEditorView(); break;
-    case kPresetJobDone: OnPresetJobDone(b); break;
-    case kPresetJobFailed: OnPresetJobFailed(); break;
+    case kGetEditorView:
+        GetEditorView();
+        // The processor has answered: a preset asked for meanwhile starts now.
+        if (mPresetManager != nullptr)
+            mPresetManager->RunNextQueuedJob();
+        break;
+    case kPresetJobDone:
+        if (mPresetManager != nullptr)
+            mPresetManager->OnJobDone(b);
+        OnPresetJobDone(b);
+        break;
+    case kPresetJobFailed:
+        if (mPresetManager != nullptr)
+            mPresetManager->OnJobFailed();
+        OnPresetJobFailed();
+        break;
     default: SYLO_ASSERT(0); break;
     }
+}
+
+void JucedController::StartPresetManager()
+{
+    mPresetManager->Initialize();
+    mPresetManager->LoadPreferences();
+}
+
+void JucedController::StopPresetManager()
+{
+    mPresetManager->Shutdown();
+}
+
+void JucedController::OnPresetAcknowledged()
+{
+    mPresetManager->OnProcessorAnswer();
+}
+
+namespace
+{
+PathString PathFromUtf8(const char* path)
+{
+    return FromJuceString<1024>(juce::String::fromUTF8(path != nullptr ? path : ""));
+}
+} // namespace
+
+Steinberg::tresult PLUGIN_API JucedController::SavePresetToFile(const char* path)
+{
+    return mPresetManager->SavePresetFile(PathFromUtf8(path)) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+}
+
+Steinberg::tresult PLUGIN_API JucedController::LoadPresetFromFile(const char* path)
+{
+    return mPresetManager->LoadPresetFile(PathFromUtf8(path)) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+}
+
+Steinberg::tresult PLUGIN_API JucedController::WaitForPresetJobs(Steinberg::int32 timeoutMs)
+{
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, timeoutMs));
+    while (!mPresetManager->IsIdle())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return Steinberg::kResultFalse;
+        // On the toolkit's own thread the completions must be dispatched here.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        else
+            juce::Thread::sleep(5);
+    }
+    return Steinberg::kResultTrue;
+}
+
+Steinberg::int32 PLUGIN_API JucedController::GetLastPresetError(char* buffer, Steinberg::int32 size)
+{
+    std::lock_guard<std::mutex> lock(mErrorMutex);
+    if (buffer != nullptr && size > 0)
+    {
+        const size_t n = std::min(mLastPresetError.size(), size_t(size - 1));
+        std::memcpy(buffer, mLastPresetError.data(), n);
+        buffer[n] = 0;
+    }
+    return mPresetErrorCount;
+}
+
+Steinberg::tresult PLUGIN_API JucedController::queryInterface(const Steinberg::TUID iid, void** obj)
+{
+    if (IPresetFileAccess::IsIid(iid))
+    {
+        addRef();
+        *obj = static_cast<IPresetFileAccess*>(this);
+        return Steinberg::kResultOk;
+    }
+    return BaseController::queryInterface(iid, obj);
 }
 
 std::u16string JucedController::GetDisplayText(ParamId id, int32_t kind)

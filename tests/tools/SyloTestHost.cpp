@@ -206,7 +206,9 @@ using namespace Sylo::TestHost;
 
 int Usage()
 {
-    std::cerr << "usage: SyloTestHost describe|params|render|demo|check <bundle> ..." << std::endl;
+    std::cerr << "usage: SyloTestHost describe|params|render|demo|check <bundle> ...\n"
+                 "       SyloTestHost save-preset <bundle> <file> [id=value ...]\n"
+                 "       SyloTestHost load-preset <bundle> <file>" << std::endl;
     return 2;
 }
 
@@ -300,6 +302,52 @@ RenderSettings DemoPhrase()
     return s;
 }
 
+// save-preset: sets the given parameters (id=value, normalised), lets one block deliver them and
+// saves the sound as a preset file. load-preset: loads a preset file and prints every parameter.
+int DoPreset(const juce::String& bundle, const juce::File& file, bool save, int argc, char* argv[])
+{
+    Loaded loaded;
+    juce::String error;
+    if (!Load(bundle, 48000.0, 256, loaded, error))
+    {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    auto& plugin = *loaded.mInstance;
+    if (save)
+    {
+        for (int i = 4; i < argc; ++i)
+        {
+            const juce::String assignment = argv[i];
+            const int id = assignment.upToFirstOccurrenceOf("=", false, false).getIntValue();
+            const float value = assignment.fromFirstOccurrenceOf("=", false, false).getFloatValue();
+            for (auto* p : plugin.getParameters())
+                if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+                    if (hosted->getParameterID().getIntValue() == id)
+                        p->setValueNotifyingHost(value);
+        }
+        juce::AudioBuffer<float> warmUp;
+        RenderSettings s;
+        s.mSeconds = 0.05;
+        if (!Render(plugin, s, warmUp, error) || !SavePresetFile(plugin, file, error))
+        {
+            std::cerr << error << std::endl;
+            return 1;
+        }
+        std::cout << "saved " << file.getFullPathName() << " (" << file.getSize() << " bytes)" << std::endl;
+        return 0;
+    }
+    if (!LoadPresetFile(plugin, file, error))
+    {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    for (auto* p : plugin.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+            std::cout << hosted->getParameterID() << " " << p->getValue() << " " << p->getName(64) << std::endl;
+    return 0;
+}
+
 int DoCheck(const juce::String& bundle, const juce::StringArray& only)
 {
     CheckContext context;
@@ -364,6 +412,13 @@ int main(int argc, char* argv[])
                 return Usage();
         }
         return DoRender(bundle, juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]), settings);
+    }
+    if (command == "save-preset" || command == "load-preset")
+    {
+        if (argc < 4)
+            return Usage();
+        return DoPreset(bundle, juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]),
+                        command == "save-preset", argc, argv);
     }
     if (command == "check")
     {

@@ -47,6 +47,12 @@ bool AllFinite(const juce::AudioBuffer<float>& audio);
 // Fundamental frequency of a channel segment (autocorrelation refined by parabolic interpolation).
 double EstimatePitch(const float* data, int length, double sampleRate, double minHz = 30.0, double maxHz = 5000.0);
 
+// Preset files through the controller's preset manager (the plug-in's private preset-file access):
+// the current sound saved as a preset file, or a preset file loaded; both wait until the preset
+// manager is idle and fail with the error text the manager showed.
+bool SavePresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
+bool LoadPresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
+
 // The checks CI runs; each reports its failures and returns false on any.
 struct CheckContext
 {

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -69,7 +70,13 @@ inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& 
 {
     juce::File file(path);
     file.getParentDirectory().createDirectory();
-    file.replaceWithData(bytes.data(), bytes.size());
+    // Not replaceWithData: it deletes the file for an empty buffer.
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return;
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
 }
 
 template <uint16_t N>
