@@ -34,15 +34,8 @@ void JucedPresetWorkerThread::WaitUntilDone()
 
 JucedPresetManager::JucedPresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
                                        IControllerProcessorNotifier* notifier)
-    : PresetManager(params, messenger, notifier), mAlive(std::make_shared<AliveToken>())
+    : PresetManager(params, messenger, notifier)
 {
-    mAlive->mOwner = this;
-}
-
-JucedPresetManager::~JucedPresetManager()
-{
-    std::lock_guard<std::mutex> lock(mAlive->mMutex);
-    mAlive->mOwner = nullptr;
 }
 
 std::unique_ptr<IPresetListCache> JucedPresetManager::CreatePresetListCache()
@@ -60,13 +53,4 @@ std::unique_ptr<PresetWorkerThread> JucedPresetManager::CreateWorkerThread(int32
     return std::make_unique<JucedPresetWorkerThread>(this, kind);
 }
 
-void JucedPresetManager::ScheduleAnswerCheck(uint32_t delayMs)
-{
-    std::shared_ptr<AliveToken> alive = mAlive;
-    juce::Timer::callAfterDelay(int(delayMs), [alive] {
-        std::lock_guard<std::mutex> lock(alive->mMutex);
-        if (alive->mOwner != nullptr && alive->mOwner->CheckProcessorAnswer())
-            alive->mOwner->RunNextQueuedJob();
-    });
-}
 } // namespace Sylo

@@ -32,21 +32,10 @@ class JucedPresetManager : public PresetManager
 public:
     JucedPresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
                        IControllerProcessorNotifier* notifier);
-    ~JucedPresetManager() override;
 
 protected:
     std::unique_ptr<IPresetListCache> CreatePresetListCache() override;
     std::unique_ptr<IFileManager> CreateFileManager() override;
     std::unique_ptr<PresetWorkerThread> CreateWorkerThread(int32_t kind) override;
-    void ScheduleAnswerCheck(uint32_t delayMs) override;
-
-private:
-    // Lets a delayed check find out whether the manager still exists.
-    struct AliveToken
-    {
-        std::mutex mMutex;
-        JucedPresetManager* mOwner;
-    };
-    std::shared_ptr<AliveToken> mAlive;
 };
 } // namespace Sylo

@@ -60,6 +60,7 @@ PresetManager::PresetManager(ParamManagerInterface* params, IUIThreadMessenger* 
 
 PresetManager::~PresetManager()
 {
+    StopWatchdog();
     // The controller's terminate normally did this; a manager never started or terminated twice
     // has nothing left to stop.
     if (mPresetWorkerThread != nullptr)
@@ -88,8 +89,62 @@ void PresetManager::ShowError(const std::string& text)
         std::cout << text << std::flush;
 }
 
+void PresetManager::StartWatchdog()
+{
+    StopWatchdog();
+    {
+        std::lock_guard<std::mutex> lock(mWatchMutex);
+        mWatchStop = false;
+    }
+    mWatchdog = std::thread([this] { WatchdogLoop(); });
+}
+
+void PresetManager::StopWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(mWatchMutex);
+        mWatchStop = true;
+    }
+    mWatchCondition.notify_all();
+    if (mWatchdog.joinable())
+        mWatchdog.join();
+}
+
+void PresetManager::WakeWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(mWatchMutex);
+    }
+    mWatchCondition.notify_all();
+}
+
+void PresetManager::WatchdogLoop()
+{
+    std::unique_lock<std::mutex> lock(mWatchMutex);
+    while (!mWatchStop)
+    {
+        if (mBusyFlags.load() != (kJobRunning | kWaitingForProcessor))
+        {
+            mWatchCondition.wait_for(lock, std::chrono::milliseconds(250));
+            continue;
+        }
+        const uint32_t waited = NowMs() - mWaitingSinceMs.load();
+        const uint32_t timeout = mAnswerTimeoutMs.load();
+        if (waited < timeout)
+        {
+            mWatchCondition.wait_for(lock, std::chrono::milliseconds(timeout - waited));
+            continue;
+        }
+        lock.unlock();
+        if (CheckProcessorAnswer())
+            mUiThreadMessenger->PostUiMessage(IUIThreadMessenger::kGetEditorView, 0, 0, nullptr);
+        lock.lock();
+    }
+}
+
 void PresetManager::Initialize()
 {
+    StartWatchdog();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     mFileManager = CreateFileManager();
     mLoaderSaver = std::make_unique<LoaderSaverInFile>(mParamManager, mFileManager.get());
@@ -144,6 +199,8 @@ void PresetManager::RunSaveDirectly(int32_t kind, const PathString& path)
 
 void PresetManager::Shutdown()
 {
+    // Before the lock: the watchdog may be waiting for it.
+    StopWatchdog();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     // The running job ends first (jobs are small); its completion message is not delivered any
     // more, so what it left between its two steps is dropped here.
@@ -342,7 +399,7 @@ void PresetManager::OnJobDone(int32_t kind)
             if (mBusyFlags.load() == 0)
                 RunNextQueuedJob();
             else
-                ScheduleAnswerCheck(mAnswerTimeoutMs.load() + 50);
+                WakeWatchdog();
             return;
         }
         case kLoadPreferences: mLoaderSaver->ApplyPreferences(); break;

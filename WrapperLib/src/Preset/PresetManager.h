@@ -13,11 +13,13 @@
 #include "WrapperLib/src/Preset/LoaderSaverInFile.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace Sylo
 {
@@ -137,8 +139,6 @@ protected:
     virtual void DoExportPresets(const NameString&, const NameString&, const NameString&) {}
     virtual void DoImportPresets() {}
     virtual uint32_t NowMs() const;
-    // Asks for CheckProcessorAnswer and RunNextQueuedJob on the GUI thread after the delay.
-    virtual void ScheduleAnswerCheck(uint32_t delayMs) {}
 
     std::unique_ptr<LoaderSaverInFile> mLoaderSaver;
     ParamManagerInterface* mParamManager;
@@ -163,6 +163,18 @@ protected:
     ErrorReporter mErrorReporter;
 
 private:
+    // A thread that gives up on an overdue processor answer and then has the GUI thread start the
+    // next queued job (UI message 1, as after an answer).
+    void StartWatchdog();
+    void StopWatchdog();
+    void WatchdogLoop();
+    void WakeWatchdog();
+
+    std::thread mWatchdog;
+    std::mutex mWatchMutex;
+    std::condition_variable mWatchCondition;
+    bool mWatchStop = false;
+
     void StartJob(const PresetJob& job);
     void FinishWorker();
     void RunSaveDirectly(int32_t kind, const PathString& path);
