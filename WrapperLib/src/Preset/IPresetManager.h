@@ -18,13 +18,13 @@ public:
     virtual bool SavePreset(const NameString& bank, const NameString& type, const NameString& name,
                             bool selectAfterSave) = 0;
     virtual bool LoadPreset(PresetInfo* preset) = 0;
-    virtual void ExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name) = 0;
+    virtual bool ExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name) = 0;
     virtual bool ImportPresets() = 0;
     virtual void GetPresetLibraryPath(PathString& path) = 0;
     virtual LoaderSaverInFile* GetLoaderSaver() = 0;
-    virtual void DeletePresets(const NameString& bank, const NameString& type, const NameString& name) = 0;
-    virtual void RenameType(const NameString& bank, const NameString& oldType, const NameString& newType) = 0;
-    virtual void AppendTypeCodesToFileNames(const NameString& bank) = 0;
+    virtual bool DeletePresets(const NameString& bank, const NameString& type, const NameString& name) = 0;
+    virtual bool RenameType(const NameString& bank, const NameString& oldType, const NameString& newType) = 0;
+    virtual bool AppendTypeCodesToFileNames(const NameString& bank) = 0;
     virtual IPresetListCache* GetPresetListCache() = 0;
     virtual IPresetListCache** GetPresetListCacheHolder() = 0;
 };

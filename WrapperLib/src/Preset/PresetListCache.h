@@ -4,6 +4,7 @@
 // until its next rebuild.
 #include "WrapperLib/src/Preset/IFileManager.h"
 
+#include <atomic>
 #include <vector>
 
 namespace Sylo
@@ -73,7 +74,7 @@ public:
 
     // Starts a rebuild; false only when the library folder is missing and cannot be created.
     virtual bool Refresh() = 0;
-    virtual bool IsReady() { return !mIsBusy; }
+    virtual bool IsReady() { return !mIsBusy.load(); }
     // The banks once the pending rebuild is done (the GUI loop runs while it waits).
     virtual const std::vector<BankInfo*>& WaitForBanks() = 0;
 
@@ -91,7 +92,7 @@ protected:
     std::vector<BankInfo*> mBanks;
     bool mLibraryExists = false;
     PathString mLibraryPath;
-    bool mIsBusy = true;
+    std::atomic<bool> mIsBusy{true};
     IPresetManager* mOwner;
 };
 } // namespace Sylo

@@ -201,7 +201,7 @@ void PresetManager::Shutdown()
 {
     // Before the lock: the watchdog may be waiting for it.
     StopWatchdog();
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::unique_lock<std::recursive_mutex> lock(mMutex);
     // The running job ends first (jobs are small); its completion message is not delivered any
     // more, so what it left between its two steps is dropped here.
     mPresetWorkerThread.reset();
@@ -225,7 +225,11 @@ void PresetManager::Shutdown()
     mBusyFlags.store(0);
     mCurrentPreset = nullptr;
     mPresetListCacheHolder = nullptr;
-    mPresetListCache.reset();
+    std::unique_ptr<IPresetListCache> cache = std::move(mPresetListCache);
+    lock.unlock();
+    // The cache goes first: its rebuild reads through the loader-saver.
+    DestroyPresetListCache(std::move(cache));
+    lock.lock();
     mLoaderSaver.reset();
     mFileManager.reset();
 }
@@ -547,9 +551,18 @@ bool PresetManager::LoadPresetFile(const PathString& path)
     return true;
 }
 
-void PresetManager::ExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name)
+bool PresetManager::ExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name)
 {
-    DoExportPresets(bankFilter, typeFilter, name);
+    // Failures reach the user as an error text, never as an exception out of a GUI handler.
+    try
+    {
+        return DoExportPresets(bankFilter, typeFilter, name);
+    }
+    catch (...)
+    {
+        ShowError(DescribeJobFailure(kSavePreset, std::current_exception()));
+        return false;
+    }
 }
 
 bool PresetManager::ImportPresets()
@@ -565,5 +578,8 @@ bool PresetManager::ImportPresets()
     return true;
 }
 
-void PresetManager::DeletePresets(const NameString&, const NameString&, const NameString&) {}
+bool PresetManager::DeletePresets(const NameString&, const NameString&, const NameString&)
+{
+    return false;
+}
 } // namespace Sylo

@@ -106,6 +106,8 @@ public:
     bool LoadPresetFile(const PathString& path);
 
     void SetErrorReporter(ErrorReporter reporter);
+    // Shows an error text through the reporter (GUI thread).
+    void ReportError(const std::string& text) { ShowError(text); }
     void SetProcessorAnswerTimeout(uint32_t milliseconds) { mAnswerTimeoutMs.store(milliseconds); }
     IFileManager* GetFileManager() { return mFileManager.get(); }
 
@@ -116,13 +118,13 @@ public:
     bool SavePreset(const NameString& bank, const NameString& type, const NameString& name,
                     bool selectAfterSave) override;
     bool LoadPreset(PresetInfo* preset) override;
-    void ExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name) override;
+    bool ExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name) override;
     bool ImportPresets() override;
     void GetPresetLibraryPath(PathString& path) override;
     LoaderSaverInFile* GetLoaderSaver() override { return mLoaderSaver.get(); }
-    void DeletePresets(const NameString& bank, const NameString& type, const NameString& name) override;
-    void RenameType(const NameString&, const NameString&, const NameString&) override {}
-    void AppendTypeCodesToFileNames(const NameString&) override {}
+    bool DeletePresets(const NameString& bank, const NameString& type, const NameString& name) override;
+    bool RenameType(const NameString&, const NameString&, const NameString&) override { return false; }
+    bool AppendTypeCodesToFileNames(const NameString&) override { return false; }
     IPresetListCache* GetPresetListCache() override { return mPresetListCache.get(); }
     IPresetListCache** GetPresetListCacheHolder() override { return &mPresetListCacheHolder; }
 
@@ -132,11 +134,13 @@ public:
 
 protected:
     virtual std::unique_ptr<IPresetListCache> CreatePresetListCache() = 0;
+    // Deletes the list cache where it may be deleted (the GUI thread); called without the lock.
+    virtual void DestroyPresetListCache(std::unique_ptr<IPresetListCache> cache) { cache.reset(); }
     virtual std::unique_ptr<IFileManager> CreateFileManager() = 0;
     virtual std::unique_ptr<PresetWorkerThread> CreateWorkerThread(int32_t kind) = 0;
     // Shows an error to the user on the GUI thread.
     virtual void ShowError(const std::string& text);
-    virtual void DoExportPresets(const NameString&, const NameString&, const NameString&) {}
+    virtual bool DoExportPresets(const NameString&, const NameString&, const NameString&) { return false; }
     virtual void DoImportPresets() {}
     virtual uint32_t NowMs() const;
 
