@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -221,6 +222,104 @@ Steinberg::int32 PLUGIN_API JucedController::GetLastPresetError(char* buffer, St
         buffer[n] = 0;
     }
     return mPresetErrorCount;
+}
+
+namespace
+{
+// Runs work on the toolkit's thread, where the library operations and the list live.
+void RunOnToolkitThread(const std::function<void()>& work)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+    {
+        work();
+        return;
+    }
+    manager->callFunctionOnMessageThread(
+        [](void* w) -> void* {
+            (*static_cast<const std::function<void()>*>(w))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*>(&work));
+}
+
+// The answers of one library operation asked for by our own hosts.
+class FixedDialogs : public IPresetDialogs
+{
+public:
+    FixedDialogs(std::string archive, int answer) : mArchive(std::move(archive)), mAnswer(answer) {}
+    bool ChooseExportFile(std::string& path) override { path = mArchive; return !path.empty(); }
+    bool ChooseImportFile(std::string& path) override { path = mArchive; return !path.empty(); }
+    int AskOverwrite(const std::string&) override { return mAnswer; }
+    void ShowMessage(const std::string& title, const std::string& text) override { mMessage = title + ": " + text; }
+    std::string mMessage;
+
+private:
+    std::string mArchive;
+    int mAnswer;
+};
+
+NameString NameFromUtf8(const char* text)
+{
+    return FromJuceString<128>(juce::String::fromUTF8(text != nullptr ? text : ""));
+}
+} // namespace
+
+Steinberg::int32 PLUGIN_API JucedController::ListLibrary(char* buffer, Steinberg::int32 size)
+{
+    std::string text;
+    RunOnToolkitThread([&] {
+        IPresetListCache** holder = mPresetManager->GetPresetListCacheHolder();
+        if (holder == nullptr || *holder == nullptr)
+            return;
+        for (const BankInfo* bank : (*holder)->WaitForBanks())
+        {
+            const juce::String bankName = ToJuceString(bank->GetName());
+            text += ("bank\t" + bankName + "\t" + (bank->IsFactory() ? "F" : "U") + "\n").toStdString();
+            for (const PresetInfo* preset : bank->GetPresets())
+                text += ("preset\t" + bankName + "\t" + ToJuceString(preset->GetName()) + "\t"
+                         + ToJuceString(preset->GetType().GetName()) + "\n")
+                            .toStdString();
+        }
+    });
+    if (buffer != nullptr && size > 0)
+    {
+        const size_t n = std::min(text.size(), size_t(size - 1));
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = 0;
+    }
+    return Steinberg::int32(text.size() + 1);
+}
+
+Steinberg::tresult PLUGIN_API JucedController::ExportPresetArchive(const char* bank, const char* type,
+                                                                   const char* name, const char* archive)
+{
+    bool done = false;
+    FixedDialogs dialogs(archive != nullptr ? archive : "", IPresetDialogs::kKeepLocal);
+    RunOnToolkitThread([&] {
+        IPresetDialogs* previous = mPresetManager->GetDialogs();
+        mPresetManager->SetDialogs(&dialogs);
+        done = mPresetManager->ExportPresets(NameFromUtf8(bank), NameFromUtf8(type), NameFromUtf8(name));
+        mPresetManager->SetDialogs(previous);
+    });
+    if (!dialogs.mMessage.empty())
+        mPresetManager->ReportError(dialogs.mMessage);
+    return done ? Steinberg::kResultOk : Steinberg::kResultFalse;
+}
+
+Steinberg::tresult PLUGIN_API JucedController::ImportPresetArchive(const char* archive, Steinberg::int32 answer)
+{
+    FixedDialogs dialogs(archive != nullptr ? archive : "", int(answer));
+    RunOnToolkitThread([&] {
+        IPresetDialogs* previous = mPresetManager->GetDialogs();
+        mPresetManager->SetDialogs(&dialogs);
+        mPresetManager->ImportPresets();
+        // The rescan that follows lists what came in.
+        if (IPresetListCache** holder = mPresetManager->GetPresetListCacheHolder(); holder && *holder)
+            (*holder)->WaitForBanks();
+        mPresetManager->SetDialogs(previous);
+    });
+    return Steinberg::kResultOk;
 }
 
 Steinberg::tresult PLUGIN_API JucedController::queryInterface(const Steinberg::TUID iid, void** obj)

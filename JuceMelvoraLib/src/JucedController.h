@@ -53,6 +53,10 @@ public:
     Steinberg::tresult PLUGIN_API LoadPresetFromFile(const char* path) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API WaitForPresetJobs(Steinberg::int32 timeoutMs) SMTG_OVERRIDE;
     Steinberg::int32 PLUGIN_API GetLastPresetError(char* buffer, Steinberg::int32 size) SMTG_OVERRIDE;
+    Steinberg::int32 PLUGIN_API ListLibrary(char* buffer, Steinberg::int32 size) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API ExportPresetArchive(const char* bank, const char* type, const char* name,
+                                                      const char* archive) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API ImportPresetArchive(const char* archive, Steinberg::int32 answer) SMTG_OVERRIDE;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
     Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return BaseController::addRef(); }

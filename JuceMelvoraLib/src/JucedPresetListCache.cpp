@@ -20,10 +20,12 @@ JucedPresetListCache::JucedPresetListCache(PresetManager* owner, const PathStrin
 {
     mScanThread.startThread(juce::Thread::Priority::background);
     mDirectoryList.addChangeListener(this);
+    mAlive = std::make_shared<std::atomic<JucedPresetListCache*>>(this);
 }
 
 JucedPresetListCache::~JucedPresetListCache()
 {
+    mAlive->store(nullptr);
     mDirectoryList.removeChangeListener(this);
     mDirectoryList.clear();
     mScanThread.stopThread(-1);
@@ -38,18 +40,38 @@ bool JucedPresetListCache::Refresh()
         mIsBusy = false;
         return false;
     }
+    mIsBusy = true;
+    // The directory list and the banks belong to the GUI thread.
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+    {
+        StartScan();
+        return true;
+    }
+    std::shared_ptr<std::atomic<JucedPresetListCache*>> alive = mAlive;
+    if (!juce::MessageManager::callAsync([alive] {
+            if (JucedPresetListCache* cache = alive->load())
+                cache->StartScan();
+        }))
+        StartScan(); // no toolkit loop any more: nothing else touches the list
+    return true;
+}
+
+void JucedPresetListCache::StartScan()
+{
+    const juce::File library(ToJuceString(mLibraryPath));
     if (library.getNumberOfChildFiles(juce::File::findDirectories) == 0)
     {
+        mScanPending = false;
         mDirectoryList.clear();
         Rebuild();
-        return true;
+        return;
     }
     if (!mDirectoryList.getDirectory().getFullPathName().equalsIgnoreCase(library.getFullPathName()))
         mDirectoryList.clear();
-    mIsBusy = true;
     mDirectoryList.setDirectory(library, true, true);
+    mScanPending = true;
     mDirectoryList.refresh();
-    return true;
 }
 
 const std::vector<BankInfo*>& JucedPresetListCache::WaitForBanks()
@@ -66,8 +88,11 @@ const std::vector<BankInfo*>& JucedPresetListCache::WaitForBanks()
 
 void JucedPresetListCache::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
-    if (source == &mDirectoryList && !mDirectoryList.isStillLoading() && mIsBusy.load())
+    if (source == &mDirectoryList && mScanPending && !mDirectoryList.isStillLoading())
+    {
+        mScanPending = false;
         Rebuild();
+    }
 }
 
 bool JucedPresetListCache::IsPresetFile(const juce::File& file) const

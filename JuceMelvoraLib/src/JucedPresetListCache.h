@@ -6,6 +6,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <memory>
+
 namespace Sylo
 {
 class PresetManager;
@@ -24,6 +27,8 @@ public:
     const std::vector<BankInfo*>& WaitForBanks() override;
 
 private:
+    // Points the directory list at the library and starts its scan (GUI thread).
+    void StartScan();
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void Rebuild();
     void AddBanks(const juce::File& top, bool factory);
@@ -36,5 +41,8 @@ private:
     juce::WildcardFileFilter mFilter;
     juce::DirectoryContentsList mDirectoryList;
     bool mRefreshRequested = false;
+    bool mScanPending = false; // a scan this cache started has not been rebuilt from yet
+    // Lets a refresh posted to the GUI thread find out whether the cache still exists.
+    std::shared_ptr<std::atomic<JucedPresetListCache*>> mAlive;
 };
 } // namespace Sylo

@@ -48,6 +48,7 @@ public:
     // Where the questions of the library operations go; none: choosers cancel, warnings become
     // error texts, an overwrite question keeps the local preset.
     void SetDialogs(IPresetDialogs* dialogs) { mDialogs = dialogs; }
+    IPresetDialogs* GetDialogs() const { return mDialogs; }
 
     bool DeletePresets(const NameString& bank, const NameString& type, const NameString& name) override;
     bool RenameType(const NameString& bank, const NameString& oldType, const NameString& newType) override;

@@ -208,7 +208,10 @@ int Usage()
 {
     std::cerr << "usage: SyloTestHost describe|params|render|demo|check <bundle> ...\n"
                  "       SyloTestHost save-preset <bundle> <file> [id=value ...]\n"
-                 "       SyloTestHost load-preset <bundle> <file>" << std::endl;
+                 "       SyloTestHost load-preset <bundle> <file>\n"
+                 "       SyloTestHost list-library <bundle>\n"
+                 "       SyloTestHost export-presets <bundle> <archive> [bank [type [name]]]\n"
+                 "       SyloTestHost import-presets <bundle> <archive> [overwrite|overwrite-all|keep-local|keep-all]" << std::endl;
     return 2;
 }
 
@@ -348,6 +351,52 @@ int DoPreset(const juce::String& bundle, const juce::File& file, bool save, int 
     return 0;
 }
 
+// list-library: prints the library as the plug-in lists it. export-presets <archive> [bank [type
+// [name]]]: writes the user presets that match into an archive. import-presets <archive>
+// [overwrite|overwrite-all|keep-local|keep-all]: imports an archive, then prints the library.
+int DoLibrary(const juce::String& bundle, const juce::String& command, int argc, char* argv[])
+{
+    Loaded loaded;
+    juce::String error;
+    if (!Load(bundle, 48000.0, 256, loaded, error))
+    {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    auto& plugin = *loaded.mInstance;
+    const auto arg = [&](int i) { return i < argc ? juce::String::fromUTF8(argv[i]) : juce::String(); };
+    bool ok = true;
+    if (command == "export-presets")
+    {
+        if (argc < 4)
+            return Usage();
+        const juce::File archive = juce::File::getCurrentWorkingDirectory().getChildFile(arg(3));
+        ok = ExportPresetArchive(plugin, arg(4), arg(5), arg(6), archive, error);
+        if (ok)
+            std::cout << "exported" << std::endl;
+    }
+    else if (command == "import-presets")
+    {
+        if (argc < 4)
+            return Usage();
+        const juce::StringArray answers{"overwrite", "overwrite-all", "keep-local", "keep-all"};
+        const int answer = arg(4).isEmpty() ? 0 : answers.indexOf(arg(4));
+        if (answer < 0)
+            return Usage();
+        ok = ImportPresetArchive(plugin, juce::File::getCurrentWorkingDirectory().getChildFile(arg(3)), answer, error);
+    }
+    juce::String listing;
+    if (ok && command != "export-presets")
+        ok = ListPresetLibrary(plugin, listing, error);
+    if (!ok)
+    {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    std::cout << listing;
+    return 0;
+}
+
 int DoCheck(const juce::String& bundle, const juce::StringArray& only)
 {
     CheckContext context;
@@ -420,6 +469,8 @@ int main(int argc, char* argv[])
         return DoPreset(bundle, juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]),
                         command == "save-preset", argc, argv);
     }
+    if (command == "list-library" || command == "export-presets" || command == "import-presets")
+        return DoLibrary(bundle, command, argc, argv);
     if (command == "check")
     {
         juce::StringArray only;

@@ -52,6 +52,12 @@ double EstimatePitch(const float* data, int length, double sampleRate, double mi
 // manager is idle and fail with the error text the manager showed.
 bool SavePresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
 bool LoadPresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
+// The preset library as the plug-in's list cache sees it (lines "bank<TAB>name<TAB>F|U" and
+// "preset<TAB>bank<TAB>name<TAB>type"), and its export and import archives.
+bool ListPresetLibrary(juce::AudioPluginInstance& plugin, juce::String& listing, juce::String& error);
+bool ExportPresetArchive(juce::AudioPluginInstance& plugin, const juce::String& bank, const juce::String& type,
+                         const juce::String& name, const juce::File& archive, juce::String& error);
+bool ImportPresetArchive(juce::AudioPluginInstance& plugin, const juce::File& archive, int answer, juce::String& error);
 
 // The checks CI runs; each reports its failures and returns false on any.
 struct CheckContext

@@ -8,6 +8,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <cmath>
+#include <vector>
 #include <map>
 
 namespace Sylo::TestHost
@@ -203,6 +204,61 @@ void CheckPresetFileRestoresTheSound(CheckContext& ctx)
 
 const bool sRegistered = RegisterCheck("preset-file-restores-sound", 40, CheckPresetFileRestoresTheSound);
 } // namespace
+
+namespace
+{
+// Runs one library operation; false with the error text the manager showed, if any.
+template <class Operation>
+bool RunLibraryOperation(juce::AudioPluginInstance& plugin, juce::String& error, Operation operation)
+{
+    IPresetFileAccess* access = Access(plugin);
+    if (access == nullptr)
+    {
+        error = "the plug-in offers no preset-file access";
+        return false;
+    }
+    char text[2048] = {};
+    const Steinberg::int32 errorsBefore = access->GetLastPresetError(text, 1);
+    access->WaitForPresetJobs(kPresetTimeoutMs);
+    bool ok = operation(*access);
+    if (access->GetLastPresetError(text, sizeof(text)) != errorsBefore)
+    {
+        error = "the preset manager reported: " + juce::String(text);
+        ok = false;
+    }
+    else if (!ok)
+        error = "the operation failed";
+    access->release();
+    return ok;
+}
+} // namespace
+
+bool ListPresetLibrary(juce::AudioPluginInstance& plugin, juce::String& listing, juce::String& error)
+{
+    return RunLibraryOperation(plugin, error, [&](IPresetFileAccess& access) {
+        std::vector<char> buffer(size_t(access.ListLibrary(nullptr, 0)) + 1);
+        access.ListLibrary(buffer.data(), Steinberg::int32(buffer.size()));
+        listing = juce::String::fromUTF8(buffer.data());
+        return true;
+    });
+}
+
+bool ExportPresetArchive(juce::AudioPluginInstance& plugin, const juce::String& bank, const juce::String& type,
+                         const juce::String& name, const juce::File& archive, juce::String& error)
+{
+    return RunLibraryOperation(plugin, error, [&](IPresetFileAccess& access) {
+        return access.ExportPresetArchive(bank.toRawUTF8(), type.toRawUTF8(), name.toRawUTF8(),
+                                          archive.getFullPathName().toRawUTF8())
+               == Steinberg::kResultOk;
+    });
+}
+
+bool ImportPresetArchive(juce::AudioPluginInstance& plugin, const juce::File& archive, int answer, juce::String& error)
+{
+    return RunLibraryOperation(plugin, error, [&](IPresetFileAccess& access) {
+        return access.ImportPresetArchive(archive.getFullPathName().toRawUTF8(), answer) == Steinberg::kResultOk;
+    });
+}
 
 bool SavePresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error)
 {
