@@ -3,6 +3,7 @@
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Params/ParamValue.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/Preset/PresetQueries.h"
 #include "WrapperLib/src/VST3/IControllerProcessorNotifier.h"
 #include "WrapperLib/src/VST3/IUIThreadMessenger.h"
 #include "WrapperLib/src/VST3/ParamManagerInterface.h"
@@ -498,6 +499,12 @@ bool PresetManager::SavePreset(const NameString& bank, const NameString& type, c
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (mFileManager == nullptr)
         return false;
+    // The names become a folder and a file under "User": only legal names get there.
+    if (!PresetQueries::IsLegalName(bank) || !PresetQueries::IsLegalName(name) || type.GetLength() > 31)
+    {
+        ShowError("Error: the name of a bank, a type or a preset is not valid\n");
+        return false;
+    }
     if (selectAfterSave)
     {
         mPendingPresetName = name;

@@ -146,4 +146,31 @@ TEST_F(OperationsTest, AppendTypeCodesIsIdempotentAndNeverLosesAFile)
     OnGui([&] { result = Manager()->AppendTypeCodesToFileNames(N("All Banks")); });
     EXPECT_FALSE(result);
 }
+
+TEST_F(OperationsTest, SaveAsPresetSelectsTheSavedPresetAndRefusesIllegalNames)
+{
+    MakeLibrary();
+    const Strings before = Disk();
+    for (const auto& [bank, name] : std::vector<std::pair<std::string, std::string>>{
+             {"..", "x"}, {"A", ".."}, {"A/B", "x"}, {"", "x"}, {"A", ""}, {"All Banks", "x"}})
+    {
+        bool result = true;
+        OnGui([&] { result = Manager()->SavePreset(N(bank), N("Pad"), N(name), true); });
+        EXPECT_FALSE(result) << bank << " / " << name;
+    }
+    EXPECT_TRUE(mController->WaitIdle());
+    EXPECT_EQ(Disk(), before);
+
+    bool result = false;
+    OnGui([&] { result = Manager()->SavePreset(N("New Bank"), N("Pad"), N("Fresh"), true); });
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(mController->WaitIdle());
+    OnGui([&] { (*Holder())->WaitForBanks(); });
+    PresetInfo* current = nullptr;
+    OnGui([&] { current = Manager()->GetCurrentPreset(); });
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetName(), N("Fresh"));
+    EXPECT_EQ(current->GetType().GetName(), N("Pad"));
+    EXPECT_TRUE(juce::File(Lib("User/New Bank/Fresh.qrmp")).existsAsFile());
+}
 } // namespace Sylo::TestSupport
