@@ -111,6 +111,27 @@ TEST_F(OperationsTest, RenameTypeChangesOnlyTheTypeField)
     OnGui([&] { (*Holder())->WaitForBanks(); });
     EXPECT_EQ(Listing(), (Strings{"F:Fac/", "F:Fac/f1:Lead", "A/", "A/a1:Lead", "A/a2:Pad", "B/", "B/b1:Solo",
                                   "B/b2:Solo"}));
+    // A listed preset whose first block is not "PRUI" is left untouched and reported.
+    std::vector<uint8_t> junkFirst(mTemplate.begin(), mTemplate.begin() + 12);
+    const uint8_t junk[16] = {'J', 'U', 'N', 'K', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    junkFirst.insert(junkFirst.end(), junk, junk + 16);
+    junkFirst.insert(junkFirst.end(), mTemplate.begin() + 12, mTemplate.end());
+    int32_t riffSize;
+    std::memcpy(&riffSize, junkFirst.data() + 4, 4);
+    riffSize += 16;
+    std::memcpy(junkFirst.data() + 4, &riffSize, 4);
+    std::memset(junkFirst.data() + 40, 0, 64);
+    std::memcpy(junkFirst.data() + 40, u"Odd", 6);
+    WriteFileBytes(Lib("User/B/odd.qrmp"), junkFirst);
+    RescanAndWait();
+    const Strings listed = Listing();
+    ASSERT_NE(std::find(listed.begin(), listed.end(), "B/odd:Odd"), listed.end());
+    OnGui([&] { result = Manager()->RenameType(N("B"), N("Odd"), N("Other")); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ReadFileBytes(Lib("User/B/odd.qrmp")), junkFirst);
+    ASSERT_FALSE(mController->Errors().empty());
+    EXPECT_NE(mController->Errors().back().find(Lib("User/B/odd.qrmp")), std::string::npos);
+
     // Refused names.
     AssertCapture capture;
     OnGui([&] { result = Manager()->RenameType(N("B"), N("All Types"), N("X")); });
