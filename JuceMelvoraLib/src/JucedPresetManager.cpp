@@ -57,6 +57,12 @@ JucedPresetManager::JucedPresetManager(ParamManagerInterface* params, IUIThreadM
 {
 }
 
+JucedPresetManager::~JucedPresetManager()
+{
+    mPresetListCacheHolder = nullptr;
+    DestroyPresetListCache(std::move(mPresetListCache));
+}
+
 std::unique_ptr<IPresetListCache> JucedPresetManager::CreatePresetListCache()
 {
     PathString library;
