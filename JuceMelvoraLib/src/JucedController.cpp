@@ -1,12 +1,18 @@
 #include "JuceMelvoraLib/src/JucedController.h"
 
 #include "JuceMelvoraLib/src/JucedMessageThread.h"
+#include "JuceMelvoraLib/src/JucedPresetManager.h"
+#include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "JuceMelvoraLib/src/protection/ZlibChunkStreams.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -63,6 +69,20 @@ JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseContr
     if (!JucedMessageThread::IsToolkitInitialised())
         JucedMessageThread::InitialiseToolkit();
     mMailbox = std::make_shared<UiMailbox>(this);
+    // The compression streams of preset files: made by the first controller, deleted by the last.
+    SyloGzipStreamFactory::Acquire();
+    mPresetManager = std::make_unique<JucedPresetManager>(this, this, this);
+    // Until the editor's error dialog exists, errors go to standard output and are kept for our
+    // own hosts to read.
+    mPresetManager->SetErrorReporter([this](const std::string& text) {
+        {
+            std::lock_guard<std::mutex> lock(mErrorMutex);
+            mLastPresetError = text;
+            ++mPresetErrorCount;
+        }
+        std::printf("%s", text.c_str());
+        std::fflush(stdout);
+    });
     // Listed last: a construction that throws leaves no dangling entry behind.
     ActivePlugins().push_back(this);
 }
@@ -70,6 +90,7 @@ JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseContr
 JucedController::~JucedController()
 {
     StopUiMessages();
+    mPresetManager.reset();
     auto& plugins = ActivePlugins();
     const auto it = std::find(plugins.begin(), plugins.end(), this);
     SYLO_ASSERT(it != plugins.end());
@@ -77,6 +98,7 @@ JucedController::~JucedController()
         JucedMessageThread::ShutdownToolkit();
     if (it != plugins.end())
         plugins.erase(it);
+    SyloGzipStreamFactory::Release();
 }
 
 int32_t JucedController::GetActivePluginCount()
@@ -120,11 +142,195 @@ void JucedController::HandleUiMessage(int32_t type, int32_t, int32_t b, void*)
     switch (type)
     {
     case kUpdatePresetDisplay: UpdatePresetDisplay(); break;
-    case kGetEditorView: GetEditorView(); break;
-    case kPresetJobDone: OnPresetJobDone(b); break;
-    case kPresetJobFailed: OnPresetJobFailed(); break;
+    case kGetEditorView:
+        GetEditorView();
+        // The processor has answered: a preset asked for meanwhile starts now.
+        if (mPresetManager != nullptr)
+            mPresetManager->RunNextQueuedJob();
+        break;
+    case kPresetJobDone:
+        if (mPresetManager != nullptr)
+            mPresetManager->OnJobDone(b);
+        OnPresetJobDone(b);
+        break;
+    case kPresetJobFailed:
+        if (mPresetManager != nullptr)
+            mPresetManager->OnJobFailed();
+        OnPresetJobFailed();
+        break;
     default: SYLO_ASSERT(0); break;
     }
+}
+
+void JucedController::StartPresetManager()
+{
+    mPresetManager->Initialize();
+    mPresetManager->LoadPreferences();
+}
+
+void JucedController::StopPresetManager()
+{
+    mPresetManager->Shutdown();
+}
+
+void JucedController::OnPresetAcknowledged()
+{
+    mPresetManager->OnProcessorAnswer();
+}
+
+namespace
+{
+PathString PathFromUtf8(const char* path)
+{
+    return FromJuceString<1024>(juce::String::fromUTF8(path != nullptr ? path : ""));
+}
+} // namespace
+
+Steinberg::tresult PLUGIN_API JucedController::SavePresetToFile(const char* path)
+{
+    return mPresetManager->SavePresetFile(PathFromUtf8(path)) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+}
+
+Steinberg::tresult PLUGIN_API JucedController::LoadPresetFromFile(const char* path)
+{
+    return mPresetManager->LoadPresetFile(PathFromUtf8(path)) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+}
+
+Steinberg::tresult PLUGIN_API JucedController::WaitForPresetJobs(Steinberg::int32 timeoutMs)
+{
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, timeoutMs));
+    while (!mPresetManager->IsIdle())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return Steinberg::kResultFalse;
+        // On the toolkit's own thread the completions must be dispatched here.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        else
+            juce::Thread::sleep(5);
+    }
+    return Steinberg::kResultTrue;
+}
+
+Steinberg::int32 PLUGIN_API JucedController::GetLastPresetError(char* buffer, Steinberg::int32 size)
+{
+    std::lock_guard<std::mutex> lock(mErrorMutex);
+    if (buffer != nullptr && size > 0)
+    {
+        const size_t n = std::min(mLastPresetError.size(), size_t(size - 1));
+        std::memcpy(buffer, mLastPresetError.data(), n);
+        buffer[n] = 0;
+    }
+    return mPresetErrorCount;
+}
+
+namespace
+{
+// Runs work on the toolkit's thread, where the library operations and the list live.
+void RunOnToolkitThread(const std::function<void()>& work)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+    {
+        work();
+        return;
+    }
+    manager->callFunctionOnMessageThread(
+        [](void* w) -> void* {
+            (*static_cast<const std::function<void()>*>(w))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*>(&work));
+}
+
+// The answers of one library operation asked for by our own hosts.
+class FixedDialogs : public IPresetDialogs
+{
+public:
+    FixedDialogs(std::string archive, int answer) : mArchive(std::move(archive)), mAnswer(answer) {}
+    bool ChooseExportFile(std::string& path) override { path = mArchive; return !path.empty(); }
+    bool ChooseImportFile(std::string& path) override { path = mArchive; return !path.empty(); }
+    int AskOverwrite(const std::string&) override { return mAnswer; }
+    void ShowMessage(const std::string& title, const std::string& text) override { mMessage = title + ": " + text; }
+    std::string mMessage;
+
+private:
+    std::string mArchive;
+    int mAnswer;
+};
+
+NameString NameFromUtf8(const char* text)
+{
+    return FromJuceString<128>(juce::String::fromUTF8(text != nullptr ? text : ""));
+}
+} // namespace
+
+Steinberg::int32 PLUGIN_API JucedController::ListLibrary(char* buffer, Steinberg::int32 size)
+{
+    std::string text;
+    RunOnToolkitThread([&] {
+        IPresetListCache** holder = mPresetManager->GetPresetListCacheHolder();
+        if (holder == nullptr || *holder == nullptr)
+            return;
+        for (const BankInfo* bank : (*holder)->WaitForBanks())
+        {
+            const juce::String bankName = ToJuceString(bank->GetName());
+            text += ("bank\t" + bankName + "\t" + (bank->IsFactory() ? "F" : "U") + "\n").toStdString();
+            for (const PresetInfo* preset : bank->GetPresets())
+                text += ("preset\t" + bankName + "\t" + ToJuceString(preset->GetName()) + "\t"
+                         + ToJuceString(preset->GetType().GetName()) + "\n")
+                            .toStdString();
+        }
+    });
+    if (buffer != nullptr && size > 0)
+    {
+        const size_t n = std::min(text.size(), size_t(size - 1));
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = 0;
+    }
+    return Steinberg::int32(text.size() + 1);
+}
+
+Steinberg::tresult PLUGIN_API JucedController::ExportPresetArchive(const char* bank, const char* type,
+                                                                   const char* name, const char* archive)
+{
+    bool done = false;
+    FixedDialogs dialogs(archive != nullptr ? archive : "", IPresetDialogs::kKeepLocal);
+    RunOnToolkitThread([&] {
+        IPresetDialogs* previous = mPresetManager->GetDialogs();
+        mPresetManager->SetDialogs(&dialogs);
+        done = mPresetManager->ExportPresets(NameFromUtf8(bank), NameFromUtf8(type), NameFromUtf8(name));
+        mPresetManager->SetDialogs(previous);
+    });
+    if (!dialogs.mMessage.empty())
+        mPresetManager->ReportError(dialogs.mMessage);
+    return done ? Steinberg::kResultOk : Steinberg::kResultFalse;
+}
+
+Steinberg::tresult PLUGIN_API JucedController::ImportPresetArchive(const char* archive, Steinberg::int32 answer)
+{
+    FixedDialogs dialogs(archive != nullptr ? archive : "", int(answer));
+    RunOnToolkitThread([&] {
+        IPresetDialogs* previous = mPresetManager->GetDialogs();
+        mPresetManager->SetDialogs(&dialogs);
+        mPresetManager->ImportPresets();
+        // The rescan that follows lists what came in.
+        if (IPresetListCache** holder = mPresetManager->GetPresetListCacheHolder(); holder && *holder)
+            (*holder)->WaitForBanks();
+        mPresetManager->SetDialogs(previous);
+    });
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API JucedController::queryInterface(const Steinberg::TUID iid, void** obj)
+{
+    if (IPresetFileAccess::IsIid(iid))
+    {
+        addRef();
+        *obj = static_cast<IPresetFileAccess*>(this);
+        return Steinberg::kResultOk;
+    }
+    return BaseController::queryInterface(iid, obj);
 }
 
 std::u16string JucedController::GetDisplayText(ParamId id, int32_t kind)

@@ -1,15 +1,19 @@
 #pragma once
 // The edit controller on the GUI toolkit: the process-wide list of live controllers and the
 // toolkit's lifetime, GUI-thread messages, and the parameter tooltip rule.
+#include "WrapperLib/src/Preset/IPresetFileAccess.h"
 #include "WrapperLib/src/VST3/BaseController.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Sylo
 {
-class JucedController : public BaseController
+class JucedPresetManager;
+
+class JucedController : public BaseController, public IPresetFileAccess
 {
 public:
     explicit JucedController(PotardMappingFactory* curveFactory);
@@ -41,7 +45,27 @@ public:
 
     Steinberg::tresult PLUGIN_API terminate() SMTG_OVERRIDE;
 
+    // The preset manager (made with the controller, started by initialize, stopped by terminate).
+    JucedPresetManager* GetPresetManager() { return mPresetManager.get(); }
+
+    // IPresetFileAccess
+    Steinberg::tresult PLUGIN_API SavePresetToFile(const char* path) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API LoadPresetFromFile(const char* path) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API WaitForPresetJobs(Steinberg::int32 timeoutMs) SMTG_OVERRIDE;
+    Steinberg::int32 PLUGIN_API GetLastPresetError(char* buffer, Steinberg::int32 size) SMTG_OVERRIDE;
+    Steinberg::int32 PLUGIN_API ListLibrary(char* buffer, Steinberg::int32 size) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API ExportPresetArchive(const char* bank, const char* type, const char* name,
+                                                      const char* archive) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API ImportPresetArchive(const char* archive, Steinberg::int32 answer) SMTG_OVERRIDE;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
+    Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return BaseController::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE { return BaseController::release(); }
+
 protected:
+    void StartPresetManager() override;
+    void StopPresetManager() override;
+    void OnPresetAcknowledged() override;
     bool IsGuiThread() const override;
 
     // The display text of a parameter (kString256 display value) of a mapping kind.
@@ -57,5 +81,9 @@ protected:
 private:
     class UiMailbox;
     std::shared_ptr<UiMailbox> mMailbox;
+    std::unique_ptr<JucedPresetManager> mPresetManager;
+    std::mutex mErrorMutex;
+    std::string mLastPresetError;
+    int32_t mPresetErrorCount = 0;
 };
 } // namespace Sylo

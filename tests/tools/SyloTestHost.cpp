@@ -206,7 +206,12 @@ using namespace Sylo::TestHost;
 
 int Usage()
 {
-    std::cerr << "usage: SyloTestHost describe|params|render|demo|check <bundle> ..." << std::endl;
+    std::cerr << "usage: SyloTestHost describe|params|render|demo|check <bundle> ...\n"
+                 "       SyloTestHost save-preset <bundle> <file> [id=value ...]\n"
+                 "       SyloTestHost load-preset <bundle> <file>\n"
+                 "       SyloTestHost list-library <bundle>\n"
+                 "       SyloTestHost export-presets <bundle> <archive> [bank [type [name]]]\n"
+                 "       SyloTestHost import-presets <bundle> <archive> [overwrite|overwrite-all|keep-local|keep-all]" << std::endl;
     return 2;
 }
 
@@ -300,6 +305,98 @@ RenderSettings DemoPhrase()
     return s;
 }
 
+// save-preset: sets the given parameters (id=value, normalised), lets one block deliver them and
+// saves the sound as a preset file. load-preset: loads a preset file and prints every parameter.
+int DoPreset(const juce::String& bundle, const juce::File& file, bool save, int argc, char* argv[])
+{
+    Loaded loaded;
+    juce::String error;
+    if (!Load(bundle, 48000.0, 256, loaded, error))
+    {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    auto& plugin = *loaded.mInstance;
+    if (save)
+    {
+        for (int i = 4; i < argc; ++i)
+        {
+            const juce::String assignment = argv[i];
+            const int id = assignment.upToFirstOccurrenceOf("=", false, false).getIntValue();
+            const float value = assignment.fromFirstOccurrenceOf("=", false, false).getFloatValue();
+            for (auto* p : plugin.getParameters())
+                if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+                    if (hosted->getParameterID().getIntValue() == id)
+                        p->setValueNotifyingHost(value);
+        }
+        juce::AudioBuffer<float> warmUp;
+        RenderSettings s;
+        s.mSeconds = 0.05;
+        if (!Render(plugin, s, warmUp, error) || !SavePresetFile(plugin, file, error))
+        {
+            std::cerr << error << std::endl;
+            return 1;
+        }
+        std::cout << "saved " << file.getFullPathName() << " (" << file.getSize() << " bytes)" << std::endl;
+        return 0;
+    }
+    if (!LoadPresetFile(plugin, file, error))
+    {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    for (auto* p : plugin.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+            std::cout << hosted->getParameterID() << " " << p->getValue() << " " << p->getName(64) << std::endl;
+    return 0;
+}
+
+// list-library: prints the library as the plug-in lists it. export-presets <archive> [bank [type
+// [name]]]: writes the user presets that match into an archive. import-presets <archive>
+// [overwrite|overwrite-all|keep-local|keep-all]: imports an archive, then prints the library.
+int DoLibrary(const juce::String& bundle, const juce::String& command, int argc, char* argv[])
+{
+    Loaded loaded;
+    juce::String error;
+    if (!Load(bundle, 48000.0, 256, loaded, error))
+    {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    auto& plugin = *loaded.mInstance;
+    const auto arg = [&](int i) { return i < argc ? juce::String::fromUTF8(argv[i]) : juce::String(); };
+    bool ok = true;
+    if (command == "export-presets")
+    {
+        if (argc < 4)
+            return Usage();
+        const juce::File archive = juce::File::getCurrentWorkingDirectory().getChildFile(arg(3));
+        ok = ExportPresetArchive(plugin, arg(4), arg(5), arg(6), archive, error);
+        if (ok)
+            std::cout << "exported" << std::endl;
+    }
+    else if (command == "import-presets")
+    {
+        if (argc < 4)
+            return Usage();
+        const juce::StringArray answers{"overwrite", "overwrite-all", "keep-local", "keep-all"};
+        const int answer = arg(4).isEmpty() ? 0 : answers.indexOf(arg(4));
+        if (answer < 0)
+            return Usage();
+        ok = ImportPresetArchive(plugin, juce::File::getCurrentWorkingDirectory().getChildFile(arg(3)), answer, error);
+    }
+    juce::String listing;
+    if (ok && command != "export-presets")
+        ok = ListPresetLibrary(plugin, listing, error);
+    if (!ok)
+    {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    std::cout << listing;
+    return 0;
+}
+
 int DoCheck(const juce::String& bundle, const juce::StringArray& only)
 {
     CheckContext context;
@@ -365,6 +462,15 @@ int main(int argc, char* argv[])
         }
         return DoRender(bundle, juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]), settings);
     }
+    if (command == "save-preset" || command == "load-preset")
+    {
+        if (argc < 4)
+            return Usage();
+        return DoPreset(bundle, juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]),
+                        command == "save-preset", argc, argv);
+    }
+    if (command == "list-library" || command == "export-presets" || command == "import-presets")
+        return DoLibrary(bundle, command, argc, argv);
     if (command == "check")
     {
         juce::StringArray only;

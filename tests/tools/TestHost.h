@@ -47,6 +47,18 @@ bool AllFinite(const juce::AudioBuffer<float>& audio);
 // Fundamental frequency of a channel segment (autocorrelation refined by parabolic interpolation).
 double EstimatePitch(const float* data, int length, double sampleRate, double minHz = 30.0, double maxHz = 5000.0);
 
+// Preset files through the controller's preset manager (the plug-in's private preset-file access):
+// the current sound saved as a preset file, or a preset file loaded; both wait until the preset
+// manager is idle and fail with the error text the manager showed.
+bool SavePresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
+bool LoadPresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
+// The preset library as the plug-in's list cache sees it (lines "bank<TAB>name<TAB>F|U" and
+// "preset<TAB>bank<TAB>name<TAB>type"), and its export and import archives.
+bool ListPresetLibrary(juce::AudioPluginInstance& plugin, juce::String& listing, juce::String& error);
+bool ExportPresetArchive(juce::AudioPluginInstance& plugin, const juce::String& bank, const juce::String& type,
+                         const juce::String& name, const juce::File& archive, juce::String& error);
+bool ImportPresetArchive(juce::AudioPluginInstance& plugin, const juce::File& archive, int answer, juce::String& error);
+
 // The checks CI runs; each reports its failures and returns false on any.
 struct CheckContext
 {

@@ -507,6 +507,7 @@ bool BaseController::ReceiveNotification(int32_t code)
     switch (code)
     {
     case kAcknowledged:
+        OnPresetAcknowledged();
         SendNotification(kFollowUp);
         PostUiMessage(kGetEditorView, 0, 0, nullptr);
         return true;

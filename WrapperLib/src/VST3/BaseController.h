@@ -132,6 +132,8 @@ protected:
     // The preset manager's start (first scan, preferences) and stop (save preferences, worker).
     virtual void StartPresetManager() {}
     virtual void StopPresetManager() {}
+    // The processor acknowledged an applied preset (on the thread that delivers its message).
+    virtual void OnPresetAcknowledged() {}
     // Releases the editor view until it is gone.
     void ReleaseEditorView();
 

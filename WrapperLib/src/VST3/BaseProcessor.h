@@ -64,6 +64,10 @@ public:
     // host parameter its default and lets the mapper push them all into the kernel's queues.
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
 
+    // --- FUnknown: a query for the controller's preset-file access goes on to the connected
+    // controller (our own hosts reach the preset manager through the processor).
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
+
     // --- IComponent
     Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) SMTG_OVERRIDE;

@@ -2,6 +2,7 @@
 #include "WrapperLib/src/VST3/BaseProcessor.h"
 
 #include "SharedSources/SyloAssert.h"
+#include "WrapperLib/src/Preset/IPresetFileAccess.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
 #include <cstdio>
@@ -66,6 +67,13 @@ bool BaseProcessor::HandleInternalParamMessage(const void* data, uint32_t size)
     if (poolLow)
         SendNotification(kMessagePoolLow);
     return true;
+}
+
+Steinberg::tresult PLUGIN_API BaseProcessor::queryInterface(const Steinberg::TUID iid, void** obj)
+{
+    if (IPresetFileAccess::IsIid(iid) && getPeer() != nullptr)
+        return getPeer()->queryInterface(iid, obj);
+    return AudioEffect::queryInterface(iid, obj);
 }
 
 bool BaseProcessor::ReceiveNotification(int32_t code)

@@ -2,6 +2,7 @@
 // A controller under test with a recording host: the component handler records edits and restart
 // requests; the controller records its pauses and the values it would send to the processor
 // instead of sleeping and sending.
+#include "JuceMelvoraLib/src/JucedPresetManager.h"
 #include "src/StaticLib/SyloController.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -96,6 +97,9 @@ public:
     // These tests start from the descriptors' defaults; the embedded initial state has tests of its
     // own (state suite).
     void RestoreDefaultStates() override {}
+    // Nor do they load the preferences that an earlier test saved (MIDI assignments would leak
+    // from one test into the next).
+    void StartPresetManager() override { GetPresetManager()->Initialize(); }
 
     void Pause(uint32_t milliseconds) override
     {

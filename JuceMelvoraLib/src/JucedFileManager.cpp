@@ -1,0 +1,242 @@
+#include "JuceMelvoraLib/src/JucedFileManager.h"
+
+#include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "SharedSources/SyloAssert.h"
+#include "WrapperLib/src/Preset/FileExceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Steinberg::IBStream;
+
+namespace Sylo
+{
+namespace
+{
+std::string ToNative(const PathString& path)
+{
+    return ToJuceString(path).toStdString();
+}
+
+void SetPath(PathString& out, const juce::String& text)
+{
+    SetFromJuceString(out, text);
+}
+
+juce::File SpecialLocation(int32_t kind)
+{
+    using juce::File;
+    switch (kind)
+    {
+    case kUserDocumentsFolder: return File::getSpecialLocation(File::userDocumentsDirectory);
+    case kUserDesktopFolder: return File::getSpecialLocation(File::userDesktopDirectory);
+    case kUserApplicationDataFolder: return File::getSpecialLocation(File::userApplicationDataDirectory);
+    case kCommonApplicationDataFolder: return File::getSpecialLocation(File::commonApplicationDataDirectory);
+    case kTemporaryFolder: return File::getSpecialLocation(File::tempDirectory);
+    case kPluginFile:
+    case kPluginFile2:
+    case kPluginFile3: return File::getSpecialLocation(File::currentExecutableFile);
+    case kHostProgramFile: return File::getSpecialLocation(File::hostApplicationPath);
+    case kProgramFilesFolder: return File::getSpecialLocation(File::globalApplicationsDirectory);
+    case kUserMusicFolder: return File::getSpecialLocation(File::userMusicDirectory);
+    case kUserMoviesFolder: return File::getSpecialLocation(File::userMoviesDirectory);
+    case kMakerFolder: return JucedFileManager::GetDataHome().getChildFile(JucedFileManager::kMakerFolderName);
+    case kProductFolder: return SpecialLocation(kMakerFolder).getChildFile(JucedFileManager::kProductFolderName);
+    case kPresetLibraryFolder:
+        return SpecialLocation(kProductFolder).getChildFile(JucedFileManager::kPresetLibraryFolderName);
+    default: return File::getSpecialLocation(File::userHomeDirectory);
+    }
+}
+
+bool DeleteFilesBelow(const std::string& folder)
+{
+    juce::Array<juce::File> entries = JucedFileManager::ListFolderSorted(juce::File(juce::String(folder)), true, true);
+    for (const juce::File& entry : entries)
+    {
+        const std::string native = entry.getFullPathName().toStdString();
+        struct stat info;
+        if (::lstat(native.c_str(), &info) != 0)
+            return false;
+        if (S_ISDIR(info.st_mode))
+        {
+            if (!DeleteFilesBelow(native))
+                return false;
+        }
+        else if (::unlink(native.c_str()) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool DeleteTree(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlink(path.c_str()) == 0;
+    bool ok = true;
+    for (const juce::File& entry : JucedFileManager::ListFolderSorted(juce::File(juce::String(path)), true, true))
+        ok = DeleteTree(entry.getFullPathName().toStdString()) && ok;
+    return ::rmdir(path.c_str()) == 0 && ok;
+}
+} // namespace
+
+juce::File JucedFileManager::GetDataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return juce::File(juce::String::fromUTF8(xdg));
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/share");
+}
+
+juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& folder, bool files, bool folders)
+{
+    juce::Array<juce::File> result;
+    const std::string native = folder.getFullPathName().toStdString();
+    DIR* dir = ::opendir(native.c_str());
+    if (dir == nullptr)
+        return result;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string full = native + "/" + name;
+        struct stat info;
+        if (::lstat(full.c_str(), &info) != 0)
+            continue;
+        const bool isFolder = S_ISDIR(info.st_mode);
+        if ((isFolder && folders) || (!isFolder && files))
+            result.add(juce::File(juce::String::fromUTF8(full.c_str())));
+    }
+    ::closedir(dir);
+    std::sort(result.begin(), result.end(), [](const juce::File& a, const juce::File& b) {
+        const int order = a.getFileName().compareIgnoreCase(b.getFileName());
+        return order != 0 ? order < 0 : a.getFileName().compare(b.getFileName()) < 0;
+    });
+    return result;
+}
+
+IBStream* JucedFileManager::OpenInputStream(const PathString& path)
+{
+    if (path.IsEmpty())
+        throw ECantOpenFile(path, ENOENT);
+    const std::string native = ToNative(path);
+    struct stat info;
+    if (::stat(native.c_str(), &info) != 0)
+        throw ECantOpenFile(path, errno);
+    if (S_ISDIR(info.st_mode))
+        throw ECantOpenFile(path, EISDIR);
+    return new JucedFileInputStream(juce::File(ToJuceString(path)));
+}
+
+IBStream* JucedFileManager::OpenOutputStream(const PathString& path, bool deleteExisting)
+{
+    const std::string native = ToNative(path);
+    // The old file goes when the new one takes its name; only a folder in the way is an error.
+    struct stat info;
+    if (deleteExisting && ::lstat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw ECantDeleteFile(path, EISDIR);
+    return new JucedFileOutputStream(path);
+}
+
+void JucedFileManager::CloseInputStream(IBStream* stream)
+{
+    auto* input = dynamic_cast<JucedFileInputStream*>(stream);
+    if (!SYLO_ASSERT(input != 0))
+        return;
+    input->release();
+}
+
+void JucedFileManager::CloseOutputStream(IBStream* stream)
+{
+    auto* output = dynamic_cast<JucedFileOutputStream*>(stream);
+    if (!SYLO_ASSERT(output != 0))
+        return;
+    const bool shortWrite = output->HasFailed();
+    int32_t error = 0;
+    const bool stored = output->Commit(error);
+    output->release();
+    if (!stored)
+        throw ECantSaveData(shortWrite ? ECantSaveData::kShortWrite : ECantSaveData::kNotStored);
+}
+
+void JucedFileManager::AbandonOutputStream(IBStream* stream)
+{
+    auto* output = dynamic_cast<JucedFileOutputStream*>(stream);
+    if (!SYLO_ASSERT(output != 0))
+        return;
+    output->release();
+}
+
+bool JucedFileManager::CreateFolder(const PathString& path, bool& existed)
+{
+    existed = false;
+    const juce::File folder(ToJuceString(path));
+    if (folder.isDirectory())
+    {
+        existed = true;
+        return false;
+    }
+    if (path.IsEmpty())
+        return false;
+    return folder.createDirectory().wasOk() && folder.isDirectory();
+}
+
+bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
+{
+    if (path.IsEmpty())
+        return false;
+    const std::string native = ToNative(path);
+    struct stat info;
+    if (::lstat(native.c_str(), &info) != 0)
+        return false;
+    if (recursive)
+        return S_ISDIR(info.st_mode) && DeleteTree(native);
+    return !S_ISDIR(info.st_mode) && ::unlink(native.c_str()) == 0;
+}
+
+bool JucedFileManager::DeleteFilesInFolder(const PathString& folder)
+{
+    if (folder.IsEmpty())
+        return false;
+    return DeleteFilesBelow(ToNative(folder));
+}
+
+void JucedFileManager::GetPathSeparator(UnicodeString<2>& separator)
+{
+    separator.Set(u"/", 1);
+}
+
+void JucedFileManager::GetLastStatePaths(PathString& controllerPath, PathString& processorPath)
+{
+    const juce::File product = SpecialLocation(kProductFolder);
+    SetPath(controllerPath, product.getChildFile(juce::String(kLastStateFileStem) + "c").getFullPathName());
+    SetPath(processorPath, product.getChildFile(juce::String(kLastStateFileStem) + "p").getFullPathName());
+}
+
+void JucedFileManager::GetPreferencesFilePath(PathString& path)
+{
+    SetPath(path, SpecialLocation(kProductFolder).getChildFile(kPreferencesFileName).getFullPathName());
+}
+
+void JucedFileManager::GetSpecialFolderPath(int32_t kind, PathString& path)
+{
+    SetPath(path, SpecialLocation(kind).getFullPathName());
+}
+
+bool JucedFileManager::FileExists(const PathString& path)
+{
+    return !path.IsEmpty() && juce::File(ToJuceString(path)).existsAsFile();
+}
+
+bool JucedFileManager::FolderExists(const PathString& path)
+{
+    return !path.IsEmpty() && juce::File(ToJuceString(path)).isDirectory();
+}
+} // namespace Sylo

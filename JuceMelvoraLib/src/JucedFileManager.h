@@ -1,0 +1,40 @@
+#pragma once
+// The file manager on the toolkit and the system's file calls. Stateless: the GUI thread and the
+// preset worker use it at the same time.
+#include "WrapperLib/src/Preset/IFileManager.h"
+
+#include <juce_core/juce_core.h>
+
+namespace Sylo
+{
+class JucedFileManager : public IFileManager
+{
+public:
+    static constexpr const char* kMakerFolderName = "Melvora";
+    static constexpr const char* kProductFolderName = "Vantorin Qorm V";
+    static constexpr const char* kPresetLibraryFolderName = "Preset Library";
+    static constexpr const char* kPreferencesFileName = "plugin.pref";
+    static constexpr const char* kLastStateFileStem = "Vantorin Qorm V_Last.state";
+
+    Steinberg::IBStream* OpenInputStream(const PathString& path) override;
+    Steinberg::IBStream* OpenOutputStream(const PathString& path, bool deleteExisting) override;
+    void CloseInputStream(Steinberg::IBStream* stream) override;
+    void CloseOutputStream(Steinberg::IBStream* stream) override;
+    bool CreateFolder(const PathString& path, bool& existed) override;
+    bool DeletePath(const PathString& path, bool recursive) override;
+    bool DeleteFilesInFolder(const PathString& folder) override;
+    void GetPathSeparator(UnicodeString<2>& separator) override;
+    void GetLastStatePaths(PathString& controllerPath, PathString& processorPath) override;
+    void GetPreferencesFilePath(PathString& path) override;
+    void GetSpecialFolderPath(int32_t kind, PathString& path) override;
+    void AbandonOutputStream(Steinberg::IBStream* stream) override;
+    bool FileExists(const PathString& path) override;
+    bool FolderExists(const PathString& path) override;
+
+    // The data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+    static juce::File GetDataHome();
+    // The entries of a folder (files and folders, no "." or ".."), sorted without regard to case
+    // so that no order depends on the file system.
+    static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders);
+};
+} // namespace Sylo

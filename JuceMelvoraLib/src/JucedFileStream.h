@@ -1,0 +1,88 @@
+#pragma once
+// VST3 streams over the toolkit's streams and files.
+#include "JuceMelvoraLib/src/JucedStreamBase.h"
+#include "WrapperLib/src/Preset/UnicodeString.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace Sylo
+{
+// Reads a toolkit input stream (deleted with this stream when owned). Writing is refused.
+class JucedInputStream : public JucedStreamBase
+{
+public:
+    JucedInputStream(juce::InputStream* source, bool owned);
+    ~JucedInputStream() override;
+
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
+                                       Steinberg::int32* numBytesRead) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes,
+                                        Steinberg::int32* numBytesWritten) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode,
+                                       Steinberg::int64* result) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) SMTG_OVERRIDE;
+
+private:
+    juce::InputStream* mSource;
+    bool mOwned;
+};
+
+// Reads one file from its start.
+class JucedFileInputStream : public JucedInputStream
+{
+public:
+    explicit JucedFileInputStream(const juce::File& file);
+};
+
+// Writes one file safely: the bytes go to a new file in the same folder, which takes the file's
+// name only in Commit, after every byte reached the disk. A stream deleted without a successful
+// Commit removes its new file and leaves the old one as it was.
+class JucedFileOutputStream : public JucedStreamBase
+{
+public:
+    // Creates the parent folders (ECantCreateDir with the parent's path) and the new file
+    // (ECantOpenFile with the path).
+    explicit JucedFileOutputStream(const UnicodeString<1024>& path);
+    ~JucedFileOutputStream() override;
+
+    // Flushes, checks and closes the new file, then puts it in place; false (nothing replaced,
+    // new file removed) when any step failed. errorCode receives the error number.
+    bool Commit(int32_t& errorCode);
+    bool HasFailed() const { return mFailed; }
+
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
+                                       Steinberg::int32* numBytesRead) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes,
+                                        Steinberg::int32* numBytesWritten) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode,
+                                       Steinberg::int64* result) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) SMTG_OVERRIDE;
+
+    static constexpr size_t kBufferSize = 16384;
+
+private:
+    void Discard();
+
+    std::string mTargetPath;
+    std::string mTempPath;
+    std::unique_ptr<juce::FileOutputStream> mStream;
+    juce::int64 mHighWater = 0; // the end of the bytes written so far
+    bool mFailed = false;
+    bool mCommitted = false;
+};
+
+// Paths: UTF-16 to the toolkit's text and back.
+juce::String ToJuceString(const BaseUnicodeString& text);
+// Sets text from the toolkit's text (all its UTF-16 units); false (reported, text cleared) when it
+// does not fit.
+bool SetFromJuceString(BaseUnicodeString& text, const juce::String& source);
+template <uint16_t N>
+UnicodeString<N> FromJuceString(const juce::String& source)
+{
+    UnicodeString<N> text;
+    SetFromJuceString(text, source);
+    return text;
+}
+} // namespace Sylo

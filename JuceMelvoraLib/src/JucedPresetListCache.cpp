@@ -1,0 +1,178 @@
+#include "JuceMelvoraLib/src/JucedPresetListCache.h"
+
+#include "JuceMelvoraLib/src/JucedFileManager.h"
+#include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/Preset/PresetManager.h"
+
+#include <thread>
+
+namespace Sylo
+{
+JucedPresetListCache::JucedPresetListCache(PresetManager* owner, const PathString& libraryPath,
+                                           const juce::String& extension)
+    : IPresetListCache(owner, libraryPath),
+      mManager(owner),
+      mExtension(extension),
+      mPresetWildcard("*" + extension),
+      mFilter(mPresetWildcard, "*", "preset files"),
+      mDirectoryList(&mFilter, mScanThread)
+{
+    mScanThread.startThread(juce::Thread::Priority::background);
+    mDirectoryList.addChangeListener(this);
+    mAlive = std::make_shared<std::atomic<JucedPresetListCache*>>(this);
+}
+
+JucedPresetListCache::~JucedPresetListCache()
+{
+    mAlive->store(nullptr);
+    mDirectoryList.removeChangeListener(this);
+    mDirectoryList.clear();
+    mScanThread.stopThread(-1);
+}
+
+bool JucedPresetListCache::Refresh()
+{
+    const juce::File library(ToJuceString(mLibraryPath));
+    mLibraryExists = library.isDirectory();
+    if (!mLibraryExists && !library.createDirectory().wasOk())
+    {
+        mIsBusy = false;
+        return false;
+    }
+    mIsBusy = true;
+    // The directory list and the banks belong to the GUI thread.
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+    {
+        StartScan();
+        return true;
+    }
+    std::shared_ptr<std::atomic<JucedPresetListCache*>> alive = mAlive;
+    if (!juce::MessageManager::callAsync([alive] {
+            if (JucedPresetListCache* cache = alive->load())
+                cache->StartScan();
+        }))
+        StartScan(); // no toolkit loop any more: nothing else touches the list
+    return true;
+}
+
+void JucedPresetListCache::StartScan()
+{
+    const juce::File library(ToJuceString(mLibraryPath));
+    if (library.getNumberOfChildFiles(juce::File::findDirectories) == 0)
+    {
+        mScanPending = false;
+        mDirectoryList.clear();
+        Rebuild();
+        return;
+    }
+    if (!mDirectoryList.getDirectory().getFullPathName().equalsIgnoreCase(library.getFullPathName()))
+        mDirectoryList.clear();
+    mDirectoryList.setDirectory(library, true, true);
+    mScanPending = true;
+    mDirectoryList.refresh();
+}
+
+const std::vector<BankInfo*>& JucedPresetListCache::WaitForBanks()
+{
+    while (!IsReady())
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(kWaitSliceMs);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return mBanks;
+}
+
+void JucedPresetListCache::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (source == &mDirectoryList && mScanPending && !mDirectoryList.isStillLoading())
+    {
+        mScanPending = false;
+        Rebuild();
+    }
+}
+
+bool JucedPresetListCache::IsPresetFile(const juce::File& file) const
+{
+    // ".QRMP" files copied from another system are presets too.
+    return file.getFileName().endsWithIgnoreCase(mExtension) && file.getFileName().length() > mExtension.length();
+}
+
+void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
+{
+    LoaderSaverInFile* loader = mManager != nullptr ? mManager->GetLoaderSaver() : nullptr;
+    for (const juce::File& folder : JucedFileManager::ListFolderSorted(top, false, true))
+    {
+        juce::Array<juce::File> presets;
+        bool holdsAnything = false;
+        for (const juce::File& entry : JucedFileManager::ListFolderSorted(folder, true, true))
+        {
+            holdsAnything = true;
+            if (!entry.isDirectory() && IsPresetFile(entry))
+                presets.add(entry);
+        }
+        if (presets.isEmpty())
+        {
+            // Only a truly empty user bank folder goes; anything else the user keeps stays.
+            if (!factory && !holdsAnything)
+                folder.deleteFile();
+            continue;
+        }
+        const NameString bankName = FromJuceString<128>(folder.getFileName());
+        if (bankName.IsEmpty() || bankName.GetLength() > kMaxNameLength)
+            continue;
+        bool listed = false;
+        for (const BankInfo* bank : mBanks)
+            listed = listed || bank->GetName() == bankName;
+        if (listed)
+            continue;
+        auto* bank = new BankInfo(bankName, factory);
+        mBanks.push_back(bank);
+        for (const juce::File& file : presets)
+        {
+            const juce::String stem = file.getFileName().dropLastCharacters(mExtension.length());
+            const NameString name = FromJuceString<128>(stem);
+            if (name.IsEmpty() || name.GetLength() > kMaxNameLength)
+                continue;
+            NameString type;
+            try
+            {
+                if (loader == nullptr || !loader->ReadPresetType(FromJuceString<1024>(file.getFullPathName()), type))
+                    continue;
+            }
+            catch (const std::exception&)
+            {
+                continue; // cannot be opened
+            }
+            bank->AddPreset(new PresetInfo(name, type));
+        }
+    }
+}
+
+void JucedPresetListCache::Rebuild()
+{
+    ClearBanks();
+    bool hasFactory = false;
+    bool hasUser = false;
+    for (int i = 0; i < mDirectoryList.getNumFiles(); ++i)
+    {
+        const juce::File entry = mDirectoryList.getFile(i);
+        if (!entry.isDirectory())
+            continue;
+        hasFactory = hasFactory || entry.getFileName() == "Factory";
+        hasUser = hasUser || entry.getFileName() == "User";
+    }
+    const juce::File library(ToJuceString(mLibraryPath));
+    // Factory banks first, so that a user bank of the same name is the one left out.
+    if (hasFactory)
+        AddBanks(library.getChildFile("Factory"), true);
+    if (hasUser)
+        AddBanks(library.getChildFile("User"), false);
+    mIsBusy = false;
+    if (mOwner != nullptr)
+        mOwner->OnPresetListChanged();
+}
+} // namespace Sylo

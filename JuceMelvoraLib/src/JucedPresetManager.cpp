@@ -1,0 +1,460 @@
+#include "JuceMelvoraLib/src/JucedPresetManager.h"
+
+#include "JuceMelvoraLib/src/JucedFileManager.h"
+#include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "JuceMelvoraLib/src/JucedPresetListCache.h"
+#include "SharedSources/SyloAssert.h"
+#include "WrapperLib/src/Preset/FileExceptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "JuceMelvoraLib/src/JucedMessageThread.h"
+
+#include <juce_events/juce_events.h>
+
+namespace Sylo
+{
+namespace
+{
+bool JucedMessageThreadRunning()
+{
+    return JucedMessageThread::IsRunning() || juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+}
+} // namespace
+
+JucedPresetWorkerThread::JucedPresetWorkerThread(IPresetWorkerThreadClient* client, int32_t kind)
+    : juce::Thread("Preset Worker Thread"), mClient(client), mKind(kind)
+{
+    startThread();
+}
+
+JucedPresetWorkerThread::~JucedPresetWorkerThread()
+{
+    WaitUntilDone();
+}
+
+void JucedPresetWorkerThread::run()
+{
+    Run();
+}
+
+void JucedPresetWorkerThread::Run()
+{
+    mClient->DoJob(mKind);
+}
+
+void JucedPresetWorkerThread::WaitUntilDone()
+{
+    waitForThreadToExit(-1);
+}
+
+JucedPresetManager::JucedPresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
+                                       IControllerProcessorNotifier* notifier)
+    : PresetManager(params, messenger, notifier)
+{
+}
+
+JucedPresetManager::~JucedPresetManager()
+{
+    mPresetListCacheHolder = nullptr;
+    DestroyPresetListCache(std::move(mPresetListCache));
+}
+
+std::unique_ptr<IPresetListCache> JucedPresetManager::CreatePresetListCache()
+{
+    PathString library;
+    GetPresetLibraryPath(library);
+    return std::make_unique<JucedPresetListCache>(this, library, kPresetExtension);
+}
+
+namespace
+{
+void DestroyOnMessageThread(void* cache)
+{
+    delete static_cast<IPresetListCache*>(cache);
+}
+} // namespace
+
+void JucedPresetManager::DestroyPresetListCache(std::unique_ptr<IPresetListCache> cache)
+{
+    if (cache == nullptr)
+        return;
+    // Its change messages are handled on the toolkit's thread: it goes there.
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread() || !JucedMessageThreadRunning())
+        cache.reset();
+    else
+        manager->callFunctionOnMessageThread([](void* c) -> void* { DestroyOnMessageThread(c); return nullptr; },
+                                             cache.release());
+}
+
+std::unique_ptr<IFileManager> JucedPresetManager::CreateFileManager()
+{
+    return std::make_unique<JucedFileManager>();
+}
+
+std::unique_ptr<PresetWorkerThread> JucedPresetManager::CreateWorkerThread(int32_t kind)
+{
+    return std::make_unique<JucedPresetWorkerThread>(this, kind);
+}
+
+const JucedPresetManager::TypeCode JucedPresetManager::kTypeCodes[13] = {
+    {u"Arpeggio", u"ARP"}, {u"Bass", u"BA"},         {u"Brass", u"BR"},  {u"Fx", u"FX"},      {u"Keyboard", u"KB"},
+    {u"Lead", u"LD"},      {u"Organ", u"OR"},        {u"Pad", u"PAD"},   {u"Percussive", u"PC"}, {u"Sequence", u"SQ"},
+    {u"Synth", u"SY"},     {u"Strings", u"ST"},      {u"Woodwind", u"WO"},
+};
+
+namespace
+{
+using namespace PresetQueries;
+
+juce::String Text(const BaseUnicodeString& s)
+{
+    return ToJuceString(s);
+}
+
+bool IsSymlink(const juce::File& file)
+{
+    struct stat info;
+    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool SameFile(const juce::File& a, const juce::File& b)
+{
+    struct stat x, y;
+    return ::stat(a.getFullPathName().toRawUTF8(), &x) == 0 && ::stat(b.getFullPathName().toRawUTF8(), &y) == 0
+           && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// Moves a file without ever replacing another: false when the target name is taken.
+bool MoveWithoutReplacing(const juce::File& source, const juce::File& target, bool& targetTaken)
+{
+    targetTaken = false;
+    const std::string from = source.getFullPathName().toStdString();
+    const std::string to = target.getFullPathName().toStdString();
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return ::unlink(from.c_str()) == 0;
+    if (errno == EEXIST)
+    {
+        targetTaken = true;
+        return false;
+    }
+    // A file system without hard links: check, then rename.
+    struct stat info;
+    if (::lstat(to.c_str(), &info) == 0)
+    {
+        targetTaken = true;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+} // namespace
+
+juce::File JucedPresetManager::GetUserFolder()
+{
+    PathString library;
+    GetPresetLibraryPath(library);
+    return juce::File(Text(library)).getChildFile("User");
+}
+
+juce::File JucedPresetManager::GetUserPresetFile(const NameString& bank, const NameString& name)
+{
+    const juce::File folder = GetUserFolder().getChildFile(Text(bank));
+    const juce::String wanted = Text(name) + kPresetExtension;
+    // The file as the list cache saw it (its extension may be in capitals).
+    for (const juce::File& file : JucedFileManager::ListFolderSorted(folder, true, false))
+        if (file.getFileName().equalsIgnoreCase(wanted)
+            && file.getFileName().dropLastCharacters(juce::String(kPresetExtension).length()) == Text(name))
+            return file;
+    return folder.getChildFile(wanted);
+}
+
+void JucedPresetManager::WriteFileSafely(const juce::File& file, const void* data, size_t size)
+{
+    Steinberg::IBStream* stream = mFileManager->OpenOutputStream(FromJuceString<1024>(file.getFullPathName()), true);
+    Steinberg::int32 written = 0;
+    stream->write(const_cast<void*>(data), Steinberg::int32(size), &written);
+    mFileManager->CloseOutputStream(stream);
+}
+
+bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString& type, const NameString& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mFileManager == nullptr)
+        return false;
+    const bool anyBank = IsNoBankFilter(bank);
+    const bool anyType = IsNoTypeFilter(type);
+    bool result = false;
+    // Names become paths: nothing acts on "User" itself or on the library root.
+    if ((!anyBank && !IsLegalName(bank)) || (!name.IsEmpty() && !IsLegalName(name)))
+    {
+        ShowError("Error: the name of a bank or a preset is not valid\n");
+    }
+    else if (anyBank && anyType && name.IsEmpty())
+    {
+        const juce::File user = GetUserFolder();
+        result = !user.isDirectory() || mFileManager->DeleteFilesInFolder(FromJuceString<1024>(user.getFullPathName()));
+    }
+    else if (!anyBank && anyType && name.IsEmpty())
+    {
+        result = mFileManager->DeletePath(FromJuceString<1024>(GetUserFolder().getChildFile(Text(bank)).getFullPathName()),
+                                          true);
+    }
+    else if (!anyBank && !name.IsEmpty())
+    {
+        result = mFileManager->DeletePath(FromJuceString<1024>(GetUserPresetFile(bank, name).getFullPathName()), false);
+    }
+    else if (!anyType && name.IsEmpty())
+    {
+        std::vector<BankAndName> presets;
+        CollectPresets(&mPresetListCacheHolder, bank, type, presets, true);
+        result = true;
+        for (const BankAndName& preset : presets)
+            if (!mFileManager->DeletePath(
+                    FromJuceString<1024>(GetUserPresetFile(preset.mBank, preset.mName).getFullPathName()), false))
+            {
+                result = false;
+                break;
+            }
+    }
+    Rescan();
+    return result;
+}
+
+bool JucedPresetManager::RenameType(const NameString& bank, const NameString& oldType, const NameString& newType)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (!SYLO_ASSERT(!IsNoTypeFilter(oldType) && !IsNoTypeFilter(newType)))
+        return false;
+    // The type field holds 31 units and the zero after them.
+    if (newType.GetLength() > 31 || mFileManager == nullptr)
+        return false;
+    std::printf("\nold:%s\nnew:%s", Text(oldType).toRawUTF8(), Text(newType).toRawUTF8());
+    std::fflush(stdout);
+    std::vector<BankAndName> presets;
+    CollectPresets(&mPresetListCacheHolder, bank, oldType, presets, true);
+    juce::StringArray untouched;
+    for (const BankAndName& preset : presets)
+    {
+        const juce::File file = GetUserPresetFile(preset.mBank, preset.mName);
+        if (!file.existsAsFile())
+            continue;
+        juce::MemoryBlock bytes;
+        const bool read = file.getSize() <= kMaxPresetFileSize && file.loadFileAsData(bytes);
+        auto* data = static_cast<uint8_t*>(bytes.getData());
+        int32_t pruiSize = 0;
+        if (read && bytes.getSize() >= LoaderSaverInFile::kPresetTypeOffset + LoaderSaverInFile::kPresetTypeSize)
+            std::memcpy(&pruiSize, data + 16, 4);
+        // Only a file whose first block is a complete "PRUI" block is patched.
+        const bool pruiFirst = read && bytes.getSize() >= 24 && std::memcmp(data, "RIFF", 4) == 0
+                               && std::memcmp(data + 8, "VTQM", 4) == 0 && std::memcmp(data + 12, "PRUI", 4) == 0
+                               && pruiSize >= int32_t(4 + LoaderSaverInFile::kPresetTypeSize)
+                               && bytes.getSize() >= size_t(20) + size_t(pruiSize);
+        if (!pruiFirst)
+        {
+            untouched.add(file.getFullPathName());
+            continue;
+        }
+        std::memset(data + LoaderSaverInFile::kPresetTypeOffset, 0, LoaderSaverInFile::kPresetTypeSize);
+        std::memcpy(data + LoaderSaverInFile::kPresetTypeOffset, newType.GetBuffer(), newType.GetLength() * 2u);
+        try
+        {
+            WriteFileSafely(file, bytes.getData(), bytes.getSize());
+        }
+        catch (const std::exception&)
+        {
+            untouched.add(file.getFullPathName());
+        }
+    }
+    if (!untouched.isEmpty())
+        ShowError("The type of these presets could not be changed:\n" + untouched.joinIntoString("\n").toStdString() + "\n");
+    Rescan();
+    return untouched.isEmpty();
+}
+
+bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (!SYLO_ASSERT(!IsNoBankFilter(bank)) || !IsLegalName(bank) || mFileManager == nullptr)
+        return false;
+    juce::StringArray notes;
+    for (const TypeCode& code : kTypeCodes)
+    {
+        const juce::String suffix = "_" + juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(code.mCode)));
+        std::vector<BankAndName> presets;
+        CollectPresets(&mPresetListCacheHolder, bank, NameString(code.mType), presets, false);
+        for (const BankAndName& preset : presets)
+        {
+            const juce::File source = GetUserPresetFile(preset.mBank, preset.mName);
+            const juce::String stem = Text(preset.mName);
+            if (!source.existsAsFile() || stem.endsWith(suffix))
+                continue;
+            const juce::String extension = source.getFileExtension();
+            juce::File target = source.getSiblingFile(stem + suffix + extension);
+            if (FromJuceString<128>(stem + suffix).GetLength() > 31 || (stem + suffix).length() > 31)
+            {
+                notes.add(source.getFullPathName() + ": the name with its code is too long");
+                continue;
+            }
+            if (SameFile(source, target))
+            {
+                source.moveFileTo(target); // only the letter case differs
+                continue;
+            }
+            bool taken = false;
+            if (MoveWithoutReplacing(source, target, taken) || !taken)
+                continue;
+            // The name belongs to another preset: both stay, the renamed one takes a free name.
+            bool moved = false;
+            for (int n = 2; n < 100 && !moved; ++n)
+            {
+                const juce::String free = stem + suffix + " " + juce::String(n);
+                if (free.length() > 31)
+                    break;
+                target = source.getSiblingFile(free + extension);
+                moved = MoveWithoutReplacing(source, target, taken);
+            }
+            notes.add(source.getFullPathName() + (moved ? " -> " + target.getFileName() + " (the name was taken)"
+                                                        : ": the name with its code is taken"));
+        }
+    }
+    if (!notes.isEmpty())
+        ShowError("Type codes:\n" + notes.joinIntoString("\n").toStdString() + "\n");
+    Rescan();
+    return true;
+}
+
+bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const NameString& typeFilter,
+                                         const NameString& name)
+{
+    juce::ZipFile::Builder builder;
+    int entries = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        if (mPresetListCacheHolder == nullptr)
+            return false;
+        for (const BankInfo* bank : mPresetListCacheHolder->WaitForBanks())
+        {
+            if (bank->IsFactory() || !(IsNoBankFilter(bankFilter) || bank->GetName() == bankFilter))
+                continue;
+            for (const PresetInfo* preset : bank->GetPresets())
+            {
+                if (!(IsNoTypeFilter(typeFilter) || preset->GetType().GetName() == typeFilter))
+                    continue;
+                if (!name.IsEmpty() && !(preset->GetName() == name))
+                    continue;
+                const juce::File file = GetUserPresetFile(bank->GetName(), preset->GetName());
+                if (!file.existsAsFile())
+                    continue;
+                builder.addFile(file, 0, Text(bank->GetName()) + "/" + Text(preset->GetName()) + kPresetExtension);
+                ++entries;
+            }
+        }
+    }
+    if (entries == 0)
+    {
+        if (mDialogs != nullptr)
+            mDialogs->ShowMessage("Warning", "It is impossible to export factory presets.");
+        else
+            ShowError("It is impossible to export factory presets.");
+        return false;
+    }
+    std::string chosen;
+    if (mDialogs == nullptr || !mDialogs->ChooseExportFile(chosen))
+        return false;
+    juce::File archive(juce::String::fromUTF8(chosen.c_str()));
+    if (!archive.hasFileExtension(".qrmx"))
+        archive = juce::File(archive.getFullPathName() + ".qrmx");
+    juce::MemoryOutputStream zip;
+    if (!builder.writeToStream(zip, nullptr))
+        throw ECantSaveData(ECantSaveData::kShortWrite);
+    WriteFileSafely(archive, zip.getData(), zip.getDataSize());
+    return true;
+}
+
+void JucedPresetManager::DoImportPresets()
+{
+    std::string chosen;
+    if (mDialogs == nullptr || !mDialogs->ChooseImportFile(chosen))
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    juce::ZipFile zip(juce::File(juce::String::fromUTF8(chosen.c_str())));
+    const juce::File user = GetUserFolder();
+    juce::StringArray refused;
+    bool overwriteAll = false;
+    bool keepAll = false;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
+        if (entry == nullptr)
+            continue;
+        const juce::String entryName = entry->filename;
+        std::printf("%s\n", entryName.toRawUTF8());
+        // Only "<bank>/<name>.qrmp" with legal names lands, and only inside "User".
+        const juce::String bankPart = entryName.upToFirstOccurrenceOf("/", false, false);
+        const juce::String filePart = entryName.fromFirstOccurrenceOf("/", false, false);
+        const juce::String stem = filePart.dropLastCharacters(juce::String(kPresetExtension).length());
+        const bool shapeOk = entryName.containsChar('/') && !filePart.containsChar('/')
+                             && filePart.endsWithIgnoreCase(kPresetExtension)
+                             && IsLegalName(FromJuceString<128>(bankPart)) && IsLegalName(FromJuceString<128>(stem))
+                             && bankPart.length() <= 31 && stem.length() <= 31;
+        const juce::File bankFolder = user.getChildFile(bankPart);
+        if (!shapeOk || entry->isSymbolicLink || entry->uncompressedSize > kMaxPresetFileSize
+            || entry->uncompressedSize < 0 || IsSymlink(bankFolder) || IsSymlink(user)
+            || bankFolder.getParentDirectory() != user)
+        {
+            refused.add(entryName);
+            continue;
+        }
+        const juce::File target = bankFolder.getChildFile(filePart);
+        if (IsSymlink(target) || target.isDirectory())
+        {
+            refused.add(entryName);
+            continue;
+        }
+        if (target.existsAsFile())
+        {
+            if (keepAll)
+                continue;
+            if (!overwriteAll)
+            {
+                const juce::String preset = entryName.fromFirstOccurrenceOf("/", false, false).upToFirstOccurrenceOf(".", false, false);
+                const juce::String text = "The local preset \"" + preset + "\" in bank \"" + bankPart
+                                          + "\" will be overwritten by the one you are importing. What would you like to do?";
+                const int answer = mDialogs->AskOverwrite(text.toStdString());
+                if (answer == IPresetDialogs::kKeepLocal)
+                    continue;
+                if (answer == IPresetDialogs::kKeepAll)
+                {
+                    keepAll = true;
+                    continue;
+                }
+                if (answer == IPresetDialogs::kOverwriteAll)
+                    overwriteAll = true;
+            }
+        }
+        std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(i));
+        juce::MemoryBlock data;
+        if (in == nullptr || in->readIntoMemoryBlock(data, kMaxPresetFileSize + 1) > size_t(kMaxPresetFileSize))
+        {
+            refused.add(entryName);
+            continue;
+        }
+        try
+        {
+            WriteFileSafely(target, data.getData(), data.getSize());
+        }
+        catch (const std::exception&)
+        {
+            refused.add(entryName);
+        }
+    }
+    std::fflush(stdout);
+    if (!refused.isEmpty())
+        ShowError("These entries of the archive were not imported:\n" + refused.joinIntoString("\n").toStdString() + "\n");
+    Rescan();
+}
+} // namespace Sylo

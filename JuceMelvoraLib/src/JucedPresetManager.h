@@ -1,0 +1,77 @@
+#pragma once
+// The preset manager on the GUI toolkit: the file manager, the worker thread, the list cache, and
+// the library operations that act directly on the "User" folder (GUI thread).
+#include "JuceMelvoraLib/src/IPresetDialogs.h"
+#include "WrapperLib/src/Preset/PresetManager.h"
+#include "WrapperLib/src/Preset/PresetQueries.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <mutex>
+
+namespace Sylo
+{
+// Runs one job of its client on a thread of its own, "Preset Worker Thread".
+class JucedPresetWorkerThread : public PresetWorkerThread, private juce::Thread
+{
+public:
+    JucedPresetWorkerThread(IPresetWorkerThreadClient* client, int32_t kind);
+    // Waits until the job has ended; the thread is never killed (that would abort the host).
+    ~JucedPresetWorkerThread() override;
+    void Run() override;
+    void WaitUntilDone() override;
+
+private:
+    void run() override;
+
+    IPresetWorkerThreadClient* mClient;
+    int32_t mKind;
+};
+
+class JucedPresetManager : public PresetManager
+{
+public:
+    // The largest preset file an archive entry may hold (a preset file is about 7 KB).
+    static constexpr juce::int64 kMaxPresetFileSize = 1 << 20;
+
+    struct TypeCode
+    {
+        const char16_t* mType;
+        const char16_t* mCode;
+    };
+    static const TypeCode kTypeCodes[13];
+
+    JucedPresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
+                       IControllerProcessorNotifier* notifier);
+    // A manager never shut down (no terminate) still deletes its list cache on the toolkit's thread.
+    ~JucedPresetManager() override;
+
+    // Where the questions of the library operations go; none: choosers cancel, warnings become
+    // error texts, an overwrite question keeps the local preset.
+    void SetDialogs(IPresetDialogs* dialogs) { mDialogs = dialogs; }
+    IPresetDialogs* GetDialogs() const { return mDialogs; }
+
+    bool DeletePresets(const NameString& bank, const NameString& type, const NameString& name) override;
+    bool RenameType(const NameString& bank, const NameString& oldType, const NameString& newType) override;
+    bool AppendTypeCodesToFileNames(const NameString& bank) override;
+
+    // The "User" folder, and a preset's file in it.
+    juce::File GetUserFolder();
+    juce::File GetUserPresetFile(const NameString& bank, const NameString& name);
+
+protected:
+    std::unique_ptr<IPresetListCache> CreatePresetListCache() override;
+    void DestroyPresetListCache(std::unique_ptr<IPresetListCache> cache) override;
+    std::unique_ptr<IFileManager> CreateFileManager() override;
+    std::unique_ptr<PresetWorkerThread> CreateWorkerThread(int32_t kind) override;
+    bool DoExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name) override;
+    void DoImportPresets() override;
+
+private:
+    // Writes bytes to a file through the file manager's safe replace.
+    void WriteFileSafely(const juce::File& file, const void* data, size_t size);
+
+    IPresetDialogs* mDialogs = nullptr;
+};
+} // namespace Sylo

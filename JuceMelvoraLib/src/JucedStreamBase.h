@@ -1,0 +1,42 @@
+#pragma once
+// Reference counting for our own IBStream implementations: made with a count of one, deleted by
+// the release that brings the count to zero.
+#include "pluginterfaces/base/ibstream.h"
+
+#include <atomic>
+
+namespace Sylo
+{
+class JucedStreamBase : public Steinberg::IBStream
+{
+public:
+    JucedStreamBase() = default;
+    virtual ~JucedStreamBase() = default;
+    JucedStreamBase(const JucedStreamBase&) = delete;
+    JucedStreamBase& operator=(const JucedStreamBase&) = delete;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::IBStream::iid)
+            || Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<Steinberg::IBStream*>(this);
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return ++mRefCount; }
+    Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE
+    {
+        const Steinberg::uint32 left = --mRefCount;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    std::atomic<Steinberg::uint32> mRefCount{1};
+};
+} // namespace Sylo

@@ -1,0 +1,108 @@
+#pragma once
+// The exceptions of the preset code. System failures carry the error number of the failing call
+// and its system text; file failures add the path. Invalid or unsavable data carries a code that
+// tells where the data went wrong.
+#include "WrapperLib/src/Preset/UnicodeString.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace Sylo
+{
+// A failed system call: the error number captured right after it and the system's text for it.
+class EWindowsApiError : public std::exception
+{
+public:
+    // errorCode: the error number of the failed call (errno on this platform).
+    explicit EWindowsApiError(int32_t errorCode);
+    const char* what() const noexcept override { return mSystemText.c_str(); }
+
+    int32_t GetErrorCode() const { return mErrorCode; }
+    const std::string& GetSystemText() const { return mSystemText; }
+
+private:
+    int32_t mErrorCode;
+    std::string mSystemText;
+};
+
+class ESystemApiException : public EWindowsApiError
+{
+public:
+    using EWindowsApiError::EWindowsApiError;
+};
+
+class EFileException : public ESystemApiException
+{
+public:
+    EFileException(const UnicodeString<1024>& path, int32_t errorCode) : ESystemApiException(errorCode), mPath(path) {}
+    const UnicodeString<1024>& GetPath() const { return mPath; }
+
+private:
+    UnicodeString<1024> mPath;
+};
+
+class ECantOpenFile : public EFileException
+{
+public:
+    using EFileException::EFileException;
+    const char* what() const noexcept override { return "Error: could not open file"; }
+};
+
+class ECantCreateDir : public EFileException
+{
+public:
+    using EFileException::EFileException;
+    const char* what() const noexcept override { return "Error: could not create directory"; }
+};
+
+class ECantDeleteFile : public EFileException
+{
+public:
+    using EFileException::EFileException;
+    const char* what() const noexcept override { return "Error: could not delete file"; }
+};
+
+// Codes of ECantLoadInvalidData (chunk tree): 0 pad byte not skipped, 1 no stream, 2 short read of
+// a header or a list whose children do not fill it exactly (also a tree nested too deep or a
+// compressed list that is not the last child), 4 form type not the product's, 5 a size out of
+// range, 6 a short payload or a compressed list whose children do not fill it; 7 a parameter
+// block that does not fit its layout.
+class ECantLoadInvalidData : public std::exception
+{
+public:
+    explicit ECantLoadInvalidData(int32_t code) : mCode(code) {}
+    const char* what() const noexcept override { return "Error: invalid data"; }
+    int32_t GetCode() const { return mCode; }
+
+private:
+    int32_t mCode;
+};
+
+// Codes: 1 a short write; 2 the bytes did not reach the file (flush or replace failed).
+class ECantSaveData : public std::exception
+{
+public:
+    static constexpr int32_t kShortWrite = 1;
+    static constexpr int32_t kNotStored = 2;
+
+    explicit ECantSaveData(int32_t code) : mCode(code) {}
+    const char* what() const noexcept override { return "Error: can't save data"; }
+    int32_t GetCode() const { return mCode; }
+
+private:
+    int32_t mCode;
+};
+
+class ECantLoadParams : public std::exception
+{
+public:
+    explicit ECantLoadParams(int32_t code) : mCode(code) {}
+    const char* what() const noexcept override { return "Error: unable to load specified params chunk"; }
+    int32_t GetCode() const { return mCode; }
+
+private:
+    int32_t mCode;
+};
+} // namespace Sylo

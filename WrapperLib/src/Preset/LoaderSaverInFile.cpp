@@ -1,0 +1,393 @@
+#include "WrapperLib/src/Preset/LoaderSaverInFile.h"
+
+#include "SharedSources/SyloAssert.h"
+#include "WrapperLib/src/Params/CurveGuiSaveStruct.h"
+#include "WrapperLib/src/Params/ParamListVersions.h"
+#include "WrapperLib/src/Params/ParameterDescriptors.h"
+#include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/VST3/ParamManagerInterface.h"
+#include "WrapperLib/src/Params/BaseParameter.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Sylo
+{
+namespace
+{
+int32_t ReadInt32(const uint8_t* bytes)
+{
+    int32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+// The payload of a block chunk: at least its version word (else code 7).
+void CheckBlockChunk(const RiffChunk* block)
+{
+    if (block == nullptr || block->IsList() || block->GetData() == nullptr || block->GetDataSize() < 4)
+        throw ECantLoadInvalidData(7);
+}
+
+uint32_t ParamSize(ParamId id)
+{
+    return InternalParamIds::IsInternal(id) ? uint32_t(InternalParamIds::GetParamSize(id)) : 4u;
+}
+
+// Closes the stream when it goes out of scope.
+class InputGuard
+{
+public:
+    InputGuard(IFileManager* files, Steinberg::IBStream* stream) : mFiles(files), mStream(stream) {}
+    ~InputGuard()
+    {
+        if (mStream != nullptr)
+            mFiles->CloseInputStream(mStream);
+    }
+
+private:
+    IFileManager* mFiles;
+    Steinberg::IBStream* mStream;
+};
+
+bool CurveRecordOk(const uint8_t* record)
+{
+    CurveGuiSaveStruct curve;
+    std::memcpy(&curve, record, sizeof(curve));
+    if (curve.mNbOfPoints < 2 || curve.mNbOfPoints > kAdvKbdFollow_MaxPointNb)
+        return false;
+    for (int32_t i = 0; i < curve.mNbOfPoints; ++i)
+        if (!(curve.mX[i] >= 0.0f && curve.mX[i] <= 1.0f && curve.mY[i] >= 0.0f && curve.mY[i] <= 1.0f))
+            return false;
+    for (int32_t i = 0; i + 1 < curve.mNbOfPoints; ++i)
+        if (!std::isfinite(curve.mShape[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+int32_t PresetBlocks::RepairCurveRecords(uint8_t* block)
+{
+    int32_t repaired = 0;
+    uint32_t offset = 0;
+    for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kPresetUiParam);
+         id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kPresetUiParam); ++id)
+    {
+        const uint32_t size = ParamSize(id);
+        if (size == sizeof(CurveGuiSaveStruct) && !CurveRecordOk(block + offset))
+        {
+            static constexpr CurveGuiSaveStruct kDefault = MakeDefaultCurveGuiSaveStruct();
+            std::memcpy(block + offset, &kDefault, sizeof(kDefault));
+            ++repaired;
+        }
+        offset += size;
+    }
+    return repaired;
+}
+
+std::vector<uint8_t> PresetBlocks::ReadInternalValues(const RiffChunk& block, int32_t kind)
+{
+    CheckBlockChunk(&block);
+    const int32_t version = ReadInt32(block.GetData());
+    const uint8_t* values = block.GetData() + 4;
+    const uint32_t count = uint32_t(block.GetDataSize() - 4);
+    if (version < 1 || version > InternalParamIds::kCurrentVersion)
+        throw ECantLoadParams(0);
+    // The value bytes must hold the whole layout of their version before anything is read.
+    const uint32_t layout = InternalParamIds::GetBlockSizeOfVersion(version, kind);
+    if (layout == 0)
+        throw ECantLoadParams(1);
+    if (count < layout || (version == InternalParamIds::kCurrentVersion && count != layout))
+        throw ECantLoadInvalidData(7);
+    if (count > kConversionBufferSize)
+        throw ECantLoadParams(1);
+    std::vector<uint8_t> current(InternalParamIds::GetBlockSizeOfVersion(InternalParamIds::kCurrentVersion, kind));
+    ConversionHandOver handOver;
+    if (!ParamBlocks::ReadInternalBlock(values, count, version, kind, current.data(), handOver))
+        throw ECantLoadParams(1);
+    if (kind == ParamBlockKinds::kPresetUiParam)
+        RepairCurveRecords(current.data());
+    return current;
+}
+
+std::vector<float> PresetBlocks::ReadVstValues(const RiffChunk& block)
+{
+    CheckBlockChunk(&block);
+    const int32_t version = ReadInt32(block.GetData());
+    const uint8_t* values = block.GetData() + 4;
+    const uint32_t count = uint32_t(block.GetDataSize() - 4);
+    if (version < 1 || version > VstParamIds::kCurrentVersion)
+        throw ECantLoadParams(2);
+    const uint32_t layout = VstParamIds::GetValueCount(version) * 4;
+    if (count < layout || (version == VstParamIds::kCurrentVersion && count != layout))
+        throw ECantLoadInvalidData(7);
+    if (count > kConversionBufferSize)
+        throw ECantLoadParams(3);
+    std::vector<float> current(VstParamIds::kNumParams);
+    if (!ParamBlocks::ReadVstBlock(values, count, version, current.data()))
+        throw ECantLoadParams(3);
+    return current;
+}
+
+// ---------------------------------------------------------------------------------------------
+LoaderSaverInFile::LoaderSaverInFile(ParamManagerInterface* params, IFileManager* files)
+    : mParams(params), mFiles(files)
+{
+}
+
+LoaderSaverInFile::~LoaderSaverInFile()
+{
+    mDelayedParams.clear();
+}
+
+const char* LoaderSaverInFile::GetChunkId(int32_t kind)
+{
+    switch (kind)
+    {
+    case ParamBlockKinds::kVst: return "VSTP";
+    case ParamBlockKinds::kProcessed: return "PROC";
+    case ParamBlockKinds::kPresetUiParam: return "PRUI";
+    case ParamBlockKinds::kStateUiParam: return "STUI";
+    case ParamBlockKinds::kPrefsUiParam: return "PREF";
+    case ParamBlockKinds::kShared:
+    case ParamBlockKinds::kTransientUiParam: return "####";
+    default: SYLO_ASSERT(0); return "ERR0";
+    }
+}
+
+void LoaderSaverInFile::SaveParamBlock(RiffChunk* parent, int32_t kind)
+{
+    if (!SYLO_ASSERT(parent != 0) || !SYLO_ASSERT(kind != ParamBlockKinds::kVst))
+        return;
+    const ParamId first = InternalParamIds::GetFirstParamId(kind);
+    const ParamId last = InternalParamIds::GetLastParamId(kind);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockBufferSize]());
+    const int32_t version = kInternalBlockVersion;
+    std::memcpy(buffer.get(), &version, 4);
+    uint32_t at = 4;
+    for (ParamId id = first; id <= last; ++id)
+    {
+        const uint32_t size = ParamSize(id);
+        if (!SYLO_ASSERT(at + size <= kBlockBufferSize))
+            break;
+        if (BaseParameter* param = mParams->GetParameter(id))
+            param->GetValue().CopyRawDataTo(buffer.get() + at, size);
+        at += size;
+    }
+    parent->AddDataChunk(GetChunkId(kind), buffer.release(), int32_t(at));
+}
+
+void LoaderSaverInFile::SaveVstParams(RiffChunk* parent)
+{
+    if (!SYLO_ASSERT(parent != 0))
+        return;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockBufferSize]());
+    const int32_t version = kVstBlockVersion;
+    std::memcpy(buffer.get(), &version, 4);
+    uint32_t at = 4;
+    for (ParamId id = 0; id < VstParamIds::kNumParams; ++id)
+    {
+        if (BaseParameter* param = mParams->GetParameter(id))
+            param->GetValue().CopyRawDataTo(buffer.get() + at, 4);
+        at += 4;
+    }
+    parent->AddDataChunk(GetChunkId(ParamBlockKinds::kVst), buffer.release(), int32_t(at));
+}
+
+std::unique_ptr<PresetRiffChunk> LoaderSaverInFile::NewRoot() const
+{
+    auto root = std::make_unique<PresetRiffChunk>();
+    root->SetListKind(true, false);
+    root->SetId(PresetRiffChunk::kFormType);
+    root->SetOwnsContent(true);
+    SYLO_ASSERT(root->GetDataSize() == -1);
+    SYLO_ASSERT(root->GetData() == 0);
+    return root;
+}
+
+void LoaderSaverInFile::CapturePreset()
+{
+    SYLO_ASSERT(mTempChunk == 0);
+    auto root = NewRoot();
+    SaveParamBlock(root.get(), ParamBlockKinds::kPresetUiParam);
+    PresetRiffChunk* list = PresetRiffChunk::AddCompressedList(root.get());
+    SaveVstParams(list);
+    SaveParamBlock(list, ParamBlockKinds::kProcessed);
+    mTempChunk = std::move(root);
+}
+
+void LoaderSaverInFile::CapturePreferences()
+{
+    SYLO_ASSERT(mTempChunk == 0);
+    auto root = NewRoot();
+    SaveParamBlock(root.get(), ParamBlockKinds::kPrefsUiParam);
+    mTempChunk = std::move(root);
+}
+
+void LoaderSaverInFile::WriteTree(const PathString& path)
+{
+    SYLO_ASSERT(mTempChunk);
+    std::unique_ptr<PresetRiffChunk> tree = std::move(mTempChunk);
+    if (tree == nullptr)
+        throw ECantSaveData(ECantSaveData::kShortWrite);
+    Steinberg::IBStream* stream = mFiles->OpenOutputStream(path, true);
+    try
+    {
+        tree->Save(stream);
+    }
+    catch (...)
+    {
+        mFiles->AbandonOutputStream(stream);
+        throw;
+    }
+    mFiles->CloseOutputStream(stream);
+}
+
+void LoaderSaverInFile::ReadTree(const PathString& path)
+{
+    SYLO_ASSERT(mTempChunk == 0);
+    mTempChunk.reset();
+    Steinberg::IBStream* stream = mFiles->OpenInputStream(path);
+    InputGuard guard(mFiles, stream);
+    auto tree = std::make_unique<PresetRiffChunk>();
+    tree->LoadTopLevel(stream, -1);
+    mTempChunk = std::move(tree);
+}
+
+void LoaderSaverInFile::WritePresetFile(const PathString& path) { WriteTree(path); }
+void LoaderSaverInFile::WritePreferencesFile(const PathString& path) { WriteTree(path); }
+void LoaderSaverInFile::ReadPresetFile(const PathString& path) { ReadTree(path); }
+void LoaderSaverInFile::ReadPreferencesFile(const PathString& path) { ReadTree(path); }
+
+void LoaderSaverInFile::ApplyParamValues(ParamId first, uint32_t count, const uint8_t* bytes)
+{
+    uint32_t offset = 0;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const ParamId id = first + k;
+        const uint32_t size = ParamSize(id);
+        const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(id);
+        if (descriptor.mApplyLast)
+        {
+            AddDelayedParam(id, bytes + offset, descriptor.mDataType, size);
+        }
+        else if (descriptor.mResetOnLoad)
+        {
+            mParams->SetParamValue(ChangeSources::kPresetLoad, id, ParamValue(descriptor.mResetValue));
+        }
+        else
+        {
+            ParamValue value;
+            value.SetFromRawData(bytes + offset, descriptor.mDataType, size);
+            // A host never gets a value that is not a number.
+            if (value.GetType() == kFloat && !std::isfinite(value.GetFloat()))
+                value = ParamValue(descriptor.mDefault);
+            mParams->SetParamValue(ChangeSources::kPresetLoad, id, value);
+        }
+        offset += size;
+    }
+}
+
+void LoaderSaverInFile::LoadParamBlock(RiffChunk* chunk, int32_t kind)
+{
+    RiffChunk* block = chunk != nullptr ? chunk->FindSubChunk<PresetRiffChunk>(GetChunkId(kind)) : nullptr;
+    if (block == nullptr)
+        throw ECantLoadInvalidData(7);
+    const std::vector<uint8_t> values = PresetBlocks::ReadInternalValues(*block, kind);
+    const ParamId first = InternalParamIds::GetFirstParamId(kind);
+    ApplyParamValues(first, InternalParamIds::GetLastParamId(kind) - first + 1, values.data());
+}
+
+void LoaderSaverInFile::LoadVstParams(RiffChunk* chunk)
+{
+    RiffChunk* block = chunk != nullptr ? chunk->FindSubChunk<PresetRiffChunk>(GetChunkId(ParamBlockKinds::kVst)) : nullptr;
+    if (block == nullptr)
+        throw ECantLoadInvalidData(7);
+    const std::vector<float> values = PresetBlocks::ReadVstValues(*block);
+    ApplyParamValues(0, VstParamIds::kNumParams, reinterpret_cast<const uint8_t*>(values.data()));
+}
+
+void LoaderSaverInFile::ApplyPreset()
+{
+    SYLO_ASSERT(mTempChunk);
+    SYLO_ASSERT(IsDelayedParamsListEmpty());
+    std::unique_ptr<PresetRiffChunk> tree = std::move(mTempChunk);
+    if (tree == nullptr)
+        throw ECantLoadInvalidData(7);
+    bool grouped = false;
+    try
+    {
+        LoadParamBlock(tree.get(), ParamBlockKinds::kPresetUiParam);
+        PresetRiffChunk* list = tree->GetDataList();
+        if (list == nullptr)
+            throw ECantLoadInvalidData(7);
+        mParams->StartGroupEdit();
+        grouped = true;
+        LoadParamBlock(list, ParamBlockKinds::kProcessed);
+        LoadVstParams(list);
+        grouped = false;
+        mParams->FinishGroupEdit();
+        FlushDelayedParams();
+    }
+    catch (...)
+    {
+        if (grouped)
+            mParams->FinishGroupEdit();
+        ClearDelayedParams();
+        throw;
+    }
+}
+
+void LoaderSaverInFile::ApplyPreferences()
+{
+    SYLO_ASSERT(mTempChunk);
+    std::unique_ptr<PresetRiffChunk> tree = std::move(mTempChunk);
+    if (tree == nullptr)
+        throw ECantLoadInvalidData(7);
+    LoadParamBlock(tree.get(), ParamBlockKinds::kPrefsUiParam);
+    // Apply-last values of the preferences (none today) are set at once.
+    FlushDelayedParams();
+}
+
+bool LoaderSaverInFile::ReadPresetType(const PathString& path, NameString& type)
+{
+    Steinberg::IBStream* stream = mFiles->OpenInputStream(path);
+    InputGuard guard(mFiles, stream);
+    PresetRiffChunk root;
+    try
+    {
+        root.LoadTopLevel(stream, 1);
+        RiffChunk* block = root.FindSubChunk<PresetRiffChunk>(GetChunkId(ParamBlockKinds::kPresetUiParam));
+        if (block == nullptr)
+            return false;
+        const std::vector<uint8_t> values = PresetBlocks::ReadInternalValues(*block, ParamBlockKinds::kPresetUiParam);
+        char16_t units[kPresetTypeSize / 2];
+        std::memcpy(units, values.data(), sizeof(units));
+        type.SetFromBuffer(units, kPresetTypeSize / 2);
+        return true;
+    }
+    catch (const ECantLoadInvalidData&)
+    {
+        return false;
+    }
+    catch (const ECantLoadParams&)
+    {
+        return false;
+    }
+}
+
+void LoaderSaverInFile::AddDelayedParam(ParamId id, const void* bytes, int32_t type, uint32_t size)
+{
+    DelayedParam entry{id, ParamValue()};
+    entry.mValue.SetFromRawData(bytes, type, size);
+    mDelayedParams.push_back(std::move(entry));
+}
+
+void LoaderSaverInFile::FlushDelayedParams()
+{
+    std::vector<DelayedParam> list;
+    list.swap(mDelayedParams);
+    for (const DelayedParam& entry : list)
+        mParams->SetParamValue(ChangeSources::kPresetLoad, entry.mId, entry.mValue);
+}
+} // namespace Sylo

@@ -1,0 +1,592 @@
+#include "WrapperLib/src/Preset/PresetManager.h"
+
+#include "SharedSources/SyloAssert.h"
+#include "WrapperLib/src/Params/ParamValue.h"
+#include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/Preset/PresetQueries.h"
+#include "WrapperLib/src/VST3/IControllerProcessorNotifier.h"
+#include "WrapperLib/src/VST3/IUIThreadMessenger.h"
+#include "WrapperLib/src/VST3/ParamManagerInterface.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+namespace Sylo
+{
+namespace
+{
+std::string Utf8(const BaseUnicodeString& text)
+{
+    std::string out;
+    const char16_t* units = text.GetBuffer();
+    const size_t n = text.GetLength();
+    for (size_t i = 0; i < n; ++i)
+    {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        if (c < 0x80)
+            out += char(c);
+        else if (c < 0x800)
+            out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        else if (c < 0x10000)
+            out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        else
+            out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                    char(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+ParamValue String32Value(const NameString& text)
+{
+    ParamValue value = ParamValue::OfType(kString32);
+    // A kString32 value keeps at most 31 characters.
+    value.SetString(text.GetBuffer(), std::min<uint32_t>(text.GetLength(), 31), false);
+    return value;
+}
+
+std::string CodeText(const char* what, int32_t code)
+{
+    return std::string(what) + "\n" + std::to_string(uint32_t(code)) + "\n";
+}
+} // namespace
+
+PresetManager::PresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
+                             IControllerProcessorNotifier* notifier)
+    : mParamManager(params), mUiThreadMessenger(messenger), mNotifier(notifier)
+{
+}
+
+PresetManager::~PresetManager()
+{
+    StopWatchdog();
+    // The controller's terminate normally did this; a manager never started or terminated twice
+    // has nothing left to stop.
+    if (mPresetWorkerThread != nullptr)
+        mPresetWorkerThread.reset();
+}
+
+uint32_t PresetManager::NowMs() const
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void PresetManager::SetErrorReporter(ErrorReporter reporter)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mErrorReporter = std::move(reporter);
+}
+
+void PresetManager::ShowError(const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (mErrorReporter)
+        mErrorReporter(text);
+    else
+        std::cout << text << std::flush;
+}
+
+void PresetManager::StartWatchdog()
+{
+    StopWatchdog();
+    {
+        std::lock_guard<std::mutex> lock(mWatchMutex);
+        mWatchStop = false;
+    }
+    mWatchdog = std::thread([this] { WatchdogLoop(); });
+}
+
+void PresetManager::StopWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(mWatchMutex);
+        mWatchStop = true;
+    }
+    mWatchCondition.notify_all();
+    if (mWatchdog.joinable())
+        mWatchdog.join();
+}
+
+void PresetManager::WakeWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(mWatchMutex);
+    }
+    mWatchCondition.notify_all();
+}
+
+void PresetManager::WatchdogLoop()
+{
+    std::unique_lock<std::mutex> lock(mWatchMutex);
+    while (!mWatchStop)
+    {
+        if (mBusyFlags.load() != (kJobRunning | kWaitingForProcessor))
+        {
+            mWatchCondition.wait_for(lock, std::chrono::milliseconds(250));
+            continue;
+        }
+        const uint32_t waited = NowMs() - mWaitingSinceMs.load();
+        const uint32_t timeout = mAnswerTimeoutMs.load();
+        if (waited < timeout)
+        {
+            mWatchCondition.wait_for(lock, std::chrono::milliseconds(timeout - waited));
+            continue;
+        }
+        lock.unlock();
+        if (CheckProcessorAnswer())
+            mUiThreadMessenger->PostUiMessage(IUIThreadMessenger::kGetEditorView, 0, 0, nullptr);
+        lock.lock();
+    }
+}
+
+void PresetManager::Initialize()
+{
+    StartWatchdog();
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mFileManager = CreateFileManager();
+    mLoaderSaver = std::make_unique<LoaderSaverInFile>(mParamManager, mFileManager.get());
+    mPresetListCache = CreatePresetListCache();
+    mPresetListCacheHolder = mPresetListCache.get();
+    Rescan();
+}
+
+void PresetManager::LoadPreferences()
+{
+    if (mFileManager == nullptr)
+        return;
+    PresetJob job;
+    job.mKind = kLoadPreferences;
+    mFileManager->GetPreferencesFilePath(job.mPath);
+    SubmitJob(job);
+}
+
+void PresetManager::SavePreferences()
+{
+    if (mFileManager == nullptr)
+        return;
+    PresetJob job;
+    job.mKind = kSavePreferences;
+    mFileManager->GetPreferencesFilePath(job.mPath);
+    SubmitJob(job);
+}
+
+void PresetManager::RunSaveDirectly(int32_t kind, const PathString& path)
+{
+    try
+    {
+        mLoaderSaver->DeletePendingTree();
+        if (kind == kSavePreferences)
+        {
+            mLoaderSaver->CapturePreferences();
+            mLoaderSaver->WritePreferencesFile(path);
+        }
+        else
+        {
+            mLoaderSaver->CapturePreset();
+            mLoaderSaver->WritePresetFile(path);
+        }
+    }
+    catch (...)
+    {
+        mLoaderSaver->DeletePendingTree();
+        const std::string text = DescribeJobFailure(kind, std::current_exception());
+        ReportAssertion(text.empty() ? "preset save at shutdown failed" : text.c_str(), __FILE__, __LINE__);
+    }
+}
+
+void PresetManager::Shutdown()
+{
+    // Before the lock: the watchdog may be waiting for it.
+    StopWatchdog();
+    std::unique_lock<std::recursive_mutex> lock(mMutex);
+    // The running job ends first (jobs are small); its completion message is not delivered any
+    // more, so what it left between its two steps is dropped here.
+    mPresetWorkerThread.reset();
+    if (mLoaderSaver != nullptr)
+    {
+        mLoaderSaver->DeletePendingTree();
+        mLoaderSaver->ClearDelayedParams();
+        // Saves that were still waiting keep what the user asked for; loads no longer matter.
+        for (const PresetJob& job : mJobQueue)
+            if (job.mKind == kSavePreset || job.mKind == kSaveAndSelectPreset)
+                RunSaveDirectly(job.mKind, job.mPath);
+        mJobQueue.clear();
+        if (mFileManager != nullptr)
+        {
+            PathString prefs;
+            mFileManager->GetPreferencesFilePath(prefs);
+            RunSaveDirectly(kSavePreferences, prefs);
+        }
+    }
+    mJobQueue.clear();
+    mBusyFlags.store(0);
+    mCurrentPreset = nullptr;
+    mPresetListCacheHolder = nullptr;
+    std::unique_ptr<IPresetListCache> cache = std::move(mPresetListCache);
+    lock.unlock();
+    // The cache goes first: its rebuild reads through the loader-saver.
+    DestroyPresetListCache(std::move(cache));
+    lock.lock();
+    mLoaderSaver.reset();
+    mFileManager.reset();
+}
+
+void PresetManager::BuildPresetPath(const NameString& bank, const NameString& name, bool factory, PathString& out)
+{
+    UnicodeString<2> separator;
+    mFileManager->GetPathSeparator(separator);
+    GetPresetLibraryPath(out);
+    out.Append(separator);
+    const NameString top(factory ? u"Factory" : u"User");
+    out.Append(top);
+    out.Append(separator);
+    out.Append(bank);
+    if (!name.IsEmpty())
+    {
+        out.Append(separator);
+        out.Append(name);
+        const NameString extension(u".qrmp");
+        out.Append(extension);
+    }
+}
+
+void PresetManager::GetPresetLibraryPath(PathString& path)
+{
+    if (mFileManager != nullptr)
+        mFileManager->GetSpecialFolderPath(kPresetLibraryFolder, path);
+}
+
+size_t PresetManager::QueuedJobCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return mJobQueue.size();
+}
+
+void PresetManager::SubmitJob(const PresetJob& job)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mLoaderSaver == nullptr)
+        return;
+    CheckProcessorAnswer();
+    if (mBusyFlags.load() != 0)
+    {
+        mJobQueue.push_back(job);
+        return;
+    }
+    mBusyFlags.store(kJobRunning);
+    try
+    {
+        mLoaderSaver->DeletePendingTree();
+        if (job.mKind == kSavePreset || job.mKind == kSaveAndSelectPreset)
+            mLoaderSaver->CapturePreset();
+        else if (job.mKind == kSavePreferences)
+            mLoaderSaver->CapturePreferences();
+        StartJob(job);
+    }
+    catch (...)
+    {
+        // A job that cannot start leaves the manager idle, with nothing half done.
+        mLoaderSaver->DeletePendingTree();
+        mBusyFlags.store(0);
+        ShowError(DescribeJobFailure(job.mKind, std::current_exception()));
+    }
+}
+
+void PresetManager::StartJob(const PresetJob& job)
+{
+    SYLO_ASSERT(mPresetWorkerThread == 0);
+    mPresetWorkerThread.reset();
+    mCurrentJobPath = job.mPath;
+    mCurrentJobKind = job.mKind;
+    mJobErrorText.clear();
+    mPresetWorkerThread = CreateWorkerThread(job.mKind);
+}
+
+std::string PresetManager::DescribeJobFailure(int32_t kind, std::exception_ptr error)
+{
+    try
+    {
+        std::rethrow_exception(error);
+    }
+    catch (const ECantOpenFile& e)
+    {
+        if (kind == kLoadPreferences)
+            return {};
+        return "Can't open file " + Utf8(e.GetPath()) + "\n" + e.GetSystemText() + "\n";
+    }
+    catch (const EFileException& e)
+    {
+        return std::string(e.what()) + "\n" + Utf8(e.GetPath()) + "\n" + e.GetSystemText() + "\n";
+    }
+    catch (const ECantLoadInvalidData& e)
+    {
+        if (kind == kLoadPreferences)
+            return {};
+        return CodeText(e.what(), e.GetCode());
+    }
+    catch (const ECantSaveData& e)
+    {
+        return CodeText(e.what(), e.GetCode());
+    }
+    catch (const ECantLoadParams& e)
+    {
+        if (kind == kLoadPreferences)
+            return "Could not open plugin's preferences";
+        return CodeText(e.what(), e.GetCode());
+    }
+    catch (const std::exception& e)
+    {
+        return std::string(e.what()) + "\n";
+    }
+    catch (...)
+    {
+        return "Error: unknown failure\n";
+    }
+}
+
+std::string PresetManager::DescribeApplyFailure(int32_t kind, std::exception_ptr error)
+{
+    return DescribeJobFailure(kind, error);
+}
+
+void PresetManager::DoJob(int32_t kind)
+{
+    int32_t result = IUIThreadMessenger::kPresetJobDone;
+    try
+    {
+        switch (kind)
+        {
+        case kSavePreset:
+        case kSaveAndSelectPreset: mLoaderSaver->WritePresetFile(mCurrentJobPath); break;
+        case kLoadPreset: mLoaderSaver->ReadPresetFile(mCurrentJobPath); break;
+        case kSavePreferences: mLoaderSaver->WritePreferencesFile(mCurrentJobPath); break;
+        case kLoadPreferences: mLoaderSaver->ReadPreferencesFile(mCurrentJobPath); break;
+        default: SYLO_ASSERT(0); break;
+        }
+    }
+    catch (...)
+    {
+        // The text goes with the completion; the GUI thread shows it.
+        mJobErrorText = DescribeJobFailure(kind, std::current_exception());
+        result = IUIThreadMessenger::kPresetJobFailed;
+    }
+    mUiThreadMessenger->PostUiMessage(result, 0, kind, nullptr);
+}
+
+void PresetManager::FinishWorker()
+{
+    mPresetWorkerThread.reset();
+}
+
+void PresetManager::OnJobDone(int32_t kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    FinishWorker();
+    if (mLoaderSaver == nullptr)
+        return;
+    try
+    {
+        switch (kind)
+        {
+        case kSaveAndSelectPreset: Rescan(); break;
+        case kLoadPreset:
+        {
+            mLoaderSaver->ApplyPreset();
+            mWaitingSinceMs.store(NowMs());
+            mBusyFlags.store(kJobRunning | kWaitingForProcessor);
+            // A processor that is not there cannot answer: nothing to wait for.
+            if (!mNotifier->SendNotification(IControllerProcessorNotifier::kPresetApplied))
+                mBusyFlags.store(0);
+            if (mBusyFlags.load() == 0)
+                RunNextQueuedJob();
+            else
+                WakeWatchdog();
+            return;
+        }
+        case kLoadPreferences: mLoaderSaver->ApplyPreferences(); break;
+        default: break;
+        }
+    }
+    catch (...)
+    {
+        mLoaderSaver->DeletePendingTree();
+        ShowError(DescribeApplyFailure(kind, std::current_exception()));
+    }
+    mBusyFlags.store(0);
+    RunNextQueuedJob();
+}
+
+void PresetManager::OnJobFailed()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    FinishWorker();
+    const std::string text = mJobErrorText;
+    mJobErrorText.clear();
+    mBusyFlags.store(0);
+    if (mLoaderSaver != nullptr)
+        mLoaderSaver->DeletePendingTree();
+    ShowError(text);
+    RunNextQueuedJob();
+}
+
+void PresetManager::OnProcessorAnswer()
+{
+    uint32_t expected = kJobRunning | kWaitingForProcessor;
+    mBusyFlags.compare_exchange_strong(expected, 0);
+}
+
+bool PresetManager::CheckProcessorAnswer()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mBusyFlags.load() != (kJobRunning | kWaitingForProcessor))
+        return false;
+    if (NowMs() - mWaitingSinceMs.load() < mAnswerTimeoutMs.load())
+        return false;
+    uint32_t expected = kJobRunning | kWaitingForProcessor;
+    if (!mBusyFlags.compare_exchange_strong(expected, 0))
+        return false;
+    ReportAssertion("The processor did not acknowledge the preset load", __FILE__, __LINE__);
+    return true;
+}
+
+void PresetManager::RunNextQueuedJob()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mBusyFlags.load() != 0 || mJobQueue.empty())
+        return;
+    const PresetJob job = mJobQueue.front();
+    mJobQueue.pop_front();
+    SubmitJob(job);
+}
+
+bool PresetManager::Rescan()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mCurrentPreset = nullptr;
+    if (mPresetListCache == nullptr)
+    {
+        OnPresetListChanged();
+        return true;
+    }
+    return mPresetListCache->Refresh();
+}
+
+void PresetManager::OnPresetListChanged()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (!mPendingPresetName.IsEmpty() && !mPendingBankName.IsEmpty())
+    {
+        mCurrentPreset = nullptr;
+        if (mPresetListCache != nullptr)
+            for (BankInfo* bank : mPresetListCache->WaitForBanks())
+                if (bank->GetName() == mPendingBankName)
+                    for (PresetInfo* preset : bank->GetPresets())
+                        if (mCurrentPreset == nullptr && preset->GetName() == mPendingPresetName)
+                            mCurrentPreset = preset;
+        mPendingPresetName.Clear();
+        mPendingBankName.Clear();
+    }
+    mUiThreadMessenger->PostUiMessage(IUIThreadMessenger::kUpdatePresetDisplay, 0, 0, nullptr);
+}
+
+bool PresetManager::SavePreset(const NameString& bank, const NameString& type, const NameString& name,
+                               bool selectAfterSave)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mFileManager == nullptr)
+        return false;
+    // The names become a folder and a file under "User": only legal names get there.
+    if (!PresetQueries::IsLegalName(bank) || !PresetQueries::IsLegalName(name) || type.GetLength() > 31)
+    {
+        ShowError("Error: the name of a bank, a type or a preset is not valid\n");
+        return false;
+    }
+    if (selectAfterSave)
+    {
+        mPendingPresetName = name;
+        mPendingBankName = bank;
+    }
+    PresetJob job;
+    job.mKind = selectAfterSave ? kSaveAndSelectPreset : kSavePreset;
+    BuildPresetPath(bank, name, false, job.mPath);
+    mParamManager->SetParamValue(ChangeSources::kController, InternalParamIds::kPresetType, String32Value(type));
+    mParamManager->SetParamValue(ChangeSources::kController, InternalParamIds::kPresetModified, ParamValue(0.0f));
+    SubmitJob(job);
+    return true;
+}
+
+bool PresetManager::LoadPreset(PresetInfo* preset)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (preset == nullptr || mFileManager == nullptr)
+        return false;
+    const BankInfo* bank = preset->GetParentBankInfo();
+    const NameString bankName = bank != nullptr ? bank->GetName() : NameString();
+    PresetJob job;
+    job.mKind = kLoadPreset;
+    BuildPresetPath(bankName, preset->GetName(), bank != nullptr && bank->IsFactory(), job.mPath);
+    SubmitJob(job);
+    mCurrentPreset = preset;
+    mParamManager->SetParamValue(ChangeSources::kPresetLoad, InternalParamIds::kLastLoadedPresetName,
+                                 String32Value(preset->GetName()));
+    mParamManager->SetParamValue(ChangeSources::kPresetLoad, InternalParamIds::kLastLoadedPresetBank,
+                                 String32Value(bankName));
+    mParamManager->SetParamValue(ChangeSources::kPresetLoad, InternalParamIds::kPresetModified, ParamValue(0.0f));
+    return true;
+}
+
+bool PresetManager::SavePresetFile(const PathString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mFileManager == nullptr || path.IsEmpty())
+        return false;
+    mParamManager->SetParamValue(ChangeSources::kController, InternalParamIds::kPresetModified, ParamValue(0.0f));
+    SubmitJob(PresetJob{kSavePreset, path});
+    return true;
+}
+
+bool PresetManager::LoadPresetFile(const PathString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mFileManager == nullptr || path.IsEmpty())
+        return false;
+    SubmitJob(PresetJob{kLoadPreset, path});
+    return true;
+}
+
+bool PresetManager::ExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name)
+{
+    // Failures reach the user as an error text, never as an exception out of a GUI handler.
+    try
+    {
+        return DoExportPresets(bankFilter, typeFilter, name);
+    }
+    catch (...)
+    {
+        ShowError(DescribeJobFailure(kSavePreset, std::current_exception()));
+        return false;
+    }
+}
+
+bool PresetManager::ImportPresets()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mCurrentPreset != nullptr)
+    {
+        mPendingPresetName = mCurrentPreset->GetName();
+        if (const BankInfo* bank = mCurrentPreset->GetParentBankInfo())
+            mPendingBankName = bank->GetName();
+    }
+    DoImportPresets();
+    return true;
+}
+
+bool PresetManager::DeletePresets(const NameString&, const NameString&, const NameString&)
+{
+    return false;
+}
+} // namespace Sylo

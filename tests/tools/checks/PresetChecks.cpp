@@ -1,0 +1,272 @@
+// Preset files through the bundle: a sound saved as a preset file by one instance and loaded into
+// a fresh one gives the same parameter values and sounds the same; the file has the product's
+// layout.
+#include "../TestHost.h"
+
+#include "WrapperLib/src/Preset/IPresetFileAccess.h"
+
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+#include <cmath>
+#include <vector>
+#include <map>
+
+namespace Sylo::TestHost
+{
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+constexpr int kPresetTimeoutMs = 20000;
+
+// The controller's preset-file access, reached through the processor.
+IPresetFileAccess* Access(juce::AudioPluginInstance& plugin)
+{
+    auto* component = static_cast<Steinberg::Vst::IComponent*>(plugin.getPlatformSpecificData());
+    if (component == nullptr)
+        return nullptr;
+    void* obj = nullptr;
+    if (component->queryInterface(IPresetFileAccess::kIid, &obj) != Steinberg::kResultOk || obj == nullptr)
+        return nullptr;
+    return static_cast<IPresetFileAccess*>(obj);
+}
+
+bool RunPresetJob(juce::AudioPluginInstance& plugin, const juce::File& file, bool save, juce::String& error)
+{
+    IPresetFileAccess* access = Access(plugin);
+    if (access == nullptr)
+    {
+        error = "the plug-in offers no preset-file access";
+        return false;
+    }
+    char before[2] = {};
+    const Steinberg::int32 errorsBefore = access->GetLastPresetError(before, 1);
+    const std::string path = file.getFullPathName().toStdString();
+    const Steinberg::tresult started = save ? access->SavePresetToFile(path.c_str()) : access->LoadPresetFromFile(path.c_str());
+    bool ok = started == Steinberg::kResultOk;
+    if (!ok)
+        error = "the preset job was refused";
+    // A load is applied through the host's edit calls, which reach the processor with the next
+    // blocks: keep processing while waiting.
+    const auto end = juce::Time::getMillisecondCounter() + kPresetTimeoutMs;
+    juce::AudioBuffer<float> scratch(2, kBlock);
+    juce::MidiBuffer midi;
+    while (ok && access->WaitForPresetJobs(10) != Steinberg::kResultTrue)
+    {
+        plugin.processBlock(scratch, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        if (juce::Time::getMillisecondCounter() > end)
+        {
+            error = "the preset job did not finish";
+            ok = false;
+        }
+    }
+    char text[1024] = {};
+    if (ok && access->GetLastPresetError(text, sizeof(text)) != errorsBefore)
+    {
+        error = "the preset manager reported: " + juce::String(text);
+        ok = false;
+    }
+    access->release();
+    return ok;
+}
+
+std::map<int, juce::AudioProcessorParameter*> ParametersById(juce::AudioPluginInstance& plugin)
+{
+    std::map<int, juce::AudioProcessorParameter*> out;
+    for (auto* p : plugin.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+            out[hosted->getParameterID().getIntValue()] = p;
+    return out;
+}
+
+bool RenderNote(CheckContext& ctx, juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio)
+{
+    RenderSettings s;
+    s.mSampleRate = kRate;
+    s.mBlockSize = kBlock;
+    s.mSeconds = 1.5;
+    s.mNotes.push_back({0.1, 0.9, 57, 0.8f});
+    juce::String error;
+    if (!Render(plugin, s, audio, error) || !AllFinite(audio))
+    {
+        ctx.Fail(error.isEmpty() ? juce::String("output not finite") : error);
+        return false;
+    }
+    return true;
+}
+
+double Db(double level)
+{
+    return level > 0.0 ? 20.0 * std::log10(level) : -400.0;
+}
+
+int32_t Int32At(const juce::MemoryBlock& b, size_t at)
+{
+    int32_t v = 0;
+    if (at + 4 <= b.getSize())
+        std::memcpy(&v, static_cast<const char*>(b.getData()) + at, 4);
+    return v;
+}
+
+void CheckPresetFileRestoresTheSound(CheckContext& ctx)
+{
+    juce::String error;
+    Loaded edited;
+    if (!Load(ctx.mBundle, kRate, kBlock, edited, error))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    // Master volume, pulse width, filter cut-off and resonance, and an oscillator's coarse tune.
+    const std::map<int, float> edits = {{0, 0.6f}, {4, 0.8f}, {17, 0.3f}, {18, 0.4f}};
+    auto editedParams = ParametersById(*edited.mInstance);
+    for (const auto& [id, value] : edits)
+        if (editedParams.count(id) != 0)
+            editedParams[id]->setValueNotifyingHost(value);
+    juce::AudioBuffer<float> warmUp;
+    RenderSettings s;
+    s.mSampleRate = kRate;
+    s.mBlockSize = kBlock;
+    s.mSeconds = 0.05;
+    Render(*edited.mInstance, s, warmUp, error);
+
+    // Inside the data folder that the run was given (ctest points XDG_DATA_HOME into the build).
+    const juce::String dataHome = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    const juce::File folder = dataHome.startsWith("/") ? juce::File(dataHome)
+                                                       : juce::File::getSpecialLocation(juce::File::tempDirectory);
+    folder.createDirectory();
+    const juce::File file = folder.getNonexistentChildFile("sylo-check-preset", ".qrmp", false);
+    if (!SavePresetFile(*edited.mInstance, file, error))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    const char* data = static_cast<const char*>(bytes.getData());
+    ctx.Expect(bytes.getSize() > 2404 && std::memcmp(data, "RIFF", 4) == 0 && Int32At(bytes, 4) == 6868
+                   && std::memcmp(data + 8, "VTQM", 4) == 0 && std::memcmp(data + 12, "PRUI", 4) == 0
+                   && Int32At(bytes, 16) == 2372 && std::memcmp(data + 2392, "LIST", 4) == 0
+                   && Int32At(bytes, 2396) == 4476 && std::memcmp(data + 2400, "ZIYP", 4) == 0,
+               "the preset file does not have the product's layout");
+
+    Loaded restored;
+    if (!Load(ctx.mBundle, kRate, kBlock, restored, error))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    if (!LoadPresetFile(*restored.mInstance, file, error))
+    {
+        ctx.Fail(error);
+        file.deleteFile();
+        return;
+    }
+    file.deleteFile();
+    auto restoredParams = ParametersById(*restored.mInstance);
+    for (const auto& [id, value] : edits)
+        ctx.Expect(restoredParams.count(id) != 0 && std::fabs(restoredParams[id]->getValue() - value) < 1e-6f,
+                   "edited parameter " + juce::String(id) + " not restored from the preset");
+    // Every sound parameter comes back; the performance controls (pitch bend, wheel, aftertouch,
+    // sustain, the controller forwarders, the all-off switches: ids 155..288) take their reset
+    // values on a preset load instead.
+    int differing = 0;
+    for (const auto& [id, param] : editedParams)
+        if ((id < 155 || id > 288) && restoredParams.count(id) != 0
+            && std::fabs(param->getValue() - restoredParams[id]->getValue()) > 1e-6f)
+            ++differing;
+    ctx.Expect(differing == 0, juce::String(differing) + " sound parameters differ after the preset load");
+
+    juce::AudioBuffer<float> a;
+    juce::AudioBuffer<float> b;
+    if (!RenderNote(ctx, *edited.mInstance, a) || !RenderNote(ctx, *restored.mInstance, b))
+        return;
+    const int start = static_cast<int>(0.4 * kRate);
+    const int length = static_cast<int>(0.5 * kRate);
+    for (int c = 0; c < std::min(a.getNumChannels(), b.getNumChannels()); ++c)
+    {
+        const double levelA = Db(a.getRMSLevel(c, start, length));
+        const double levelB = Db(b.getRMSLevel(c, start, length));
+        ctx.Expect(levelA > -60.0, "the edited sound is silent on channel " + juce::String(c));
+        ctx.Expect(std::fabs(levelA - levelB) < 1.0, "channel " + juce::String(c) + " level "
+                                                         + juce::String(levelB, 2) + " dB after the preset load, "
+                                                         + juce::String(levelA, 2) + " dB before");
+        const double pitchA = EstimatePitch(a.getReadPointer(c, start), length, kRate);
+        const double pitchB = EstimatePitch(b.getReadPointer(c, start), length, kRate);
+        ctx.Expect(pitchA > 0.0 && std::fabs(pitchA - pitchB) < 0.01 * pitchA,
+                   "channel " + juce::String(c) + " pitch " + juce::String(pitchB, 2) + " Hz after the preset load, "
+                       + juce::String(pitchA, 2) + " Hz before");
+    }
+    edited.mInstance->releaseResources();
+    restored.mInstance->releaseResources();
+}
+
+const bool sRegistered = RegisterCheck("preset-file-restores-sound", 40, CheckPresetFileRestoresTheSound);
+} // namespace
+
+namespace
+{
+// Runs one library operation; false with the error text the manager showed, if any.
+template <class Operation>
+bool RunLibraryOperation(juce::AudioPluginInstance& plugin, juce::String& error, Operation operation)
+{
+    IPresetFileAccess* access = Access(plugin);
+    if (access == nullptr)
+    {
+        error = "the plug-in offers no preset-file access";
+        return false;
+    }
+    char text[2048] = {};
+    const Steinberg::int32 errorsBefore = access->GetLastPresetError(text, 1);
+    access->WaitForPresetJobs(kPresetTimeoutMs);
+    bool ok = operation(*access);
+    if (access->GetLastPresetError(text, sizeof(text)) != errorsBefore)
+    {
+        error = "the preset manager reported: " + juce::String(text);
+        ok = false;
+    }
+    else if (!ok)
+        error = "the operation failed";
+    access->release();
+    return ok;
+}
+} // namespace
+
+bool ListPresetLibrary(juce::AudioPluginInstance& plugin, juce::String& listing, juce::String& error)
+{
+    return RunLibraryOperation(plugin, error, [&](IPresetFileAccess& access) {
+        std::vector<char> buffer(size_t(access.ListLibrary(nullptr, 0)) + 1);
+        access.ListLibrary(buffer.data(), Steinberg::int32(buffer.size()));
+        listing = juce::String::fromUTF8(buffer.data());
+        return true;
+    });
+}
+
+bool ExportPresetArchive(juce::AudioPluginInstance& plugin, const juce::String& bank, const juce::String& type,
+                         const juce::String& name, const juce::File& archive, juce::String& error)
+{
+    return RunLibraryOperation(plugin, error, [&](IPresetFileAccess& access) {
+        return access.ExportPresetArchive(bank.toRawUTF8(), type.toRawUTF8(), name.toRawUTF8(),
+                                          archive.getFullPathName().toRawUTF8())
+               == Steinberg::kResultOk;
+    });
+}
+
+bool ImportPresetArchive(juce::AudioPluginInstance& plugin, const juce::File& archive, int answer, juce::String& error)
+{
+    return RunLibraryOperation(plugin, error, [&](IPresetFileAccess& access) {
+        return access.ImportPresetArchive(archive.getFullPathName().toRawUTF8(), answer) == Steinberg::kResultOk;
+    });
+}
+
+bool SavePresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error)
+{
+    return RunPresetJob(plugin, file, true, error);
+}
+
+bool LoadPresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error)
+{
+    return RunPresetJob(plugin, file, false, error);
+}
+} // namespace Sylo::TestHost

@@ -1,0 +1,27 @@
+#!/bin/sh
+# An archive exported by the test host opens in Python's zipfile with the preset bytes unchanged,
+# and imports back into an emptied library. Arguments: data folder, test host, bundle, python3.
+set -eu
+DATA="$1"; HOST="$2"; BUNDLE="$3"; PY="$4"
+rm -rf "$DATA" && mkdir -p "$DATA"
+export XDG_DATA_HOME="$DATA"
+LIB="$DATA/Melvora/Vantorin Qorm V/Preset Library"
+"$HOST" save-preset "$BUNDLE" "$LIB/User/My Bank/Warm.qrmp" 17=0.3
+"$HOST" save-preset "$BUNDLE" "$LIB/User/My Bank/Cold.qrmp" 17=0.8
+"$HOST" export-presets "$BUNDLE" "$DATA/out/bank"
+"$PY" - "$DATA/out/bank.qrmx" "$LIB/User/My Bank" <<'PYEOF'
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+names = [i.filename for i in z.infolist()]
+assert names == ['My Bank/Cold.qrmp', 'My Bank/Warm.qrmp'], names
+assert all(i.compress_type == 0 for i in z.infolist())
+for n in ('Cold', 'Warm'):
+    assert z.read('My Bank/%s.qrmp' % n) == open('%s/%s.qrmp' % (sys.argv[2], n), 'rb').read(), n
+print('archive ok')
+PYEOF
+rm -rf "$LIB/User"
+"$HOST" import-presets "$BUNDLE" "$DATA/out/bank.qrmx" > "$DATA/listing.txt"
+grep -q "preset	My Bank	Cold	" "$DATA/listing.txt"
+grep -q "preset	My Bank	Warm	" "$DATA/listing.txt"
+echo "import ok"

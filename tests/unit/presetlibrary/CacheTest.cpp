@@ -1,0 +1,111 @@
+#include "tests/unit/presetlibrary/LibraryRig.h"
+
+namespace Sylo::TestSupport
+{
+using namespace PresetQueries;
+using Strings = std::vector<std::string>;
+
+TEST_F(LibraryTest, OnlyExactTopFoldersCountAndFactoryBanksComeFirst)
+{
+    AddPreset("factory/Bank/a.qrmp", u"Lead"); // lower case: not the factory folder
+    RescanAndWait();
+    EXPECT_TRUE(Listing().empty());
+
+    AddPreset("Factory/Basics/Lead 1.qrmp", u"Lead");
+    AddPreset("Factory/Basics/Bass 1.qrmp", u"Bass");
+    AddPreset("User/Basics/Mine.qrmp", u"Pad"); // named like a factory bank: hidden
+    AddPreset("User/my bank/b.qrmp", u"Pad");
+    AddPreset("User/My Bank 2/a.qrmp", u"Lead");
+    RescanAndWait();
+    EXPECT_EQ(Listing(), (Strings{"F:Basics/", "F:Basics/Bass 1:Bass", "F:Basics/Lead 1:Lead", "my bank/",
+                                  "my bank/b:Pad", "My Bank 2/", "My Bank 2/a:Lead"}));
+}
+
+TEST_F(LibraryTest, NameLengthsEmptyBanksAndUnreadableFiles)
+{
+    const std::string name31(31, 'n');
+    const std::string name32(32, 'm');
+    AddPreset("User/Bank/" + name31 + ".qrmp", u"Pad");
+    AddPreset("User/Bank/" + name32 + ".qrmp", u"Pad");
+    AddPreset("User/" + name31 + "/x.qrmp", u"Pad");
+    AddPreset("User/" + name32 + "/x.qrmp", u"Pad");
+    // Capital extension, a README beside it: listed and kept.
+    AddPreset("User/Copied/Loud.QRMP", u"Lead");
+    WriteFileBytes(Lib("User/Copied/README.txt"), {'h', 'i'});
+    // Not presets: a damaged file and one whose type block is of a newer version.
+    WriteFileBytes(Lib("User/Bank/broken.qrmp"), {'R', 'I', 'F', 'F'});
+    std::vector<uint8_t> newer = PresetBytes(u"Pad");
+    newer[20] = 8;
+    WriteFileBytes(Lib("User/Bank/newer.qrmp"), newer);
+    // An empty user bank goes at the next refresh; one holding only a folder or a README stays.
+    juce::File(Lib("User/Empty")).createDirectory();
+    juce::File(Lib("User/Nested/inner")).createDirectory();
+    WriteFileBytes(Lib("User/Notes/README.txt"), {'x'});
+    juce::File(Lib("Factory/Empty Factory")).createDirectory();
+    RescanAndWait();
+    EXPECT_EQ(Listing(), (Strings{"Bank/", "Bank/" + name31 + ":Pad", "Copied/", "Copied/Loud:Lead", name31 + "/",
+                                  name31 + "/x:Pad"}));
+    EXPECT_FALSE(juce::File(Lib("User/Empty")).exists());
+    EXPECT_TRUE(juce::File(Lib("User/Nested/inner")).isDirectory());
+    EXPECT_TRUE(juce::File(Lib("User/Notes/README.txt")).existsAsFile());
+    EXPECT_TRUE(juce::File(Lib("User/Copied/README.txt")).existsAsFile());
+    EXPECT_TRUE(juce::File(Lib("Factory/Empty Factory")).isDirectory());
+    EXPECT_TRUE(juce::File(Lib("User/Bank/broken.qrmp")).existsAsFile());
+}
+
+TEST_F(LibraryTest, QueriesFilterByBankAndTypeAndWaitForTheRebuild)
+{
+    AddPreset("Factory/F1/f.qrmp", u"Lead");
+    AddPreset("User/U1/a.qrmp", u"Pad");
+    AddPreset("User/U1/b.qrmp", u"Lead");
+    AddPreset("User/U2/c.qrmp", u"Pad");
+    PresetInfo* first = nullptr;
+    // A query right after the rescan, on the GUI thread: it waits while the loop runs.
+    OnGui([&] {
+        Manager()->Rescan();
+        EXPECT_FALSE((*Holder())->IsReady());
+        first = FindPreset(Holder(), N("All Banks"), N(""), N(""));
+    });
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ToJuceString(first->GetName()), "f");
+    OnGui([&] {
+        EXPECT_EQ(FindPreset(Holder(), N("U1"), N("Lead"), N("")), FindPreset(Holder(), N(""), N(""), N("b")));
+        EXPECT_EQ(FindPreset(Holder(), N("U2"), N("Lead"), N("")), nullptr);
+        EXPECT_TRUE(IsFactoryBank(Holder(), N("F1")));
+        EXPECT_FALSE(IsFactoryBank(Holder(), N("U1")));
+        EXPECT_FALSE(IsFactoryBank(Holder(), N("none")));
+
+        std::vector<NameString> banks, types, names, presetBanks, presetTypes;
+        GetFilteredPresetLists(Holder(), N("All Banks"), N("Pad"), banks, types, names, presetBanks, presetTypes);
+        EXPECT_EQ(banks, (std::vector<NameString>{N("F1"), N("U1"), N("U2")}));
+        EXPECT_EQ(types, (std::vector<NameString>{N("Lead"), N("Pad")}));
+        EXPECT_EQ(names, (std::vector<NameString>{N("a"), N("c")}));
+        EXPECT_EQ(presetBanks, (std::vector<NameString>{N("U1"), N("U2")}));
+
+        std::vector<BankAndName> collected;
+        CollectPresets(Holder(), N(""), N("Lead"), collected, true);
+        ASSERT_EQ(collected.size(), 1u);
+        EXPECT_EQ(collected[0].mName, N("b"));
+        CollectPresets(Holder(), N(""), N("Lead"), collected, false);
+        EXPECT_EQ(collected.size(), 2u);
+
+        std::vector<NameString> toDelete;
+        CollectBanksToDelete(Holder(), N("U1"), N(""), N(""), toDelete);
+        EXPECT_EQ(toDelete, (std::vector<NameString>{N("U1")}));
+        CollectBanksToDelete(Holder(), N("All Banks"), N("Pad"), N(""), toDelete);
+        EXPECT_EQ(toDelete, (std::vector<NameString>{N("U2")})); // U1 keeps its Lead
+        CollectBanksToDelete(Holder(), N("F1"), N(""), N(""), toDelete);
+        EXPECT_TRUE(toDelete.empty());
+    });
+}
+
+TEST(PresetNames, LegalNames)
+{
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "All Banks", "All Types", "tab\there"})
+        EXPECT_FALSE(IsLegalName(N(bad))) << bad;
+    EXPECT_FALSE(IsLegalName(N(std::string(32, 'x'))));
+    for (const char* good : {"Bank A", "...x", "Lead 1_LD", "Élan"})
+        EXPECT_TRUE(IsLegalName(N(good))) << good;
+    EXPECT_TRUE(IsLegalName(N(std::string(31, 'x'))));
+}
+} // namespace Sylo::TestSupport

@@ -1,0 +1,120 @@
+#pragma once
+// A preset library made of real preset files in a temporary data folder, a controller whose
+// preset manager works on it, and dialogs that tests answer.
+#include "JuceMelvoraLib/src/IPresetDialogs.h"
+#include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "WrapperLib/src/Preset/PresetQueries.h"
+#include "tests/unit/presets/PresetRig.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <string>
+
+namespace Sylo::TestSupport
+{
+class ScriptedDialogs : public IPresetDialogs
+{
+public:
+    bool ChooseExportFile(std::string& path) override
+    {
+        mExportAsked = true;
+        path = mExportPath;
+        return !mExportPath.empty();
+    }
+    bool ChooseImportFile(std::string& path) override
+    {
+        path = mImportPath;
+        return !mImportPath.empty();
+    }
+    int AskOverwrite(const std::string& text) override
+    {
+        mQuestions.push_back(text);
+        return mAnswer;
+    }
+    void ShowMessage(const std::string& title, const std::string& text) override
+    {
+        mMessages.push_back(title + ": " + text);
+    }
+
+    std::string mExportPath;
+    std::string mImportPath;
+    int mAnswer = kOverwrite;
+    bool mExportAsked = false;
+    std::vector<std::string> mQuestions;
+    std::vector<std::string> mMessages;
+};
+
+class LibraryTest : public PresetTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetTest::SetUp();
+        // One real preset file, whose type field is patched for each copy.
+        ASSERT_EQ(mController->SavePresetToFile(mHome.Path("template.qrmp").c_str()), Steinberg::kResultOk);
+        ASSERT_TRUE(mController->WaitIdle());
+        mTemplate = ReadFileBytes(mHome.Path("template.qrmp"));
+        juce::File(mHome.Path("template.qrmp")).deleteFile();
+        Manager()->SetDialogs(&mDialogs);
+    }
+
+    JucedPresetManager* Manager() { return mController->GetPresetManager(); }
+    IPresetListCache** Holder() { return Manager()->GetPresetListCacheHolder(); }
+
+    std::string Lib(const std::string& relative) { return mHome.Path("Melvora/Vantorin Qorm V/Preset Library/" + relative); }
+
+    std::vector<uint8_t> PresetBytes(const std::u16string& type)
+    {
+        std::vector<uint8_t> bytes = mTemplate;
+        std::memset(bytes.data() + 24, 0, 64);
+        std::memcpy(bytes.data() + 24, type.data(), type.size() * 2);
+        return bytes;
+    }
+    void AddPreset(const std::string& relative, const std::u16string& type)
+    {
+        WriteFileBytes(Lib(relative), PresetBytes(type));
+    }
+
+    // Runs on the toolkit's thread, as the editor does; waits for the list afterwards.
+    void OnGui(const std::function<void()>& work)
+    {
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
+            [](void* w) -> void* {
+                (*static_cast<const std::function<void()>*>(w))();
+                return nullptr;
+            },
+            const_cast<std::function<void()>*>(&work));
+    }
+    void RescanAndWait()
+    {
+        OnGui([this] { Manager()->Rescan(); });
+        OnGui([this] { (*Holder())->WaitForBanks(); });
+    }
+
+    // "bank/preset:type" for every listed preset, "bank/" for a bank, factory banks marked "F:".
+    std::vector<std::string> Listing()
+    {
+        std::vector<std::string> out;
+        OnGui([&] {
+            for (const BankInfo* bank : (*Holder())->WaitForBanks())
+            {
+                const std::string b = (bank->IsFactory() ? "F:" : "") + ToJuceString(bank->GetName()).toStdString();
+                out.push_back(b + "/");
+                for (const PresetInfo* p : bank->GetPresets())
+                    out.push_back(b + "/" + ToJuceString(p->GetName()).toStdString() + ":"
+                                  + ToJuceString(p->GetType().GetName()).toStdString());
+            }
+        });
+        return out;
+    }
+
+    ScriptedDialogs mDialogs;
+    std::vector<uint8_t> mTemplate;
+};
+
+inline NameString N(const std::string& utf8)
+{
+    return U16<128>(utf8);
+}
+} // namespace Sylo::TestSupport

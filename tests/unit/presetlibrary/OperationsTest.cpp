@@ -1,0 +1,197 @@
+#include "tests/support/AssertCapture.h"
+#include "tests/unit/presetlibrary/LibraryRig.h"
+
+namespace Sylo::TestSupport
+{
+using Strings = std::vector<std::string>;
+
+namespace
+{
+class OperationsTest : public LibraryTest
+{
+protected:
+    void MakeLibrary()
+    {
+        AddPreset("Factory/Fac/f1.qrmp", u"Lead");
+        AddPreset("User/Fac/hidden.qrmp", u"Lead"); // hidden by the factory bank of the same name
+        AddPreset("User/A/a1.qrmp", u"Lead");
+        AddPreset("User/A/a2.qrmp", u"Pad");
+        AddPreset("User/B/b1.qrmp", u"Lead");
+        AddPreset("User/B/b2.qrmp", u"Lead");
+        RescanAndWait();
+    }
+    // Every file and folder below the library, relative to it.
+    Strings Disk()
+    {
+        Strings out;
+        const juce::File root(Lib(""));
+        for (const auto& e : juce::RangedDirectoryIterator(root, true, "*", juce::File::findFilesAndDirectories))
+            out.push_back(e.getFile().getRelativePathFrom(root).toStdString());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    bool Delete(const std::string& bank, const std::string& type, const std::string& name)
+    {
+        bool result = false;
+        OnGui([&] { result = Manager()->DeletePresets(N(bank), N(type), N(name)); });
+        OnGui([&] { (*Holder())->WaitForBanks(); });
+        return result;
+    }
+};
+} // namespace
+
+TEST_F(OperationsTest, DeletePresetsFiveCases)
+{
+    const Strings factory = {"Factory", "Factory/Fac", "Factory/Fac/f1.qrmp"};
+    auto with = [&](Strings user) {
+        Strings all = factory;
+        all.insert(all.end(), user.begin(), user.end());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string bank, type, name;
+        bool result;
+        Strings remains; // below "User"
+    };
+    const std::vector<Case> cases = {
+        {"all banks, all types", "All Banks", "All Types", "", true,
+         {"User", "User/A", "User/B", "User/Fac"}},
+        {"a bank", "A", "", "", true,
+         {"User", "User/B", "User/B/b1.qrmp", "User/B/b2.qrmp", "User/Fac", "User/Fac/hidden.qrmp"}},
+        {"a bank and a name", "B", "Pad", "b1", true,
+         {"User", "User/A", "User/A/a1.qrmp", "User/A/a2.qrmp", "User/B", "User/B/b2.qrmp", "User/Fac",
+          "User/Fac/hidden.qrmp"}},
+        {"a type", "All Banks", "Lead", "", true,
+         {"User", "User/A", "User/A/a2.qrmp", "User/B", "User/Fac", "User/Fac/hidden.qrmp"}},
+        {"a name without a bank", "", "", "a1", false,
+         {"User", "User/A", "User/A/a1.qrmp", "User/A/a2.qrmp", "User/B", "User/B/b1.qrmp", "User/B/b2.qrmp",
+          "User/Fac", "User/Fac/hidden.qrmp"}},
+        {"a bank named ..", "..", "", "", false,
+         {"User", "User/A", "User/A/a1.qrmp", "User/A/a2.qrmp", "User/B", "User/B/b1.qrmp", "User/B/b2.qrmp",
+          "User/Fac", "User/Fac/hidden.qrmp"}},
+        {"a preset named ..", "A", "", "..", false,
+         {"User", "User/A", "User/A/a1.qrmp", "User/A/a2.qrmp", "User/B", "User/B/b1.qrmp", "User/B/b2.qrmp",
+          "User/Fac", "User/Fac/hidden.qrmp"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::File(Lib("User")).deleteRecursively();
+        MakeLibrary();
+        EXPECT_EQ(Delete(c.bank, c.type, c.name), c.result);
+        // The rebuild after the deletion removed the emptied bank folders.
+        Strings remains = c.remains;
+        if (std::string(c.what) == "all banks, all types")
+            remains = {"User"};
+        if (std::string(c.what) == "a type")
+            remains = {"User", "User/A", "User/A/a2.qrmp", "User/Fac", "User/Fac/hidden.qrmp"};
+        EXPECT_EQ(Disk(), with(remains));
+    }
+}
+
+TEST_F(OperationsTest, RenameTypeChangesOnlyTheTypeField)
+{
+    MakeLibrary();
+    const std::vector<uint8_t> before = ReadFileBytes(Lib("User/B/b1.qrmp"));
+    const std::vector<uint8_t> factoryBefore = ReadFileBytes(Lib("Factory/Fac/f1.qrmp"));
+    // A file whose first block is not "PRUI" but that the cache listed is left alone and reported.
+    bool result = false;
+    OnGui([&] { result = Manager()->RenameType(N("B"), N("Lead"), N("Solo")); });
+    EXPECT_TRUE(result);
+    const std::vector<uint8_t> after = ReadFileBytes(Lib("User/B/b1.qrmp"));
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        if (i < 24 || i >= 88)
+            ASSERT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(std::memcmp(after.data() + 24, u"Solo\0", 10), 0);
+    EXPECT_EQ(ReadFileBytes(Lib("Factory/Fac/f1.qrmp")), factoryBefore);
+    OnGui([&] { (*Holder())->WaitForBanks(); });
+    EXPECT_EQ(Listing(), (Strings{"F:Fac/", "F:Fac/f1:Lead", "A/", "A/a1:Lead", "A/a2:Pad", "B/", "B/b1:Solo",
+                                  "B/b2:Solo"}));
+    // A listed preset whose first block is not "PRUI" is left untouched and reported.
+    std::vector<uint8_t> junkFirst(mTemplate.begin(), mTemplate.begin() + 12);
+    const uint8_t junk[16] = {'J', 'U', 'N', 'K', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    junkFirst.insert(junkFirst.end(), junk, junk + 16);
+    junkFirst.insert(junkFirst.end(), mTemplate.begin() + 12, mTemplate.end());
+    int32_t riffSize;
+    std::memcpy(&riffSize, junkFirst.data() + 4, 4);
+    riffSize += 16;
+    std::memcpy(junkFirst.data() + 4, &riffSize, 4);
+    std::memset(junkFirst.data() + 40, 0, 64);
+    std::memcpy(junkFirst.data() + 40, u"Odd", 6);
+    WriteFileBytes(Lib("User/B/odd.qrmp"), junkFirst);
+    RescanAndWait();
+    const Strings listed = Listing();
+    ASSERT_NE(std::find(listed.begin(), listed.end(), "B/odd:Odd"), listed.end());
+    OnGui([&] { result = Manager()->RenameType(N("B"), N("Odd"), N("Other")); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ReadFileBytes(Lib("User/B/odd.qrmp")), junkFirst);
+    ASSERT_FALSE(mController->Errors().empty());
+    EXPECT_NE(mController->Errors().back().find(Lib("User/B/odd.qrmp")), std::string::npos);
+
+    // Refused names.
+    AssertCapture capture;
+    OnGui([&] { result = Manager()->RenameType(N("B"), N("All Types"), N("X")); });
+    EXPECT_FALSE(result);
+    OnGui([&] { result = Manager()->RenameType(N("B"), N("Solo"), N(std::string(32, 'x'))); });
+    EXPECT_FALSE(result);
+}
+
+TEST_F(OperationsTest, AppendTypeCodesIsIdempotentAndNeverLosesAFile)
+{
+    AddPreset("User/A/Lead 1.qrmp", u"Lead");
+    AddPreset("User/A/Big_PAD.qrmp", u"Pad");
+    AddPreset("User/A/Solo.qrmp", u"Lead");
+    AddPreset("User/A/Solo_LD.qrmp", u"Pad"); // the target name of "Solo" is taken by another preset
+    RescanAndWait();
+    const std::vector<uint8_t> soloBytes = ReadFileBytes(Lib("User/A/Solo.qrmp"));
+    OnGui([&] { Manager()->AppendTypeCodesToFileNames(N("A")); });
+    const Strings once = Disk();
+    EXPECT_EQ(once, (Strings{"User", "User/A", "User/A/Big_PAD.qrmp", "User/A/Lead 1_LD.qrmp", "User/A/Solo_LD 2.qrmp",
+                             "User/A/Solo_LD_PAD.qrmp"}));
+    EXPECT_EQ(ReadFileBytes(Lib("User/A/Solo_LD 2.qrmp")), soloBytes);
+    OnGui([&] { (*Holder())->WaitForBanks(); });
+    OnGui([&] { Manager()->AppendTypeCodesToFileNames(N("A")); });
+    OnGui([&] { (*Holder())->WaitForBanks(); });
+    // "Solo_LD 2" does not end with "_LD": it gets the code once more, nothing else changes.
+    const Strings twice = Disk();
+    EXPECT_EQ(twice.size(), once.size());
+    OnGui([&] { Manager()->AppendTypeCodesToFileNames(N("A")); });
+    OnGui([&] { (*Holder())->WaitForBanks(); });
+    EXPECT_EQ(Disk(), twice);
+    AssertCapture capture;
+    bool result = true;
+    OnGui([&] { result = Manager()->AppendTypeCodesToFileNames(N("All Banks")); });
+    EXPECT_FALSE(result);
+}
+
+TEST_F(OperationsTest, SaveAsPresetSelectsTheSavedPresetAndRefusesIllegalNames)
+{
+    MakeLibrary();
+    const Strings before = Disk();
+    for (const auto& [bank, name] : std::vector<std::pair<std::string, std::string>>{
+             {"..", "x"}, {"A", ".."}, {"A/B", "x"}, {"", "x"}, {"A", ""}, {"All Banks", "x"}})
+    {
+        bool result = true;
+        OnGui([&] { result = Manager()->SavePreset(N(bank), N("Pad"), N(name), true); });
+        EXPECT_FALSE(result) << bank << " / " << name;
+    }
+    EXPECT_TRUE(mController->WaitIdle());
+    EXPECT_EQ(Disk(), before);
+
+    bool result = false;
+    OnGui([&] { result = Manager()->SavePreset(N("New Bank"), N("Pad"), N("Fresh"), true); });
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(mController->WaitIdle());
+    OnGui([&] { (*Holder())->WaitForBanks(); });
+    PresetInfo* current = nullptr;
+    OnGui([&] { current = Manager()->GetCurrentPreset(); });
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetName(), N("Fresh"));
+    EXPECT_EQ(current->GetType().GetName(), N("Pad"));
+    EXPECT_TRUE(juce::File(Lib("User/New Bank/Fresh.qrmp")).existsAsFile());
+}
+} // namespace Sylo::TestSupport
