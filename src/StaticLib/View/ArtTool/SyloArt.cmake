@@ -17,7 +17,8 @@ target_link_libraries(SyloArtTool PRIVATE sylo_juce_gui sylo_shared sylo_options
 set(SYLO_ART_DIR "${CMAKE_BINARY_DIR}/artwork" CACHE INTERNAL "")
 add_custom_command(
   OUTPUT "${SYLO_ART_DIR}/SyloArtData.cpp" "${SYLO_ART_DIR}/SyloArtContactSheet.png"
-  COMMAND SyloArtTool "${SYLO_ART_DIR}"
+  # The toolkit keeps a few process-wide caches to the end; a sanitizer build must not fail on them.
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:SyloArtTool> "${SYLO_ART_DIR}"
   DEPENDS SyloArtTool
   COMMENT "Drawing the editor's artwork"
   VERBATIM)

@@ -313,6 +313,8 @@ int main(int argc, char** argv)
     size_t total = 0;
     for (const auto& png : pngs)
         total += png.getSize();
+    images.clear();
+    juce::DeletedAtShutdown::deleteAll();
     std::printf("SyloArtTool: %d images, %zu bytes of PNG data\n", kSyloImageCount, total);
     return 0;
 }
