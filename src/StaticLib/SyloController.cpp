@@ -102,8 +102,10 @@ tresult PLUGIN_API SyloController::terminate()
     return JucedController::terminate();
 }
 
-tresult PLUGIN_API SyloController::openAboutBox(TBool)
+tresult PLUGIN_API SyloController::openAboutBox(TBool onlyCheck)
 {
+    if (!onlyCheck)
+        ShowEditorAboutBox();
     return kResultOk;
 }
 

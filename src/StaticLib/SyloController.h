@@ -14,6 +14,8 @@ public:
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API terminate() SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) SMTG_OVERRIDE;
+    // The editor (SyloControllerView.cpp): a SyloView of the layout table's size.
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
 
     // Bus 0: modulation wheel, sustain, all sounds off, all notes off, channel aftertouch (128)
     // and pitch bend (129) to their parameters; every other controller below 128 to its
@@ -39,6 +41,8 @@ protected:
     virtual void RepaintEditor() {}
 
 private:
+    // The open editor's root component shows the about panel (SyloControllerView.cpp).
+    void ShowEditorAboutBox();
     void AddUnits();
     void SetNoteListeners(bool add);
 };

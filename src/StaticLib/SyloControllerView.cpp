@@ -1,0 +1,36 @@
+// The controller's editor: creation of the view and the about-box request.
+#include "src/StaticLib/SyloController.h"
+
+#include "JuceMelvoraLib/src/JucedToolkitAccess.h"
+#include "SharedSources/SyloAssert.h"
+#include "src/StaticLib/View/SyloView.h"
+#include "src/StaticLib/View/SyloViewCoords.h"
+
+using namespace Steinberg;
+
+namespace Sylo
+{
+IPlugView* PLUGIN_API SyloController::createView(FIDString)
+{
+    JucedToolkitAccess access;
+    const int32_t width = SyloViewCoords::Get(0);
+    int32_t height = SyloViewCoords::Get(1);
+    SYLO_ASSERT(width >= 0 && height >= 0);
+    // No display known: no screen limit.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        height = juce::jmin(height, display->userArea.getHeight() - 20);
+    ViewRect rect(0, 0, width, height);
+    auto* view = new SyloView(this, &rect);
+    mPlugView = view;
+    return view;
+}
+
+void SyloController::ShowEditorAboutBox()
+{
+    auto* view = dynamic_cast<SyloView*>(mPlugView);
+    if (view == nullptr || view->GetRoot() == nullptr)
+        return;
+    JucedToolkitAccess access;
+    view->GetRoot()->ShowAboutBox();
+}
+} // namespace Sylo
