@@ -34,12 +34,22 @@ void ViewResizer::paint(juce::Graphics& g)
 
 void ViewResizer::mouseDown(const juce::MouseEvent& event)
 {
-    mLast = {getX() + event.x, getY() + event.y};
+    BeginDrag(event.getPosition());
 }
 
 void ViewResizer::mouseDrag(const juce::MouseEvent& event)
 {
-    const int y = getY() + event.y;
+    DragTo(event.getPosition());
+}
+
+void ViewResizer::BeginDrag(juce::Point<int> point)
+{
+    mLast = {getX() + point.x, getY() + point.y};
+}
+
+void ViewResizer::DragTo(juce::Point<int> point)
+{
+    const int y = getY() + point.y;
     const int newBottom = mView.getY() + mView.getHeight() + (y - mLast.y);
     const int newHeight = newBottom - mView.getY();
     if (newHeight < kMinHeight || newHeight > kMaxHeight)

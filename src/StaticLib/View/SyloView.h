@@ -26,6 +26,9 @@ public:
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
+    // The mouse at a point of the handle (its own coordinates): press, then drag.
+    void BeginDrag(juce::Point<int> point);
+    void DragTo(juce::Point<int> point);
 
 private:
     SyloView& mView;
