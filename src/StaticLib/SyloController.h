@@ -38,7 +38,7 @@ protected:
     // (SyloControllerStates.cpp)
     virtual void RestoreDefaultStates();
     // Repaints the editor's root component when an editor is open.
-    virtual void RepaintEditor() {}
+    virtual void RepaintEditor(); // SyloControllerView.cpp
 
 private:
     // The open editor's root component shows the about panel (SyloControllerView.cpp).

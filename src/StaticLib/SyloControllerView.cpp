@@ -34,3 +34,25 @@ void SyloController::ShowEditorAboutBox()
     view->GetRoot()->ShowAboutBox();
 }
 } // namespace Sylo
+
+namespace Sylo
+{
+// A change of the MIDI-assign mode (on whatever thread it was made) repaints the editor's front on
+// the message thread, so every widget shows or drops its assign wash.
+void SyloController::RepaintEditor()
+{
+    auto* view = dynamic_cast<SyloView*>(mPlugView);
+    if (view == nullptr || view->GetRoot() == nullptr)
+        return;
+    juce::Component::SafePointer<juce::Component> root(view->GetRoot());
+    if (JucedToolkitAccess::MayTouchComponents())
+    {
+        root->repaint();
+        return;
+    }
+    juce::MessageManager::callAsync([root] {
+        if (root != nullptr)
+            root->repaint();
+    });
+}
+} // namespace Sylo

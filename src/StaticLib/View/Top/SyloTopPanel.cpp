@@ -1,5 +1,7 @@
 #include "src/StaticLib/View/Top/SyloTopPanel.h"
 
+#include "src/StaticLib/View/Down/SyloMainPanel.h"
+#include "src/StaticLib/View/SyloFrontLayout.h"
 #include "src/StaticLib/View/SyloImages.h"
 
 namespace Sylo
@@ -10,9 +12,17 @@ SyloTopPanel::SyloTopPanel(ParamManagerInterface* host)
       mOverlay(SyloImages::Load(SyloImageId::kTopPanelOverlay))
 {
     setName("SyloTopPanel");
+    mTopPanelWriter = std::make_unique<OwnableGuiParamController<SyloTopPanel>>(host, InternalParamIds::kTopPanelOpen);
 }
 
 SyloTopPanel::~SyloTopPanel() = default;
+
+void SyloTopPanel::mouseDown(const juce::MouseEvent& event)
+{
+    // Its top rim closes (or opens) the panel.
+    if (event.getPosition().y <= SyloFrontLayout::kTopRimBottom)
+        ToggleTopPanel(mHost, mTopPanelWriter->GetSource());
+}
 
 void SyloTopPanel::paint(juce::Graphics& g)
 {

@@ -1,9 +1,12 @@
 #pragma once
 // The panel above the front that opens and closes: a dark frame around the modulation editors and
 // the effect pages, with a faint glass drawn over them.
+#include "JuceMelvoraLib/src/GuiParamController.h"
 #include "WrapperLib/src/VST3/ParamManagerInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace Sylo
 {
@@ -13,6 +16,7 @@ public:
     explicit SyloTopPanel(ParamManagerInterface* host);
     ~SyloTopPanel() override;
 
+    void mouseDown(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override {}
@@ -21,5 +25,7 @@ private:
     ParamManagerInterface* mHost;
     juce::Image mBackground;
     juce::Image mOverlay;
+    // Gives the panel a change source of its own for writing the top panel's state.
+    std::unique_ptr<OwnableGuiParamController<SyloTopPanel>> mTopPanelWriter;
 };
 } // namespace Sylo
