@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -70,6 +71,18 @@ void Sync()
 {
     if (sDisplay != nullptr)
         XSync(sDisplay, False);
+}
+
+bool Click(int x, int y)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (sDisplay == nullptr || !XTestQueryExtension(sDisplay, &eventBase, &errorBase, &major, &minor))
+        return false;
+    XTestFakeMotionEvent(sDisplay, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(sDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent(sDisplay, 1, False, CurrentTime);
+    XFlush(sDisplay);
+    return true;
 }
 
 bool Grab(uintptr_t window, int width, int height, std::vector<uint32_t>& pixels, std::string& error)

@@ -19,4 +19,6 @@ void CreateWindowManagerAtoms();
 // Reads width x height pixels of a window (with its child windows) as 0xAARRGGBB, alpha 255.
 bool Grab(uintptr_t window, int width, int height, std::vector<uint32_t>& pixels, std::string& error);
 void Sync();
+// A left click at a point of the screen through the XTest extension; false without it.
+bool Click(int x, int y);
 } // namespace Sylo::TestHost::XProbe
