@@ -37,6 +37,9 @@ protected:
     // Restores the embedded default states of both halves at the end of initialize.
     // (SyloControllerStates.cpp)
     virtual void RestoreDefaultStates();
+    // The open editor's parameter bubble (SyloControllerView.cpp).
+    void ShowTooltipText(juce::Component* component, const std::u16string& text) override;
+    void HideTooltipAt(uint32_t time) override;
     // Repaints the editor's root component when an editor is open.
     virtual void RepaintEditor(); // SyloControllerView.cpp
 

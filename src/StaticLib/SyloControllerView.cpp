@@ -56,3 +56,25 @@ void SyloController::RepaintEditor()
     });
 }
 } // namespace Sylo
+
+#include "JuceMelvoraLib/src/MelvoraParamTooltip.h"
+
+namespace Sylo
+{
+void SyloController::ShowTooltipText(juce::Component* component, const std::u16string& text)
+{
+    auto* view = dynamic_cast<SyloView*>(mPlugView);
+    MelvoraParamTooltip* tooltip = view != nullptr ? view->GetTooltip() : nullptr;
+    if (tooltip == nullptr)
+        return;
+    tooltip->ShowText(component, juce::String(juce::CharPointer_UTF16(
+                                     reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text.c_str()))));
+}
+
+void SyloController::HideTooltipAt(uint32_t time)
+{
+    auto* view = dynamic_cast<SyloView*>(mPlugView);
+    if (MelvoraParamTooltip* tooltip = view != nullptr ? view->GetTooltip() : nullptr)
+        tooltip->HideAt(time);
+}
+} // namespace Sylo

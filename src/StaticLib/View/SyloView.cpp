@@ -1,6 +1,7 @@
 #include "src/StaticLib/View/SyloView.h"
 
 #include "JuceMelvoraLib/src/JucedToolkitAccess.h"
+#include "JuceMelvoraLib/src/MelvoraParamTooltip.h"
 #include "SharedSources/SyloAssert.h"
 #include "src/StaticLib/SyloController.h"
 #include "src/StaticLib/View/SyloToolbar.h"
@@ -79,6 +80,15 @@ SyloView::SyloView(JucedController* controller, ViewRect* rect)
     SYLO_ASSERT(syloController != 0);
     mToolbar = std::make_unique<SyloToolbar>(mHost);
     addAndMakeVisible(*mToolbar);
+
+    // The editor's one parameter bubble, owned by the root, above everything, hidden until shown.
+    if (mRoot->GetTooltip() == nullptr)
+    {
+        auto tooltip = std::make_unique<MelvoraParamTooltip>();
+        tooltip->setAlwaysOnTop(true);
+        mRoot->addChildComponent(*tooltip);
+        mRoot->SetTooltip(std::move(tooltip));
+    }
 
     mResizer = std::make_unique<ViewResizer>(*this);
     addAndMakeVisible(*mResizer);
@@ -173,6 +183,11 @@ void SyloView::RequestSize(const ViewRect& rect)
     ViewRect r = rect;
     frame->resizeView(this, &r);
     onSize(&r);
+}
+
+MelvoraParamTooltip* SyloView::GetTooltip() const
+{
+    return mRoot != nullptr ? dynamic_cast<MelvoraParamTooltip*>(mRoot->GetTooltip()) : nullptr;
 }
 
 tresult PLUGIN_API SyloView::SetInternalFloat(uint32 id, float value)

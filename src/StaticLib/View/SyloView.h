@@ -12,6 +12,7 @@
 
 namespace Sylo
 {
+class MelvoraParamTooltip;
 class SyloToolbar;
 class SyloView;
 
@@ -56,6 +57,7 @@ public:
     juce::Viewport* GetViewport() const { return mViewport.get(); }
     SyloToolbar* GetToolbar() const { return mToolbar.get(); }
     ViewResizer* GetResizer() const { return mResizer.get(); }
+    MelvoraParamTooltip* GetTooltip() const;
 
     // The main display's work-area height, or none when no display is known; tests inject one.
     std::optional<int> GetWorkAreaHeight() const;
