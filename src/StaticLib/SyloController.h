@@ -37,6 +37,12 @@ protected:
     // Restores the embedded default states of both halves at the end of initialize.
     // (SyloControllerStates.cpp)
     virtual void RestoreDefaultStates();
+    // The toolbar's look and feel (made by the first instance, deleted by the last), and the
+    // product look and feel as the toolkit's default (SyloControllerView.cpp).
+    void InitializeSharedResources() override;
+    void ReleaseSharedResources() override;
+    void InstallLookAndFeel();
+    void DeleteLookAndFeel();
     // The open editor's parameter bubble (SyloControllerView.cpp).
     void ShowTooltipText(juce::Component* component, const std::u16string& text) override;
     void HideTooltipAt(uint32_t time) override;

@@ -78,3 +78,31 @@ void SyloController::HideTooltipAt(uint32_t time)
         tooltip->HideAt(time);
 }
 } // namespace Sylo
+
+#include "src/StaticLib/View/SyloLookAndFeel.h"
+
+namespace Sylo
+{
+void SyloController::InitializeSharedResources()
+{
+    SyloToolbarLookAndFeel::GetInstance();
+}
+
+void SyloController::ReleaseSharedResources()
+{
+    SyloToolbarLookAndFeel::DeleteInstance();
+}
+
+void SyloController::InstallLookAndFeel()
+{
+    JucedToolkitAccess access;
+    juce::LookAndFeel::setDefaultLookAndFeel(SyloLookAndFeel::GetInstance());
+}
+
+void SyloController::DeleteLookAndFeel()
+{
+    JucedToolkitAccess access;
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    SyloLookAndFeel::DeleteInstance();
+}
+} // namespace Sylo

@@ -67,13 +67,28 @@ public:
     int mRegistrations = 0;
 };
 
-TEST_F(EditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
+// The toolkit looks the window-manager atoms up when it opens its display (the controller's
+// initialisation does): a bare X server has no window manager, so they are created first.
+class XEditorTest : public EditorTest
 {
-    if (std::getenv("DISPLAY") == nullptr || !TestHost::XProbe::Open())
-        GTEST_SKIP() << "needs an X server (ctest runs it under xvfb-run)";
-    // A bare X server has no window manager: create the atoms it would, and count X errors.
-    TestHost::XProbe::CreateWindowManagerAtoms();
-    TestHost::XProbe::InstallErrorHandler();
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr || !TestHost::XProbe::Open())
+            GTEST_SKIP() << "needs an X server (ctest runs it under xvfb-run)";
+        TestHost::XProbe::CreateWindowManagerAtoms();
+        TestHost::XProbe::InstallErrorHandler();
+        EditorTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (mController != nullptr)
+            EditorTest::TearDown();
+    }
+};
+
+TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
+{
 
     // The host's window that the editor embeds into.
     juce::Component hostWindow;
