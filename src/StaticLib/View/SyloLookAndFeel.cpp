@@ -204,6 +204,24 @@ juce::Path SyloLookAndFeel::PanelPath(float width, float height, float t)
 
 namespace
 {
+// The panel shape leaves the corners to what lies behind. Changing the opacity of a window on the
+// desktop recreates its native window, which must not happen while it paints: that change is posted.
+void MakeNonOpaque(juce::Component& window)
+{
+    if (!window.isOpaque())
+        return;
+    if (!window.isOnDesktop())
+    {
+        window.setOpaque(false);
+        return;
+    }
+    juce::Component::SafePointer<juce::Component> safe(&window);
+    juce::MessageManager::callAsync([safe] {
+        if (safe != nullptr && safe->isOpaque() && juce::Desktop::canUseSemiTransparentWindows())
+            safe->setOpaque(false);
+    });
+}
+
 void FillPanel(juce::Graphics& g, const juce::Path& path, float height)
 {
     juce::ColourGradient fill(juce::Colour(0xff1d364b), 0.0f, 0.0f, juce::Colour(0xff182633), 0.0f, height, false);
@@ -221,7 +239,7 @@ void SyloLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& window,
     const float t = static_cast<float>(font.getStringWidth(window.getName()) * 4 / 3);
     FillPanel(g, PanelPath(static_cast<float>(window.getWidth()), static_cast<float>(window.getHeight()), t),
               static_cast<float>(window.getHeight()));
-    window.setOpaque(false);
+    MakeNonOpaque(window);
     layout.draw(g, juce::Rectangle<int>(textArea.getX(), textArea.getY(), textArea.getWidth(), textArea.getHeight())
                        .toFloat());
 }
@@ -386,7 +404,7 @@ void SyloLookAndFeel::fillResizableWindowBackground(juce::Graphics& g, int w, in
     // (The toolkit does not tell whether a window shows an icon; the editor's windows show none.)
     const float t = static_cast<float>(font.getStringWidth(window.getName()));
     FillPanel(g, PanelPath(static_cast<float>(w), static_cast<float>(h), t), static_cast<float>(h));
-    window.setOpaque(false);
+    MakeNonOpaque(window);
 }
 
 void SyloLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int, int,
