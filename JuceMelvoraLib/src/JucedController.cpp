@@ -1,6 +1,7 @@
 #include "JuceMelvoraLib/src/JucedController.h"
 
 #include "JuceMelvoraLib/src/JucedMessageThread.h"
+#include "JuceMelvoraLib/src/JucedToolkitAccess.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 
@@ -58,11 +59,24 @@ private:
     JucedController* mOwner;
 };
 
+// Hands feedback values that arrived off the GUI thread to their parameters, on the message thread.
+class JucedController::FeedbackDrain final : public juce::Timer
+{
+public:
+    explicit FeedbackDrain(JucedController& controller) : mController(controller) {}
+    void timerCallback() override { mController.ApplyPendingFeedback(); }
+
+private:
+    JucedController& mController;
+};
+
 JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseController(curveFactory)
 {
     if (!JucedMessageThread::IsToolkitInitialised())
         JucedMessageThread::InitialiseToolkit();
     mMailbox = std::make_shared<UiMailbox>(this);
+    mFeedbackDrain = std::make_unique<FeedbackDrain>(*this);
+    mFeedbackDrain->startTimer(kFeedbackDrainMs);
     // Listed last: a construction that throws leaves no dangling entry behind.
     ActivePlugins().push_back(this);
 }
@@ -107,6 +121,12 @@ void JucedController::StopUiMessages()
 {
     if (mMailbox != nullptr)
         mMailbox->Detach();
+    if (mFeedbackDrain != nullptr)
+    {
+        // No callback is running while the message thread is held.
+        JucedToolkitAccess access;
+        mFeedbackDrain.reset();
+    }
 }
 
 Steinberg::tresult PLUGIN_API JucedController::terminate()
