@@ -4,6 +4,7 @@
 #include "src/StaticLib/View/SyloImages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Sylo
@@ -16,7 +17,7 @@ template <typename T>
 struct Singleton
 {
     juce::CriticalSection mLock;
-    T* mInstance = nullptr;
+    std::atomic<T*> mInstance{nullptr}; // read without the lock by the first test
     bool mCreating = false;
 };
 
@@ -35,17 +36,17 @@ Singleton<SyloToolbarLookAndFeel>& ToolbarSingleton()
 template <typename T, typename Make>
 T* GetOrCreate(Singleton<T>& s, Make make)
 {
-    if (T* existing = s.mInstance)
+    if (T* existing = s.mInstance.load(std::memory_order_acquire))
         return existing;
     const juce::ScopedLock lock(s.mLock);
-    if (s.mInstance != nullptr)
-        return s.mInstance;
+    if (T* existing = s.mInstance.load(std::memory_order_relaxed))
+        return existing;
     if (!SYLO_ASSERT(!s.mCreating))
         return nullptr;
     s.mCreating = true;
     T* made = make();
     s.mCreating = false;
-    s.mInstance = made;
+    s.mInstance.store(made, std::memory_order_release);
     return made;
 }
 
@@ -53,8 +54,7 @@ template <typename T>
 void Delete(Singleton<T>& s)
 {
     const juce::ScopedLock lock(s.mLock);
-    T* instance = s.mInstance;
-    s.mInstance = nullptr;
+    T* instance = s.mInstance.exchange(nullptr, std::memory_order_acq_rel);
     delete instance;
 }
 
@@ -90,7 +90,7 @@ void SyloLookAndFeel::DeleteInstance()
 
 bool SyloLookAndFeel::HasInstance()
 {
-    return MainSingleton().mInstance != nullptr;
+    return MainSingleton().mInstance.load(std::memory_order_acquire) != nullptr;
 }
 
 SyloToolbarLookAndFeel* SyloToolbarLookAndFeel::GetInstance()
@@ -105,7 +105,7 @@ void SyloToolbarLookAndFeel::DeleteInstance()
 
 bool SyloToolbarLookAndFeel::HasInstance()
 {
-    return ToolbarSingleton().mInstance != nullptr;
+    return ToolbarSingleton().mInstance.load(std::memory_order_acquire) != nullptr;
 }
 
 // --- SyloLookAndFeel ---------------------------------------------------------------------------
