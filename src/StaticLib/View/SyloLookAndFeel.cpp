@@ -254,6 +254,48 @@ int SyloLookAndFeel::getMinimumScrollbarThumbSize(juce::ScrollBar& bar)
     return std::min(bar.getHeight(), 2 * bar.getWidth());
 }
 
+// A rounded slot inset 1 pixel, shaded from 0xff181717 at its leading edge to transparent at 70 %
+// of its thickness, and a rounded thumb inset 2 pixels with a faint outline.
+void SyloLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
+                                    bool vertical, int thumbStart, int thumbSize, bool, bool)
+{
+    g.fillAll(bar.findColour(juce::ScrollBar::backgroundColourId));
+    const float slotIndent = std::min(width, height) > 15 ? 1.0f : 0.0f;
+    const float thumbIndent = slotIndent + 1.0f;
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    const float fw = static_cast<float>(width);
+    const float fh = static_cast<float>(height);
+    juce::Path slot, thumb;
+    float gx2 = fx, gy2 = fy;
+    if (vertical)
+    {
+        slot.addRoundedRectangle(fx + slotIndent, fy + slotIndent, fw - 2 * slotIndent, fh - 2 * slotIndent,
+                                 (fw - 2 * slotIndent) * 0.5f);
+        if (thumbSize > 0)
+            thumb.addRoundedRectangle(fx + thumbIndent, static_cast<float>(thumbStart) + thumbIndent,
+                                      fw - 2 * thumbIndent, static_cast<float>(thumbSize) - 2 * thumbIndent,
+                                      (fw - 2 * thumbIndent) * 0.5f);
+        gx2 = fx + fw * 0.7f;
+    }
+    else
+    {
+        slot.addRoundedRectangle(fx + slotIndent, fy + slotIndent, fw - 2 * slotIndent, fh - 2 * slotIndent,
+                                 (fh - 2 * slotIndent) * 0.5f);
+        if (thumbSize > 0)
+            thumb.addRoundedRectangle(static_cast<float>(thumbStart) + thumbIndent, fy + thumbIndent,
+                                      static_cast<float>(thumbSize) - 2 * thumbIndent, fh - 2 * thumbIndent,
+                                      (fh - 2 * thumbIndent) * 0.5f);
+        gy2 = fy + fh * 0.7f;
+    }
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff181717), fx, fy, juce::Colour(0x00181717), gx2, gy2, false));
+    g.fillPath(slot);
+    g.setColour(bar.findColour(juce::ScrollBar::thumbColourId));
+    g.fillPath(thumb);
+    g.setColour(juce::Colour(0x4c000000));
+    g.strokePath(thumb, juce::PathStrokeType(0.4f));
+}
+
 void SyloLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     if (!editor.isEnabled())

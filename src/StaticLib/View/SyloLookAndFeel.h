@@ -21,6 +21,8 @@ public:
     int getAlertBoxWindowFlags() override { return static_cast<int>(0x80000000u); }
     int getAlertWindowButtonHeight() override;
     int getMinimumScrollbarThumbSize(juce::ScrollBar&) override;
+    void drawScrollbar(juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool vertical,
+                       int thumbStart, int thumbSize, bool over, bool down) override;
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawBubble(juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
                     const juce::Rectangle<float>& body) override;

@@ -73,6 +73,22 @@ TEST_F(EditorTest, LookAndFeelNumbers)
     EXPECT_FLOAT_EQ(17.0f, toolbar.getComboBoxFont(box).getHeight());
 }
 
+TEST_F(EditorTest, ScrollBarSlotShadingAndThumb)
+{
+    SyloLookAndFeel& laf = *SyloLookAndFeel::GetInstance();
+    juce::ScrollBar bar(true);
+    bar.setSize(20, 300);
+    juce::Image image(juce::Image::ARGB, 20, 300, true);
+    {
+        juce::Graphics g(image);
+        laf.drawScrollbar(g, bar, 0, 0, 20, 300, true, 100, 60, false, false);
+    }
+    // Background 0xff181818; the slot darkest at its leading edge, fading by 70 % of the width.
+    EXPECT_EQ(juce::Colour(0xff181818), image.getPixelAt(0, 20));
+    EXPECT_LE(image.getPixelAt(2, 40).getBrightness(), image.getPixelAt(16, 40).getBrightness());
+    EXPECT_EQ(juce::Colour(0xffd3d3d3), image.getPixelAt(10, 130)) << "thumb";
+}
+
 TEST_F(EditorTest, BubbleArrowPointsToTheTipsSide)
 {
     const juce::Rectangle<float> box(50.0f, 50.0f, 100.0f, 40.0f);
