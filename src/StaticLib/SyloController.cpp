@@ -99,6 +99,8 @@ void SyloController::SetNoteListeners(bool add)
 
 tresult PLUGIN_API SyloController::terminate()
 {
+    // Nothing posted or drained on the message thread runs while the listeners are taken down.
+    StopUiMessages();
     if (GetParameter(InternalParamIds::kMidiAssignMode) != nullptr)
         RemoveListener(InternalParamIds::kMidiAssignMode, this);
     SetNoteListeners(false);
