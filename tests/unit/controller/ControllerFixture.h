@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -133,6 +134,15 @@ public:
     {
         std::lock_guard<std::mutex> lock(mMutex);
         return mSentToProcessor;
+    }
+    // The preset manager's first library scan at initialize refreshes the display once by itself;
+    // tests that count refreshes wait for it and start from zero.
+    void WaitForFirstLibraryScan()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (mPresetDisplayUpdates.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        mPresetDisplayUpdates.store(0);
     }
     void ClearRecords()
     {

@@ -455,13 +455,9 @@ TEST_F(ControllerTest, SecondInitializeIsRefused)
 TEST_F(ControllerTest, PostedGuiMessagesCompleteWithNoEditorOpen)
 {
     ASSERT_TRUE(JucedMessageThread::IsRunning());
-    // The preset manager's first scan at initialize refreshes the display once by itself.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (mController->mPresetDisplayUpdates.load() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    mController->mPresetDisplayUpdates.store(0);
+    mController->WaitForFirstLibraryScan();
     mController->PostUiMessage(IUIThreadMessenger::kUpdatePresetDisplay, 0, 0, nullptr);
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (mController->mPresetDisplayUpdates.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(mController->mPresetDisplayUpdates.load(), 1);

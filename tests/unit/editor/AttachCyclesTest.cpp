@@ -89,6 +89,7 @@ protected:
 
 TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
 {
+    mController->WaitForFirstLibraryScan();
 
     // The host's window that the editor embeds into.
     juce::Component hostWindow;

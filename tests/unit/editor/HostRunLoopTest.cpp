@@ -126,6 +126,7 @@ TEST_F(HostRunLoopTest, TheHostsThreadDrivesTheToolkitWhileALoopIsAttached)
 // is delivered once, none reaches a destroyed view.
 TEST_F(EditorTest, ManyViewCyclesWhileGuiMessagesFlow)
 {
+    mController->WaitForFirstLibraryScan();
     std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     std::thread poster([&] {
