@@ -131,11 +131,10 @@ void FXMemoryMgr::Transfer()
         if (read < 0)
             read += length;
         const int32_t first = length - read < kInputStagingFloats ? length - read : kInputStagingFloats;
+        // A block is zeroed when it is handed out, so a part not yet written reads as silence;
+        // reading it also while the block is fresh keeps the first echo of a new owner.
+        std::memcpy(mInputStaging[i], d.mBlock + read, first * sizeof(float));
         const bool fresh = (d.mTag & kFreshFlag) != 0;
-        if (fresh)
-            std::memset(mInputStaging[i], 0, first * sizeof(float));
-        else
-            std::memcpy(mInputStaging[i], d.mBlock + read, first * sizeof(float));
         if (first < kInputStagingFloats)
             std::memcpy(mInputStaging[i] + first, d.mBlock, (kInputStagingFloats - first) * sizeof(float));
         if (fresh && d.mWritePos >= d.mUsedLength - kOutputStagingFloats)

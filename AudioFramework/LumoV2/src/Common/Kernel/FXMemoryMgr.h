@@ -51,7 +51,8 @@ public:
     int Allocate(int type, int half, int usedLength);
     void Release(int index);
     // One transfer step: each descriptor's output staging into its block, then 64 floats from the
-    // block into its input staging (zeros while the block is fresh).
+    // block into its input staging. The fresh flag is cleared once the owner has written its used
+    // length; a fresh block reads its zeros.
     void Transfer();
 
     void SetSuspended(bool suspended) { mSuspended = suspended; }

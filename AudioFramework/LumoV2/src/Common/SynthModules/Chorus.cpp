@@ -21,15 +21,26 @@ constexpr float kNoiseAngleMax = 1.4137167f;
 const float kSilence[kBlock] = {};
 const uint32_t kNoiseSeeds[Chorus::kVoiceCount] = {1000000u, 2000000u, 3000000u, 4000000u};
 
+// The longest delay the lines can give: the read window (64 samples from 2 before the read
+// distance) must stay clear of the samples being written.
+constexpr float kMaxDelay = static_cast<float>(Chorus::kLineLength - 2 * FXMemoryMgr::kInputStagingFloats);
+
 inline float ReducePhase(float phase)
 {
     return phase - kTwoPi * static_cast<float>(static_cast<int32_t>(phase / kTwoPi));
+}
+
+inline float LimitDelay(float samples, float minimum)
+{
+    if (!(samples >= minimum)) // also a NaN
+        return minimum;
+    return samples > kMaxDelay ? kMaxDelay : samples;
 }
 } // namespace
 
 float Chorus::RateHz(const ChorusParameters& parameters, float tempo)
 {
-    if (parameters.mTempoSync != 0.0f)
+    if (parameters.mTempoSync != 0)
     {
         const float b = parameters.mSyncFactor;
         return b >= 0.0f ? b * tempo / 60.0f : tempo / (-60.0f * b);
@@ -85,8 +96,9 @@ void Chorus::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     }
     const bool hasA = inputs.IsConnected(0) && inputs.mAudio[0] != nullptr;
     const bool hasB = inputs.IsConnected(1) && inputs.mAudio[1] != nullptr;
-    const float gainA = hasA ? inputs.mAudioGain[0] / 16256.0f : 0.0f;
-    const float gainB = hasB ? inputs.mAudioGain[1] / 16256.0f : 0.0f;
+    // The gains are the connections' amounts, already scaled to 1.0 for 16256.
+    const float gainA = hasA ? inputs.mAudioGain[0] : 0.0f;
+    const float gainB = hasB ? inputs.mAudioGain[1] : 0.0f;
     ProcessChain(hasA ? inputs.mAudio[0] : kSilence, hasB ? inputs.mAudio[1] : kSilence, gainA, gainB, outA, outB);
 }
 
@@ -115,11 +127,16 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
     const float depth = parameters.mDepth;
     const float feedback = parameters.mFeedback;
     const float shaping = parameters.mOutputShaping;
-    const bool sineShape = parameters.mShape == 0.0f;
+    const bool sineShape = parameters.mShape == 0;
+    // Delays and depths are counted in samples at 44.1 kHz; at other rates they are converted so
+    // that a sound keeps its timing.
+    const float samplesScale = sampleRate / kReferenceSampleRate;
+    const float depthSamples = kModulationDepth * samplesScale;
 
     // 1-2. Rate, base delay and spread.
     const float rate = RateHz(parameters, globals.mTempo);
-    mBaseDelay = DenormalGuard(mBaseDelay + (parameters.mBaseDelay - mBaseDelay) * 0.005f);
+    mBaseDelay = DenormalGuard(mBaseDelay + (parameters.mBaseDelay - mBaseDelay) * RateIndependentCoefficient(0.005f, sampleRate));
+    const float baseDelay = mBaseDelay * samplesScale;
     const float spread = 0.85f * parameters.mSpread;
 
     // 3. This block's delay of each voice.
@@ -131,11 +148,11 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
         for (int v = 0; v < kVoiceCount; ++v)
         {
             Voice& voice = mVoices[v];
-            const float m = kModulationDepth * depth *
-                            (std::sin(voice.mPhase1 + offsets[v]) + 0.1f * std::sin(voice.mPhase2 + offsets[v])) + mBaseDelay;
+            const float m = depthSamples * depth *
+                            (std::sin(voice.mPhase1 + offsets[v]) + 0.1f * std::sin(voice.mPhase2 + offsets[v])) + baseDelay;
             voice.mPhase1 = ReducePhase(voice.mPhase1 + increment);
             voice.mPhase2 = ReducePhase(voice.mPhase2 + 8.0f * increment);
-            delay[v] = m < kSineMinimumDelay ? kSineMinimumDelay : m;
+            delay[v] = LimitDelay(m, kSineMinimumDelay * samplesScale);
         }
     }
     else
@@ -159,10 +176,10 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
             voice.mNoiseX1 = x;
             voice.mNoiseY2 = voice.mNoiseY1;
             voice.mNoiseY1 = y;
-            float m = kModulationDepth * std::tanh(100.0f * depth * y) + mBaseDelay;
+            float m = depthSamples * std::tanh(100.0f * depth * y) + baseDelay;
             if (v > 0)
                 m = spread * m + (1.0f - spread) * delay[0];
-            delay[v] = m < kNoiseMinimumDelay ? kNoiseMinimumDelay : m;
+            delay[v] = LimitDelay(m, kNoiseMinimumDelay * samplesScale);
         }
     }
 

@@ -41,7 +41,7 @@ inline float ReadWindow(const float* window, float position)
 
 void Delay::Targets(const DelayParameters& parameters, float sampleRate, float tempo, float time[2], float feedback[2])
 {
-    if (parameters.mTempoSync != 0.0f)
+    if (parameters.mTempoSync != 0)
     {
         time[0] = sampleRate / (tempo * parameters.mSyncFactor[0] / 60.0f);
         time[1] = sampleRate / (tempo * parameters.mSyncFactor[1] / 60.0f);
@@ -53,7 +53,7 @@ void Delay::Targets(const DelayParameters& parameters, float sampleRate, float t
     }
     feedback[0] = kFeedbackScale * parameters.mFeedback[0];
     feedback[1] = kFeedbackScale * parameters.mFeedback[1];
-    if (parameters.mLink != 0.0f)
+    if (parameters.mLink != 0)
     {
         time[1] = time[0];
         feedback[1] = feedback[0];
@@ -87,7 +87,6 @@ void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instan
             memory->GetDescriptor(side.mDescriptor).mReadDistance = static_cast<int32_t>(side.mTarget);
     }
     mPreviousRight = 0.0f;
-    mCountdown = kStartCountdown;
 }
 
 void Delay::Release()
@@ -155,7 +154,7 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     }
 
     // 4. Routing and the feedback path's shaping.
-    const float c = parameters.mPingPong != 0.0f ? 1.0f : 0.0f;
+    const float c = parameters.mPingPong != 0 ? 1.0f : 0.0f;
     const float e = 1.0f - c;
     const float t = 0.0375f * c + 0.25f * e;
     if (t == 0.0f)
@@ -176,7 +175,6 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     const float* windowR = memory->InputStaging(right.mDescriptor);
     float* lineL = memory->OutputStaging(left.mDescriptor);
     float* lineR = memory->OutputStaging(right.mDescriptor);
-    const bool open = mCountdown < 0;
     const float feedbackStepL = (feedback[0] - left.mFeedback) / static_cast<float>(kBlock);
     const float feedbackStepR = (feedback[1] - right.mFeedback) / static_cast<float>(kBlock);
     float positionL = left.mReadPosition, positionR = right.mReadPosition;
@@ -191,8 +189,9 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         const float xB = inB[i];
         const float feedbackL = left.mFeedback + feedbackStepL * static_cast<float>(i);
         const float feedbackR = right.mFeedback + feedbackStepR * static_cast<float>(i);
-        const float kL = open ? ReadWindow(windowL, positionL) : 0.0f;
-        const float kR = open ? ReadWindow(windowR, positionR) : 0.0f;
+        // The lines are zeroed when handed out, so a part not yet written reads as silence.
+        const float kL = ReadWindow(windowL, positionL);
+        const float kR = ReadWindow(windowR, positionR);
 
         const float m = 0.6f * (kL * feedbackL + (xA + xB) * c + xA * e);
         const float n = 0.6f * (kR * feedbackR + xB * e);
@@ -249,7 +248,5 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         descriptor.mWritePos = write;
         side.mFeedback = feedback[s];
     }
-    if (mCountdown >= 0)
-        mCountdown -= kBlock;
 }
 } // namespace Sylo

@@ -34,6 +34,14 @@ struct LcgNoise
 // A fresh noise seed: the low 32 bits of the monotonic clock minus the kernel's start count.
 uint32_t NoiseSeedFromClock(const KernelGlobals& globals);
 
+// The rate at which the engine's per-block laws were set: 32-sample blocks at 44.1 kHz.
+constexpr float kReferenceSampleRate = 44100.0f;
+
+// A one-pole coefficient applied once per block (or per sample) that was set for 44.1 kHz, for
+// another rate, so that the law keeps its time constant in seconds: 1 - (1 - c)^(44100 / rate).
+// Exactly c at 44.1 kHz; 1 stays 1.
+float RateIndependentCoefficient(float coefficient, float sampleRate);
+
 // One-pole smoothing step: state moves by coefficient x (target - state).
 inline float SmoothTowards(float state, float target, float coefficient)
 {
