@@ -201,6 +201,8 @@ int SyloVoice::InitModules(bool keepState)
             mOps->mInitModule(module, kind, record, Index(), mGlobals, keepState);
         else
             HeaderOf(module)->Init(mGlobals, record, kind, Index());
+        if (mOps != nullptr && mOps->mAttachVoiceWord != nullptr)
+            mOps->mAttachVoiceWord(module, kind, &mVoiceWord);
     }
     return 0;
 }

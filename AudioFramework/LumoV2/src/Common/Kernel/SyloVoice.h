@@ -42,6 +42,9 @@ struct VoiceModuleOps
     // modules it already had.
     void (*mInitModule)(void* module, ModuleKind kind, void* record, int instance, KernelGlobals* globals,
                         bool keepState) = nullptr;
+    // Points a module that reads its voice's word (keyboard: the legato flag; envelope: the
+    // releasing state) at the voice's word, after each initialisation.
+    void (*mAttachVoiceWord)(void* module, ModuleKind kind, const uint32_t* voiceWord) = nullptr;
     // Returns a module's output buffers and state before the module goes back to its pool.
     void (*mReleaseModule)(void* module, KernelGlobals* globals) = nullptr;
     // Gives the voice's modules their output buffers and the voice's connection sources: 0 or -1.

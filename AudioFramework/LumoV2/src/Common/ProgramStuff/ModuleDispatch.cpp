@@ -366,15 +366,6 @@ int GateEdge(ModuleHeader& header, const float* const* inputs, int count)
         anyOn = anyOn || on;
         allOn = allOn && on;
     }
-    const bool wasAny = (header.mHeaderWord & ModuleHeader::kGateAnyOnBit) != 0;
-    const bool wasAll = (header.mHeaderWord & ModuleHeader::kGateAllOnBit) != 0;
-    int result = 0;
-    if ((anyOn && !wasAny) || (allOn && !wasAll))
-        result = 1;
-    else if ((!anyOn && wasAny) || (!allOn && wasAll))
-        result = 2;
-    header.mHeaderWord = (header.mHeaderWord & ~(ModuleHeader::kGateAnyOnBit | ModuleHeader::kGateAllOnBit))
-                       | (anyOn ? ModuleHeader::kGateAnyOnBit : 0u) | (allOn ? ModuleHeader::kGateAllOnBit : 0u);
-    return result;
+    return DecideGateEdge(header, anyOn, allOn);
 }
 } // namespace Sylo

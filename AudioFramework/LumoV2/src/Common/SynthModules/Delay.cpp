@@ -139,9 +139,10 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     const DelayParameters& parameters = *static_cast<const DelayParameters*>(mHeader.mParameters);
     const float sampleRate = globals.mSampleRate;
 
-    // 1. Tempo, smoothed twice.
-    mTempo1 = DenormalGuard(mTempo1 + (globals.mTempo - mTempo1) * 0.001f);
-    mTempo2 = DenormalGuard(mTempo2 + (mTempo1 - mTempo2) * 0.001f);
+    // 1. Tempo, smoothed twice (0.001 per block at 44.1 kHz, the same time constant at every rate).
+    const float tempoSmoothing = RateIndependentCoefficient(0.001f, sampleRate);
+    mTempo1 = DenormalGuard(mTempo1 + (globals.mTempo - mTempo1) * tempoSmoothing);
+    mTempo2 = DenormalGuard(mTempo2 + (mTempo1 - mTempo2) * tempoSmoothing);
 
     // 2-3. Targets; a time change becomes glide error.
     float time[2];

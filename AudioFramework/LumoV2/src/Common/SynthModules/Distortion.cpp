@@ -115,7 +115,8 @@ void Distortion::ProcessChain(const float* inA, const float* inB, float* outA, f
     const float damping = parameters.mDamping;
     const int32_t mode = parameters.mMode;
 
-    mOutputGain = DenormalGuard(mOutputGain + (parameters.mOutputGain - mOutputGain) * 0.25f);
+    mOutputGain = DenormalGuard(mOutputGain + (parameters.mOutputGain - mOutputGain)
+                                               * RateIndependentCoefficient(0.25f, mHeader.mGlobals->mSampleRate));
 
     const float* in[2] = {inA, inB};
     float* out[2] = {outA, outB};
