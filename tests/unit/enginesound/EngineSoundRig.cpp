@@ -115,6 +115,65 @@ void EngineSoundRig::PlainSound()
     Render(0.05);
 }
 
+void EngineSoundRig::SineSound()
+{
+    PlainSound();
+    Set(kVco1Mix, 0.5f);             // VCO1 silent
+    SetPlain(kSubOscNoiseMix, -1.0f); // negative: the sub-oscillator's own wave, full level
+    SetIndex(kSubOscWaveshape, 0);   // "SIN"
+    SetIndex(kSubOscOctave, 1);      // "-1"
+    Render(0.05);
+}
+
+Signal WithoutDrift(const Signal& signal, double rate)
+{
+    // Minus its centred moving average over 5 ms: the slow offsets that the output's DC blockers
+    // leave after a note starts would move the crossings; a steady tone only changes its phase.
+    const size_t half = Samples(0.0025, rate);
+    Signal out(signal.size());
+    double sum = 0.0;
+    size_t lo = 0, hi = 0;
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        const size_t wantLo = i > half ? i - half : 0;
+        const size_t wantHi = i + half + 1 < signal.size() ? i + half + 1 : signal.size();
+        while (hi < wantHi)
+            sum += signal[hi++];
+        while (lo < wantLo)
+            sum -= signal[lo++];
+        out[i] = static_cast<float>(signal[i] - sum / static_cast<double>(hi - lo));
+    }
+    return out;
+}
+
+std::vector<CyclePitch> CycleFrequencies(const Signal& signal, double rate)
+{
+    const std::vector<double> crossings = RisingCrossings(WithoutDrift(signal, rate), 0.01);
+    std::vector<CyclePitch> pitch;
+    for (size_t i = 1; i < crossings.size(); ++i)
+    {
+        const double period = crossings[i] - crossings[i - 1];
+        if (period > 0.0)
+            pitch.push_back({0.5 * (crossings[i] + crossings[i - 1]) / rate, rate / period});
+    }
+    return pitch;
+}
+
+double CrossingTime(const std::vector<CyclePitch>& pitch, double from, double level, bool rising)
+{
+    for (size_t i = 1; i < pitch.size(); ++i)
+    {
+        if (pitch[i - 1].mTime < from)
+            continue;
+        const double a = pitch[i - 1].mFrequency - level;
+        const double b = pitch[i].mFrequency - level;
+        const bool passes = rising ? (a < 0.0 && b >= 0.0) : (a > 0.0 && b <= 0.0);
+        if (passes)
+            return pitch[i - 1].mTime + (pitch[i].mTime - pitch[i - 1].mTime) * a / (a - b);
+    }
+    return -1.0;
+}
+
 size_t Onset(const Signal& signal, size_t from, float threshold)
 {
     for (size_t i = from; i < signal.size(); ++i)

@@ -54,6 +54,10 @@ public:
     // envelope at full sustain with a quick release, every effect off.
     void PlainSound();
 
+    // PlainSound with a sine instead: the sub-oscillator's sine alone, one octave below the key
+    // (note 69 plays 220 Hz). It takes VCO1's pitch modulation.
+    void SineSound();
+
     SyloProcessor& Processor() { return *mProcessor; }
 
 private:
@@ -72,6 +76,21 @@ size_t Onset(const Signal& signal, size_t from, float threshold);
 
 // Frequency of windows of a signal, one value per window (0 where no crossing is found).
 std::vector<double> WindowFrequencies(const Signal& signal, double rate, size_t window, size_t from, size_t to);
+
+// The signal minus its slow drift (a centred 5 ms moving average).
+Signal WithoutDrift(const Signal& signal, double rate);
+
+// One frequency per cycle, from consecutive rising crossings of the signal without its drift: (time of the cycle's middle in
+// seconds from the signal's start, frequency).
+struct CyclePitch
+{
+    double mTime;
+    double mFrequency;
+};
+std::vector<CyclePitch> CycleFrequencies(const Signal& signal, double rate);
+// The first time at or after `from` (seconds) at which the per-cycle frequency passes `level`
+// (upwards when rising, else downwards), interpolated between cycles; -1 when it never does.
+double CrossingTime(const std::vector<CyclePitch>& pitch, double from, double level, bool rising);
 
 // Cents of a frequency against a reference.
 double Cents(double frequency, double reference);

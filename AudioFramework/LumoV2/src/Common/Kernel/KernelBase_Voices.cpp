@@ -458,7 +458,13 @@ int KernelBase::StartVoices(const uint32_t* words)
                     voice.GateVoice(true, wasSounding);
             }
         }
-        voice.SetVoiceNote(note, velocity);
+        // A prepared mono voice has played nothing yet: its keyboard keeps its glide unset, so
+        // that its first real note starts at its own pitch instead of gliding from the
+        // preparation's note 0.
+        if (preparation)
+            voice.SetNoteWord(note, velocity);
+        else
+            voice.SetVoiceNote(note, velocity);
         if (mGlobals->mPerVoiceValuesA != nullptr)
             mGlobals->mPerVoiceValuesA[v] = -0.5f;
     }
