@@ -98,7 +98,18 @@ TEST(GlideSound, GlideTimeIsTheSameAtEveryRate)
         const double start = Cents(at(0.01), SineHz(57));
         EXPECT_GT(start, -10.0) << "starts from the held note";
         EXPECT_LT(start, 100.0) << "starts from the held note";
-        EXPECT_LT(std::fabs(Cents(at(1.4), SineHz(69))), 2.0) << "arrives";
+        double arrived = 0.0;
+        int count = 0;
+        for (const auto& c : cycles)
+            if (c.mTime >= 1.2 && c.mTime < 1.4)
+            {
+                arrived += Cents(c.mFrequency, SineHz(69));
+                ++count;
+            }
+        ASSERT_GT(count, 20);
+        // Still exponential there: 1200 cents x e^(-1.3 s / time constant) to go.
+        const double tau = expectedHalf / std::log(2.0);
+        EXPECT_NEAR(arrived / count, -1200.0 * std::exp(-1.3 / tau), 1.0) << "arrives";
         const double half = TestSupport::CrossingTime(cycles, 0.0, SineHz(63), true);
         ASSERT_GT(half, 0.0);
         EXPECT_NEAR(half, expectedHalf, 0.02 * expectedHalf);

@@ -157,10 +157,15 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
     }
     else
     {
-        // Filtered noise; the filter's corner follows the rate within the range where its
-        // tangent stays usable.
-        float angle = (2.0f * rate + 0.1f) * 15.0f * kPi / sampleRate;
+        // Filtered noise, one value per block; the filter's corner follows the rate within the
+        // range where its tangent stays usable. Both are set for the blocks of 44.1 kHz: at other
+        // rates the angle is scaled so that the corner stays at the same frequency, and the noise
+        // so that the filtered level stays the same (a filter's output power goes with its
+        // corner over its step rate).
+        float angle = (2.0f * rate + 0.1f) * 15.0f * kPi / kReferenceSampleRate;
         angle = angle < kNoiseAngleMin ? kNoiseAngleMin : (angle > kNoiseAngleMax ? kNoiseAngleMax : angle);
+        angle *= kReferenceSampleRate / sampleRate;
+        const float noiseScale = std::sqrt(samplesScale);
         const float f = 1.0f / std::tan(angle);
         const float gn = 1.0f / (1.0f + 8.0f * f + f * f);
         const float a1 = 2.0f * (1.0f - f * f) * gn;
@@ -169,7 +174,7 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
         {
             Voice& voice = mVoices[v];
             voice.mNoise.Next();
-            const float x = voice.mNoise.Signed();
+            const float x = voice.mNoise.Signed() * noiseScale;
             const float y = DenormalGuard(gn * (x + 2.0f * voice.mNoiseX1 + voice.mNoiseX2) - a1 * voice.mNoiseY1 -
                                           a2 * voice.mNoiseY2);
             voice.mNoiseX2 = voice.mNoiseX1;
