@@ -67,6 +67,13 @@ void EngineSoundRig::SetInternal(ParamId id, float normalized)
     mapper->SetInternalParam(id, sizeof(normalized), &normalized);
 }
 
+void EngineSoundRig::SetInternalData(ParamId id, const void* bytes, int32_t size)
+{
+    IProcessorParamMapper* mapper = mProcessor->GetParamMapper();
+    ASSERT_NE(mapper, nullptr);
+    mapper->SetInternalParam(id, size, bytes);
+}
+
 void EngineSoundRig::NoteOn(int key, float velocity)
 {
     mHost.mInputEvents.AddNoteOn(0, 0, static_cast<int16>(key), velocity);
@@ -106,6 +113,8 @@ void EngineSoundRig::PlainSound()
     Set(kVoiceProgrammerOnOff, 0.0f);
     Set(kKbdFollowOnOff, 0.0f);
     Set(kModulationMatrixOnOff, 0.0f);
+    Set(kVcfFreq, 1.0f);             // the filter open (the default state closes it a little)
+    Set(kVcfRes, 0.0f);
     Set(kEnv1Attack, 0.0f);
     SetPlain(kEnv1Sustain, 0.0f);    // 0 dB
     SetPlain(kEnv1Decay, 20.0f);     // decay and release 20 ms

@@ -42,6 +42,9 @@ public:
     // An internal parameter (as the controller sends it), normalised.
     void SetInternal(ParamId id, float normalized);
 
+    // An internal parameter's whole value (a curve, for instance).
+    void SetInternalData(ParamId id, const void* bytes, int32_t size);
+
     void NoteOn(int key, float velocity = 0.8f);
     void NoteOff(int key);
 
