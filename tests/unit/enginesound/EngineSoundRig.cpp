@@ -74,14 +74,14 @@ void EngineSoundRig::SetInternalData(ParamId id, const void* bytes, int32_t size
     mapper->SetInternalParam(id, size, bytes);
 }
 
-void EngineSoundRig::NoteOn(int key, float velocity)
+void EngineSoundRig::NoteOn(int key, float velocity, int32_t offset)
 {
-    mHost.mInputEvents.AddNoteOn(0, 0, static_cast<int16>(key), velocity);
+    mHost.mInputEvents.AddNoteOn(offset, 0, static_cast<int16>(key), velocity);
 }
 
-void EngineSoundRig::NoteOff(int key)
+void EngineSoundRig::NoteOff(int key, int32_t offset)
 {
-    mHost.mInputEvents.AddNoteOff(0, 0, static_cast<int16>(key));
+    mHost.mInputEvents.AddNoteOff(offset, 0, static_cast<int16>(key));
 }
 
 Stereo EngineSoundRig::Render(double seconds)

@@ -45,8 +45,8 @@ public:
     // An internal parameter's whole value (a curve, for instance).
     void SetInternalData(ParamId id, const void* bytes, int32_t size);
 
-    void NoteOn(int key, float velocity = 0.8f);
-    void NoteOff(int key);
+    void NoteOn(int key, float velocity = 0.8f, int32_t offset = 0);
+    void NoteOff(int key, int32_t offset = 0);
 
     // Renders whole host blocks covering at least the given time (appended to Output()).
     Stereo Render(double seconds);

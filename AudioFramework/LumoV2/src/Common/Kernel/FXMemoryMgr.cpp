@@ -103,6 +103,18 @@ void FXMemoryMgr::Release(int index)
     d = Descriptor();
 }
 
+void FXMemoryMgr::Clear(int index)
+{
+    if (index < 0 || index >= kDescriptorCount)
+        return;
+    Descriptor& d = mDescriptors[index];
+    if (d.mLength == 0 || d.mBlock == nullptr)
+        return;
+    std::memset(d.mBlock, 0, static_cast<size_t>(d.mLength) * sizeof(float));
+    std::memset(mOutputStaging[index], 0, sizeof(mOutputStaging[index]));
+    std::memset(mInputStaging[index], 0, sizeof(mInputStaging[index]));
+}
+
 void FXMemoryMgr::Transfer()
 {
     if (mSuspended || !mMemory)

@@ -237,6 +237,18 @@ void SyloVoice::FreeModules()
         s = -1;
 }
 
+void SyloVoice::ResetAfterNonFinite()
+{
+    if (mLayout == nullptr)
+        return;
+    InitModules(false);
+    SetState(kVoiceState_GOING_IDLE_ASSIGNED);
+    mBlocksRendered = 0;
+    mDeferredStart = 0;
+    if (mGlobals != nullptr)
+        __atomic_fetch_add(&mGlobals->mNonFiniteResets, 1u, __ATOMIC_RELAXED);
+}
+
 void SyloVoice::SetRamp(uint8_t ramp)
 {
     for (int slot = kModuleSlot_Vca; slot <= kModuleSlot_MultiModeFilter; ++slot)

@@ -118,6 +118,9 @@ public:
     void SetVoiceNote(int note, int velocity);
     void MoveNoteTarget(int note); // the note of a legato gate-off; the keyboard glides to it
     void SetRamp(uint8_t ramp);
+    // After the voice made a NaN or an infinity: its modules start over (fresh) and the voice goes
+    // idle at the end of the block, leaving its key event; the next note finds it clean.
+    void ResetAfterNonFinite();
 
     int Index() const { return static_cast<int>(mVoiceWord & kIndexMask); }
     int Note() const { return static_cast<int>((mVoiceWord >> kNoteShift) & 0x7F); }

@@ -30,6 +30,21 @@ inline float ReducePhase(float phase)
     return phase - kTwoPi * static_cast<float>(static_cast<int32_t>(phase / kTwoPi));
 }
 
+// The lines' highest feedback.
+constexpr float kMaxFeedback = 0.97f;
+
+// The fed-back part of what a line takes in: unchanged up to 2, above that bent smoothly
+// towards 3 (tanh), so that no feedback can build up without bound.
+inline float LoopLimit(float x)
+{
+    constexpr float kKnee = 2.0f;
+    if (x > kKnee)
+        return kKnee + std::tanh(x - kKnee);
+    if (x < -kKnee)
+        return -kKnee - std::tanh(-x - kKnee);
+    return x;
+}
+
 inline float LimitDelay(float samples, float minimum)
 {
     if (!(samples >= minimum)) // also a NaN
@@ -65,6 +80,24 @@ void Chorus::Init(KernelGlobals* globals, ChorusParameters* parameters, int inst
         voice.mNoiseY1 = voice.mNoiseY2 = 0.0f;
     }
     mWriteIndex = 0;
+    mBaseDelay = 0.0f;
+}
+
+void Chorus::ResetState()
+{
+    FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
+    for (int v = 0; v < kVoiceCount; ++v)
+    {
+        Voice& voice = mVoices[v];
+        if (memory != nullptr && voice.mDescriptor >= 0)
+            memory->Clear(voice.mDescriptor);
+        voice.mPhase1 = 0.0f;
+        voice.mPhase2 = 0.0f;
+        voice.mPreviousDelay = 0.0f;
+        voice.mNoise.mState = kNoiseSeeds[v];
+        voice.mNoiseX1 = voice.mNoiseX2 = 0.0f;
+        voice.mNoiseY1 = voice.mNoiseY2 = 0.0f;
+    }
     mBaseDelay = 0.0f;
 }
 
@@ -125,7 +158,11 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
     const ChorusParameters& parameters = *static_cast<const ChorusParameters*>(mHeader.mParameters);
     const float sampleRate = globals.mSampleRate;
     const float depth = parameters.mDepth;
-    const float feedback = parameters.mFeedback;
+    // The lines' feedback stays below 1 (the interpolation never lifts a frequency, but a moving
+    // read can add a little), and the fed-back part is bent softly above 2 (LoopLimit), so no
+    // setting builds up without bound: at 100 % the chorus rings long, then decays.
+    const float feedbackWord = parameters.mFeedback;
+    const float feedback = !(feedbackWord > 0.0f) ? 0.0f : (feedbackWord < kMaxFeedback ? feedbackWord : kMaxFeedback);
     const float shaping = parameters.mOutputShaping;
     const bool sineShape = parameters.mShape == 0;
     // Delays and depths are counted in samples at 44.1 kHz; at other rates they are converted so
@@ -135,7 +172,10 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
 
     // 1-2. Rate, base delay and spread.
     const float rate = RateHz(parameters, globals.mTempo);
-    mBaseDelay = DenormalGuard(mBaseDelay + (parameters.mBaseDelay - mBaseDelay) * RateIndependentCoefficient(0.005f, sampleRate));
+    const float baseDelayWord = std::isfinite(parameters.mBaseDelay) ? parameters.mBaseDelay : 0.0f;
+    mBaseDelay = DenormalGuard(mBaseDelay + (baseDelayWord - mBaseDelay) * RateIndependentCoefficient(0.005f, sampleRate));
+    if (!std::isfinite(mBaseDelay))
+        mBaseDelay = 0.0f;
     const float baseDelay = mBaseDelay * samplesScale;
     const float spread = 0.85f * parameters.mSpread;
 
@@ -220,7 +260,7 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
             const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - yNext);
             const float y = y0 + f * (c1 + f * (c2 + f * c3));
             wet[v][i] = y;
-            staging[i] = y * feedback + input[i] * gain;
+            staging[i] = LoopLimit(y * feedback) + input[i] * gain;
         }
     }
     for (int i = 0; i < kBlock; ++i)

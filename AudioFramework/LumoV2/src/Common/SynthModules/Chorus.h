@@ -53,6 +53,9 @@ struct Chorus
     void Init(KernelGlobals* globals, ChorusParameters* parameters, int instance = 0);
     // Gives the delay blocks back.
     void Release();
+    // Starts over with silent lines and fresh modulation, keeping its delay blocks (after it made a
+    // non-finite sample).
+    void ResetState();
     // Effect-chain entry (the chain passes gains 1 and 1).
     void ProcessChain(const float* inA, const float* inB, float gainA, float gainB, float* outA, float* outB);
     // Graph entry: the gains are the connection amounts; without input connections both outputs

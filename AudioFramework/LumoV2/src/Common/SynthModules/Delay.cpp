@@ -26,8 +26,37 @@ const float kSilence[kBlock] = {};
 
 inline float LimitTime(float samples)
 {
-    samples = samples > Delay::kMaxTime ? Delay::kMaxTime : samples;
-    return samples < Delay::kMinTime ? Delay::kMinTime : samples;
+    if (!(samples >= Delay::kMinTime)) // also a NaN
+        return Delay::kMinTime;
+    return samples > Delay::kMaxTime ? Delay::kMaxTime : samples;
+}
+
+// The largest small-signal gain of a line's path back to itself, per unit of feedback target:
+// the lines take 2 x what reaches their shaping (tanh(t x) x 2 / t), 0.6 x 0.5 of the fed-back
+// sample without ping-pong (0.6), 0.6 x 0.6 of it across the two lines in ping-pong (0.72 per
+// line), and the damping path lifts its band by up to 1.5 x 0.9 (1 + 0.35 v at damping v).
+// Each feedback target is held where that gain stays below 1, so that every setting dies away:
+// the knob's top range rings as long as the highest stable setting instead of building up to
+// the lines' limit.
+constexpr float kLoopGainStereo = 0.6f;
+constexpr float kLoopGainPingPong = 0.72f;
+constexpr float kLoopGainMargin = 0.995f;
+
+inline float FeedbackCeiling(bool pingPong, float damping)
+{
+    return kLoopGainMargin / ((pingPong ? kLoopGainPingPong : kLoopGainStereo) * (1.0f + 0.35f * damping));
+}
+
+inline float LimitFeedback(float target, float ceiling)
+{
+    if (!(target > 0.0f)) // also a NaN
+        return 0.0f;
+    return target < ceiling ? target : ceiling;
+}
+
+inline float LimitDamping(float damping)
+{
+    return !(damping > 0.0f) ? 0.0f : (damping < 1.0f ? damping : 1.0f);
 }
 
 inline float ReadWindow(const float* window, float position)
@@ -60,6 +89,9 @@ void Delay::Targets(const DelayParameters& parameters, float sampleRate, float t
     }
     time[0] = LimitTime(time[0]);
     time[1] = LimitTime(time[1]);
+    const float ceiling = FeedbackCeiling(parameters.mPingPong != 0, LimitDamping(parameters.mDamping));
+    feedback[0] = LimitFeedback(feedback[0], ceiling);
+    feedback[1] = LimitFeedback(feedback[1], ceiling);
 }
 
 void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instance)
@@ -87,6 +119,25 @@ void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instan
             memory->GetDescriptor(side.mDescriptor).mReadDistance = static_cast<int32_t>(side.mTarget);
     }
     mPreviousRight = 0.0f;
+}
+
+void Delay::ResetState()
+{
+    FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
+    for (Side& side : mSides)
+    {
+        if (memory != nullptr && side.mDescriptor >= 0)
+            memory->Clear(side.mDescriptor);
+        side.mGlideError = 0.0;
+        side.mReadPosition = 0.0f;
+        side.mFeedback = 0.0f;
+        side.mLow = 0.0f;
+        side.mBand = 0.0f;
+        if (!std::isfinite(side.mTarget))
+            side.mTarget = kMinTime;
+    }
+    mPreviousRight = 0.0f;
+    mTempo1 = mTempo2 = kDefaultTempo;
 }
 
 void Delay::Release()
@@ -152,6 +203,8 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     {
         mSides[s].mGlideError += static_cast<double>(mSides[s].mTarget) - static_cast<double>(time[s]);
         mSides[s].mTarget = time[s];
+        if (!std::isfinite(mSides[s].mGlideError))
+            mSides[s].mGlideError = 0.0;
     }
 
     // 4. Routing and the feedback path's shaping.
@@ -165,7 +218,7 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     }
     const float ceiling = 2.0f / t;
     const float fd = 2.0f * std::sin(300.0f * kPi / sampleRate);
-    const float v = parameters.mDamping;
+    const float v = LimitDamping(parameters.mDamping);
     const float damped = 0.9f * v;
     const float undamped = 1.0f - v;
 

@@ -50,6 +50,9 @@ struct Delay
     // Takes the two delay blocks in the half named by the record's program slot number.
     void Init(KernelGlobals* globals, DelayParameters* parameters, int instance = 0);
     void Release();
+    // Starts over with silent lines, keeping its delay blocks and times (after it made a
+    // non-finite sample).
+    void ResetState();
     void ProcessChain(const float* inA, const float* inB, float* outA, float* outB);
     // Graph entry: the connection amounts are not applied; without input connections both
     // outputs are cleared.

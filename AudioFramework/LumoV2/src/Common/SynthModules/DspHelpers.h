@@ -42,6 +42,28 @@ constexpr float kReferenceSampleRate = 44100.0f;
 // Exactly c at 44.1 kHz; 1 stays 1.
 float RateIndependentCoefficient(float coefficient, float sampleRate);
 
+// True when every value is finite (no NaN, no infinity).
+inline bool AllFinite(const float* values, int count)
+{
+    float probe = 0.0f;
+    for (int i = 0; i < count; ++i)
+        probe += values[i] * 0.0f; // NaN for a NaN or an infinity, else 0
+    return probe == 0.0f;
+}
+
+// Replaces every non-finite value by 0; the number replaced.
+inline int ScrubNonFinite(float* values, int count)
+{
+    int replaced = 0;
+    for (int i = 0; i < count; ++i)
+        if (!(values[i] * 0.0f == 0.0f))
+        {
+            values[i] = 0.0f;
+            ++replaced;
+        }
+    return replaced;
+}
+
 // One-pole smoothing step: state moves by coefficient x (target - state).
 inline float SmoothTowards(float state, float target, float coefficient)
 {

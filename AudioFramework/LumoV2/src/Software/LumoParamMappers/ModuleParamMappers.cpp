@@ -63,6 +63,18 @@ uint32_t WordOf(T value)
     return word;
 }
 
+// A float word never takes a NaN or an infinity: a module that smooths towards it would keep the
+// non-finite value in its state for good. Such a value (it can only come from a value outside its
+// range) is stored as 0.
+inline uint32_t WordOf(float value)
+{
+    if (!std::isfinite(value))
+        value = 0.0f;
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
 // Collects the fields of one id and, when converting, their values. Fields are named by the
 // record's members, so each value must have the type that the record declares for its field: a
 // float into a float field, an integer into an integer or bit-field word; the compiler refuses a
