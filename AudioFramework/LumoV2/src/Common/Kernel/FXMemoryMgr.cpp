@@ -138,10 +138,11 @@ void FXMemoryMgr::Transfer()
         }
 
         // Read: 64 floats from (write position - read distance - 2), in two pieces past the end.
-        int32_t read = d.mWritePos - d.mReadDistance - 2;
-        read %= length;
-        if (read < 0)
-            read += length;
+        // In 64 bits: whatever distance the owner left, the subtraction cannot overflow.
+        int64_t wide = (static_cast<int64_t>(d.mWritePos) - static_cast<int64_t>(d.mReadDistance) - 2) % length;
+        if (wide < 0)
+            wide += length;
+        const int32_t read = static_cast<int32_t>(wide);
         const int32_t first = length - read < kInputStagingFloats ? length - read : kInputStagingFloats;
         // A block is zeroed when it is handed out, so a part not yet written reads as silence;
         // reading it also while the block is fresh keeps the first echo of a new owner.
