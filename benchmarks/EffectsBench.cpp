@@ -49,7 +49,7 @@ struct Rig
         c->mDryWet = 0.5f;
         c->mRate = 1.0f;
         c->mDepth = 0.7f;
-        c->mShape = noiseChorus ? 1.0f : 0.0f;
+        c->mShape = noiseChorus ? 1 : 0;
         c->mFeedback = 0.5f;
         c->mSpread = 0.7f;
         c->mOutputShaping = 1.0f;
@@ -60,7 +60,7 @@ struct Rig
         l->mFeedback[0] = 0.7f;
         l->mFeedback[1] = 0.5f;
         l->mDamping = 0.5f;
-        l->mPingPong = 1.0f;
+        l->mPingPong = 1;
         l->mDryWet = 0.33f;
         auto* o = LiveRecord<SynthOutputParameters>(*globals, kModuleSlot_SynthOutput);
         o->mOutputGain = 1.0f;
@@ -126,12 +126,12 @@ struct Rig
 };
 
 // The whole chain, everything on: mode-4 overdrive, four-voice chorus (sine or noise), ping-pong
-// delay with damping past its start countdown, output stage with limiter and clip; then the
+// delay with damping after a line's length of blocks, output stage with limiter and clip; then the
 // effect-memory transfer of the six delay blocks.
 void WholeChain(benchmark::State& state)
 {
     Rig rig(state.range(0) != 0);
-    for (int i = 0; i < Delay::kStartCountdown / kBlock + 1; ++i)
+    for (int i = 0; i < Delay::kLineLength / kBlock + 1; ++i)
         rig.Block();
     for (auto _ : state)
     {
@@ -147,7 +147,7 @@ BENCHMARK(WholeChain)->Arg(0)->Arg(1);
 void Stage(benchmark::State& state)
 {
     Rig rig(false);
-    for (int i = 0; i < Delay::kStartCountdown / kBlock + 1; ++i)
+    for (int i = 0; i < Delay::kLineLength / kBlock + 1; ++i)
         rig.Block();
     const int which = static_cast<int>(state.range(0));
     for (auto _ : state)

@@ -13,6 +13,9 @@ void ModulePorts::SetInput(int input, float value, int connections)
 {
     mInputs.mValue[input] = value;
     mInputs.mConnections[input] = connections;
+    // One connection's source at that value (a gate input's state).
+    mInputs.mGateAnyOn[input] = connections > 0 && value > 0.0f;
+    mInputs.mGateAllOn[input] = connections > 0 && value > 0.0f;
 }
 
 void ModulePorts::ConnectAudio(int input, const float* buffer, float gain)
@@ -26,6 +29,8 @@ void ModulePorts::Disconnect(int input)
 {
     mInputs.mValue[input] = 0.0f;
     mInputs.mConnections[input] = 0;
+    mInputs.mGateAnyOn[input] = false;
+    mInputs.mGateAllOn[input] = false;
     mInputs.mAudio[input] = nullptr;
     mInputs.mAudioGain[input] = 0.0f;
 }

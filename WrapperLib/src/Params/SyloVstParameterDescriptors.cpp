@@ -132,7 +132,9 @@ void FillSyloVstDescriptors(ParamDescriptor* d)
     R(50, u"Chorus rate (sync)").Values(kListD).Default(0.0f);
     R(51, u"Chorus shape").Values(kSinNoise).Default(0.0f);
     R(52, u"Chorus feedback").Range(0.0f, 100.0f, kPercent).Engine(0.0f, 1.0f).Default(0.5f);
-    R(53, u"Chorus delay").Range(230.0f, 2500.0f, kMs).Default(0.4f);
+    // The engine delays by the stored value in samples at 44.1 kHz (at every rate, converted);
+    // the display shows those milliseconds.
+    R(53, u"Chorus delay").Range(230.0f / 44.1f, 2500.0f / 44.1f, kMs).Engine(230.0f, 2500.0f).Default(0.4f);
     R(54, u"Chorus depth").Range(0.0f, 100.0f, kPercent).Engine(0.0f, 1.0f).Default(0.7f);
     R(55, u"Chorus spread").Range(0.0f, 100.0f, kPercent).Engine(0.0f, 1.0f).Default(0.7f).Curve(kCurveExp5);
     R(56, u"Chorus tempo sync").Values(kOffOn).Default(0.0f);

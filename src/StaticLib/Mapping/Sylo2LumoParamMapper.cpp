@@ -56,19 +56,6 @@ constexpr float kLfoNegativeScale = 1.0f / 12.0f;
 
 const char kCaseDoesNotExist[] = "Case does not exist";
 
-LumoParamValue IntValue(int32_t v)
-{
-    LumoParamValue value;
-    value.i32 = v;
-    return value;
-}
-LumoParamValue FloatValue(float v)
-{
-    LumoParamValue value;
-    value.f32 = v;
-    return value;
-}
-
 uint32_t FloatToBits(float f)
 {
     uint32_t w;
@@ -91,12 +78,15 @@ class Sylo2LumoParamMapper::Sender
 public:
     Sender(LumoParamMappersMgr* manager, bool toInternalQueue) : mManager(manager), mInternal(toInternalQueue) {}
 
-    void Module(uint32_t address, uint32_t moduleParamId, LumoParamValue value)
+    // The value says what it holds; the module mapper converts it to the type of its field.
+    void Float(uint32_t address, uint32_t moduleParamId, float value)
     {
         Send(LumoParam::ModuleParam(address, moduleParamId, value));
     }
-    void Float(uint32_t address, uint32_t moduleParamId, float value) { Module(address, moduleParamId, FloatValue(value)); }
-    void Int(uint32_t address, uint32_t moduleParamId, int32_t value) { Module(address, moduleParamId, IntValue(value)); }
+    void Int(uint32_t address, uint32_t moduleParamId, int32_t value)
+    {
+        Send(LumoParam::ModuleParamInt(address, moduleParamId, value));
+    }
 
     void Option(uint32_t option, int32_t value)
     {

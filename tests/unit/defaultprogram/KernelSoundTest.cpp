@@ -2,7 +2,10 @@
 // are played. The raw program (before any parameter is mapped) also carries envelope- and
 // LFO-to-pitch amounts, so neither its pitch nor its level is that of a finished sound; what is
 // measured here is that it sounds, in both channels, without gaps or kernel errors, on every voice.
+#include "AudioFramework/LumoV2/src/Common/Kernel/SyloVoice.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Envelope.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Keyboard.h"
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloLumoPresetGenerator.h"
 #include "WrapperLib/src/Preset/PresetLoader.h"
 #include "tests/support/AssertCapture.h"
@@ -169,6 +172,41 @@ TEST_F(DefaultProgramKernel, ThirtyTwoHeldNotesUseEveryVoiceWithoutKernelError)
 
     EXPECT_EQ(mRig->ErrorCount(), 0);
     EXPECT_EQ(capture.Count(), 0);
+}
+} // namespace
+} // namespace Sylo
+
+namespace Sylo
+{
+namespace
+{
+// The keyboard and the envelopes read their voice's word (the keyboard its legato flag for the
+// second bend, the envelopes its releasing state); a voice points them at it whenever it
+// initialises its modules, fresh or for a new note on the same modules.
+TEST_F(DefaultProgramKernel, KeyboardAndEnvelopesReadTheirVoicesWord)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        Note(0x90, 60, 100);
+        Render(4);
+        int checked = 0;
+        for (int v = 0; v < kKernelVoiceCount; ++v)
+        {
+            SyloVoice* voice = mRig->Kernel().VoiceAt(v);
+            if (voice == nullptr || !voice->HasModules())
+                continue;
+            const auto* keyboard = static_cast<const Keyboard*>(voice->ModuleForSlot(kModuleSlot_Keyboard));
+            const auto* envelope = static_cast<const Envelope*>(voice->ModuleForSlot(kModuleSlot_Envelope1));
+            ASSERT_NE(keyboard, nullptr);
+            ASSERT_NE(envelope, nullptr);
+            EXPECT_EQ(*keyboard->mVoiceWord, voice->VoiceWord()) << "voice " << v;
+            EXPECT_EQ(*envelope->mVoiceWord, voice->VoiceWord()) << "voice " << v;
+            ++checked;
+        }
+        EXPECT_GE(checked, 1);
+        Note(0x80, 60, 0);
+        Render(200);
+    }
 }
 } // namespace
 } // namespace Sylo

@@ -204,6 +204,22 @@ TEST(ParameterDescriptors, MasterVolumeDefaultsToZeroDecibels)
     EXPECT_EQ(NormalizedToRange(curve->Map(1.0f), d.mDisplayMin, d.mDisplayMax), 24.0f);
 }
 
+TEST(ParameterDescriptors, ChorusDelayShowsTheMillisecondsItDelays)
+{
+    // The engine takes the plain value as samples at 44.1 kHz; the display shows that time in ms
+    // at every knob position (230 samples are 5.2 ms, 2500 samples 56.7 ms).
+    const ParamDescriptor& d = Desc(SyloParamIds::kChorusDelay);
+    EXPECT_EQ(ToUtf8(UnitLabels::GetText(d.mUnitLabel)), "ms");
+    for (float knob : {0.0f, 0.4f, 1.0f})
+    {
+        const float samples = NormalizedToRange(knob, d.mEngineMin, d.mEngineMax);
+        const float ms = NormalizedToRange(knob, d.mDisplayMin, d.mDisplayMax);
+        EXPECT_NEAR(ms, samples / 44.1f, 1e-3f) << knob;
+    }
+    EXPECT_NEAR(d.mDisplayMin, 5.2154f, 1e-3f);
+    EXPECT_NEAR(d.mDisplayMax, 56.6893f, 1e-3f);
+}
+
 TEST(ParameterDescriptors, DiscreteDefaultsLandOnTheirNamedValues)
 {
     struct Case

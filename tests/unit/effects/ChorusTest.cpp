@@ -30,12 +30,12 @@ struct ChorusRig
         mParams.mRate = 1.0f;
         mParams.mSyncFactor = 1.0f;
         mParams.mDepth = 0.0f;
-        mParams.mShape = 0.0f;
+        mParams.mShape = 0;
         mParams.mFeedback = 0.0f;
         mParams.mSpread = 0.0f;
         mParams.mOutputShaping = 1.0f;
         mParams.mBaseDelay = 500.0f;
-        mParams.mTempoSync = 0.0f;
+        mParams.mTempoSync = 0;
         if (configure)
             configure(mParams);
         mChorus.Init(&mRig.Globals(), &mParams);
@@ -95,7 +95,7 @@ TEST(Chorus, DepthZeroGivesAFixedDelayOnEveryVoice)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "base delay " << c.mBaseDelay << ", L " << c.mOutputShaping);
-        ChorusRig rig(48000.0f, [&](ChorusParameters& p) {
+        ChorusRig rig(44100.0f, [&](ChorusParameters& p) {
             p.mBaseDelay = c.mBaseDelay;
             p.mOutputShaping = c.mOutputShaping;
             p.mFeedback = c.mFeedback;
@@ -123,6 +123,25 @@ TEST(Chorus, DepthZeroGivesAFixedDelayOnEveryVoice)
     }
 }
 
+TEST(Chorus, BaseDelayKeepsItsTimeAtEveryRate)
+{
+    // The record's delay counts samples at 44.1 kHz: 441 is 10 ms, and stays 10 ms at 48 and
+    // 96 kHz; so do the 40-sample floor (0.9 ms) and the modulation depth.
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f})
+    {
+        SCOPED_TRACE(rate);
+        ChorusRig rig(rate, [&](ChorusParameters& p) {
+            p.mBaseDelay = 441.0f;
+            p.mOutputShaping = 1.0f;
+            p.mDepth = 0.0f;
+        });
+        rig.Settle();
+        const StereoSignal out = rig.Render(static_cast<size_t>(0.03f * rate), Click(0, 1.0f, true, false));
+        const double ms = 1000.0 * static_cast<double>(PeakIndex(out.mA, 0, out.mA.size())) / rate;
+        EXPECT_NEAR(ms, 10.0, 1000.0 / rate);
+    }
+}
+
 TEST(Chorus, BaseDelayApproachesItsWordByHalfAPercentPerBlock)
 {
     // Depth 0 and a ramp input: the delay read in block n is the base delay smoothed from 0.
@@ -147,17 +166,17 @@ TEST(Chorus, SineModulationRunsAtTheRateAndTempoSync)
     {
         const char* mName;
         float mRateWord;
-        float mTempoSync;
+        int32_t mTempoSync;
         float mSyncFactor;
         float mTempo;
         double mExpectedHz;
     };
     const Case cases[] = {
-        {"free 2 (half of the word)", 2.0f, 0.0f, 1.0f, 120.0f, 1.0},
-        {"free 5", 5.0f, 0.0f, 1.0f, 120.0f, 2.5},
-        {"sync -4 at 120", 1.0f, 1.0f, -4.0f, 120.0f, 0.5},
-        {"sync 2 at 120", 1.0f, 1.0f, 2.0f, 120.0f, 4.0},
-        {"sync 1 at 90", 1.0f, 1.0f, 1.0f, 90.0f, 1.5},
+        {"free 2 (half of the word)", 2.0f, 0, 1.0f, 120.0f, 1.0},
+        {"free 5", 5.0f, 0, 1.0f, 120.0f, 2.5},
+        {"sync -4 at 120", 1.0f, 1, -4.0f, 120.0f, 0.5},
+        {"sync 2 at 120", 1.0f, 1, 2.0f, 120.0f, 4.0},
+        {"sync 1 at 90", 1.0f, 1, 1.0f, 90.0f, 1.5},
     };
     for (const Case& c : cases)
     {
@@ -192,7 +211,7 @@ TEST(Chorus, NoiseModulationStaysAroundTheBaseDelayAndSpreadSeparatesTheVoices)
         SCOPED_TRACE(testing::Message() << "spread " << spread);
         const float rate = 44100.0f;
         ChorusRig rig(rate, [&](ChorusParameters& p) {
-            p.mShape = 1.0f;
+            p.mShape = 1;
             p.mDepth = 1.0f;
             p.mSpread = spread;
             p.mRate = 2.0f;
@@ -247,8 +266,9 @@ TEST(Chorus, GraphEntryScalesByTheConnectionAmountsAndClearsWithoutInputs)
     ports.ConnectOutput(1);
     float click[kBlock] = {1.0f};
     const float silence[kBlock] = {};
-    ports.ConnectAudio(0, click, 8128.0f);    // amount 0.5
-    ports.ConnectAudio(1, click, -16256.0f);  // amount -1
+    // The gains as the graph hands them over: the amounts 8128 and -16256 already scaled.
+    ports.ConnectAudio(0, click, 0.5f);
+    ports.ConnectAudio(1, click, -1.0f);
     Signal a, b;
     for (int block = 0; block < 20; ++block)
     {
@@ -256,8 +276,8 @@ TEST(Chorus, GraphEntryScalesByTheConnectionAmountsAndClearsWithoutInputs)
         rig.mRig.EndBlock();
         a.insert(a.end(), ports.Output(0), ports.Output(0) + kBlock);
         b.insert(b.end(), ports.Output(1), ports.Output(1) + kBlock);
-        ports.ConnectAudio(0, silence, 8128.0f);
-        ports.ConnectAudio(1, silence, -16256.0f);
+        ports.ConnectAudio(0, silence, 0.5f);
+        ports.ConnectAudio(1, silence, -1.0f);
     }
     EXPECT_NEAR(a[300], 0.5f, 1e-3);
     EXPECT_NEAR(b[300], -1.0f, 1e-3);
@@ -271,7 +291,7 @@ TEST(Chorus, GraphEntryScalesByTheConnectionAmountsAndClearsWithoutInputs)
     EXPECT_EQ(rig.mRig.Globals().mKernelErrorCount, 0);
 
     // An output missing: the fatal pair, nothing processed.
-    ports.ConnectAudio(0, click, 16256.0f);
+    ports.ConnectAudio(0, click, 1.0f);
     ports.DisconnectOutput(1);
     rig.mChorus.Process(ports.Inputs(), ports.Outputs());
     EXPECT_EQ(rig.mRig.Globals().mKernelError.mFirst, 25);

@@ -34,6 +34,8 @@ float MsToSamples(float ms, float sampleRate)
 
 // The line is read two samples behind its read distance (the read window's guard samples).
 constexpr size_t kReadOffset = 2;
+// A whole line's length, plus a block.
+constexpr size_t kWarmUpSamples = static_cast<size_t>(Delay::kLineLength) + kBlock;
 
 struct DelayRig
 {
@@ -44,9 +46,9 @@ struct DelayRig
         mParams.mSyncFactor[0] = mParams.mSyncFactor[1] = 1.0f;
         mParams.mFeedback[0] = mParams.mFeedback[1] = 0.0f;
         mParams.mDamping = 0.0f;
-        mParams.mLink = 0.0f;
-        mParams.mTempoSync = 0.0f;
-        mParams.mPingPong = 0.0f;
+        mParams.mLink = 0;
+        mParams.mTempoSync = 0;
+        mParams.mPingPong = 0;
         if (configure)
             configure(mParams);
         mDelay.Init(&mRig.Globals(), &mParams);
@@ -59,8 +61,8 @@ struct DelayRig
             mDelay.ProcessChain(a, b, outA, outB);
         }, source);
     }
-    // Runs silence past the start countdown.
-    void WarmUp() { Render(Delay::kStartCountdown + kBlock); }
+    // Runs a line's length of silence: the smoothed tempo settles meanwhile.
+    void WarmUp() { Render(kWarmUpSamples); }
 
     EffectsRig mRig;
     DelayParameters& mParams;
@@ -149,7 +151,7 @@ TEST(Delay, PingPongStartsOnTheRightAndAlternates)
             p.mTime[0] = 5000.0f;
             p.mTime[1] = 3000.0f;
             p.mFeedback[0] = p.mFeedback[1] = 0.5f;
-            p.mPingPong = 1.0f;
+            p.mPingPong = 1;
         });
         rig.WarmUp();
         const float click = 0.01f;
@@ -182,7 +184,7 @@ TEST(Delay, LinkGivesTheRightSideTheLeftTimeAndFeedback)
         p.mFeedback[0] = 0.5f;
         p.mFeedback[1] = 0.0f;
         p.mSyncFactor[1] = 4.0f;
-        p.mLink = 1.0f;
+        p.mLink = 1;
     });
     rig.WarmUp();
     const float click = 0.01f;
@@ -211,7 +213,7 @@ TEST(Delay, TempoSyncGivesTheTableTimes)
         const float rate = 44100.0f;
         DelayRig rig(rate, [&](DelayParameters& p) {
             p.mTime[0] = p.mTime[1] = 1000.0f;   // ignored under sync
-            p.mTempoSync = 1.0f;
+            p.mTempoSync = 1;
             p.mSyncFactor[0] = kDelayRateSyncTable[c.mLeftIndex];
             p.mSyncFactor[1] = kDelayRateSyncTable[c.mRightIndex];
         });
@@ -231,18 +233,19 @@ TEST(Delay, TempoSyncGivesTheTableTimes)
     }
 }
 
-TEST(Delay, WetOutputStaysSilentForTheStartCountdown)
+TEST(Delay, FirstEchoAfterInitialisationIsHeard)
 {
+    // The lines are zeroed when handed out: nothing before the first echo, then the echo itself.
     DelayRig rig(44100.0f, [](DelayParameters& p) {
         p.mTime[0] = p.mTime[1] = 1000.0f;
         p.mFeedback[0] = p.mFeedback[1] = 0.5f;
     });
-    const size_t samples = Delay::kStartCountdown + 2000;
+    const size_t samples = 4000;
     const StereoSignal out = rig.Render(samples, Sine(440.0, 44100.0, 0.5f, 0.5f));
-    EXPECT_EQ(PeakAbs(Slice(out.mA, 0, Delay::kStartCountdown)), 0.0);
-    EXPECT_EQ(PeakAbs(Slice(out.mB, 0, Delay::kStartCountdown)), 0.0);
-    EXPECT_GT(PeakAbs(Slice(out.mA, Delay::kStartCountdown, samples)), 0.1);
-    EXPECT_GT(PeakAbs(Slice(out.mB, Delay::kStartCountdown, samples)), 0.1);
+    EXPECT_EQ(PeakAbs(Slice(out.mA, 0, 990)), 0.0);
+    EXPECT_EQ(PeakAbs(Slice(out.mB, 0, 990)), 0.0);
+    EXPECT_GT(PeakAbs(Slice(out.mA, 1000, samples)), 0.1);
+    EXPECT_GT(PeakAbs(Slice(out.mB, 1000, samples)), 0.1);
 }
 
 TEST(Delay, TimeChangeGlidesAtTheLimitedHeadSpeed)
@@ -265,11 +268,11 @@ TEST(Delay, TimeChangeGlidesAtTheLimitedHeadSpeed)
         SCOPED_TRACE(testing::Message() << c.mFromMs << " ms to " << c.mToMs << " ms");
         DelayRig rig(rate, [&](DelayParameters& p) { p.mTime[0] = p.mTime[1] = MsToSamples(c.mFromMs, rate); });
         const StereoSource tone = Sine(1000.0, rate, 0.01f, 0.01f);
-        rig.Render(Delay::kStartCountdown + kBlock, tone);
+        rig.Render(kWarmUpSamples, tone);
         rig.mParams.mTime[0] = rig.mParams.mTime[1] = MsToSamples(c.mToMs, rate);
         const size_t glide = static_cast<size_t>(c.mGlideSeconds * rate);
         const StereoSignal out = rig.Render(glide + 2 * 44100, [&](size_t first, float* a, float* b) {
-            tone(first + Delay::kStartCountdown + kBlock, a, b);
+            tone(first + kWarmUpSamples, a, b);
         });
         const Signal during = Slice(out.mA, 4410, glide - 4410);
         EXPECT_NEAR(TestSupport::FrequencyByZeroCrossings(during, rate, 0.001), c.mGlideHz, 0.005 * c.mGlideHz);
@@ -305,7 +308,7 @@ TEST(Delay, MaximumFeedbackBloomsIntoTheLineLimiterAndStaysBounded)
             p.mTime[1] = 2000.0f;
             p.mFeedback[0] = p.mFeedback[1] = 1.0f;
             p.mDamping = c.mDamping;
-            p.mPingPong = c.mPingPong ? 1.0f : 0.0f;
+            p.mPingPong = c.mPingPong ? 1 : 0;
         });
         rig.WarmUp();
         // One second of a loud 300 Hz tone, then 20 s of silence.

@@ -114,9 +114,9 @@ void Randomise(Chain& chain, Random& r, float sampleRate)
     c.mDryWet = r.Uniform();
     c.mRate = 0.01f + 4.99f * r.Uniform();
     c.mSyncFactor = kChorusRateSyncTable[r.Index(static_cast<int>(std::size(kChorusRateSyncTable)))];
-    c.mTempoSync = r.Chance(0.3f) ? 1.0f : 0.0f;
+    c.mTempoSync = r.Chance(0.3f) ? 1 : 0;
     c.mDepth = r.Uniform();
-    c.mShape = r.Chance(0.5f) ? 1.0f : 0.0f;
+    c.mShape = r.Chance(0.5f) ? 1 : 0;
     c.mFeedback = r.Chance(0.3f) ? 1.0f : r.Uniform();
     c.mSpread = r.Uniform();
     c.mBaseDelay = 230.0f + 2270.0f * r.Uniform();
@@ -129,9 +129,9 @@ void Randomise(Chain& chain, Random& r, float sampleRate)
         l.mFeedback[s] = r.Chance(0.5f) ? 1.0f : r.Uniform();
     }
     l.mDamping = r.Chance(0.4f) ? 1.0f : r.Uniform();
-    l.mLink = r.Chance(0.3f) ? 1.0f : 0.0f;
-    l.mTempoSync = r.Chance(0.3f) ? 1.0f : 0.0f;
-    l.mPingPong = r.Chance(0.5f) ? 1.0f : 0.0f;
+    l.mLink = r.Chance(0.3f) ? 1 : 0;
+    l.mTempoSync = r.Chance(0.3f) ? 1 : 0;
+    l.mPingPong = r.Chance(0.5f) ? 1 : 0;
     l.mDryWet = r.Uniform();
 
     SynthOutputParameters& o = chain.mOutputParams;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -436,6 +439,47 @@ TEST_F(MapperTest, MultiFieldsOfOtherProgramSlotsAreNotWrittenPastTheRecord)
     EXPECT_TRUE(r.mValues.empty());
     EXPECT_EQ(capture.Count(), 1);
     EXPECT_EQ(std::memcmp(&before, levels, sizeof(before)), 0);
+}
+
+TEST_F(MapperTest, ValuesAreConvertedToTheTypeTheRecordDeclares)
+{
+    // A switch sent as an integer lands in its integer word; the same switch sent as a float is
+    // converted to the nearest integer; a float parameter sent as an integer becomes that float.
+    auto intOf = [](uint32_t w) { return static_cast<int32_t>(w); };
+    uint32_t values[kMaxAffectedFields];
+    auto store = [&](uint32_t address, uint32_t id, const LumoParam& p) {
+        EXPECT_EQ(Mapper(address).ConvertAndStore(p, values), 1);
+        return values[0];
+    };
+    EXPECT_EQ(intOf(store(kDelay, 20, LumoParam::ModuleParamInt(kDelay, 20, 1))), 1);       // ping-pong
+    EXPECT_EQ(intOf(store(kDelay, 18, LumoParam::ModuleParam(kDelay, 18, 1.0f))), 1);       // link, as a float
+    EXPECT_EQ(intOf(store(kDelay, 19, LumoParam::ModuleParam(kDelay, 19, 0.4f))), 0);       // tempo sync
+    EXPECT_EQ(intOf(store(kChorus, 11, LumoParam::ModuleParamInt(kChorus, 11, 1))), 1);     // shape
+    EXPECT_EQ(intOf(store(kChorus, 15, LumoParam::ModuleParam(kChorus, 15, 1.0f))), 1);     // tempo sync
+    EXPECT_EQ(AsFloat(store(kChorus, 13, LumoParam::ModuleParamInt(kChorus, 13, 1000))), 1000.0f); // delay
+    EXPECT_EQ(AsFloat(store(kDelay, 11, LumoParam::ModuleParamInt(kDelay, 11, 1))), 1.0f);  // feedback
+    EXPECT_EQ(intOf(store(kOsc1, 8, LumoParam::ModuleParam(kOsc1, 8, 2.0f))), 2);           // waveform
+}
+
+TEST_F(MapperTest, NonFiniteFloatsAreStoredAsZero)
+{
+    // A smoothed module would keep a NaN or an infinity in its state for good.
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (float v : bad)
+    {
+        EXPECT_EQ(StoreFloat(kSynthOut, 3, v).mValues, std::vector<uint32_t>{0u}) << v;        // output gain
+        EXPECT_EQ(StoreFloat(kDistortion, 4, 1e30f).mValues, std::vector<uint32_t>{0u});       // 10^(1e30/20)
+        EXPECT_EQ(StoreFloat(kChorus, 14, v).mValues, std::vector<uint32_t>{0u}) << v;         // feedback
+        EXPECT_TRUE(std::isfinite(AsFloat(StoreFloat(kOsc1, 4, v).mValues[1]))) << v;        // base frequency
+        const Result octave = StoreInt(kOsc1, 6, 5);
+        EXPECT_TRUE(std::isfinite(AsFloat(octave.mValues[1])));
+        // An integer word from a non-finite float: 0.
+        LumoParam p = LumoParam::ModuleParam(kDelay, 20, v);
+        uint32_t values[kMaxAffectedFields];
+        EXPECT_EQ(Mapper(kDelay).ConvertAndStore(p, values), 1);
+        EXPECT_EQ(values[0], 0u) << v;
+    }
 }
 
 TEST_F(MapperTest, MixerLevelLaw)

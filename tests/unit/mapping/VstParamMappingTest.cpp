@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <stdexcept>
 #include <string>
 
@@ -291,6 +293,22 @@ TEST_F(VstMappingTest, NormalisedValuesBecomeIndicesAndCurvedPlainValues)
     // Master Volume's own curve puts 0 dB at 10/13.
     EXPECT_NEAR(M().SetVstParamNormalized(0, 10.0f / 13.0f).f32, 0.0f, 1e-3f);
     EXPECT_EQ(M().GetVstIndex(3), 0);
+}
+
+TEST_F(VstMappingTest, NonFiniteNormalisedValuesNeverReachACurve)
+{
+    // A NaN or an infinity from a host leaves the stored value as it was, stepped or continuous,
+    // host or internal.
+    M().SetVstParamNormalized(0, 10.0f / 13.0f);
+    M().SetVstParamNormalized(3, 0.5f);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()})
+    {
+        EXPECT_NEAR(M().SetVstParamNormalized(0, bad).f32, 0.0f, 1e-3f);
+        EXPECT_NEAR(M().GetVstValue(0).f32, 0.0f, 1e-3f);
+        EXPECT_EQ(M().SetVstParamNormalized(3, bad).i32, 24);
+        EXPECT_EQ(M().SetInternalParam(InternalParamIds::kMonoPoly, 4, &bad), 0);
+    }
 }
 } // namespace
 } // namespace Sylo

@@ -314,12 +314,14 @@ TEST(KeyboardGlide, FrozenModeKeepsTheNote)
         EXPECT_NEAR(rig.Step(), -9.0, 1e-4);
 }
 
-TEST(KeyboardGlide, FreshStartGlidesFromMinusOneAndKeepStateFromThePreviousNote)
+TEST(KeyboardGlide, FreshStartPlaysItsOwnNoteAndKeepStateGlidesFromThePreviousNote)
 {
+    // A voice that has not played before has nothing to glide from: its first note starts at its
+    // own pitch instead of gliding up from note -1 (about 8 Hz).
     KeyboardRig rig;
     rig.SetGlide(true, 0, 10.0f);
     rig.NoteOn(60);
-    EXPECT_NEAR(rig.Step() + 69.0, -1.0 + 61.0 / 31.0, 1e-3);
+    EXPECT_NEAR(rig.Step() + 69.0, 60.0, 1e-3);
     for (int b = 0; b < 1000; ++b)
         rig.Step();
     // The voice takes a new note on the same modules: the glide starts at 60.

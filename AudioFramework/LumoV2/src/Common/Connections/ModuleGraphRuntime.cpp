@@ -177,6 +177,15 @@ void ReleaseModules(ModuleContext& context, const ConnectionManager&, ModuleSetR
         std::memset(set.mSources, 0, sizeof(SignalBuffer*) * MAX_CONNECTIONS_PER_VOICE);
 }
 
+namespace
+{
+// A source's own value for a block: its value lane, or the block mean of an audio buffer.
+float SourceValue(const SignalBuffer& source)
+{
+    return source.Kind() == SignalBuffer::kKindAudio ? BlockMean(source) : source.mData[0];
+}
+} // namespace
+
 void PrepareInputs(const ConnectionManager& graph, int slot, SignalBuffer* const* sources,
                    const ModulationContext& modulation, ModuleInputs& inputs)
 {
@@ -195,15 +204,22 @@ void PrepareInputs(const ConnectionManager& graph, int slot, SignalBuffer* const
     {
         inputs.mValue[input] = lanes[input][0];
         inputs.mConnections[input] = counts[input];
+        bool anyOn = false;
+        bool allOn = counts[input] > 0;
         for (int k = 0; k < counts[input]; ++k, ++index)
         {
             const SignalBuffer* source = sources[index];
+            const bool on = source != nullptr && SourceValue(*source) > 0.0f;
+            anyOn = anyOn || on;
+            allOn = allOn && on;
             if (inputs.mAudio[input] == nullptr && source != nullptr && source->Kind() == SignalBuffer::kKindAudio)
             {
                 inputs.mAudio[input] = source->mData;
                 inputs.mAudioGain[input] = static_cast<float>(graph.At(index).mAmountA) * kConnectionAmountScale;
             }
         }
+        inputs.mGateAnyOn[input] = anyOn;
+        inputs.mGateAllOn[input] = allOn;
     }
 }
 

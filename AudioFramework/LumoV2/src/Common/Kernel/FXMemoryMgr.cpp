@@ -103,6 +103,18 @@ void FXMemoryMgr::Release(int index)
     d = Descriptor();
 }
 
+void FXMemoryMgr::Clear(int index)
+{
+    if (index < 0 || index >= kDescriptorCount)
+        return;
+    Descriptor& d = mDescriptors[index];
+    if (d.mLength == 0 || d.mBlock == nullptr)
+        return;
+    std::memset(d.mBlock, 0, static_cast<size_t>(d.mLength) * sizeof(float));
+    std::memset(mOutputStaging[index], 0, sizeof(mOutputStaging[index]));
+    std::memset(mInputStaging[index], 0, sizeof(mInputStaging[index]));
+}
+
 void FXMemoryMgr::Transfer()
 {
     if (mSuspended || !mMemory)
@@ -126,16 +138,16 @@ void FXMemoryMgr::Transfer()
         }
 
         // Read: 64 floats from (write position - read distance - 2), in two pieces past the end.
-        int32_t read = d.mWritePos - d.mReadDistance - 2;
-        read %= length;
-        if (read < 0)
-            read += length;
+        // In 64 bits: whatever distance the owner left, the subtraction cannot overflow.
+        int64_t wide = (static_cast<int64_t>(d.mWritePos) - static_cast<int64_t>(d.mReadDistance) - 2) % length;
+        if (wide < 0)
+            wide += length;
+        const int32_t read = static_cast<int32_t>(wide);
         const int32_t first = length - read < kInputStagingFloats ? length - read : kInputStagingFloats;
+        // A block is zeroed when it is handed out, so a part not yet written reads as silence;
+        // reading it also while the block is fresh keeps the first echo of a new owner.
+        std::memcpy(mInputStaging[i], d.mBlock + read, first * sizeof(float));
         const bool fresh = (d.mTag & kFreshFlag) != 0;
-        if (fresh)
-            std::memset(mInputStaging[i], 0, first * sizeof(float));
-        else
-            std::memcpy(mInputStaging[i], d.mBlock + read, first * sizeof(float));
         if (first < kInputStagingFloats)
             std::memcpy(mInputStaging[i] + first, d.mBlock, (kInputStagingFloats - first) * sizeof(float));
         if (fresh && d.mWritePos >= d.mUsedLength - kOutputStagingFloats)

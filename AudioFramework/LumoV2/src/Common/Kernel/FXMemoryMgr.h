@@ -50,8 +50,11 @@ public:
     // Only the block handed out is zeroed.
     int Allocate(int type, int half, int usedLength);
     void Release(int index);
+    // Zeroes a block in use and its staging areas (the owner starts over; no position changes).
+    void Clear(int index);
     // One transfer step: each descriptor's output staging into its block, then 64 floats from the
-    // block into its input staging (zeros while the block is fresh).
+    // block into its input staging. The fresh flag is cleared once the owner has written its used
+    // length; a fresh block reads its zeros.
     void Transfer();
 
     void SetSuspended(bool suspended) { mSuspended = suspended; }

@@ -458,7 +458,13 @@ int KernelBase::StartVoices(const uint32_t* words)
                     voice.GateVoice(true, wasSounding);
             }
         }
-        voice.SetVoiceNote(note, velocity);
+        // A prepared mono voice has played nothing yet: its keyboard keeps its glide unset, so
+        // that its first real note starts at its own pitch instead of gliding from the
+        // preparation's note 0.
+        if (preparation)
+            voice.SetNoteWord(note, velocity);
+        else
+            voice.SetVoiceNote(note, velocity);
         if (mGlobals->mPerVoiceValuesA != nullptr)
             mGlobals->mPerVoiceValuesA[v] = -0.5f;
     }
@@ -817,6 +823,7 @@ void KernelBase::KeyEventsEndOfBlock()
 } // namespace Sylo
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 
 namespace Sylo
 {
@@ -830,8 +837,20 @@ void SoftwareAudioKernel::ProcessVoices()
         const int next = list.Next(v);
         SyloVoice& voice = *mVoiceState.mVoiceObjects[v];
         if (IsSoundingState(voice.State()) && voice.Slot() == 0)
+        {
             if (voice.Process(mVoiceMixBuffers[0], mVoiceMixData[0]) < 0)
                 return;
+            // The mix is finite before each voice adds into it: a voice that made it NaN or
+            // infinite starts over and its block is left out where it was not finite.
+            float* left = mVoiceMixData[0][0];
+            float* right = mVoiceMixData[0][1];
+            if (!AllFinite(left, kKernelBlockSize) || !AllFinite(right, kKernelBlockSize))
+            {
+                voice.ResetAfterNonFinite();
+                ScrubNonFinite(left, kKernelBlockSize);
+                ScrubNonFinite(right, kKernelBlockSize);
+            }
+        }
         v = next;
     }
 }

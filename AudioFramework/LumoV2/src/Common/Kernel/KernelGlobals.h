@@ -80,6 +80,9 @@ public:
     // Kept per kernel (two instances may render on two threads at once).
     bool mKernelErrorOccurred = false;
     int32_t mKernelErrorCount = 0;
+    // Voices and modules reset because they made a NaN or an infinity (audio thread writes; the
+    // processor may read it on any thread).
+    uint32_t mNonFiniteResets = 0;
 
     int32_t mAccessorFields[3] = {0, 0, 0};
 

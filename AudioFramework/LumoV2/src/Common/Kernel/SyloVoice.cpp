@@ -201,6 +201,8 @@ int SyloVoice::InitModules(bool keepState)
             mOps->mInitModule(module, kind, record, Index(), mGlobals, keepState);
         else
             HeaderOf(module)->Init(mGlobals, record, kind, Index());
+        if (mOps != nullptr && mOps->mAttachVoiceWord != nullptr)
+            mOps->mAttachVoiceWord(module, kind, &mVoiceWord);
     }
     return 0;
 }
@@ -233,6 +235,18 @@ void SyloVoice::FreeModules()
     SetState(kVoiceState_GOING_FREE);
     for (int32_t& s : mSpecial)
         s = -1;
+}
+
+void SyloVoice::ResetAfterNonFinite()
+{
+    if (mLayout == nullptr)
+        return;
+    InitModules(false);
+    SetState(kVoiceState_GOING_IDLE_ASSIGNED);
+    mBlocksRendered = 0;
+    mDeferredStart = 0;
+    if (mGlobals != nullptr)
+        __atomic_fetch_add(&mGlobals->mNonFiniteResets, 1u, __ATOMIC_RELAXED);
 }
 
 void SyloVoice::SetRamp(uint8_t ramp)

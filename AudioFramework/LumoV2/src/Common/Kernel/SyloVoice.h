@@ -42,6 +42,9 @@ struct VoiceModuleOps
     // modules it already had.
     void (*mInitModule)(void* module, ModuleKind kind, void* record, int instance, KernelGlobals* globals,
                         bool keepState) = nullptr;
+    // Points a module that reads its voice's word (keyboard: the legato flag; envelope: the
+    // releasing state) at the voice's word, after each initialisation.
+    void (*mAttachVoiceWord)(void* module, ModuleKind kind, const uint32_t* voiceWord) = nullptr;
     // Returns a module's output buffers and state before the module goes back to its pool.
     void (*mReleaseModule)(void* module, KernelGlobals* globals) = nullptr;
     // Gives the voice's modules their output buffers and the voice's connection sources: 0 or -1.
@@ -115,6 +118,9 @@ public:
     void SetVoiceNote(int note, int velocity);
     void MoveNoteTarget(int note); // the note of a legato gate-off; the keyboard glides to it
     void SetRamp(uint8_t ramp);
+    // After the voice made a NaN or an infinity: its modules start over (fresh) and the voice goes
+    // idle at the end of the block, leaving its key event; the next note finds it clean.
+    void ResetAfterNonFinite();
 
     int Index() const { return static_cast<int>(mVoiceWord & kIndexMask); }
     int Note() const { return static_cast<int>((mVoiceWord >> kNoteShift) & 0x7F); }

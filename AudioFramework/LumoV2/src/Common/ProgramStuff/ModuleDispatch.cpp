@@ -320,6 +320,57 @@ void ProcessModule(ModuleContext& context, void* module, const ModuleInputs& inp
     header->EndBlock();
 }
 
+void CountNonFiniteReset(KernelGlobals* globals)
+{
+    if (globals != nullptr)
+        __atomic_fetch_add(&globals->mNonFiniteResets, 1u, __ATOMIC_RELAXED);
+}
+
+void ResetModuleState(ModuleContext& context, void* module)
+{
+    if (module == nullptr)
+        return;
+    ModuleHeader* header = HeaderOf(module);
+    const ModuleKind kind = header->Kind();
+    switch (kind)
+    {
+    case ModuleKind::kChorus: static_cast<Chorus*>(module)->ResetState(); break;
+    case ModuleKind::kDelay: static_cast<Delay*>(module)->ResetState(); break;
+    case ModuleKind::kDistortion: static_cast<Distortion*>(module)->ResetState(); break;
+    case ModuleKind::kSynthOutput: static_cast<SynthOutput*>(module)->ResetState(); break;
+    default:
+        header->mKeepState = 0;
+        InitModule(context, module, kind, header->mParameters, header->Instance());
+        break;
+    }
+    CountNonFiniteReset(context.mGlobals);
+}
+
+namespace
+{
+int ModuleOutputLength(ModuleKind kind, int port)
+{
+    return IsAudioRatePort(kind, port) ? kKernelBlockSize : kControlLaneCount;
+}
+} // namespace
+
+bool ModuleOutputsFinite(ModuleKind kind, const ModuleOutputs& outputs)
+{
+    const int count = ModuleOutputCount(kind);
+    for (int p = 0; p < count && p < ModuleOutputs::kMaxOutputs; ++p)
+        if (outputs.mBuffer[p] != nullptr && !AllFinite(outputs.mBuffer[p], ModuleOutputLength(kind, p)))
+            return false;
+    return true;
+}
+
+void ScrubModuleOutputs(ModuleKind kind, ModuleOutputs& outputs)
+{
+    const int count = ModuleOutputCount(kind);
+    for (int p = 0; p < count && p < ModuleOutputs::kMaxOutputs; ++p)
+        if (outputs.mBuffer[p] != nullptr)
+            ScrubNonFinite(outputs.mBuffer[p], ModuleOutputLength(kind, p));
+}
+
 void ResetForSampleRate(void* module)
 {
     if (module != nullptr && KindOf(module) == ModuleKind::kSyloOscillator)
@@ -366,15 +417,6 @@ int GateEdge(ModuleHeader& header, const float* const* inputs, int count)
         anyOn = anyOn || on;
         allOn = allOn && on;
     }
-    const bool wasAny = (header.mHeaderWord & ModuleHeader::kGateAnyOnBit) != 0;
-    const bool wasAll = (header.mHeaderWord & ModuleHeader::kGateAllOnBit) != 0;
-    int result = 0;
-    if ((anyOn && !wasAny) || (allOn && !wasAll))
-        result = 1;
-    else if ((!anyOn && wasAny) || (!allOn && wasAll))
-        result = 2;
-    header.mHeaderWord = (header.mHeaderWord & ~(ModuleHeader::kGateAnyOnBit | ModuleHeader::kGateAllOnBit))
-                       | (anyOn ? ModuleHeader::kGateAnyOnBit : 0u) | (allOn ? ModuleHeader::kGateAllOnBit : 0u);
-    return result;
+    return DecideGateEdge(header, anyOn, allOn);
 }
 } // namespace Sylo

@@ -94,6 +94,18 @@ SignalBuffer** GetOutputTable(ModuleContext& context, void* module);
 // The buffers a module's process step writes: pool buffers of its ports, nullptr for the others.
 void FillModuleOutputs(ModuleContext& context, void* module, ModuleOutputs& outputs);
 
+// Puts a module that made a non-finite value back into a fresh state without taking or giving
+// back memory: the effects clear their state and delay lines, every other kind is initialised
+// again from its record. Counted in the globals' non-finite resets.
+void ResetModuleState(ModuleContext& context, void* module);
+// True when every buffer the module wrote is finite (32 samples for audio ports, the four lanes
+// of a control port).
+bool ModuleOutputsFinite(ModuleKind kind, const ModuleOutputs& outputs);
+// Replaces the non-finite values of those buffers by 0.
+void ScrubModuleOutputs(ModuleKind kind, ModuleOutputs& outputs);
+// Counts one reset in the globals (relaxed: the processor may read it on another thread).
+void CountNonFiniteReset(KernelGlobals* globals);
+
 // One stage of the program's effect chain (Distortion, Chorus, Delay) or its output stage
 // (SynthOutput), stereo in, stereo out, 32 samples.
 void ProcessEffectStage(ModuleContext& context, void* module, ModuleKind kind, const float* inLeft,

@@ -3,6 +3,13 @@
 // slots 0-26) and in the top area (slots 27-31). Each record begins with the 16-byte record header;
 // its parameters are 32-bit words counted from the record's start, so the first parameter is word
 // 4. The parameter mappers write them word by word and the modules read them once per block.
+//
+// Each member's type is the type of its word, and both sides go through it: a module reads the
+// member, and a module parameter mapper names the member it writes and must hand it a value of
+// that type (FieldList in ModuleParamMappers.cpp refuses to compile otherwise). Switches and
+// indexes are integers (int32_t), levels, times and factors are floats, packed words uint32_t.
+// The kernel runs with flush-to-zero and denormals-are-zero, so an integer 1 read as a float is
+// 0: a word's declared type is what keeps a switch audible.
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ParameterRecordHeader.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ProgramParameterBlock.h"
 
@@ -174,13 +181,13 @@ struct ChorusParameters
     Float32 mRate;                 // 6: Hz
     Float32 mSyncFactor;           // 7
     Float32 mDepth;                // 8
-    Float32 mShape;                // 9: 0 sine, other noise
+    int32_t mShape;                // 9: 0 sine, other noise (the "Chorus shape" index)
     Float32 mFeedback;             // 10
     uint32_t mWord11;
     Float32 mSpread;               // 12
     Float32 mOutputShaping;        // 13
-    Float32 mBaseDelay;            // 14: samples
-    Float32 mTempoSync;            // 15
+    Float32 mBaseDelay;            // 14: samples at 44.1 kHz (the module converts to its rate)
+    int32_t mTempoSync;            // 15: nonzero = synced
 };
 
 // Slot 18.
@@ -192,9 +199,9 @@ struct DelayParameters
     Float32 mFeedback[2];          // 8, 9
     uint32_t mWords10To11[2];
     Float32 mDamping;              // 12
-    Float32 mLink;                 // 13
-    Float32 mTempoSync;            // 14
-    Float32 mPingPong;             // 15
+    int32_t mLink;                 // 13: nonzero = the right side takes the left time and feedback
+    int32_t mTempoSync;            // 14: nonzero = synced
+    int32_t mPingPong;             // 15: nonzero = ping-pong
     Float32 mDryWet;               // 16
     uint32_t mSpare;
 };

@@ -181,7 +181,15 @@ void Program::ProcessModules(int pass, SignalBuffer** slotSources, const VoiceMi
         PrepareInputs(mGraph, slot, slotSources, modulation, inputs);
         ModuleOutputs outputs;
         FillModuleOutputs(mContext, module, outputs);
+        const ModuleKind kind = KindOf(module);
         ProcessModule(mContext, module, inputs, outputs);
+        // A module that made a NaN or an infinity starts over, and the values it gave are 0: one
+        // bad block instead of a program that stays silent or NaN for good.
+        if (!ModuleOutputsFinite(kind, outputs))
+        {
+            ResetModuleState(mContext, module);
+            ScrubModuleOutputs(kind, outputs);
+        }
     }
     if (pass == 1)
     {

@@ -25,6 +25,16 @@ void InitVoiceModule(void* module, ModuleKind kind, void* record, int instance, 
     InitModule(program->Context(), module, kind, record, instance);
 }
 
+void AttachVoiceWord(void* module, ModuleKind kind, const uint32_t* voiceWord)
+{
+    if (module == nullptr)
+        return;
+    if (kind == ModuleKind::kKeyboard)
+        static_cast<Keyboard*>(module)->mVoiceWord = voiceWord;
+    else if (kind == ModuleKind::kEnvelope)
+        static_cast<Envelope*>(module)->mVoiceWord = voiceWord;
+}
+
 void ReleaseVoiceModule(void* module, KernelGlobals* globals)
 {
     Program* program = ProgramOf(globals);
@@ -107,6 +117,7 @@ void SetVoiceState(void* voiceModulator, int state)
 const VoiceModuleOps kOps = [] {
     VoiceModuleOps ops;
     ops.mInitModule = &InitVoiceModule;
+    ops.mAttachVoiceWord = &AttachVoiceWord;
     ops.mReleaseModule = &ReleaseVoiceModule;
     ops.mConnectVoice = &ConnectVoice;
     ops.mProcessModule = &ProcessVoiceModule;

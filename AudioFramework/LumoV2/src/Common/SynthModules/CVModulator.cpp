@@ -39,8 +39,9 @@ void CVModulator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         depth = depthInput * 0.5f * scale;
         if (inputs.IsConnected(2))
         {
-            // A rising retrigger restarts the fade from 0.
-            const bool on = inputs.mValue[2] > 0.0f;
+            // A rising retrigger restarts the fade from 0; like every gate, decided on the
+            // connections' sources, not on their amount-scaled sum.
+            const bool on = inputs.mGateAnyOn[2];
             const bool wasOn = (mHeader.mHeaderWord & ModuleHeader::kGateAnyOnBit) != 0;
             if (on)
                 mHeader.mHeaderWord |= ModuleHeader::kGateAnyOnBit;

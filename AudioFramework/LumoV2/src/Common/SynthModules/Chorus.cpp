@@ -21,15 +21,41 @@ constexpr float kNoiseAngleMax = 1.4137167f;
 const float kSilence[kBlock] = {};
 const uint32_t kNoiseSeeds[Chorus::kVoiceCount] = {1000000u, 2000000u, 3000000u, 4000000u};
 
+// The longest delay the lines can give: the read window (64 samples from 2 before the read
+// distance) must stay clear of the samples being written.
+constexpr float kMaxDelay = static_cast<float>(Chorus::kLineLength - 2 * FXMemoryMgr::kInputStagingFloats);
+
 inline float ReducePhase(float phase)
 {
     return phase - kTwoPi * static_cast<float>(static_cast<int32_t>(phase / kTwoPi));
+}
+
+// The lines' highest feedback.
+constexpr float kMaxFeedback = 0.97f;
+
+// The fed-back part of what a line takes in: unchanged up to 2, above that bent smoothly
+// towards 3 (tanh), so that no feedback can build up without bound.
+inline float LoopLimit(float x)
+{
+    constexpr float kKnee = 2.0f;
+    if (x > kKnee)
+        return kKnee + std::tanh(x - kKnee);
+    if (x < -kKnee)
+        return -kKnee - std::tanh(-x - kKnee);
+    return x;
+}
+
+inline float LimitDelay(float samples, float minimum)
+{
+    if (!(samples >= minimum)) // also a NaN
+        return minimum;
+    return samples > kMaxDelay ? kMaxDelay : samples;
 }
 } // namespace
 
 float Chorus::RateHz(const ChorusParameters& parameters, float tempo)
 {
-    if (parameters.mTempoSync != 0.0f)
+    if (parameters.mTempoSync != 0)
     {
         const float b = parameters.mSyncFactor;
         return b >= 0.0f ? b * tempo / 60.0f : tempo / (-60.0f * b);
@@ -54,6 +80,24 @@ void Chorus::Init(KernelGlobals* globals, ChorusParameters* parameters, int inst
         voice.mNoiseY1 = voice.mNoiseY2 = 0.0f;
     }
     mWriteIndex = 0;
+    mBaseDelay = 0.0f;
+}
+
+void Chorus::ResetState()
+{
+    FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
+    for (int v = 0; v < kVoiceCount; ++v)
+    {
+        Voice& voice = mVoices[v];
+        if (memory != nullptr && voice.mDescriptor >= 0)
+            memory->Clear(voice.mDescriptor);
+        voice.mPhase1 = 0.0f;
+        voice.mPhase2 = 0.0f;
+        voice.mPreviousDelay = 0.0f;
+        voice.mNoise.mState = kNoiseSeeds[v];
+        voice.mNoiseX1 = voice.mNoiseX2 = 0.0f;
+        voice.mNoiseY1 = voice.mNoiseY2 = 0.0f;
+    }
     mBaseDelay = 0.0f;
 }
 
@@ -85,8 +129,9 @@ void Chorus::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     }
     const bool hasA = inputs.IsConnected(0) && inputs.mAudio[0] != nullptr;
     const bool hasB = inputs.IsConnected(1) && inputs.mAudio[1] != nullptr;
-    const float gainA = hasA ? inputs.mAudioGain[0] / 16256.0f : 0.0f;
-    const float gainB = hasB ? inputs.mAudioGain[1] / 16256.0f : 0.0f;
+    // The gains are the connections' amounts, already scaled to 1.0 for 16256.
+    const float gainA = hasA ? inputs.mAudioGain[0] : 0.0f;
+    const float gainB = hasB ? inputs.mAudioGain[1] : 0.0f;
     ProcessChain(hasA ? inputs.mAudio[0] : kSilence, hasB ? inputs.mAudio[1] : kSilence, gainA, gainB, outA, outB);
 }
 
@@ -113,13 +158,25 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
     const ChorusParameters& parameters = *static_cast<const ChorusParameters*>(mHeader.mParameters);
     const float sampleRate = globals.mSampleRate;
     const float depth = parameters.mDepth;
-    const float feedback = parameters.mFeedback;
+    // The lines' feedback stays below 1 (the interpolation never lifts a frequency, but a moving
+    // read can add a little), and the fed-back part is bent softly above 2 (LoopLimit), so no
+    // setting builds up without bound: at 100 % the chorus rings long, then decays.
+    const float feedbackWord = parameters.mFeedback;
+    const float feedback = !(feedbackWord > 0.0f) ? 0.0f : (feedbackWord < kMaxFeedback ? feedbackWord : kMaxFeedback);
     const float shaping = parameters.mOutputShaping;
-    const bool sineShape = parameters.mShape == 0.0f;
+    const bool sineShape = parameters.mShape == 0;
+    // Delays and depths are counted in samples at 44.1 kHz; at other rates they are converted so
+    // that a sound keeps its timing.
+    const float samplesScale = sampleRate / kReferenceSampleRate;
+    const float depthSamples = kModulationDepth * samplesScale;
 
     // 1-2. Rate, base delay and spread.
     const float rate = RateHz(parameters, globals.mTempo);
-    mBaseDelay = DenormalGuard(mBaseDelay + (parameters.mBaseDelay - mBaseDelay) * 0.005f);
+    const float baseDelayWord = std::isfinite(parameters.mBaseDelay) ? parameters.mBaseDelay : 0.0f;
+    mBaseDelay = DenormalGuard(mBaseDelay + (baseDelayWord - mBaseDelay) * RateIndependentCoefficient(0.005f, sampleRate));
+    if (!std::isfinite(mBaseDelay))
+        mBaseDelay = 0.0f;
+    const float baseDelay = mBaseDelay * samplesScale;
     const float spread = 0.85f * parameters.mSpread;
 
     // 3. This block's delay of each voice.
@@ -131,19 +188,24 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
         for (int v = 0; v < kVoiceCount; ++v)
         {
             Voice& voice = mVoices[v];
-            const float m = kModulationDepth * depth *
-                            (std::sin(voice.mPhase1 + offsets[v]) + 0.1f * std::sin(voice.mPhase2 + offsets[v])) + mBaseDelay;
+            const float m = depthSamples * depth *
+                            (std::sin(voice.mPhase1 + offsets[v]) + 0.1f * std::sin(voice.mPhase2 + offsets[v])) + baseDelay;
             voice.mPhase1 = ReducePhase(voice.mPhase1 + increment);
             voice.mPhase2 = ReducePhase(voice.mPhase2 + 8.0f * increment);
-            delay[v] = m < kSineMinimumDelay ? kSineMinimumDelay : m;
+            delay[v] = LimitDelay(m, kSineMinimumDelay * samplesScale);
         }
     }
     else
     {
-        // Filtered noise; the filter's corner follows the rate within the range where its
-        // tangent stays usable.
-        float angle = (2.0f * rate + 0.1f) * 15.0f * kPi / sampleRate;
+        // Filtered noise, one value per block; the filter's corner follows the rate within the
+        // range where its tangent stays usable. Both are set for the blocks of 44.1 kHz: at other
+        // rates the angle is scaled so that the corner stays at the same frequency, and the noise
+        // so that the filtered level stays the same (a filter's output power goes with its
+        // corner over its step rate).
+        float angle = (2.0f * rate + 0.1f) * 15.0f * kPi / kReferenceSampleRate;
         angle = angle < kNoiseAngleMin ? kNoiseAngleMin : (angle > kNoiseAngleMax ? kNoiseAngleMax : angle);
+        angle *= kReferenceSampleRate / sampleRate;
+        const float noiseScale = std::sqrt(samplesScale);
         const float f = 1.0f / std::tan(angle);
         const float gn = 1.0f / (1.0f + 8.0f * f + f * f);
         const float a1 = 2.0f * (1.0f - f * f) * gn;
@@ -152,17 +214,17 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
         {
             Voice& voice = mVoices[v];
             voice.mNoise.Next();
-            const float x = voice.mNoise.Signed();
+            const float x = voice.mNoise.Signed() * noiseScale;
             const float y = DenormalGuard(gn * (x + 2.0f * voice.mNoiseX1 + voice.mNoiseX2) - a1 * voice.mNoiseY1 -
                                           a2 * voice.mNoiseY2);
             voice.mNoiseX2 = voice.mNoiseX1;
             voice.mNoiseX1 = x;
             voice.mNoiseY2 = voice.mNoiseY1;
             voice.mNoiseY1 = y;
-            float m = kModulationDepth * std::tanh(100.0f * depth * y) + mBaseDelay;
+            float m = depthSamples * std::tanh(100.0f * depth * y) + baseDelay;
             if (v > 0)
                 m = spread * m + (1.0f - spread) * delay[0];
-            delay[v] = m < kNoiseMinimumDelay ? kNoiseMinimumDelay : m;
+            delay[v] = LimitDelay(m, kNoiseMinimumDelay * samplesScale);
         }
     }
 
@@ -198,7 +260,7 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
             const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - yNext);
             const float y = y0 + f * (c1 + f * (c2 + f * c3));
             wet[v][i] = y;
-            staging[i] = y * feedback + input[i] * gain;
+            staging[i] = LoopLimit(y * feedback) + input[i] * gain;
         }
     }
     for (int i = 0; i < kBlock; ++i)

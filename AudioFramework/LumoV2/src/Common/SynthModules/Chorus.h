@@ -28,6 +28,7 @@ struct Chorus
     static constexpr int kMemoryType = 1;          // FXMemoryMgr blocks of 8,192 floats
     static constexpr int kLineLength = 8192;
     static constexpr int kUsedLength = 3172;
+    // Sample counts at 44.1 kHz (the record's base delay too); converted at other rates.
     static constexpr float kSineMinimumDelay = 40.0f;
     static constexpr float kNoiseMinimumDelay = 30.0f;
     static constexpr float kModulationDepth = 140.0f;  // samples at depth 1
@@ -46,12 +47,15 @@ struct Chorus
     ModuleHeader mHeader;
     Voice mVoices[kVoiceCount];
     int32_t mWriteIndex;           // 0..8191, shared by the four lines
-    float mBaseDelay;              // smoothed base delay D, starts 0
+    float mBaseDelay;              // smoothed base delay D (samples at 44.1 kHz), starts 0
 
     // Takes the four delay blocks in the half named by the record's program slot number.
     void Init(KernelGlobals* globals, ChorusParameters* parameters, int instance = 0);
     // Gives the delay blocks back.
     void Release();
+    // Starts over with silent lines and fresh modulation, keeping its delay blocks (after it made a
+    // non-finite sample).
+    void ResetState();
     // Effect-chain entry (the chain passes gains 1 and 1).
     void ProcessChain(const float* inA, const float* inB, float gainA, float gainB, float* outA, float* outB);
     // Graph entry: the gains are the connection amounts; without input connections both outputs

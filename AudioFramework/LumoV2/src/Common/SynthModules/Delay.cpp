@@ -26,8 +26,37 @@ const float kSilence[kBlock] = {};
 
 inline float LimitTime(float samples)
 {
-    samples = samples > Delay::kMaxTime ? Delay::kMaxTime : samples;
-    return samples < Delay::kMinTime ? Delay::kMinTime : samples;
+    if (!(samples >= Delay::kMinTime)) // also a NaN
+        return Delay::kMinTime;
+    return samples > Delay::kMaxTime ? Delay::kMaxTime : samples;
+}
+
+// The largest small-signal gain of a line's path back to itself, per unit of feedback target:
+// the lines take 2 x what reaches their shaping (tanh(t x) x 2 / t), 0.6 x 0.5 of the fed-back
+// sample without ping-pong (0.6), 0.6 x 0.6 of it across the two lines in ping-pong (0.72 per
+// line), and the damping path lifts its band by up to 1.5 x 0.9 (1 + 0.35 v at damping v).
+// Each feedback target is held where that gain stays below 1, so that every setting dies away:
+// the knob's top range rings as long as the highest stable setting instead of building up to
+// the lines' limit.
+constexpr float kLoopGainStereo = 0.6f;
+constexpr float kLoopGainPingPong = 0.72f;
+constexpr float kLoopGainMargin = 0.995f;
+
+inline float FeedbackCeiling(bool pingPong, float damping)
+{
+    return kLoopGainMargin / ((pingPong ? kLoopGainPingPong : kLoopGainStereo) * (1.0f + 0.35f * damping));
+}
+
+inline float LimitFeedback(float target, float ceiling)
+{
+    if (!(target > 0.0f)) // also a NaN
+        return 0.0f;
+    return target < ceiling ? target : ceiling;
+}
+
+inline float LimitDamping(float damping)
+{
+    return !(damping > 0.0f) ? 0.0f : (damping < 1.0f ? damping : 1.0f);
 }
 
 inline float ReadWindow(const float* window, float position)
@@ -41,7 +70,7 @@ inline float ReadWindow(const float* window, float position)
 
 void Delay::Targets(const DelayParameters& parameters, float sampleRate, float tempo, float time[2], float feedback[2])
 {
-    if (parameters.mTempoSync != 0.0f)
+    if (parameters.mTempoSync != 0)
     {
         time[0] = sampleRate / (tempo * parameters.mSyncFactor[0] / 60.0f);
         time[1] = sampleRate / (tempo * parameters.mSyncFactor[1] / 60.0f);
@@ -53,13 +82,16 @@ void Delay::Targets(const DelayParameters& parameters, float sampleRate, float t
     }
     feedback[0] = kFeedbackScale * parameters.mFeedback[0];
     feedback[1] = kFeedbackScale * parameters.mFeedback[1];
-    if (parameters.mLink != 0.0f)
+    if (parameters.mLink != 0)
     {
         time[1] = time[0];
         feedback[1] = feedback[0];
     }
     time[0] = LimitTime(time[0]);
     time[1] = LimitTime(time[1]);
+    const float ceiling = FeedbackCeiling(parameters.mPingPong != 0, LimitDamping(parameters.mDamping));
+    feedback[0] = LimitFeedback(feedback[0], ceiling);
+    feedback[1] = LimitFeedback(feedback[1], ceiling);
 }
 
 void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instance)
@@ -87,7 +119,25 @@ void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instan
             memory->GetDescriptor(side.mDescriptor).mReadDistance = static_cast<int32_t>(side.mTarget);
     }
     mPreviousRight = 0.0f;
-    mCountdown = kStartCountdown;
+}
+
+void Delay::ResetState()
+{
+    FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
+    for (Side& side : mSides)
+    {
+        if (memory != nullptr && side.mDescriptor >= 0)
+            memory->Clear(side.mDescriptor);
+        side.mGlideError = 0.0;
+        side.mReadPosition = 0.0f;
+        side.mFeedback = 0.0f;
+        side.mLow = 0.0f;
+        side.mBand = 0.0f;
+        if (!std::isfinite(side.mTarget))
+            side.mTarget = kMinTime;
+    }
+    mPreviousRight = 0.0f;
+    mTempo1 = mTempo2 = kDefaultTempo;
 }
 
 void Delay::Release()
@@ -140,9 +190,10 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     const DelayParameters& parameters = *static_cast<const DelayParameters*>(mHeader.mParameters);
     const float sampleRate = globals.mSampleRate;
 
-    // 1. Tempo, smoothed twice.
-    mTempo1 = DenormalGuard(mTempo1 + (globals.mTempo - mTempo1) * 0.001f);
-    mTempo2 = DenormalGuard(mTempo2 + (mTempo1 - mTempo2) * 0.001f);
+    // 1. Tempo, smoothed twice (0.001 per block at 44.1 kHz, the same time constant at every rate).
+    const float tempoSmoothing = RateIndependentCoefficient(0.001f, sampleRate);
+    mTempo1 = DenormalGuard(mTempo1 + (globals.mTempo - mTempo1) * tempoSmoothing);
+    mTempo2 = DenormalGuard(mTempo2 + (mTempo1 - mTempo2) * tempoSmoothing);
 
     // 2-3. Targets; a time change becomes glide error.
     float time[2];
@@ -152,10 +203,12 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     {
         mSides[s].mGlideError += static_cast<double>(mSides[s].mTarget) - static_cast<double>(time[s]);
         mSides[s].mTarget = time[s];
+        if (!std::isfinite(mSides[s].mGlideError))
+            mSides[s].mGlideError = 0.0;
     }
 
     // 4. Routing and the feedback path's shaping.
-    const float c = parameters.mPingPong != 0.0f ? 1.0f : 0.0f;
+    const float c = parameters.mPingPong != 0 ? 1.0f : 0.0f;
     const float e = 1.0f - c;
     const float t = 0.0375f * c + 0.25f * e;
     if (t == 0.0f)
@@ -165,7 +218,7 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     }
     const float ceiling = 2.0f / t;
     const float fd = 2.0f * std::sin(300.0f * kPi / sampleRate);
-    const float v = parameters.mDamping;
+    const float v = LimitDamping(parameters.mDamping);
     const float damped = 0.9f * v;
     const float undamped = 1.0f - v;
 
@@ -176,7 +229,6 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     const float* windowR = memory->InputStaging(right.mDescriptor);
     float* lineL = memory->OutputStaging(left.mDescriptor);
     float* lineR = memory->OutputStaging(right.mDescriptor);
-    const bool open = mCountdown < 0;
     const float feedbackStepL = (feedback[0] - left.mFeedback) / static_cast<float>(kBlock);
     const float feedbackStepR = (feedback[1] - right.mFeedback) / static_cast<float>(kBlock);
     float positionL = left.mReadPosition, positionR = right.mReadPosition;
@@ -191,8 +243,9 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         const float xB = inB[i];
         const float feedbackL = left.mFeedback + feedbackStepL * static_cast<float>(i);
         const float feedbackR = right.mFeedback + feedbackStepR * static_cast<float>(i);
-        const float kL = open ? ReadWindow(windowL, positionL) : 0.0f;
-        const float kR = open ? ReadWindow(windowR, positionR) : 0.0f;
+        // The lines are zeroed when handed out, so a part not yet written reads as silence.
+        const float kL = ReadWindow(windowL, positionL);
+        const float kR = ReadWindow(windowR, positionR);
 
         const float m = 0.6f * (kL * feedbackL + (xA + xB) * c + xA * e);
         const float n = 0.6f * (kR * feedbackR + xB * e);
@@ -249,7 +302,5 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         descriptor.mWritePos = write;
         side.mFeedback = feedback[s];
     }
-    if (mCountdown >= 0)
-        mCountdown -= kBlock;
 }
 } // namespace Sylo

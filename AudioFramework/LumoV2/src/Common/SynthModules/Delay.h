@@ -1,8 +1,8 @@
 #pragma once
 // The program's stereo delay (module kind 29, program slot 18): two lines of up to 479,968
 // samples on effect-memory blocks, times free or synced to the tempo, a linked mode, ping-pong,
-// gliding time changes, a damping filter and a tanh limiter in the feedback path. Its wet output
-// stays silent for the first 480,000 samples after initialisation.
+// gliding time changes, a damping filter and a tanh limiter in the feedback path. Its lines are
+// zeroed when handed out, so the first echo after initialisation is heard.
 //
 // Entries: ProcessChain from the program's effect chain; Process from the module graph (inputs
 // 0 and 1 audio, outputs 0 and 1 audio). The kernel's FXMemoryMgr::Transfer moves the staged
@@ -28,7 +28,6 @@ struct Delay
     static constexpr int32_t kLineLength = 480000;
     static constexpr float kMinTime = 65.0f;          // samples
     static constexpr float kMaxTime = 479968.0f;
-    static constexpr int32_t kStartCountdown = 480000;
     static constexpr float kFeedbackScale = 1.6f;
 
     struct Side
@@ -47,11 +46,13 @@ struct Delay
     float mPreviousRight;       // N of the previous sample
     float mTempo1;              // two cascaded tempo smoothers, start 120
     float mTempo2;
-    int32_t mCountdown;         // samples until the wet output opens
 
     // Takes the two delay blocks in the half named by the record's program slot number.
     void Init(KernelGlobals* globals, DelayParameters* parameters, int instance = 0);
     void Release();
+    // Starts over with silent lines, keeping its delay blocks and times (after it made a
+    // non-finite sample).
+    void ResetState();
     void ProcessChain(const float* inA, const float* inB, float* outA, float* outB);
     // Graph entry: the connection amounts are not applied; without input connections both
     // outputs are cleared.

@@ -62,6 +62,14 @@ inline float SignedRoot(float x)
 void Distortion::Init(KernelGlobals* globals, DistortionParameters* parameters, int instance)
 {
     mHeader.Init(globals, parameters, ModuleKind::kDistortion, instance);
+    ResetState();
+    // The fixed filters keep their 44.1 kHz coefficients at other rates.
+    if (globals != nullptr && globals->mSampleRate != kDesignRate)
+        SYLO_ASSERT(0);
+}
+
+void Distortion::ResetState()
+{
     mOutputGain = 1.0f;
     mBias = 0.0f;
     std::memset(mPreFilter, 0, sizeof(mPreFilter));
@@ -75,9 +83,6 @@ void Distortion::Init(KernelGlobals* globals, DistortionParameters* parameters, 
     mStateA = mStateB = 0.0f;
     mInputLevel = mOutputLevel = 0.0f;
     mReportedMode = -1;
-    // The fixed filters keep their 44.1 kHz coefficients at other rates.
-    if (globals != nullptr && globals->mSampleRate != kDesignRate)
-        SYLO_ASSERT(0);
 }
 
 void Distortion::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
@@ -115,7 +120,8 @@ void Distortion::ProcessChain(const float* inA, const float* inB, float* outA, f
     const float damping = parameters.mDamping;
     const int32_t mode = parameters.mMode;
 
-    mOutputGain = DenormalGuard(mOutputGain + (parameters.mOutputGain - mOutputGain) * 0.25f);
+    mOutputGain = DenormalGuard(mOutputGain + (parameters.mOutputGain - mOutputGain)
+                                               * RateIndependentCoefficient(0.25f, mHeader.mGlobals->mSampleRate));
 
     const float* in[2] = {inA, inB};
     float* out[2] = {outA, outB};

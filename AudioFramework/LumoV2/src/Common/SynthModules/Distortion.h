@@ -51,6 +51,8 @@ struct Distortion
     int32_t mReportedMode;         // last unsupported mode that was reported, -1 none
 
     void Init(KernelGlobals* globals, DistortionParameters* parameters, int instance = 0);
+    // Clears every filter, shaper and level state (Init without its rate report).
+    void ResetState();
     // Effect-chain entry. The blocks may be the same (in place).
     void ProcessChain(const float* inA, const float* inB, float* outA, float* outB);
     // Graph entry: without any input connection both outputs are cleared.

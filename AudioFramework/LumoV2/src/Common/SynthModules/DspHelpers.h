@@ -34,6 +34,36 @@ struct LcgNoise
 // A fresh noise seed: the low 32 bits of the monotonic clock minus the kernel's start count.
 uint32_t NoiseSeedFromClock(const KernelGlobals& globals);
 
+// The rate at which the engine's per-block laws were set: 32-sample blocks at 44.1 kHz.
+constexpr float kReferenceSampleRate = 44100.0f;
+
+// A one-pole coefficient applied once per block (or per sample) that was set for 44.1 kHz, for
+// another rate, so that the law keeps its time constant in seconds: 1 - (1 - c)^(44100 / rate).
+// Exactly c at 44.1 kHz; 1 stays 1.
+float RateIndependentCoefficient(float coefficient, float sampleRate);
+
+// True when every value is finite (no NaN, no infinity).
+inline bool AllFinite(const float* values, int count)
+{
+    float probe = 0.0f;
+    for (int i = 0; i < count; ++i)
+        probe += values[i] * 0.0f; // NaN for a NaN or an infinity, else 0
+    return probe == 0.0f;
+}
+
+// Replaces every non-finite value by 0; the number replaced.
+inline int ScrubNonFinite(float* values, int count)
+{
+    int replaced = 0;
+    for (int i = 0; i < count; ++i)
+        if (!(values[i] * 0.0f == 0.0f))
+        {
+            values[i] = 0.0f;
+            ++replaced;
+        }
+    return replaced;
+}
+
 // One-pole smoothing step: state moves by coefficient x (target - state).
 inline float SmoothTowards(float state, float target, float coefficient)
 {

@@ -1,6 +1,7 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Envelope.h"
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 
 #include <cmath>
 
@@ -55,8 +56,10 @@ void Envelope::Init(KernelGlobals* globals, EnvelopeParameters* parameters, int 
 {
     const bool keepState = mHeader.KeepsState();
     mHeader.Init(globals, parameters, ModuleKind::kEnvelope, instance);
-    constexpr uint32_t kHeldBits = ModuleHeader::kGateAnyOnBit | ModuleHeader::kGateHeldBit;
-    mHeader.mHeaderWord &= ~(kHeldBits | ModuleHeader::kGateAllOnBit);
+    // Both gate states count as on, so that the held gate of a legato note gives no new edge.
+    constexpr uint32_t kHeldBits = ModuleHeader::kGateAnyOnBit | ModuleHeader::kGateAllOnBit | ModuleHeader::kGateHeldBit;
+    mHeader.mHeaderWord &= ~kHeldBits;
+    mVoiceWord = nullptr; // the voice that takes the module points it at its word
     if (keepState)
     {
         // A legato note on a running envelope: the held gate counts as already on.
@@ -89,7 +92,7 @@ void Envelope::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     }
 
     // 2. Gate edges; a new note on a releasing voice does not restart it.
-    GateEvent gate = ReadGateEvent(mHeader, inputs.mValue[kInputGate]);
+    GateEvent gate = ReadGateEvent(mHeader, inputs, kInputGate);
     if (gate == GateEvent::kOn && VoiceIsReleasing(mVoiceWord))
         gate = GateEvent::kNone;
 
@@ -136,7 +139,7 @@ void Envelope::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         if (mHeader.IsFirstBlock())
             mSustain = sustainTarget;
         else
-            mSustain = DenormalGuard(mSustain + (sustainTarget - mSustain) * 0.1f);
+            mSustain = DenormalGuard(mSustain + (sustainTarget - mSustain) * RateIndependentCoefficient(0.1f, globals.mSampleRate));
         mSustain = Clamp(mSustain, 0.0f, 1.0f);
         sustain = mSustain;
         breakLevel = (1.0f - sustain) * Clamp(breakWord, 0.01f, 1.0f) + sustain;

@@ -70,6 +70,7 @@ void Keyboard::Init(KernelGlobals* globals, KeyboardParameters* parameters, int 
 {
     const bool keepState = mHeader.KeepsState();
     mHeader.Init(globals, parameters, ModuleKind::kKeyboard, instance);
+    mVoiceWord = nullptr; // the voice that takes the module points it at its word
     if (keepState)
         return;
     mGlideNote = kFreshGlideNote;
@@ -86,6 +87,12 @@ void Keyboard::TakeNote(int note, int velocity)
     mTargetNote = static_cast<float>(note);
     mVelocity = static_cast<float>(velocity);
     mGlideElapsed = 0.0f;
+    // A voice that has not played before has no note to glide from: it starts at its own.
+    if (mGlideNote == kFreshGlideNote)
+    {
+        mGlideNote = mTargetNote;
+        mOutputNote = mTargetNote;
+    }
 }
 
 void Keyboard::Gate(float value, ModuleOutputs* outputs)
@@ -127,7 +134,7 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         if (VoiceIsLegato(mVoiceWord))
             bendTarget += header->mSecondBendOffset;
     }
-    mBend = DenormalGuard(mBend + (bendTarget - mBend) * 0.15f);
+    mBend = DenormalGuard(mBend + (bendTarget - mBend) * RateIndependentCoefficient(0.15f, globals.mSampleRate));
 
     // 2. Glide.
     const float target = mTargetNote;
@@ -143,9 +150,11 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         {
         case kGlideExponential:
         {
-            // Coefficient 1 / (3T + 1): time 0 arrives in one block.
+            // Coefficient 1 / (3T + 1) per block at 44.1 kHz (time 0 arrives in one block), with
+            // the same time constant in seconds at other rates.
             const float denominator = 3.0f * glideTime + 1.0f;
-            const float coefficient = denominator > 1.0f ? 1.0f / denominator : 1.0f;
+            const float coefficient =
+                denominator > 1.0f ? RateIndependentCoefficient(1.0f / denominator, globals.mSampleRate) : 1.0f;
             mGlideNote = DenormalGuard(mGlideNote + (target - mGlideNote) * coefficient);
             mOutputNote = mGlideNote;
             break;

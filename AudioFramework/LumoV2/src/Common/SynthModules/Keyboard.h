@@ -44,10 +44,11 @@ struct Keyboard
     float mGate;                  // the gate value of the last Gate call
     float mZoneGates[kZoneCount];
 
-    // Called when a voice takes the module. A fresh start (keep-state flag clear) glides from -1
-    // (when glide is on) with no bend; a keep-state start keeps both.
+    // Called when a voice takes the module. A fresh start (keep-state flag clear) leaves the glide
+    // unset (-1) with no bend; a keep-state start keeps both.
     void Init(KernelGlobals* globals, KeyboardParameters* parameters, int instance);
-    // The voice's note and velocity (0..127); the stepped glide restarts its clock.
+    // The voice's note and velocity (0..127); the stepped glide restarts its clock. An unset glide
+    // starts at the note itself, so a voice's first note never glides.
     void TakeNote(int note, int velocity);
     // Note on (a positive value) or off (0): the gate output and the gates of the zones that hold
     // the target note take the value. Written into `outputs` when given, and again every block.

@@ -84,7 +84,7 @@ void Lfo::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     {
         if (inputs.IsConnected(kInputGate))
         {
-            const GateEvent gate = ReadGateEvent(mHeader, inputs.mValue[kInputGate]);
+            const GateEvent gate = ReadGateEvent(mHeader, inputs, kInputGate);
             if (gate == GateEvent::kOn)
             {
                 mHeld = 1;

@@ -52,4 +52,21 @@ struct ModuleHeader
     void EndBlock() { mHeaderWord &= ~(kFirstBlockBit | kOutputsSetUpBit); }
 };
 static_assert(sizeof(ModuleHeader) == 24);
+
+// The edge of a gate from its new any-on and all-on states against those the header keeps: 1
+// rising when either became true, 2 falling when either became false, else 0. The header takes
+// the new states.
+inline int DecideGateEdge(ModuleHeader& header, bool anyOn, bool allOn)
+{
+    const bool wasAny = (header.mHeaderWord & ModuleHeader::kGateAnyOnBit) != 0;
+    const bool wasAll = (header.mHeaderWord & ModuleHeader::kGateAllOnBit) != 0;
+    int result = 0;
+    if ((anyOn && !wasAny) || (allOn && !wasAll))
+        result = 1;
+    else if ((!anyOn && wasAny) || (!allOn && wasAll))
+        result = 2;
+    header.mHeaderWord = (header.mHeaderWord & ~(ModuleHeader::kGateAnyOnBit | ModuleHeader::kGateAllOnBit))
+                       | (anyOn ? ModuleHeader::kGateAnyOnBit : 0u) | (allOn ? ModuleHeader::kGateAllOnBit : 0u);
+    return result;
+}
 } // namespace Sylo

@@ -16,7 +16,12 @@ struct ModuleInputs
     float mValue[kMaxInputs] = {};               // summed modulation of the input
     int32_t mConnections[kMaxInputs] = {};       // connections arriving at the input
     const float* mAudio[kMaxInputs] = {};        // 32-sample source of an audio-rate input, or nullptr
-    float mAudioGain[kMaxInputs] = {};           // that connection's amount (16256 = 1.0)
+    float mAudioGain[kMaxInputs] = {};           // that connection's amount as a gain (1.0 for 16256)
+    // Gate state of an input, decided on the arriving connections' source values themselves (not
+    // on their amount-scaled sum: a gate connection of amount 0 still opens the gate): some
+    // source above 0, every source above 0.
+    bool mGateAnyOn[kMaxInputs] = {};
+    bool mGateAllOn[kMaxInputs] = {};
 
     bool IsConnected(int input) const { return mConnections[input] > 0; }
     bool HasAnyConnection() const

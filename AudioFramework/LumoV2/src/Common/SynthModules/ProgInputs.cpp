@@ -70,10 +70,11 @@ void ProgInputs::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         mRaw[kSpare] = parameters.mSpareControl;
     }
 
-    // 2. Smoothing.
+    // 2. Smoothing: 0.1 per block at 44.1 kHz, the same time constant at every rate.
+    const float smoothing = RateIndependentCoefficient(0.1f, globals.mSampleRate);
     for (int control = 0; control < kControlCount; ++control)
-        mSmoothed[control] = DenormalGuard(mSmoothed[control] + (mRaw[control] - mSmoothed[control]) * 0.1f);
-    mSmoothedEvent = DenormalGuard(mSmoothedEvent + (mEventValue - mSmoothedEvent) * 0.1f);
+        mSmoothed[control] = DenormalGuard(mSmoothed[control] + (mRaw[control] - mSmoothed[control]) * smoothing);
+    mSmoothedEvent = DenormalGuard(mSmoothedEvent + (mEventValue - mSmoothedEvent) * smoothing);
 
     // 3. The slot's own bend, in semitones.
     float slotBend = 0.0f;

@@ -24,6 +24,11 @@ void SynthOutput::Init(KernelGlobals* globals, SynthOutputParameters* parameters
     mHeader.Init(globals, parameters, ModuleKind::kSynthOutput, instance);
     if (keepState)
         return;
+    ResetState();
+}
+
+void SynthOutput::ResetState()
+{
     mGain = 0.0f;
     mPreviousInput[0] = mPreviousInput[1] = 0.0f;
     mPreviousOutput[0] = mPreviousOutput[1] = 0.0f;

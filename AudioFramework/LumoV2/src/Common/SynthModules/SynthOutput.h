@@ -27,6 +27,8 @@ struct SynthOutput
 
     // Clears the state unless the header's keep-state flag is set.
     void Init(KernelGlobals* globals, SynthOutputParameters* parameters, int instance = 0);
+    // Clears the gain, the DC blockers and the limiter.
+    void ResetState();
     // The chain passes factors 1 and 1. The output blocks may be the input blocks.
     void ProcessChain(const float* inA, const float* inB, float factorA, float factorB, float* outA, float* outB);
 };

@@ -5,12 +5,15 @@
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
 
 namespace Sylo
 {
-// Gate edges of a module's gate input, read from its summed value once per block. The header's
-// gate bits hold the previous state, so a module that is initialised again with its gate bits set
-// (a held legato note) sees no new rising edge.
+// Gate edges of a module's gate input, decided once per block on the input's arriving
+// connections themselves (some and every source above 0), not on their amount-scaled sum: the
+// key trigger reaches LFO2 through a connection of amount 0. The header's gate bits hold the
+// previous state, so a module that is initialised again with its gate bits set (a held legato
+// note) sees no new rising edge.
 enum class GateEvent
 {
     kNone = 0,
@@ -18,17 +21,9 @@ enum class GateEvent
     kOff = 2,
 };
 
-inline GateEvent ReadGateEvent(ModuleHeader& header, float gateValue)
+inline GateEvent ReadGateEvent(ModuleHeader& header, const ModuleInputs& inputs, int input)
 {
-    constexpr uint32_t kBits = ModuleHeader::kGateAnyOnBit | ModuleHeader::kGateAllOnBit;
-    const bool on = gateValue > 0.0f;
-    const bool wasOn = (header.mHeaderWord & ModuleHeader::kGateAnyOnBit) != 0;
-    header.mHeaderWord = (header.mHeaderWord & ~kBits) | (on ? kBits : 0u);
-    if (on && !wasOn)
-        return GateEvent::kOn;
-    if (!on && wasOn)
-        return GateEvent::kOff;
-    return GateEvent::kNone;
+    return static_cast<GateEvent>(DecideGateEdge(header, inputs.mGateAnyOn[input], inputs.mGateAllOn[input]));
 }
 } // namespace Sylo
 

@@ -6,6 +6,7 @@
 #include "WrapperLib/src/PotardMappings/PotardMapping.h"
 #include "WrapperLib/src/PotardMappings/PotardMappingFactory.h"
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -92,6 +93,9 @@ LumoParamValue BaseProduct2LumoParamMapper::SetVstParamNormalized(ParamId id, fl
 {
     if (id >= kNumVstParams)
         return FromBits(0);
+    // A NaN or an infinity never reaches a knob curve: the stored value stays.
+    if (!std::isfinite(normalized))
+        return GetVstValue(id);
     const LumoParamValue value = ConvertNormalized(ParameterDescriptors::GetDescriptor(id), normalized);
     StoreVstValue(id, value);
     return value;
@@ -153,6 +157,8 @@ int BaseProduct2LumoParamMapper::SetInternalParam(ParamId inParamId, int32_t inD
     {
         float normalized;
         std::memcpy(&normalized, bytes, sizeof(normalized));
+        if (!std::isfinite(normalized))
+            return 0; // refused: the stored value stays
         const LumoParamValue plain = ConvertNormalized(ParameterDescriptors::GetDescriptor(inParamId), normalized);
         value.mWord.store(Bits(plain), std::memory_order_relaxed);
         return MapInternalParam(inParamId, 4, &plain);

@@ -46,7 +46,8 @@ public:
 
     // Stores the plain value of a normalised one: a stepped parameter with n values its index
     // min(int(n x), n - 1), a continuous one min + (max - min) curve(x). Returns it; ids outside
-    // 0..289 store nothing and give 0.
+    // 0..289 store nothing and give 0. A NaN or an infinity is refused: the stored value stays (and
+    // is returned).
     LumoParamValue SetVstParamNormalized(ParamId id, float normalized);
 
     // Stores an internal value (a 4-byte one as the plain value of a normalised float) and maps it.

@@ -25,6 +25,15 @@ union LumoParamValue
     uint32_t ui32;
 };
 
+// What a module-parameter value holds. The module mapper converts a float or an integer to the
+// type that the record declares for the field; a raw value is stored bit for bit.
+enum class LumoValueType : uint8_t
+{
+    kRaw = 0,
+    kFloat = 1,
+    kInt = 2,
+};
+
 struct LumoParam
 {
     // The 64-bit address position: a module address word, a connection key or an option number
@@ -41,6 +50,7 @@ struct LumoParam
     uint32_t mSelector;
     uint8_t mAction;
     uint8_t mProgramSlotNumber;
+    LumoValueType mValueType;
     LumoParamValue mValue;
     LumoParamKind mKind;
 
@@ -52,12 +62,15 @@ struct LumoParam
     }
     uint32_t TargetWord() const { return static_cast<uint32_t>(mTarget.mAll & 0xFFFFFFFFull); }
 
-    static LumoParam ModuleParam(uint32_t address, uint32_t moduleParamId, LumoParamValue value)
+    // A value stored bit for bit: it must already hold the field's own type.
+    static LumoParam ModuleParam(uint32_t address, uint32_t moduleParamId, LumoParamValue value,
+                                 LumoValueType type = LumoValueType::kRaw)
     {
         LumoParam p{};
         p.SetTargetWord(address);
         p.mModuleParamId = moduleParamId;
         p.mValue = value;
+        p.mValueType = type;
         p.mKind = LumoParamKind::kModuleParam;
         return p;
     }
@@ -65,13 +78,13 @@ struct LumoParam
     {
         LumoParamValue v;
         v.f32 = value;
-        return ModuleParam(address, moduleParamId, v);
+        return ModuleParam(address, moduleParamId, v, LumoValueType::kFloat);
     }
     static LumoParam ModuleParamInt(uint32_t address, uint32_t moduleParamId, int32_t value)
     {
         LumoParamValue v;
         v.i32 = value;
-        return ModuleParam(address, moduleParamId, v);
+        return ModuleParam(address, moduleParamId, v, LumoValueType::kInt);
     }
 };
 

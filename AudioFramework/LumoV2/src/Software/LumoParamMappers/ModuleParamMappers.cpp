@@ -8,26 +8,141 @@
 #include "WrapperLib/src/Params/ValueConversions.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Sylo
 {
 namespace
 {
-// Collects the fields of one id and, when converting, their values.
+// The parameter's value as the type that a record declares for a field: a float or an integer
+// value is converted (an integer field takes the nearest integer), a raw value is taken bit for
+// bit. Under flush-to-zero an integer 1 read as a float is 0, so a switch written as an integer
+// into a float field would never switch; converting here keeps every word in its declared type.
+template <typename T>
+T ValueAs(const LumoParam* p);
+
+template <>
+float ValueAs<float>(const LumoParam* p)
+{
+    if (p == nullptr)
+        return 0.0f;
+    return p->mValueType == LumoValueType::kInt ? static_cast<float>(p->mValue.i32) : p->mValue.f32;
+}
+
+inline int32_t NearestInt(float value)
+{
+    if (!(value > -2147483520.0f && value < 2147483520.0f)) // NaN and out of range: nothing sensible
+        return 0;
+    return static_cast<int32_t>(std::lrint(value));
+}
+
+template <>
+int32_t ValueAs<int32_t>(const LumoParam* p)
+{
+    if (p == nullptr)
+        return 0;
+    return p->mValueType == LumoValueType::kFloat ? NearestInt(p->mValue.f32) : p->mValue.i32;
+}
+
+template <>
+uint32_t ValueAs<uint32_t>(const LumoParam* p)
+{
+    if (p == nullptr)
+        return 0u;
+    return p->mValueType == LumoValueType::kFloat ? static_cast<uint32_t>(NearestInt(p->mValue.f32)) : p->mValue.ui32;
+}
+
+template <typename T>
+uint32_t WordOf(T value)
+{
+    static_assert(sizeof(T) == 4, "record words are 32 bits");
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+// A float word never takes a NaN or an infinity: a module that smooths towards it would keep the
+// non-finite value in its state for good. Such a value (it can only come from a value outside its
+// range) is stored as 0.
+inline uint32_t WordOf(float value)
+{
+    if (!std::isfinite(value))
+        value = 0.0f;
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+// Collects the fields of one id and, when converting, their values. Fields are named by the
+// record's members, so each value must have the type that the record declares for its field: a
+// float into a float field, an integer into an integer or bit-field word; the compiler refuses a
+// mix-up.
+template <typename Record>
 class FieldList
 {
 public:
-    FieldList(uint8_t* fields, uint32_t* values) : mFields(fields), mValues(values) {}
-    void Add(int field, uint32_t value = 0)
+    FieldList(const LumoParam* param, uint8_t* fields, uint32_t* values) : mParam(param), mFields(fields), mValues(values) {}
+
+    // The field takes the parameter's value, converted to the field's type.
+    template <typename T>
+    void Take(T Record::*member)
+    {
+        Add(IndexOf(&(Probe().*member)), WordOf(ValueAs<T>(mParam)));
+    }
+    template <typename T, size_t N>
+    void Take(T (Record::*member)[N], size_t i)
+    {
+        Add(IndexOf(&(Probe().*member)[i]), WordOf(ValueAs<T>(mParam)));
+    }
+    template <typename T, size_t N, size_t M>
+    void Take(T (Record::*member)[N][M], size_t i, size_t j)
+    {
+        Add(IndexOf(&(Probe().*member)[i][j]), WordOf(ValueAs<T>(mParam)));
+    }
+
+    // The field takes a value computed by the mapper, of exactly the field's type.
+    template <typename T, typename V>
+    void Set(T Record::*member, V value)
+    {
+        static_assert(std::is_same_v<T, V>, "the value must have the type the record declares for the field");
+        Add(IndexOf(&(Probe().*member)), WordOf(value));
+    }
+    template <typename T, size_t N, typename V>
+    void Set(T (Record::*member)[N], size_t i, V value)
+    {
+        static_assert(std::is_same_v<T, V>, "the value must have the type the record declares for the field");
+        Add(IndexOf(&(Probe().*member)[i]), WordOf(value));
+    }
+
+    // A field by its word number, for words that lie past the record (refused when stored).
+    void AddWord(int field, uint32_t value) { Add(field, value); }
+
+    int Count() const { return mCount; }
+    bool Converting() const { return mParam != nullptr; }
+
+private:
+    // A record to take member addresses from: the field index is the member's offset in words.
+    static const Record& Probe()
+    {
+        static const Record sProbe{};
+        return sProbe;
+    }
+    template <typename T>
+    static int IndexOf(const T* member)
+    {
+        static_assert(sizeof(T) == 4, "record words are 32 bits");
+        return static_cast<int>((reinterpret_cast<const char*>(member) - reinterpret_cast<const char*>(&Probe())) / 4);
+    }
+    void Add(int field, uint32_t value)
     {
         mFields[mCount] = static_cast<uint8_t>(field);
         mValues[mCount] = value;
         ++mCount;
     }
-    int Count() const { return mCount; }
 
-private:
+    const LumoParam* mParam;
     uint8_t* mFields;
     uint32_t* mValues;
     int mCount = 0;
@@ -37,10 +152,6 @@ private:
 {
     throw std::out_of_range(text);
 }
-
-inline uint32_t Raw(const LumoParam* p) { return p != nullptr ? p->mValue.ui32 : 0u; }
-inline float AsFloat(const LumoParam* p) { return p != nullptr ? p->mValue.f32 : 0.0f; }
-inline int32_t AsInt(const LumoParam* p) { return p != nullptr ? p->mValue.i32 : 0; }
 } // namespace
 
 void* LumoParamMapperBase::FindModuleParams(uint32_t address) const
@@ -70,40 +181,39 @@ void* LumoParamMapperBase::FindModuleParams(uint32_t address) const
 
 int SyloOscillatorParamMapper::Map(uint32_t id, const LumoParam* p, const SyloOscillatorParameters* r, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = SyloOscillatorParameters;
+    FieldList<R> out(p, fields, values);
     // The base frequency (word 11) follows whichever of octave, semitone and fine tune changes.
-    auto base = [](float octave, float semitone, float fine) { return FloatBits(OscillatorBaseFrequency(octave, semitone, fine)); };
+    auto base = [](float octave, float semitone, float fine) { return OscillatorBaseFrequency(octave, semitone, fine); };
     switch (id)
     {
     case 3:
-        out.Add(4, Raw(p));
+        out.Take(&R::mPulseWidth);
         break;
     case 4:
     {
-        const float fine = p ? SemitoneRatio(AsFloat(p)) : 0.0f;
-        out.Add(6, FloatBits(fine));
-        out.Add(11, r ? base(r->mOctaveSemitones, r->mSemitoneRatio, fine) : 0u);
+        const float fine = p ? SemitoneRatio(ValueAs<float>(p)) : 0.0f;
+        out.Set(&R::mFineRatio, fine);
+        out.Set(&R::mBaseFrequency, r ? base(r->mOctaveSemitones, r->mSemitoneRatio, fine) : 0.0f);
         break;
     }
     case 5:
     {
-        const float semitone = p ? SemitoneRatio(static_cast<float>(AsInt(p))) : 0.0f;
-        out.Add(7, FloatBits(semitone));
-        out.Add(11, r ? base(r->mOctaveSemitones, semitone, r->mFineRatio) : 0u);
+        const float semitone = p ? SemitoneRatio(static_cast<float>(ValueAs<int32_t>(p))) : 0.0f;
+        out.Set(&R::mSemitoneRatio, semitone);
+        out.Set(&R::mBaseFrequency, r ? base(r->mOctaveSemitones, semitone, r->mFineRatio) : 0.0f);
         break;
     }
     case 6:
     {
-        const float octave = static_cast<float>(AsInt(p)) * 12.0f;
-        out.Add(5, FloatBits(octave));
-        out.Add(11, r ? base(octave, r->mSemitoneRatio, r->mFineRatio) : 0u);
+        const float octave = static_cast<float>(ValueAs<int32_t>(p)) * 12.0f;
+        out.Set(&R::mOctaveSemitones, octave);
+        out.Set(&R::mBaseFrequency, r ? base(octave, r->mSemitoneRatio, r->mFineRatio) : 0.0f);
         break;
     }
-    case 7:
-    case 8:
-    case 9:
-        out.Add(static_cast<int>(id) + 1, Raw(p));
-        break;
+    case 7: out.Take(&R::mMix); break;
+    case 8: out.Take(&R::mWaveform); break;
+    case 9: out.Take(&R::mHardSync); break;
     default:
         Refuse("SyloOscillator ModuleParamId unknown");
     }
@@ -119,9 +229,9 @@ float MiniMixerParamMapper::LevelLaw(float position) const
 
 int MiniMixerParamMapper::Map(uint32_t id, const LumoParam* p, const MiniMixerParameters*, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    FieldList<MiniMixerParameters> out(p, fields, values);
     if (id >= 7 && id <= 11)
-        out.Add(static_cast<int>(id) - 2, Raw(p));
+        out.Take(&MiniMixerParameters::mLevels, id - 7);
     else if (id <= 6)
         Refuse("Not Implemented");
     else
@@ -133,20 +243,20 @@ int MiniMixerParamMapper::Map(uint32_t id, const LumoParam* p, const MiniMixerPa
 
 int EnvelopeParamMapper::Map(uint32_t id, const LumoParam* p, const EnvelopeParameters*, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = EnvelopeParameters;
+    FieldList<R> out(p, fields, values);
+    auto curvature = [p] { return ValueAs<float>(p) * 9.0f + 1.0f; };
     switch (id)
     {
-    case 8: case 9: case 10:                                   // attack, decay, release (ms)
-        out.Add(static_cast<int>(id) - 3, Raw(p));
-        break;
-    case 11:                                                   // sustain, dB to gain
-        out.Add(8, FloatBits(DbToGain(AsFloat(p))));
-        break;
-    case 12: out.Add(9, FloatBits(AsFloat(p) * 9.0f + 1.0f)); break;   // attack curvature
-    case 16: out.Add(13, FloatBits(AsFloat(p) * 9.0f + 1.0f)); break;  // release curvature
-    case 19: out.Add(16, FloatBits(AsFloat(p) * 9.0f + 1.0f)); break;  // decay curvature
-    case 13: out.Add(10, Raw(p)); break;
-    case 14: out.Add(11, Raw(p)); break;
+    case 8: out.Take(&R::mAttack); break;                                 // ms
+    case 9: out.Take(&R::mDecay); break;
+    case 10: out.Take(&R::mRelease); break;
+    case 11: out.Set(&R::mSustain, DbToGain(ValueAs<float>(p))); break;   // dB to gain
+    case 12: out.Set(&R::mAttackCurve, curvature()); break;
+    case 16: out.Set(&R::mReleaseCurve, curvature()); break;
+    case 19: out.Set(&R::mDecayCurve, curvature()); break;
+    case 13: out.Take(&R::mBreakLevel); break;
+    case 14: out.Take(&R::mBreakTime); break;
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 15: case 17: case 18:
         Refuse("envelope ModuleParamId unimplemented");
     default:
@@ -159,25 +269,26 @@ int EnvelopeParamMapper::Map(uint32_t id, const LumoParam* p, const EnvelopePara
 
 int LfoParamMapper::Map(uint32_t id, const LumoParam* p, const LfoParameters*, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = LfoParameters;
+    FieldList<R> out(p, fields, values);
     switch (id)
     {
-    case 8: out.Add(8, Raw(p)); break;                          // rate, Hz
-    case 9: out.Add(5, Raw(p)); break;                          // waveform
-    case 11: out.Add(6, Raw(p)); break;                         // sync switch
-    case 15: out.Add(7, Raw(p)); break;                         // free-run switch
-    case 12:                                                    // sync ratio by index
+    case 8: out.Take(&R::mRate); break;          // Hz
+    case 9: out.Take(&R::mWaveform); break;
+    case 11: out.Take(&R::mTempoSync); break;
+    case 15: out.Take(&R::mFreeRun); break;
+    case 12:                                     // sync ratio by index
         if (p != nullptr)
         {
-            const uint32_t index = p->mValue.ui32;
+            const uint32_t index = ValueAs<uint32_t>(p);
             if (!SYLO_ASSERT(index < static_cast<uint32_t>(kLfoSyncRatioCount)))
                 return 0;
-            out.Add(9, FloatBits(kLfoSyncRatios[index]));
+            out.Set(&R::mSyncRatio, kLfoSyncRatios[index]);
         }
         else
-            out.Add(9);
+            out.Set(&R::mSyncRatio, 0.0f);
         break;
-    case 14: out.Add(12, Raw(p)); break;                        // fade-in time, s
+    case 14: out.Take(&R::mFadeTime); break;     // s
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 10: case 13:
         Refuse("Case Not implemented");
     default:
@@ -191,11 +302,12 @@ int LfoParamMapper::Map(uint32_t id, const LumoParam* p, const LfoParameters*, u
 int GlobalKernelSettingsParamMapper::Map(uint32_t id, const LumoParam* p, const GlobalKernelSettingsParameters*, uint8_t* fields,
                                          uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = GlobalKernelSettingsParameters;
+    FieldList<R> out(p, fields, values);
     switch (id)
     {
-    case 5: out.Add(7, Raw(p)); break;                                          // transposition
-    case 6: out.Add(5, FloatBits(AsFloat(p) * 0.0022727272f)); break;          // master tune / 440 Hz
+    case 5: out.Take(&R::mTransposition); break;                                    // semitones
+    case 6: out.Set(&R::mTuningRatio, ValueAs<float>(p) * 0.0022727272f); break;    // master tune / 440 Hz
     case 2: case 4: case 7: case 8: case 9: case 10: case 11:
         Refuse("Case Not implemented");
     default:
@@ -208,13 +320,14 @@ int GlobalKernelSettingsParamMapper::Map(uint32_t id, const LumoParam* p, const 
 
 int MultiModeFilterParamMapper::Map(uint32_t id, const LumoParam* p, const MultiModeFilterParameters*, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = MultiModeFilterParameters;
+    FieldList<R> out(p, fields, values);
     switch (id)
     {
-    case 3: out.Add(7, Raw(p)); break;  // band-pass switch
-    case 4: out.Add(6, Raw(p)); break;  // morph
-    case 5: out.Add(4, Raw(p)); break;  // cutoff, Hz
-    case 6: out.Add(5, Raw(p)); break;  // resonance
+    case 3: out.Take(&R::mFilterSwitch); break;  // band-pass switch
+    case 4: out.Take(&R::mMorph); break;
+    case 5: out.Take(&R::mCutoff); break;        // Hz
+    case 6: out.Take(&R::mResonance); break;
     case 0: case 1: case 2:
         Refuse("Not Implemented");
     default:
@@ -227,15 +340,17 @@ int MultiModeFilterParamMapper::Map(uint32_t id, const LumoParam* p, const Multi
 
 int ProgramHeaderParamMapper::Map(uint32_t id, const LumoParam* p, const ProgramHeaderParameters* r, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = ProgramHeaderParameters;
+    FieldList<R> out(p, fields, values);
     const uint32_t flags = r ? r->mFlags : 0u;
+    const uint32_t value = ValueAs<uint32_t>(p);
     switch (id)
     {
-    case 4: out.Add(4, WithBits(flags, 0, 3, Raw(p))); break;
-    case 6: out.Add(4, WithBits(flags, 10, 1, Raw(p))); break;
-    case 7: out.Add(4, WithBits(flags, 11, 5, Raw(p))); break;
-    case 11: out.Add(4, WithBits(flags, 20, 1, Raw(p))); break;  // glide on
-    case 12: out.Add(5, Raw(p)); break;                           // glide time
+    case 4: out.Set(&R::mFlags, WithBits(flags, 0, 3, value)); break;
+    case 6: out.Set(&R::mFlags, WithBits(flags, 10, 1, value)); break;
+    case 7: out.Set(&R::mFlags, WithBits(flags, 11, 5, value)); break;
+    case 11: out.Set(&R::mFlags, WithBits(flags, 20, 1, value)); break;  // glide on
+    case 12: out.Take(&R::mGlideTime); break;
     default:
         // Ids 0-3 are not parameters of the program header either.
         Refuse(id > 28 ? "ProgramHeader ModuleParamId unknown" : "Case Not implemented");
@@ -247,22 +362,24 @@ int ProgramHeaderParamMapper::Map(uint32_t id, const LumoParam* p, const Program
 
 int ProgInputsParamMapper::Map(uint32_t id, const LumoParam* p, const ProgInputsParameters* r, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = ProgInputsParameters;
+    FieldList<R> out(p, fields, values);
     const uint32_t mode = r ? r->mModeWord : 0u;
+    const uint32_t value = ValueAs<uint32_t>(p);
     switch (id)
     {
-    case 5: out.Add(4, WithBits(mode, 0, 3, Raw(p))); break;    // bend mode
-    case 6: out.Add(4, WithBits(mode, 3, 8, Raw(p))); break;
-    case 7: out.Add(4, WithBits(mode, 11, 8, Raw(p))); break;
-    case 8: out.Add(4, WithBits(mode, 24, 7, Raw(p))); break;   // bend range
-    case 9: out.Add(4, WithBits(mode, 23, 1, Raw(p))); break;   // bend rounding
-    case 10: out.Add(4, WithBits(mode, 19, 2, Raw(p))); break;  // touch mode
-    case 11: out.Add(4, WithBits(mode, 21, 2, Raw(p))); break;  // release mode
-    case 12: out.Add(4, WithBits(mode, 31, 1, Raw(p))); break;  // take the values from the record
-    case 13: out.Add(5, Raw(p)); break;                          // wheel
-    case 15: out.Add(6, Raw(p)); break;                          // bend
-    case 14: out.Add(7, Raw(p)); break;                          // aftertouch
-    case 16: out.Add(8, Raw(p)); break;                          // spare
+    case 5: out.Set(&R::mModeWord, WithBits(mode, 0, 3, value)); break;    // bend mode
+    case 6: out.Set(&R::mModeWord, WithBits(mode, 3, 8, value)); break;
+    case 7: out.Set(&R::mModeWord, WithBits(mode, 11, 8, value)); break;
+    case 8: out.Set(&R::mModeWord, WithBits(mode, 24, 7, value)); break;   // bend range
+    case 9: out.Set(&R::mModeWord, WithBits(mode, 23, 1, value)); break;   // bend rounding
+    case 10: out.Set(&R::mModeWord, WithBits(mode, 19, 2, value)); break;  // touch mode
+    case 11: out.Set(&R::mModeWord, WithBits(mode, 21, 2, value)); break;  // release mode
+    case 12: out.Set(&R::mModeWord, WithBits(mode, 31, 1, value)); break;  // take the values from the record
+    case 13: out.Take(&R::mModWheel); break;
+    case 15: out.Take(&R::mPitchBend); break;
+    case 14: out.Take(&R::mAftertouch); break;
+    case 16: out.Take(&R::mSpareControl); break;
     default:
         SYLO_ASSERT(id >= 5 && id <= 16);
         break;
@@ -274,27 +391,30 @@ int ProgInputsParamMapper::Map(uint32_t id, const LumoParam* p, const ProgInputs
 
 int ArpeggioParamMapper::Map(uint32_t id, const LumoParam* p, const ArpeggioParameters* r, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = ArpeggioParameters;
+    FieldList<R> out(p, fields, values);
     const uint32_t flags = r ? r->mFlags : 0u;
+    const uint32_t value = ValueAs<uint32_t>(p);
     switch (id)
     {
-    case 7: out.Add(6, WithBits(flags, 0, 1, Raw(p))); break;   // on
-    case 8: out.Add(6, WithBits(flags, 11, 1, Raw(p))); break;  // hold
-    case 9: out.Add(6, WithBits(flags, 2, 3, Raw(p))); break;   // mode
-    case 10: out.Add(6, WithBits(flags, 5, 3, Raw(p))); break;  // octaves
-    case 13: out.Add(6, WithBits(flags, 1, 1, Raw(p))); break;  // sync
-    case 12:                                                     // synced rate by index
+    case 7: out.Set(&R::mFlags, WithBits(flags, 0, 1, value)); break;   // on
+    case 8: out.Set(&R::mFlags, WithBits(flags, 11, 1, value)); break;  // hold
+    case 9: out.Set(&R::mFlags, WithBits(flags, 2, 3, value)); break;   // mode
+    case 10: out.Set(&R::mFlags, WithBits(flags, 5, 3, value)); break;  // octaves
+    case 13: out.Set(&R::mFlags, WithBits(flags, 1, 1, value)); break;  // sync
+    case 12:                                                             // synced rate by index
         if (p != nullptr)
         {
-            const LumoParam& inParam = *p;
+            LumoParam inParam = *p;
+            inParam.mValue.ui32 = value;
             if (!SYLO_ASSERT(inParam.mValue.ui32 < 20))
                 return 0;
-            out.Add(4, FloatBits(kArpeggioSyncRates[inParam.mValue.ui32]));
+            out.Set(&R::mSyncedRate, kArpeggioSyncRates[inParam.mValue.ui32]);
         }
         else
-            out.Add(4);
+            out.Set(&R::mSyncedRate, 0.0f);
         break;
-    case 14: out.Add(5, Raw(p)); break;                          // free rate
+    case 14: out.Take(&R::mFreeRate); break;
     case 11:
         Refuse("Case Not implemented");
     default:
@@ -307,14 +427,16 @@ int ArpeggioParamMapper::Map(uint32_t id, const LumoParam* p, const ArpeggioPara
 
 int SynthOutputParamMapper::Map(uint32_t id, const LumoParam* p, const SynthOutputParameters* r, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = SynthOutputParameters;
+    FieldList<R> out(p, fields, values);
     const uint32_t flags = r ? r->mFlags : 0u;
+    const uint32_t value = ValueAs<uint32_t>(p);
     switch (id)
     {
-    case 3: out.Add(4, Raw(p)); break;                           // output gain
-    case 4: out.Add(5, WithBits(flags, 0, 1, Raw(p))); break;    // limiter
-    case 5: out.Add(5, WithBits(flags, 1, 1, Raw(p))); break;    // clip
-    case 6: out.Add(5, WithBits(flags, 2, 2, Raw(p))); break;    // limiter variant
+    case 3: out.Take(&R::mOutputGain); break;
+    case 4: out.Set(&R::mFlags, WithBits(flags, 0, 1, value)); break;    // limiter
+    case 5: out.Set(&R::mFlags, WithBits(flags, 1, 1, value)); break;    // clip
+    case 6: out.Set(&R::mFlags, WithBits(flags, 2, 2, value)); break;    // limiter variant
     default:
         Refuse("SynthOutput ModuleParamId unknown");
     }
@@ -325,14 +447,15 @@ int SynthOutputParamMapper::Map(uint32_t id, const LumoParam* p, const SynthOutp
 
 int DistortionParamMapper::Map(uint32_t id, const LumoParam* p, const DistortionParameters*, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = DistortionParameters;
+    FieldList<R> out(p, fields, values);
     switch (id)
     {
-    case 3: out.Add(7, Raw(p)); break;                           // dry/wet
-    case 4: out.Add(8, FloatBits(DbToGain(AsFloat(p)))); break;  // output gain, dB
-    case 5: out.Add(5, Raw(p)); break;                           // damping
-    case 6: out.Add(4, Raw(p)); break;                           // drive
-    case 7: out.Add(6, Raw(p)); break;                           // mode, integer
+    case 3: out.Take(&R::mDryWet); break;
+    case 4: out.Set(&R::mOutputGain, DbToGain(ValueAs<float>(p))); break;  // dB
+    case 5: out.Take(&R::mDamping); break;
+    case 6: out.Take(&R::mDrive); break;
+    case 7: out.Take(&R::mMode); break;
     default:
         Refuse("Distortion ModuleParamId unknown");
     }
@@ -343,27 +466,29 @@ int DistortionParamMapper::Map(uint32_t id, const LumoParam* p, const Distortion
 
 int ChorusParamMapper::Map(uint32_t id, const LumoParam* p, const ChorusParameters*, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = ChorusParameters;
+    FieldList<R> out(p, fields, values);
     switch (id)
     {
-    case 7: out.Add(5, Raw(p)); break;   // dry/wet
-    case 9: out.Add(6, Raw(p)); break;   // rate
-    case 10: out.Add(8, Raw(p)); break;  // depth
-    case 11: out.Add(9, Raw(p)); break;  // shape
-    case 12: out.Add(12, Raw(p)); break; // spread
-    case 13: out.Add(14, Raw(p)); break; // delay
-    case 14: out.Add(10, Raw(p)); break; // feedback
-    case 15: out.Add(15, Raw(p)); break; // tempo sync
-    case 16:                             // sync factor by index
+    case 7: out.Take(&R::mDryWet); break;
+    case 9: out.Take(&R::mRate); break;
+    case 10: out.Take(&R::mDepth); break;
+    case 11: out.Take(&R::mShape); break;
+    case 12: out.Take(&R::mSpread); break;
+    case 13: out.Take(&R::mBaseDelay); break;
+    case 14: out.Take(&R::mFeedback); break;
+    case 15: out.Take(&R::mTempoSync); break;
+    case 16:                                     // sync factor by index
         if (p != nullptr)
         {
-            const LumoParam& inParam = *p;
+            LumoParam inParam = *p;
+            inParam.mValue.ui32 = ValueAs<uint32_t>(p);
             if (!SYLO_ASSERT(inParam.mValue.ui32 < sizeof(kChorusRateSyncTable)/sizeof(Float32)))
                 return 0;
-            out.Add(7, FloatBits(kChorusRateSyncTable[inParam.mValue.ui32]));
+            out.Set(&R::mSyncFactor, kChorusRateSyncTable[inParam.mValue.ui32]);
         }
         else
-            out.Add(7);
+            out.Set(&R::mSyncFactor, 0.0f);
         break;
     case 8:
         Refuse("Chorus ModuleParamId not implemented");
@@ -377,30 +502,33 @@ int ChorusParamMapper::Map(uint32_t id, const LumoParam* p, const ChorusParamete
 
 int DelayParamMapper::Map(uint32_t id, const LumoParam* p, const DelayParameters*, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = DelayParameters;
+    FieldList<R> out(p, fields, values);
     const float sampleRate = mGlobals != nullptr ? mGlobals->mSampleRate : 0.0f;
     switch (id)
     {
-    case 7: out.Add(16, Raw(p)); break;                                              // dry/wet
-    case 9: out.Add(4, FloatBits(AsFloat(p) * 0.001f * sampleRate)); break;         // left time, ms to samples
-    case 10: out.Add(5, FloatBits(AsFloat(p) * 0.001f * sampleRate)); break;        // right time
-    case 11: out.Add(8, Raw(p)); break;                                              // feedback left
-    case 12: out.Add(9, Raw(p)); break;                                              // feedback right
-    case 16: out.Add(12, Raw(p)); break;                                             // damping
-    case 18: out.Add(13, Raw(p)); break;                                             // link
-    case 19: out.Add(14, Raw(p)); break;                                             // tempo sync
-    case 20: out.Add(15, Raw(p)); break;                                             // ping-pong
+    case 7: out.Take(&R::mDryWet); break;
+    case 9:                                                                  // ms to samples
+    case 10:
+        out.Set(&R::mTime, id - 9, ValueAs<float>(p) * 0.001f * sampleRate);
+        break;
+    case 11: out.Take(&R::mFeedback, 0); break;
+    case 12: out.Take(&R::mFeedback, 1); break;
+    case 16: out.Take(&R::mDamping); break;
+    case 18: out.Take(&R::mLink); break;
+    case 19: out.Take(&R::mTempoSync); break;
+    case 20: out.Take(&R::mPingPong); break;
     case 21:
-    case 22:                                                                         // sync factors by index
+    case 22:                                                                 // sync factors by index
         if (p != nullptr)
         {
-            const uint32_t index = p->mValue.ui32;
+            const uint32_t index = ValueAs<uint32_t>(p);
             if (!SYLO_ASSERT(index < sizeof(kDelayRateSyncTable) / sizeof(Float32)))
                 return 0;
-            out.Add(static_cast<int>(id) - 15, FloatBits(kDelayRateSyncTable[index]));
+            out.Set(&R::mSyncFactor, id - 21, kDelayRateSyncTable[index]);
         }
         else
-            out.Add(static_cast<int>(id) - 15);
+            out.Set(&R::mSyncFactor, id - 21, 0.0f);
         break;
     case 8: case 13: case 14: case 15: case 17:
         Refuse("Delay ModuleParamId not implemented");
@@ -415,11 +543,12 @@ int DelayParamMapper::Map(uint32_t id, const LumoParam* p, const DelayParameters
 int KbdFollowTransformerParamMapper::Map(uint32_t id, const LumoParam* p, const KbdFollowTransformerParameters*, uint8_t* fields,
                                          uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = KbdFollowTransformerParameters;
+    FieldList<R> out(p, fields, values);
     if (id == 3)
-        out.Add(4, Raw(p));                                    // on switch
+        out.Take(&R::mOn);
     else if (id >= 2052 && id <= 2067)
-        out.Add(static_cast<int>(id) - 2047, Raw(p));          // the 16 output switches
+        out.Take(&R::mOutputOn, id - 2052);                    // the 16 output switches
     else
         Refuse("KbdFollowTransformer ParamID unKnown");
     return out.Count();
@@ -429,15 +558,18 @@ int KbdFollowTransformerParamMapper::Map(uint32_t id, const LumoParam* p, const 
 
 int VoiceModulatorParamMapper::Map(uint32_t id, const LumoParam* p, const VoiceModulatorParameters*, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = VoiceModulatorParameters;
+    FieldList<R> out(p, fields, values);
     if (id >= 3 && id <= 130)
-        out.Add(static_cast<int>(id) + 1, Raw(p));             // board (id - 3) div 16, row (id - 3) mod 16
-    else if (id >= 131 && id <= 154)
-        out.Add(static_cast<int>(id) + 3, Raw(p));             // board switches, row switches
+        out.Take(&R::mValues, (id - 3) / R::kRowCount, (id - 3) % R::kRowCount);
+    else if (id >= 131 && id <= 138)
+        out.Take(&R::mBoardOn, id - 131);
+    else if (id >= 139 && id <= 154)
+        out.Take(&R::mRowOn, id - 139);
     else if (id == 155)
-        out.Add(133, Raw(p));                                  // playing mode
+        out.Take(&R::mPlayingMode);
     else if (id == 156)
-        out.Add(132, Raw(p));                                  // voice programmer on
+        out.Take(&R::mOn);
     else
         Refuse("VoiceModulatorParameters ModuleParamId unknown");
     return out.Count();
@@ -447,23 +579,37 @@ int VoiceModulatorParamMapper::Map(uint32_t id, const LumoParam* p, const VoiceM
 
 int MultiParamMapper::Map(uint32_t id, const LumoParam* p, const MultiParameters* r, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    using R = MultiParameters;
+    FieldList<R> out(p, fields, values);
     if (id < 4)
         Refuse("Case Not implemented");
     const uint32_t slot = (id - 4) / 14;
     const uint32_t sub = (id - 4) % 14;
-    const int voiceField = static_cast<int>(8 + 8 * slot);
-    const int bendField = voiceField + 1;
-    // Only program slot 0 has its words in the record; Store refuses the others' fields.
-    const uint32_t voiceWord = (r && voiceField < kRecordWords) ? Read(r, voiceField) : 0u;
-    const uint32_t bendWord = (r && bendField < kRecordWords) ? Read(r, bendField) : 0u;
+    const uint32_t value = ValueAs<uint32_t>(p);
+    // Only program slot 0 has its words in the record; the others' words lie past it, and the
+    // store refuses them.
+    const bool inRecord = slot == 0;
+    const uint32_t voiceWord = (r && inRecord) ? Read(r, 8) : 0u;
+    const uint32_t bendWord = (r && inRecord) ? Read(r, 9) : 0u;
+    auto voice = [&](uint32_t word) {
+        if (inRecord)
+            out.Set(&R::mVoiceWord, word);
+        else
+            out.AddWord(static_cast<int>(8 + 8 * slot), word);
+    };
+    auto bend = [&](uint32_t word) {
+        if (inRecord)
+            out.Set(&R::mBendWord, word);
+        else
+            out.AddWord(static_cast<int>(9 + 8 * slot), word);
+    };
     switch (sub)
     {
-    case 3: out.Add(voiceField, WithBits(voiceWord, 17, 7, Raw(p))); break;   // voice count
-    case 10: out.Add(voiceField, WithBits(voiceWord, 24, 4, Raw(p))); break;  // play mode
-    case 11: out.Add(voiceField, WithBits(voiceWord, 16, 1, Raw(p))); break;
-    case 12: out.Add(bendField, WithBits(bendWord, 24, 1, Raw(p))); break;    // bend on
-    case 13: out.Add(bendField, WithBits(bendWord, 25, 7, Raw(p))); break;    // bend range
+    case 3: voice(WithBits(voiceWord, 17, 7, value)); break;   // voice count
+    case 10: voice(WithBits(voiceWord, 24, 4, value)); break;  // play mode
+    case 11: voice(WithBits(voiceWord, 16, 1, value)); break;
+    case 12: bend(WithBits(bendWord, 24, 1, value)); break;    // bend on
+    case 13: bend(WithBits(bendWord, 25, 7, value)); break;    // bend range
     default:
         Refuse("Case Not implemented");
     }
@@ -474,9 +620,9 @@ int MultiParamMapper::Map(uint32_t id, const LumoParam* p, const MultiParameters
 
 int TuningParamMapper::Map(uint32_t id, const LumoParam* p, const TuningParameters*, uint8_t* fields, uint32_t* values)
 {
-    FieldList out(fields, values);
+    FieldList<TuningParameters> out(p, fields, values);
     if (id >= 3 && id <= 66)
-        out.Add(static_cast<int>(id) + 1, Raw(p));
+        out.Take(&TuningParameters::mValues, id - 3);
     return out.Count();
 }
 

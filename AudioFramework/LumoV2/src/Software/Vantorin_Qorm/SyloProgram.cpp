@@ -5,6 +5,7 @@
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Sylo
@@ -146,10 +147,20 @@ void SyloProgram::RunEffect(int effect, void* module, ModuleKind kind, int slot,
     float wetLeft[kKernelBlockSize];
     float wetRight[kKernelBlockSize];
     ProcessEffectStage(mContext, module, kind, inLeft, inRight, wetLeft, wetRight);
+    // An effect that made a NaN or an infinity starts over with silent lines; this block its wet
+    // signal is 0 where it was not finite.
+    if (!AllFinite(wetLeft, kKernelBlockSize) || !AllFinite(wetRight, kKernelBlockSize))
+    {
+        ResetModuleState(mContext, module);
+        ScrubNonFinite(wetLeft, kKernelBlockSize);
+        ScrubNonFinite(wetRight, kKernelBlockSize);
+    }
     float mix;
     std::memcpy(&mix, RecordField(LiveBlock()->Record(slot), mixField), sizeof(float));
     const float on = static_cast<float>(mEffectSwitch[effect]);
-    float share = mEffectShare[effect];
+    float share = std::isfinite(mEffectShare[effect]) ? mEffectShare[effect] : 0.0f;
+    if (!std::isfinite(mix))
+        mix = 0.0f;
     for (int i = 0; i < kKernelBlockSize; ++i)
     {
         share = DenormalGuard(share + (on * mix - share) * kShareSmoothing);
@@ -175,6 +186,12 @@ void SyloProgram::ProcessModules(int pass, SignalBuffer** slotSources, const Voi
     RunEffect(kEffect_Delay, &mDelay, ModuleKind::kDelay, kModuleSlot_Delay, 16, stageB[0], stageB[1], stageA[0], stageA[1]);
     ProcessEffectStage(mContext, &mSynthOutput, ModuleKind::kSynthOutput, stageA[0], stageA[1], mOutputs[0].mData,
                        mOutputs[1].mData);
+    if (!AllFinite(mOutputs[0].mData, kKernelBlockSize) || !AllFinite(mOutputs[1].mData, kKernelBlockSize))
+    {
+        ResetModuleState(mContext, &mSynthOutput);
+        ScrubNonFinite(mOutputs[0].mData, kKernelBlockSize);
+        ScrubNonFinite(mOutputs[1].mData, kKernelBlockSize);
+    }
     ApplyFadeStep(mOutputs[0].mData, mOutputs[1].mData);
 }
 } // namespace Sylo

@@ -1,0 +1,100 @@
+#pragma once
+// The real processor (kernel, default program, product mapper) played as a host plays it: host
+// blocks of 256 frames at a chosen rate and tempo, parameter changes as normalised values, notes
+// as note events. The kernel sets its floating-point mode (flush-to-zero, denormals-are-zero) in
+// every block, so what these tests measure is what a host hears.
+#include "PlatformLayers/vst3/HostSupport.h"
+#include "src/StaticLib/SyloProcessor.h"
+#include "tests/support/AudioAnalysis.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Sylo::TestSupport
+{
+struct Stereo
+{
+    Signal mLeft;
+    Signal mRight;
+};
+
+class EngineSoundRig
+{
+public:
+    static constexpr Steinberg::int32 kFrames = 256;
+
+    explicit EngineSoundRig(double sampleRate, double tempo = 120.0);
+    ~EngineSoundRig();
+    EngineSoundRig(const EngineSoundRig&) = delete;
+    EngineSoundRig& operator=(const EngineSoundRig&) = delete;
+
+    double Rate() const { return mRate; }
+    void SetTempo(double tempo) { mHost.mContext.tempo = tempo; }
+
+    // A host parameter, normalised, in the next host block.
+    void Set(ParamId id, float normalized);
+    // A stepped host parameter by its value index.
+    void SetIndex(ParamId id, int index);
+    // A continuous host parameter by its plain value (the unit the engine takes, e.g. ms, Hz).
+    void SetPlain(ParamId id, float plain);
+    // The plain value of a continuous host parameter at a normalised value.
+    static float PlainOf(ParamId id, float normalized);
+    // An internal parameter (as the controller sends it), normalised.
+    void SetInternal(ParamId id, float normalized);
+
+    // An internal parameter's whole value (a curve, for instance).
+    void SetInternalData(ParamId id, const void* bytes, int32_t size);
+
+    void NoteOn(int key, float velocity = 0.8f, int32_t offset = 0);
+    void NoteOff(int key, int32_t offset = 0);
+
+    // Renders whole host blocks covering at least the given time (appended to Output()).
+    Stereo Render(double seconds);
+    // The samples rendered so far.
+    size_t Position() const { return mPosition; }
+
+    // A short, plain sound: VCO1 only, no modulation, no voice programmer or keyboard follow,
+    // envelope at full sustain with a quick release, every effect off.
+    void PlainSound();
+
+    // PlainSound with a sine instead: the sub-oscillator's sine alone, one octave below the key
+    // (note 69 plays 220 Hz). It takes VCO1's pitch modulation.
+    void SineSound();
+
+    SyloProcessor& Processor() { return *mProcessor; }
+
+private:
+    double mRate;
+    SyloProcessor* mProcessor = nullptr;
+    HostProcessData mHost;
+    size_t mPosition = 0;
+    bool mPendingChanges = false;
+};
+
+// Seconds to samples at a rate.
+inline size_t Samples(double seconds, double rate) { return static_cast<size_t>(seconds * rate + 0.5); }
+
+// First sample at or after `from` whose magnitude exceeds the threshold, or the signal's size.
+size_t Onset(const Signal& signal, size_t from, float threshold);
+
+// Frequency of windows of a signal, one value per window (0 where no crossing is found).
+std::vector<double> WindowFrequencies(const Signal& signal, double rate, size_t window, size_t from, size_t to);
+
+// The signal minus its slow drift (a centred 5 ms moving average).
+Signal WithoutDrift(const Signal& signal, double rate);
+
+// One frequency per cycle, from consecutive rising crossings of the signal without its drift: (time of the cycle's middle in
+// seconds from the signal's start, frequency).
+struct CyclePitch
+{
+    double mTime;
+    double mFrequency;
+};
+std::vector<CyclePitch> CycleFrequencies(const Signal& signal, double rate);
+// The first time at or after `from` (seconds) at which the per-cycle frequency passes `level`
+// (upwards when rising, else downwards), interpolated between cycles; -1 when it never does.
+double CrossingTime(const std::vector<CyclePitch>& pitch, double from, double level, bool rising);
+
+// Cents of a frequency against a reference.
+double Cents(double frequency, double reference);
+} // namespace Sylo::TestSupport
