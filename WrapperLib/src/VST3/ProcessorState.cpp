@@ -158,23 +158,8 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* state)
 
 void BaseProcessor::ApplyRestoredVstValues()
 {
-    if (!mRestoredVstValuesPending.load(std::memory_order_relaxed))
-        return;
-    if (!mRestoredVstValuesPending.exchange(false, std::memory_order_acquire))
-        return;
-    if (mParamMapper == nullptr || !mParamMapper->IsAttached())
-        return;
-    for (int32_t id = 0; id < mVstParamCount; ++id)
-    {
-        try
-        {
-            mParamMapper->ApplyVstParam(static_cast<ParamId>(id), LoadVstValue(id));
-        }
-        catch (const std::exception&)
-        {
-            // This value is lost for the engine; the next one follows.
-        }
-    }
+    MarkRestoredVstValuesPending();
+    SendPendingVstValues();
 }
 
 bool BaseProcessor::QueueInternalCommandWords(const uint32_t* words, uint32_t count)

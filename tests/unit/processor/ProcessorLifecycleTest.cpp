@@ -213,11 +213,11 @@ TEST(ProcessorFeedback, KernelMessagesBecomeControllerValues)
         TestSupport::AssertCapture asserts;
         ASSERT_TRUE(processor->InjectKernelMessage(c.mWords));
         processor->DispatchAudioThreadMessages();
-        ASSERT_EQ(processor->mSent.size(), c.mSent.size()) << c.mName;
+        ASSERT_EQ(processor->Sent().size(), c.mSent.size()) << c.mName;
         for (size_t i = 0; i < c.mSent.size(); ++i)
         {
-            EXPECT_EQ(processor->mSent[i].first, c.mSent[i].first) << c.mName;
-            EXPECT_FLOAT_EQ(processor->mSent[i].second, c.mSent[i].second) << c.mName;
+            EXPECT_EQ(processor->Sent()[i].first, c.mSent[i].first) << c.mName;
+            EXPECT_FLOAT_EQ(processor->Sent()[i].second, c.mSent[i].second) << c.mName;
         }
         EXPECT_EQ(asserts.Count(), c.mAsserts) << c.mName;
         EXPECT_EQ(processor->GetCommunicator().NotifyFifo().FreeCount(), kAudioThreadIOQueueCapacity) << c.mName;
@@ -241,8 +241,8 @@ TEST(ProcessorFeedback, UnknownKernelMessageIsReportedAndTheBlockGoesOn)
         ASSERT_EQ(host.Channel(0)[i], static_cast<float>(i));
     EXPECT_EQ(processor->GetUnknownKernelMessages(), 2u);
     EXPECT_EQ(asserts.CountOf("code de message inconnu"), 2);
-    ASSERT_EQ(processor->mSent.size(), 1u);
-    EXPECT_EQ(processor->mSent[0].first, InternalParamIds::kFirstBoardTriggered + 2);
+    ASSERT_EQ(processor->Sent().size(), 1u);
+    EXPECT_EQ(processor->Sent()[0].first, InternalParamIds::kFirstBoardTriggered + 2);
     EXPECT_EQ(processor->GetCommunicator().NotifyFifo().FreeCount(), kAudioThreadIOQueueCapacity);
 }
 
@@ -255,13 +255,13 @@ TEST(ProcessorFeedback, LoadIsReportedEveryHalfSecondOfAudio)
     HostProcessData host(441);
     for (int call = 0; call < 49; ++call)
         ASSERT_EQ(processor->process(host.Prepare(441)), kResultOk);
-    EXPECT_TRUE(processor->mSent.empty());
+    EXPECT_TRUE(processor->Sent().empty());
     EXPECT_EQ(processor->GetSamplesSinceReport(), 49u * 441u);
     ASSERT_EQ(processor->process(host.Prepare(441)), kResultOk);
-    ASSERT_EQ(processor->mSent.size(), 1u);
-    EXPECT_EQ(processor->mSent[0].first, ParamId(InternalParamIds::kAudioCallback));
+    ASSERT_EQ(processor->Sent().size(), 1u);
+    EXPECT_EQ(processor->Sent()[0].first, ParamId(InternalParamIds::kAudioCallback));
     EXPECT_EQ(processor->GetSamplesSinceReport(), 0u);
-    const float load = processor->mSent[0].second;
+    const float load = processor->Sent()[0].second;
     EXPECT_TRUE(std::isfinite(load));
     EXPECT_GT(load, 0.0f);
     EXPECT_LT(load, 1.0f);
