@@ -406,7 +406,7 @@ TEST(ProcessorHostFlow, DenseAutomationLosesNoValueAcrossSessions)
     for (int k = 0; k < kPatterns; ++k)
     {
         patterns.push_back(std::make_unique<HostParameterChanges>(VstParamIds::kNumParams, kBlock));
-        for (int32 id = 0; id < VstParamIds::kNumParams; ++id)
+        for (int32 id = 0; id < static_cast<int32>(VstParamIds::kNumParams); ++id)
             for (int32 s = 0; s < kBlock; ++s)
                 ASSERT_TRUE(patterns.back()->AddChange(static_cast<ParamID>(id), s, ((s * 7 + id * 13 + k * 31) % 101) / 100.0));
     }
@@ -446,7 +446,7 @@ TEST(ProcessorHostFlow, DenseAutomationLosesNoValueAcrossSessions)
     Sylo2LumoParamMapper& engine = player.Mapping().GetMapper();
     Sylo2LumoParamMapper& expected = reference.Mapping().GetMapper();
     const int k = (blockCount - 1) % kPatterns;
-    for (int32 id = 0; id < VstParamIds::kNumParams; ++id)
+    for (int32 id = 0; id < static_cast<int32>(VstParamIds::kNumParams); ++id)
     {
         const float value = static_cast<float>(((int32(kBlock - 1) * 7 + id * 13 + k * 31) % 101) / 100.0);
         EXPECT_EQ(player.mProcessor->GetVstValue(static_cast<ParamId>(id)), value) << "parameter " << id;
