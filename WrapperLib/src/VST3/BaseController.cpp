@@ -114,6 +114,20 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
     }
 }
 
+tresult PLUGIN_API BaseController::setComponentHandler(Vst::IComponentHandler* handler)
+{
+    const tresult result = EditControllerEx1::setComponentHandler(handler);
+    if (result == kResultOk)
+        TellHostValuesChanged();
+    return result;
+}
+
+void BaseController::TellHostValuesChanged()
+{
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(Vst::kParamValuesChanged);
+}
+
 void BaseController::CreateParameters()
 {
     ParameterDescriptors::FillDescriptors();

@@ -91,6 +91,9 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
                 param->SetValue(ValueFromBytes(id, at), ChangeSources::kStateRestore);
             at += InternalParamIds::GetParamSize(id);
         }
+        // Some hosts hand the processor's chunk over and go on showing what they showed before
+        // (the declared defaults, for a new instance): they are told to read the values again.
+        TellHostValuesChanged();
         return kResultOk;
     }
     catch (const std::exception& e)
