@@ -5,6 +5,7 @@
 #include "WrapperLib/src/PotardMappings/PotardMappingFactory.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -278,8 +279,11 @@ void BaseController::SetInternalParamFromProcessor(const void* bytes, uint32_t s
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
 {
-    if (!(value >= 0.0 && value <= 1.0))
+    // A normalised value is 0..1: hosts send values a rounding step outside, which are clamped;
+    // one that is not a number is refused.
+    if (std::isnan(value))
         return kResultOk;
+    value = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
     try
     {
         if (id >= VstParamIds::kFirstMidiCcHelper && id <= VstParamIds::kLastMidiCcHelper)

@@ -14,6 +14,11 @@
 #include <cstring>
 #include <exception>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define SYLO_PROCESSOR_HAS_MXCSR 1
+#endif
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -40,6 +45,20 @@ uint8_t ToDataByte(float normalized)
         return 127;
     return static_cast<uint8_t>(normalized * 127.0f);
 }
+
+// The kernel switches the thread to flush-to-zero and denormals-are-zero for its blocks; the host's
+// thread gets its own floating-point mode back when process returns.
+class FloatingPointModeGuard
+{
+public:
+#if defined(SYLO_PROCESSOR_HAS_MXCSR)
+    FloatingPointModeGuard() : mSaved(_mm_getcsr()) {}
+    ~FloatingPointModeGuard() { _mm_setcsr(mSaved); }
+
+private:
+    unsigned int mSaved;
+#endif
+};
 
 void ClearFrames(float* channel, int32_t from, int32_t to)
 {
@@ -99,6 +118,11 @@ BaseProcessor::~BaseProcessor()
     }
     mInternalValuesInitialised = false;
     // The event list and the queues go with the members.
+}
+
+bool BaseProcessor::IsSupportedSampleRate(double rate)
+{
+    return rate >= kMinSampleRate && rate <= kMaxSampleRate; // false for NaN
 }
 
 int32_t BaseProcessor::GetLiveProcessorCount()
@@ -261,6 +285,10 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
     {
         if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
             return kResultFalse;
+        // A rate the engine cannot run (0, negative, not a number, absurd) is refused and the
+        // previous setup stays.
+        if (!IsSupportedSampleRate(setup.sampleRate))
+            return kInvalidArgument;
         mProcessSetup = setup;
         if (mKernel)
             mKernel->SetSampleRate(static_cast<float>(setup.sampleRate));
@@ -277,6 +305,7 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
 {
     // Reports made below are queued, not printed, while this thread is inside process.
     const RealtimeThreadScope realtime;
+    const FloatingPointModeGuard floatingPointMode;
     if (data.numSamples < 0)
         return kInvalidArgument;
     if (data.numSamples == 0)
@@ -380,7 +409,9 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
     {
         globals->mTempo = (context->state & ProcessContext::kTempoValid) != 0 ? static_cast<float>(context->tempo)
                                                                              : kDefaultTempo;
-        mKernel->SetSampleRate(static_cast<float>(context->sampleRate));
+        // The context's rate only when the engine can run it (setupProcessing refused the others).
+        if (IsSupportedSampleRate(context->sampleRate))
+            mKernel->SetSampleRate(static_cast<float>(context->sampleRate));
     }
 
     tresult result = kResultOk;

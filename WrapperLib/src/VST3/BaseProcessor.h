@@ -79,6 +79,10 @@ public:
     // A channel whose every sample is within this level is flagged silent.
     static constexpr double kSilenceThreshold = 0.000132184039;
     static constexpr float kDefaultTempo = 120.0f;
+    // Sample rates the engine runs at (its effect memory and its tests cover this range).
+    static constexpr double kMinSampleRate = 8000.0;
+    static constexpr double kMaxSampleRate = 192000.0;
+    static bool IsSupportedSampleRate(double rate);
 
     using KernelMaker = std::function<std::unique_ptr<SoftwareAudioKernel>(AudioThreadIOCommunicator*)>;
 
@@ -122,7 +126,9 @@ public:
                                                      Steinberg::int32 numOuts) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) SMTG_OVERRIDE;
     Steinberg::uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE { return 0; }
-    // 32-bit samples only; passes the sample rate to the kernel.
+    // 32-bit samples only (kResultFalse otherwise); a sample rate outside 8 kHz..192 kHz (or not a
+    // number) is kInvalidArgument; either way the previous setup stays. Passes the rate to the
+    // kernel.
     Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) SMTG_OVERRIDE;
     // A call with samples: DoProcessing, then UpdateSilenceFlags. Every output sample is written,
     // also when the block fails (kInternalError, with silence where nothing was rendered). A call
@@ -153,6 +159,13 @@ public:
     const uint8_t* GetInternalValue(ParamId id, int32_t& outSize) const;
     // Stores an internal value; the id must be internal and the size its size.
     bool SetInternalValue(ParamId id, int32_t byteSize, const void* bytes);
+
+    // A normalised value as the plug-in takes it: clamped to 0..1, and `current` instead of a value
+    // that is not a number.
+    static float SanitizeNormalized(float value, float current);
+    // The same for the normalised floats of an internal value (kFloat and kFloatArray128 values;
+    // others are left as they are), with the stored value as the current one.
+    void SanitizeInternalValue(ParamId id, uint8_t* bytes, int32_t size) const;
 
     float GetCpuLoad() const { return mCpuLoad; }
     double GetClockRate() const { return mClockRate; }

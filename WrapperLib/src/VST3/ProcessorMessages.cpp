@@ -44,10 +44,17 @@ bool BaseProcessor::HandleInternalParamMessage(const void* data, uint32_t size)
     if (!SYLO_ASSERT(valueSize == InternalParamIds::GetParamSize(id)))
         return false;
 
+    // The value as the plug-in takes it (normalised floats clamped, not-a-number refused).
+    uint8_t value[Vst3Messages::kMaxInternalParamPayload];
+    if (!SYLO_ASSERT(static_cast<uint32_t>(valueSize) <= sizeof(value)))
+        return false;
+    std::memcpy(value, bytes + 8, static_cast<size_t>(valueSize));
+
     bool poolLow = false;
     {
         const std::lock_guard<std::mutex> producer(mInternalProducerMutex);
-        if (!SetInternalValue(id, valueSize, bytes + 8))
+        SanitizeInternalValue(id, value, valueSize);
+        if (!SetInternalValue(id, valueSize, value))
             return false;
         poolLow = AudioThreadIOCommunicator::FreeMessageCount(mCommunicator.InternalParamsToAudioFifo())
                   < kAudioThreadIOLowWaterMark;
@@ -55,7 +62,7 @@ bool BaseProcessor::HandleInternalParamMessage(const void* data, uint32_t size)
         {
             try
             {
-                mParamMapper->SetInternalParam(id, valueSize, bytes + 8);
+                mParamMapper->SetInternalParam(id, valueSize, value);
             }
             catch (const std::exception& e)
             {

@@ -234,6 +234,46 @@ TEST_F(ControllerState, HostIsToldToShowTheValuesThatSound)
     ASSERT_EQ(mController->setComponentHandler(nullptr), kResultOk);
 }
 
+// Every truncation of a valid chunk is refused and changes nothing: the controller's own chunk (a
+// chunk that ends right after its first block is the older form, which is taken, with an empty
+// second block) and the processor's chunk as the controller shows it (an empty one changes nothing).
+TEST_F(ControllerState, EveryTruncationIsRefusedAndChangesNothing)
+{
+    std::vector<uint8_t> own = GetState();
+    PutText(own, 8, u"Pad");
+    ASSERT_EQ(SetState(own), kResultOk);
+    const std::vector<uint8_t> before = GetState();
+    std::vector<uint8_t> other = before;
+    PutText(other, 8, u"Lead");
+    for (size_t length = 0; length < other.size(); ++length)
+    {
+        const std::vector<uint8_t> cut(other.begin(), other.begin() + static_cast<std::ptrdiff_t>(length));
+        if (length == 8 + 2368)
+            continue; // the older chunk without its second block
+        ASSERT_EQ(SetState(cut), kResultFalse) << "cut at " << length;
+        ASSERT_EQ(GetState(), before) << "cut at " << length;
+    }
+
+    Chunk processorChunk;
+    auto* processor = new SyloProcessor;
+    EXPECT_EQ(processor->initialize(nullptr), kResultOk);
+    EXPECT_EQ(processor->getState(processorChunk.Stream()), kResultOk);
+    processor->terminate();
+    processor->release();
+    std::vector<uint8_t> component = processorChunk.Bytes();
+    PutFloat(component, kVstValuesAt + 4 * 17, 0.25f);
+    std::vector<double> shown;
+    for (ParamId id = 0; id < VstParamIds::kNumParams; ++id)
+        shown.push_back(mController->getParamNormalized(id));
+    for (size_t length = 1; length < component.size(); ++length)
+    {
+        const std::vector<uint8_t> cut(component.begin(), component.begin() + static_cast<std::ptrdiff_t>(length));
+        ASSERT_EQ(SetComponentState(cut), kResultFalse) << "cut at " << length;
+        for (ParamId id = 0; id < VstParamIds::kNumParams; ++id)
+            ASSERT_EQ(mController->getParamNormalized(id), shown[id]) << "cut at " << length << ", parameter " << id;
+    }
+}
+
 TEST_F(ControllerState, ComponentStateShowsTheProcessorsValues)
 {
     // An empty stream changes nothing.
