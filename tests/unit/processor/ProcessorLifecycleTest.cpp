@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -114,6 +119,51 @@ TEST(ProcessorLifecycle, SetupAndArrangements)
     EXPECT_EQ(processor->setProcessing(true), kNotImplemented);
     EXPECT_EQ(processor->getLatencySamples(), 0u);
     EXPECT_EQ(processor->getTailSamples(), 0u);
+}
+
+// A sample rate the engine cannot run is refused and the previous setup stays, also when a host's
+// process context carries it.
+TEST(ProcessorLifecycle, SetupRefusesSampleRatesTheEngineCannotRun)
+{
+    Owned<RigProcessor> processor;
+    ASSERT_EQ(processor->initialize(nullptr), kResultOk);
+    ProcessSetup good{kRealtime, kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(good), kResultOk);
+    for (double rate : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e12, 7999.0, 192001.0,
+                        std::numeric_limits<double>::infinity()})
+    {
+        ProcessSetup bad{kRealtime, kSample32, 1024, rate};
+        EXPECT_EQ(processor->setupProcessing(bad), kInvalidArgument) << rate;
+        EXPECT_EQ(processor->Kernel().Globals()->mSampleRate, 48000.0f) << rate;
+    }
+    for (double rate : {8000.0, 44100.0, 192000.0})
+    {
+        ProcessSetup ok{kRealtime, kSample32, 512, rate};
+        EXPECT_EQ(processor->setupProcessing(ok), kResultOk) << rate;
+        EXPECT_EQ(processor->Kernel().Globals()->mSampleRate, static_cast<float>(rate)) << rate;
+    }
+    HostProcessData host(64);
+    host.mContext.sampleRate = 1e12;
+    ASSERT_EQ(processor->process(host.Prepare(64)), kResultOk);
+    EXPECT_EQ(processor->Kernel().Globals()->mSampleRate, 192000.0f);
+}
+
+// The kernel renders with flush-to-zero and denormals-are-zero; the host's thread gets its own
+// floating-point mode back when process returns.
+TEST(ProcessorLifecycle, ProcessRestoresTheHostThreadsFloatingPointMode)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    Owned<SyloProcessor> processor;
+    ASSERT_EQ(processor->initialize(nullptr), kResultOk);
+    HostProcessData host(256);
+    const unsigned int before = _mm_getcsr();
+    _mm_setcsr(before & ~0x8040u);
+    const unsigned int hostMode = _mm_getcsr();
+    ASSERT_EQ(processor->process(host.Prepare(256)), kResultOk);
+    const unsigned int after = _mm_getcsr();
+    _mm_setcsr(before);
+    EXPECT_EQ(after, hostMode);
+#endif
 }
 
 // A channel is flagged silent only when every one of its samples is silent.
