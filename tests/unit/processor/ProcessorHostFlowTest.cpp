@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -458,6 +460,76 @@ TEST(ProcessorHostFlow, DenseAutomationLosesNoValueAcrossSessions)
     EXPECT_EQ(asserts.Count(), 0);
     EXPECT_EQ(DeferredReportCount(), 0);
     EXPECT_EQ(DroppedDeferredReports(), droppedBefore);
+}
+} // namespace
+} // namespace Sylo
+
+namespace Sylo
+{
+namespace
+{
+// Values a rounding step outside 0..1, not a number or infinite, by automation and in a state
+// chunk: they are clamped (or refused), the output stays finite, and good values bring the normal
+// sound back.
+TEST(ProcessorHostFlow, OutOfRangeValuesAreClampedAndTheSoundRecovers)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    Player player(512);
+    auto renderChord = [&](double seconds) {
+        for (int16 key : {48, 52, 55, 59, 60, 64, 67, 71})
+            player.mHost.mInputEvents.AddNoteOn(0, 0, key, 0.8f);
+        const Signal out = player.Render(static_cast<int32>(seconds * kRate), 512);
+        for (int16 key : {48, 52, 55, 59, 60, 64, 67, 71})
+            player.mHost.mInputEvents.AddNoteOff(0, 0, key);
+        player.Render(static_cast<int32>(1.0 * kRate), 512);
+        return out;
+    };
+    auto finite = [](const Signal& s) {
+        for (float v : s)
+            if (!std::isfinite(v))
+                return false;
+        return true;
+    };
+    const double normal = TestSupport::Rms(renderChord(0.5));
+    ASSERT_GT(normal, 1e-3);
+
+    // "Master Volume" a rounding step above 1 and below 0, then not a number and infinite.
+    for (double value : {1.0 + 1e-7, -1e-7, kNaN, kInf, -kInf})
+    {
+        player.mHost.mInputChanges.AddChange(VstParamIds::kMasterVolume, 0, value);
+        const Signal out = renderChord(0.3);
+        EXPECT_TRUE(finite(out)) << value;
+        const float stored = player.mProcessor->GetVstValue(VstParamIds::kMasterVolume);
+        EXPECT_TRUE(stored >= 0.0f && stored <= 1.0f) << value;
+    }
+    EXPECT_GT(player.mProcessor->GetRefusedParamValues(), 0u);
+
+    // A state holding "Master Volume" 2.0 and -1.0 for "VCF Freq".
+    MemoryStream state;
+    ASSERT_EQ(player.mProcessor->getState(&state), kResultOk);
+    std::vector<uint8_t> bytes(static_cast<size_t>(state.getSize()));
+    std::memcpy(bytes.data(), state.getData(), bytes.size());
+    const float two = 2.0f;
+    const float minusOne = -1.0f;
+    std::memcpy(&bytes[8 + 4 * VstParamIds::kMasterVolume], &two, 4);
+    std::memcpy(&bytes[8 + 4 * SyloParamIds::kVcfFreq], &minusOne, 4);
+    MemoryStream bad(bytes.data(), static_cast<TSize>(bytes.size()));
+    ASSERT_EQ(player.mProcessor->setState(&bad), kResultOk);
+    EXPECT_EQ(player.mProcessor->GetVstValue(VstParamIds::kMasterVolume), 1.0f);
+    EXPECT_EQ(player.mProcessor->GetVstValue(SyloParamIds::kVcfFreq), 0.0f);
+    EXPECT_TRUE(finite(renderChord(0.3)));
+
+    // Back to the initial values: the normal sound again.
+    Player fresh(512);
+    MemoryStream initial;
+    ASSERT_EQ(fresh.mProcessor->getState(&initial), kResultOk);
+    initial.seek(0, IBStream::kIBSeekSet, nullptr);
+    ASSERT_EQ(player.mProcessor->setState(&initial), kResultOk);
+    player.Settle();
+    // (Within a few decibels: the effects' tails of the earlier chords still ring.)
+    const double recovered = TestSupport::Rms(renderChord(0.5));
+    EXPECT_NEAR(TestSupport::ToDb(recovered / normal), 0.0, 3.0);
 }
 } // namespace
 } // namespace Sylo
