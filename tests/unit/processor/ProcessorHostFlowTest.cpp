@@ -533,3 +533,59 @@ TEST(ProcessorHostFlow, OutOfRangeValuesAreClampedAndTheSoundRecovers)
 }
 } // namespace
 } // namespace Sylo
+
+namespace Sylo
+{
+namespace
+{
+// Mutated processor chunks (flipped bits, random words, odd sizes): each is taken or refused as a
+// whole, and what is taken renders only finite audio.
+TEST(ProcessorHostFlow, MutatedStateChunksRenderOnlyFiniteAudio)
+{
+    Player player(512);
+    MemoryStream good;
+    ASSERT_EQ(player.mProcessor->getState(&good), kResultOk);
+    const std::vector<uint8_t> original(static_cast<const uint8_t*>(static_cast<void*>(good.getData())),
+                                        static_cast<const uint8_t*>(static_cast<void*>(good.getData())) + good.getSize());
+    std::mt19937 random(20261213);
+    int taken = 0;
+    for (int round = 0; round < 150; ++round)
+    {
+        std::vector<uint8_t> bytes = original;
+        const int edits = 1 + static_cast<int>(random() % 8);
+        for (int e = 0; e < edits; ++e)
+        {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4)
+            {
+            case 0: bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
+            case 1:
+            {
+                const uint32_t word = static_cast<uint32_t>(random());
+                std::memcpy(&bytes[at / 4 * 4], &word, 4);
+                break;
+            }
+            case 2:
+            {
+                const float value = std::uniform_real_distribution<float>(-3.0f, 3.0f)(random);
+                std::memcpy(&bytes[at / 4 * 4], &value, 4);
+                break;
+            }
+            default: bytes.resize(at); break;
+            }
+            if (bytes.empty())
+                break;
+        }
+        MemoryStream chunk(bytes.data(), static_cast<TSize>(bytes.size()));
+        if (player.mProcessor->setState(&chunk) == kResultOk)
+            ++taken;
+        player.mHost.mInputEvents.AddNoteOn(0, 0, static_cast<int16>(48 + round % 24), 0.9f);
+        const Signal out = player.Render(2048, 512);
+        player.mHost.mInputEvents.AddNoteOff(0, 0, static_cast<int16>(48 + round % 24));
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE(std::isfinite(out[i])) << "round " << round << ", sample " << i;
+    }
+    EXPECT_GT(taken, 10);
+}
+} // namespace
+} // namespace Sylo
