@@ -106,10 +106,12 @@ public:
     Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo,
                                                  Steinberg::Vst::RoutingInfo& outInfo) SMTG_OVERRIDE;
     // The state chunk: the host values (list version 10) and the processed internal values (list
-    // version 7). setState (ProcessorState.cpp) checks every version and size, upgrades older
-    // blocks, stores the values at once and hands them to the engine without touching the audio
-    // thread's queue: the host values are mapped by the audio thread at the start of its next
-    // block, the internal values are queued under the lock that the message thread's pushes take.
+    // version 7). setState (ProcessorState.cpp) reads the whole chunk, checks every version and
+    // size and upgrades older blocks before it applies anything (a refused chunk changes nothing);
+    // values are clamped to 0..1 (a NaN keeps the current value). It stores the values at once and
+    // hands them to the engine without touching the audio thread's queue: the host values become
+    // pending and are mapped by the audio thread with its next blocks, the internal values are
+    // queued under the lock that the message thread's pushes take.
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
 
