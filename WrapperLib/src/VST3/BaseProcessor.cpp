@@ -732,8 +732,19 @@ bool BaseProcessor::PushPendingEvent(uint8_t status, uint8_t data1, uint8_t data
     return true;
 }
 
+bool BaseProcessor::KernelTakesNotes() const
+{
+    // While its program slot loads or restarts (the first blocks of a new instance, after an
+    // arpeggiator switch-on or a change of the voice settings) the kernel drops the notes it gets.
+    const SoftwareAudioKernel* kernel = mKernel.get();
+    return kernel != nullptr && kernel->SlotIsPlaying(0) && !kernel->LoadInProgress() && !kernel->SlotStopPending();
+}
+
 void BaseProcessor::FillKernelEventList()
 {
+    // Notes wait (in order) until the kernel plays them.
+    if (!KernelTakesNotes())
+        return;
     while (mPendingEventCount > 0 && mEventList.Count() < KernelEventList::kCapacity)
     {
         const PendingEvent& e = mPendingEvents[mPendingEventHead];

@@ -17,7 +17,8 @@
 //
 // Note events wait in a fixed FIFO; each kernel block takes at most the 16 the kernel's list holds
 // and the rest follow in the next blocks, in order, so no note is ever lost and a note-off never
-// overtakes its note-on. Host parameter values are coalesced: each parameter has one pending
+// overtakes its note-on. While the kernel's program slot loads or restarts (it would drop notes)
+// they all wait. Host parameter values are coalesced: each parameter has one pending
 // value, and at most one value per parameter per kernel block reaches the mapper. A value is sent
 // only while the host-parameter queue has room for everything one change can produce and the
 // kernel keeps up with its commands; otherwise it stays pending (newer values replace it) and goes
@@ -273,8 +274,9 @@ private:
     void MarkRestoredVstValuesPending();
     // Maps the pending host values that can be mapped now (see CanMapHostValue).
     void SendPendingVstValues();
-    // Moves waiting events into the kernel's list, up to its capacity.
+    // Moves waiting events into the kernel's list, up to its capacity, when the kernel takes notes.
     void FillKernelEventList();
+    bool KernelTakesNotes() const;
     bool PushPendingEvent(uint8_t status, uint8_t data1, uint8_t data2);
     void SenderLoop();
     void MeasureLoad(uint64_t startCounter, int32_t numSamples);

@@ -162,12 +162,13 @@ TEST(ProcessorHostFlow, KernelInputDoesNotDependOnTheHostsBlockSizes)
 class Player
 {
 public:
-    explicit Player(int32 maxFrames = 4096) : mHost(maxFrames)
+    explicit Player(int32 maxFrames = 4096, bool settle = true) : mHost(maxFrames)
     {
         EXPECT_EQ(mProcessor->initialize(nullptr), kResultOk);
         Setup(maxFrames);
         mHost.mContext.sampleRate = kRate;
-        Settle();
+        if (settle)
+            Settle();
     }
 
     void Setup(int32 maxFrames)
@@ -391,6 +392,20 @@ TEST(ProcessorHostFlow, ThirtyTwoNoteChordPlaysEveryNoteAndReleasesEveryNote)
     player.Render(512, 64);
     EXPECT_EQ(player.CountVoicesHoldingKeys(), 0);
     EXPECT_EQ(player.mProcessor->GetPendingEventCount(), 0);
+}
+
+// Notes that arrive while the kernel loads or restarts its program (the first blocks of a new
+// instance) wait for it instead of being dropped.
+TEST(ProcessorHostFlow, NotesOfTheFirstBlocksOfANewInstanceAreNotLost)
+{
+    Player player(512, false);
+    for (int16 key : {48, 52, 55, 60})
+        ASSERT_TRUE(player.mHost.mInputEvents.AddNoteOn(key, 0, key, 0.8f));
+    const Signal out = player.Render(4096, 512);
+    std::set<int> keys;
+    EXPECT_EQ(player.CountVoicesHoldingKeys(&keys), 4);
+    EXPECT_EQ(keys, (std::set<int>{48, 52, 55, 60}));
+    EXPECT_GT(TestSupport::Rms(TestSupport::Slice(out, 2048, 4096)), 1e-3);
 }
 
 // Every host parameter changed on every sample of 512-frame blocks, with notes, over several
