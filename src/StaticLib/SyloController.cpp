@@ -61,6 +61,8 @@ tresult PLUGIN_API SyloController::initialize(FUnknown* context)
         AddListener(InternalParamIds::kMidiAssignMode, this);
         SetNoteListeners(true);
         RestoreDefaultStates();
+        // A host that gave its handler before initialize has seen other values.
+        TellHostValuesChanged();
     }
     catch (const std::exception&)
     {

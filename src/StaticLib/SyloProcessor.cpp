@@ -50,7 +50,11 @@ SyloProcessor::SyloProcessor(const KernelMaker& kernelMaker)
                                                                &GetCommunicator()));
 }
 
-SyloProcessor::~SyloProcessor() = default;
+SyloProcessor::~SyloProcessor()
+{
+    // The sender calls back into this object; it stops before any of it goes.
+    StopMessageSender();
+}
 
 tresult PLUGIN_API SyloProcessor::initialize(FUnknown* context)
 {
@@ -78,15 +82,17 @@ tresult SyloProcessor::DoProcessing(ProcessData& data)
 {
     // Delay times travel in samples: after a sample-rate change they are sent again at the rate
     // the kernel now runs at.
-    if (auto* mapping = dynamic_cast<SyloProcessorParamMapping*>(GetParamMapper()); mapping != nullptr && mapping->IsAttached())
+    // The queue must have room first: the refresh is retried with every block until it went out.
+    if (auto* mapping = dynamic_cast<SyloProcessorParamMapping*>(GetParamMapper());
+        mapping != nullptr && mapping->IsAttached() && CanMapHostValue())
     {
         try
         {
             mapping->RefreshSampleRateDependentParams();
         }
-        catch (const std::exception&)
+        catch (...)
         {
-            // Queues full: the next block tries again.
+            // Not expected with room in the queue; the next block tries again.
         }
     }
     return BaseProcessor::DoProcessing(data);
@@ -104,7 +110,7 @@ bool SyloProcessor::HandleAudioThreadMessage(const AudioThreadIOMessage& message
             return true;
         if (!SYLO_ASSERT(board<kVoiceModulator_TotalBoardNb))
             return true;
-        SendInternalParamToController(1.0f, InternalParamIds::kFirstBoardTriggered + board);
+        PostInternalParamToController(1.0f, InternalParamIds::kFirstBoardTriggered + board);
         return true;
     }
     case kKernelMsg_PlayedNote:
@@ -117,7 +123,7 @@ bool SyloProcessor::HandleAudioThreadMessage(const AudioThreadIOMessage& message
         if (key == kNoKey || key > 127)
             return true;
         const bool noteOn = (status >> 4) == 9 && velocity != 0;
-        SendInternalParamToController(noteOn ? static_cast<float>(velocity) * kInv127 : 0.0f,
+        PostInternalParamToController(noteOn ? static_cast<float>(velocity) * kInv127 : 0.0f,
                                       InternalParamIds::kFirstNoteStatus + key);
         return true;
     }

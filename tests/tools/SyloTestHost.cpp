@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include <unistd.h>
+
 namespace Sylo::TestHost
 {
 bool Describe(const juce::String& bundle, juce::PluginDescription& out, juce::String& error)
@@ -399,6 +401,49 @@ int DoLibrary(const juce::String& bundle, const juce::String& command, int argc,
     return 0;
 }
 
+// Captures what is written to standard output (the plug-in's diagnostics go there) while a check
+// runs. Our own failure lines are written to standard error meanwhile.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        mFile = std::tmpfile();
+        mSaved = dup(fileno(stdout));
+        if (mFile != nullptr && mSaved >= 0)
+            dup2(fileno(mFile), fileno(stdout));
+    }
+    // Restores standard output and returns the lines written meanwhile.
+    juce::StringArray Finish()
+    {
+        juce::StringArray lines;
+        std::fflush(stdout);
+        if (mSaved >= 0)
+        {
+            dup2(mSaved, fileno(stdout));
+            close(mSaved);
+            mSaved = -1;
+        }
+        if (mFile != nullptr)
+        {
+            std::rewind(mFile);
+            char line[1024];
+            while (std::fgets(line, sizeof(line), mFile) != nullptr)
+                lines.add(juce::String(line).trimEnd());
+            std::fclose(mFile);
+            mFile = nullptr;
+        }
+        lines.removeEmptyStrings();
+        return lines;
+    }
+    ~StdoutCapture() { Finish(); }
+
+private:
+    std::FILE* mFile = nullptr;
+    int mSaved = -1;
+};
+
 int DoCheck(const juce::String& bundle, const juce::StringArray& only)
 {
     CheckContext context;
@@ -410,7 +455,20 @@ int DoCheck(const juce::String& bundle, const juce::StringArray& only)
             continue;
         const int before = context.mFailures;
         std::cout << "check " << name << std::endl;
-        check(context);
+        {
+            // A check passes only if the plug-in printed no diagnostic line while it ran.
+            StdoutCapture capture;
+            check(context);
+            const juce::StringArray printed = capture.Finish();
+            // The checks' own lines are indented; anything else came from the plug-in.
+            for (const auto& line : printed)
+            {
+                if (line.startsWith("  "))
+                    std::cout << line << std::endl;
+                else
+                    context.Fail("diagnostic printed: " + line);
+            }
+        }
         std::cout << (context.mFailures == before ? "  ok" : "  failed") << std::endl;
         ++run;
     }

@@ -638,7 +638,9 @@ bool ParamBlocks::ReadVstBlock(const void* bytes, uint32_t size, int32_t version
     if (version == VstParamIds::kCurrentVersion)
     {
         FillMarkers(current.data(), 4 * VstParamIds::kNumParams);
-        std::memcpy(current.data(), bytes, std::min<uint32_t>(size, 4 * VstParamIds::kNumParams) / 4 * 4);
+        // An empty block may come without bytes at all (no copy from a null address).
+        if (size > 0)
+            std::memcpy(current.data(), bytes, std::min<uint32_t>(size, 4 * VstParamIds::kNumParams) / 4 * 4);
     }
     else if (!SYLO_ASSERT(VstParamIds::ConvertToCurrentVersion(bytes, current.data(), size, version)))
     {
@@ -661,7 +663,8 @@ bool ParamBlocks::ReadInternalBlock(const void* bytes, uint32_t size, int32_t ve
     {
         FillMarkers(current.data(), layout.mTotal);
         InternalContext context{kind, &handOver};
-        std::memcpy(current.data(), bytes, context.UsableSourceBytes(size, version));
+        if (size > 0)
+            std::memcpy(current.data(), bytes, context.UsableSourceBytes(size, version));
     }
     else if (!SYLO_ASSERT(InternalParamIds::ConvertToCurrentVersion(bytes, current.data(), size, version, kind,
                                                                       handOver)))

@@ -5,6 +5,7 @@
 #include "WrapperLib/src/PotardMappings/PotardMappingFactory.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -120,6 +121,20 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         SYLO_ASSERT(0);
         return kInternalError;
     }
+}
+
+tresult PLUGIN_API BaseController::setComponentHandler(Vst::IComponentHandler* handler)
+{
+    const tresult result = EditControllerEx1::setComponentHandler(handler);
+    if (result == kResultOk)
+        TellHostValuesChanged();
+    return result;
+}
+
+void BaseController::TellHostValuesChanged()
+{
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(Vst::kParamValuesChanged);
 }
 
 void BaseController::CreateParameters()
@@ -299,8 +314,11 @@ void BaseController::ApplyPendingFeedback()
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
 {
-    if (!(value >= 0.0 && value <= 1.0))
+    // A normalised value is 0..1: hosts send values a rounding step outside, which are clamped;
+    // one that is not a number is refused.
+    if (std::isnan(value))
         return kResultOk;
+    value = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
     try
     {
         if (id >= VstParamIds::kFirstMidiCcHelper && id <= VstParamIds::kLastMidiCcHelper)

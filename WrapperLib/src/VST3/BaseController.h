@@ -49,6 +49,10 @@ public:
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                      Steinberg::Vst::ParamValue value) SMTG_OVERRIDE;
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) SMTG_OVERRIDE;
+    // Stores the host's handler and tells it to read every value again: until then a host shows
+    // the declared defaults, while the controller (and the sound) already has the initial state's
+    // values, or those of a state restored before.
+    Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) SMTG_OVERRIDE;
     void editorDestroyed(Steinberg::Vst::EditorView* view) SMTG_OVERRIDE;
 
     // State (ControllerState.cpp). setComponentState reads the processor's chunk and shows its
@@ -108,6 +112,9 @@ public:
 
     // Tells the listeners of every VST parameter (source 2).
     void RefreshVstParams();
+    // Asks the host (when it gave a handler) to read every parameter value again; for values that
+    // changed without the host's doing.
+    void TellHostValuesChanged();
     // Tells the listeners of every id of an internal block kind; a kind that is not internal
     // throws std::out_of_range.
     void RefreshInternalParams(int32_t kind);

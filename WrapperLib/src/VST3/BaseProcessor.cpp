@@ -14,6 +14,11 @@
 #include <cstring>
 #include <exception>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define SYLO_PROCESSOR_HAS_MXCSR 1
+#endif
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -40,6 +45,20 @@ uint8_t ToDataByte(float normalized)
         return 127;
     return static_cast<uint8_t>(normalized * 127.0f);
 }
+
+// The kernel switches the thread to flush-to-zero and denormals-are-zero for its blocks; the host's
+// thread gets its own floating-point mode back when process returns.
+class FloatingPointModeGuard
+{
+public:
+#if defined(SYLO_PROCESSOR_HAS_MXCSR)
+    FloatingPointModeGuard() : mSaved(_mm_getcsr()) {}
+    ~FloatingPointModeGuard() { _mm_setcsr(mSaved); }
+
+private:
+    unsigned int mSaved;
+#endif
+};
 
 void ClearFrames(float* channel, int32_t from, int32_t to)
 {
@@ -87,6 +106,7 @@ BaseProcessor::BaseProcessor()
 
 BaseProcessor::~BaseProcessor()
 {
+    StopMessageSender();
     mParamMapper.reset();
     mKernel.reset();
     mVstValues.reset();
@@ -98,6 +118,11 @@ BaseProcessor::~BaseProcessor()
     }
     mInternalValuesInitialised = false;
     // The event list and the queues go with the members.
+}
+
+bool BaseProcessor::IsSupportedSampleRate(double rate)
+{
+    return rate >= kMinSampleRate && rate <= kMaxSampleRate; // false for NaN
 }
 
 int32_t BaseProcessor::GetLiveProcessorCount()
@@ -201,6 +226,8 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         AssignDefaultValues();
         if (mParamMapper)
             mParamMapper->InitAllParams();
+        if (mMessageSenderEnabled)
+            StartMessageSender();
         return kResultOk;
     }
     catch (...)
@@ -208,6 +235,12 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         Report("Unknown error in BaseProcessor initialize", __LINE__);
         return kInternalError;
     }
+}
+
+tresult PLUGIN_API BaseProcessor::terminate()
+{
+    StopMessageSender();
+    return AudioEffect::terminate();
 }
 
 tresult PLUGIN_API BaseProcessor::setActive(TBool)
@@ -252,6 +285,10 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
     {
         if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
             return kResultFalse;
+        // A rate the engine cannot run (0, negative, not a number, absurd) is refused and the
+        // previous setup stays.
+        if (!IsSupportedSampleRate(setup.sampleRate))
+            return kInvalidArgument;
         mProcessSetup = setup;
         if (mKernel)
             mKernel->SetSampleRate(static_cast<float>(setup.sampleRate));
@@ -266,8 +303,16 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
 
 tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
 {
-    if (data.numSamples <= 0)
+    // Reports made below are queued, not printed, while this thread is inside process.
+    const RealtimeThreadScope realtime;
+    const FloatingPointModeGuard floatingPointMode;
+    if (data.numSamples < 0)
+        return kInvalidArgument;
+    if (data.numSamples == 0)
+    {
+        FlushParameters(data);
         return kResultOk;
+    }
     try
     {
         const tresult result = DoProcessing(data);
@@ -276,8 +321,9 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
     }
     catch (...)
     {
+        // Not expected: nothing below throws by design. The host gets silence rather than
+        // whatever its buffers held.
         Report("Unknown error in BaseProcessr process", __LINE__);
-        // The host gets silence rather than whatever its buffers held.
         if (data.outputs != nullptr && data.symbolicSampleSize == kSample32)
         {
             for (int32 b = 0; b < data.numOutputs; ++b)
@@ -294,16 +340,32 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
     }
 }
 
+void BaseProcessor::FlushParameters(ProcessData& data)
+{
+    StartTakingHostInput(data);
+    MarkRestoredVstValuesPending();
+    TakeParameterChanges(data, kTakeAll);
+    TakeEvents(data, kTakeAll);
+    if (mKernel != nullptr)
+        SendPendingVstValues();
+}
+
 // --- The host block ----------------------------------------------------------------------------
 
 tresult BaseProcessor::DoProcessing(ProcessData& data)
 {
     const uint64_t startCounter = ProcessorClock::ReadTimeStampCounter();
     const int32_t numSamples = data.numSamples;
+    StartTakingHostInput(data);
 
-    // Only 32-bit buffers can be written; anything else is left alone.
+    // Only 32-bit buffers can be written; anything else is left alone (what the host sent is
+    // kept for the next block).
     if (data.symbolicSampleSize != kSample32)
+    {
+        TakeParameterChanges(data, kTakeAll);
+        TakeEvents(data, kTakeAll);
         return kInvalidArgument;
+    }
 
     // The host's output channels, numbered across the buses in order. Channels past the ones the
     // kernel renders get silence.
@@ -335,17 +397,21 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
     {
         for (int32_t c = 0; c < channelCount; ++c)
             ClearFrames(mHostChannels[c], 0, numSamples);
+        TakeParameterChanges(data, kTakeAll);
+        TakeEvents(data, kTakeAll);
         return kNotInitialized;
     }
 
-    ApplyRestoredVstValues();
+    MarkRestoredVstValuesPending();
 
     KernelGlobals* globals = mKernel->Globals();
     if (ProcessContext* context = data.processContext)
     {
         globals->mTempo = (context->state & ProcessContext::kTempoValid) != 0 ? static_cast<float>(context->tempo)
                                                                              : kDefaultTempo;
-        mKernel->SetSampleRate(static_cast<float>(context->sampleRate));
+        // The context's rate only when the engine can run it (setupProcessing refused the others).
+        if (IsSupportedSampleRate(context->sampleRate))
+            mKernel->SetSampleRate(static_cast<float>(context->sampleRate));
     }
 
     tresult result = kResultOk;
@@ -358,26 +424,21 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
                 std::memcpy(out, &mHeldBack[c][kKernelBlockSize - held], sizeof(float) * static_cast<size_t>(take));
         if (numSamples <= held)
         {
-            // Nothing to render: what falls in this call waits for the next kernel block.
-            ApplyParameterChanges(data, 0, numSamples);
-            ApplyEvents(data, 0, numSamples);
+            // No kernel block starts in this call: everything waits for the next one.
+            TakeParameterChanges(data, kTakeAll);
+            TakeEvents(data, kTakeAll);
             mHeldBackCount = held - numSamples;
             MeasureLoad(startCounter, numSamples);
             return kResultOk;
         }
     }
 
+    // Kernel blocks start at host frames held, held + 32, ... below numSamples.
     const int32_t remaining = numSamples - held;
     const int32_t blockCount = (remaining + kKernelBlockSize - 1) / kKernelBlockSize;
     int32_t next = held;
     try
     {
-        // What falls in the held-back frames is applied before the first kernel block.
-        if (held > 0)
-        {
-            ApplyParameterChanges(data, 0, held);
-            ApplyEvents(data, 0, held);
-        }
         KernelBlockIo io;
         io.mOutputs = mKernelChannels;
         io.mChannelCount = channelCount;
@@ -392,8 +453,10 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
                 else
                     mKernelChannels[c] = mHostChannels[c] != nullptr ? mHostChannels[c] + next : nullptr;
             }
-            ApplyParameterChanges(data, next, next + kKernelBlockSize);
-            ApplyEvents(data, next, next + kKernelBlockSize);
+            TakeParameterChanges(data, next);
+            TakeEvents(data, next);
+            SendPendingVstValues();
+            FillKernelEventList();
             mKernel->ProcessBlock(&io);
             DispatchAudioThreadMessages();
             if (!last)
@@ -407,8 +470,9 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
     }
     catch (...)
     {
-        // The rest of this host block is silence, and so are the frames that would have been held
-        // back: the delay between host frames and kernel samples stays the same.
+        // Not expected (the kernel reports its faults through its error state). The rest of this
+        // host block is silence, and so are the frames that would have been held back: the delay
+        // between host frames and kernel samples stays the same.
         Report("Unknown error in BaseProcessr DoProcessing", __LINE__);
         ++mFailedBlocks;
         for (int32_t c = 0; c < channelCount; ++c)
@@ -420,6 +484,9 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
         mEventList.Clear();
         result = kInternalError;
     }
+    // What comes after the last block start waits for the next call's first block.
+    TakeParameterChanges(data, kTakeAll);
+    TakeEvents(data, kTakeAll);
 
     MeasureLoad(startCounter, numSamples);
     return result;
@@ -439,68 +506,169 @@ void BaseProcessor::MeasureLoad(uint64_t startCounter, int32_t numSamples)
     if (mSamplesSinceReport >= reportInterval)
     {
         mSamplesSinceReport = 0;
-        SendInternalParamToController(mCpuLoad, kAudioCallbackId);
+        PostInternalParamToController(mCpuLoad, kAudioCallbackId);
     }
 }
 
-void BaseProcessor::ApplyParameterChanges(ProcessData& data, int32_t from, int32_t to)
+// --- Host input: parameter changes and events ---------------------------------------------------
+
+void BaseProcessor::StartTakingHostInput(ProcessData& data)
+{
+    mEventCursor = 0;
+    int32_t queues = data.inputParameterChanges != nullptr ? data.inputParameterChanges->getParameterCount() : 0;
+    if (queues < 0)
+        queues = 0;
+    if (queues > kMaxParamQueues)
+        queues = kMaxParamQueues;
+    for (int32_t q = 0; q < queues; ++q)
+        mQueueCursors[q] = 0;
+    mQueueCursorCount = queues;
+}
+
+void BaseProcessor::TakeParameterChanges(ProcessData& data, int32_t last)
 {
     IParameterChanges* changes = data.inputParameterChanges;
     if (changes == nullptr)
         return;
-    const int32 queueCount = changes->getParameterCount();
-    const bool mapperReady = mParamMapper != nullptr && mParamMapper->IsAttached();
-    for (int32 q = 0; q < queueCount; ++q)
+    // Queues past the ones the cursors cover are ignored (a host sends one per parameter).
+    for (int32_t q = 0; q < mQueueCursorCount; ++q)
     {
         IParamValueQueue* queue = changes->getParameterData(q);
         if (queue == nullptr)
             continue;
-        const ParamID id = queue->getParameterId();
         const int32 pointCount = queue->getPointCount();
-        for (int32 p = 0; p < pointCount; ++p)
+        int32_t& cursor = mQueueCursors[q];
+        if (cursor >= pointCount)
+            continue;
+        bool found = false;
+        Vst::ParamValue latest = 0.0;
+        while (cursor < pointCount)
         {
             int32 offset = 0;
             Vst::ParamValue value = 0.0;
-            const tresult res = queue->getPoint(p, offset, value);
+            const tresult res = queue->getPoint(cursor, offset, value);
             if (!SYLO_ASSERT(Steinberg::kResultOk == res))
-                continue;
-            if (offset < from || offset >= to)
-                continue;
-            // Only the host parameters 0..289 exist; anything else is ignored.
-            if (id >= static_cast<ParamID>(mVstParamCount))
             {
-                ++mIgnoredParamChanges;
+                ++cursor;
                 continue;
             }
-            const float normalized = static_cast<float>(value);
-            StoreVstValue(static_cast<int32_t>(id), normalized);
-            if (!mapperReady)
-                continue;
-            try
-            {
-                mParamMapper->ApplyVstParam(id, normalized);
-            }
-            catch (const std::exception&)
-            {
-                // This change is lost; the next one follows.
-            }
+            if (offset > last)
+                break;
+            latest = value;
+            found = true;
+            ++cursor;
+        }
+        if (found)
+            SetPendingVstValue(queue->getParameterId(), latest);
+    }
+}
+
+void BaseProcessor::SetPendingVstValue(ParamID id, double value)
+{
+    // Only the host parameters 0..289 exist; anything else is ignored.
+    if (id >= static_cast<ParamID>(mVstParamCount))
+    {
+        ++mIgnoredParamChanges;
+        return;
+    }
+    // A normalised value is 0..1; a value that is not a number is refused.
+    if (std::isnan(value))
+    {
+        ++mRefusedParamValues;
+        return;
+    }
+    const float normalized = value < 0.0 ? 0.0f : value > 1.0 ? 1.0f : static_cast<float>(value);
+    StoreVstValue(static_cast<int32_t>(id), normalized);
+    if (!mVstPending[id])
+    {
+        mVstPending[id] = true;
+        ++mVstPendingCount;
+    }
+}
+
+void BaseProcessor::MarkRestoredVstValuesPending()
+{
+    if (!mRestoredVstValuesPending.load(std::memory_order_relaxed))
+        return;
+    if (!mRestoredVstValuesPending.exchange(false, std::memory_order_acquire))
+        return;
+    for (int32_t id = 0; id < mVstParamCount; ++id)
+    {
+        if (!mVstPending[id])
+        {
+            mVstPending[id] = true;
+            ++mVstPendingCount;
         }
     }
 }
 
-void BaseProcessor::ApplyEvents(ProcessData& data, int32_t from, int32_t to)
+bool BaseProcessor::CanMapHostValue() const
+{
+    if (mKernel == nullptr)
+        return false;
+    // Words left in the kernel's command ring after its last block are commands it holds back
+    // while its program restarts (they run once it plays again). Sending more then would only pile
+    // stale values up behind them; the values wait here, where a newer one replaces an older one.
+    auto& kernel = const_cast<SoftwareAudioKernel&>(*mKernel);
+    const uint32_t backlog = kernel.CommandFifo().ReadableWords();
+    if (backlog > kKernelBacklogWords || (backlog > 0 && !kernel.SlotIsPlaying(0)))
+        return false;
+    return AudioThreadIOCommunicator::FreeMessageCount(
+               const_cast<AudioThreadIOCommunicator&>(mCommunicator).VstParamsToAudioFifo())
+           >= kMessagesPerHostChange;
+}
+
+void BaseProcessor::SendPendingVstValues()
+{
+    if (mVstPendingCount == 0)
+        return;
+    if (mParamMapper == nullptr || !mParamMapper->IsAttached())
+    {
+        // Nothing to map into: the values are stored, which is all there is to do.
+        for (bool& pending : mVstPending)
+            pending = false;
+        mVstPendingCount = 0;
+        return;
+    }
+    for (int32_t id = 0; id < mVstParamCount && mVstPendingCount > 0; ++id)
+    {
+        if (!mVstPending[id])
+            continue;
+        if (!CanMapHostValue())
+            return; // the rest waits for a later block
+        mVstPending[id] = false;
+        --mVstPendingCount;
+        try
+        {
+            mParamMapper->ApplyVstParam(static_cast<ParamId>(id), LoadVstValue(id));
+        }
+        catch (...)
+        {
+            // Not expected: the value is in range and the queue has room. Counted, and reported
+            // through the real-time report buffer.
+            ++mFailedMapperCalls;
+            Report("mapper failed on a host value", __LINE__);
+        }
+    }
+}
+
+void BaseProcessor::TakeEvents(ProcessData& data, int32_t last)
 {
     IEventList* events = data.inputEvents;
     if (events == nullptr)
         return;
     const int32 count = events->getEventCount();
-    for (int32 i = 0; i < count; ++i)
+    while (mEventCursor < count)
     {
         Event e{};
-        if (events->getEvent(i, e) != kResultOk)
+        if (events->getEvent(mEventCursor, e) != kResultOk)
+        {
+            ++mEventCursor;
             continue;
-        if (e.sampleOffset < from || e.sampleOffset >= to)
-            continue;
+        }
+        if (e.sampleOffset > last)
+            break;
+        ++mEventCursor;
         const bool emptyData = e.type == Event::kDataEvent && e.data.size == 0;
         if (!emptyData && (e.flags & kUserReservedEventFlags) != 0)
         {
@@ -516,10 +684,9 @@ void BaseProcessor::ApplyEvents(ProcessData& data, int32_t from, int32_t to)
             // While bypassed no note starts; note-offs still pass so that sounding notes end.
             if (LoadVstValue(VstParamIds::kBypass) != 0.0f)
                 continue;
-            status = 0x90;
+            status = static_cast<uint8_t>(0x90 | (e.noteOn.channel & 0x0F));
             pitch = e.noteOn.pitch;
             value = e.noteOn.velocity;
-            status |= static_cast<uint8_t>(e.noteOn.channel & 0x0F);
             break;
         case Event::kNoteOffEvent:
             status = static_cast<uint8_t>(0x80 | (e.noteOff.channel & 0x0F));
@@ -540,10 +707,57 @@ void BaseProcessor::ApplyEvents(ProcessData& data, int32_t from, int32_t to)
             ++mDroppedEvents;
             continue;
         }
-        if (mEventList.AddMidiEvent(status, static_cast<uint8_t>(pitch), ToDataByte(value)) < 0)
-            ++mDroppedEvents;
+        PushPendingEvent(status, static_cast<uint8_t>(pitch), ToDataByte(value));
     }
 }
+
+bool BaseProcessor::PushPendingEvent(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (mPendingEventCount >= kPendingEventCapacity)
+    {
+        // Thousands of events behind: the host sends far more than can be played.
+        ++mDroppedEvents;
+        if (!mEventOverflowReported)
+        {
+            mEventOverflowReported = true;
+            Report("pending note events full", __LINE__);
+        }
+        return false;
+    }
+    PendingEvent& e = mPendingEvents[(mPendingEventHead + mPendingEventCount) % kPendingEventCapacity];
+    e.mStatus = status;
+    e.mData1 = data1;
+    e.mData2 = data2;
+    ++mPendingEventCount;
+    return true;
+}
+
+bool BaseProcessor::KernelTakesNotes() const
+{
+    // While its program slot loads or restarts (the first blocks of a new instance, after an
+    // arpeggiator switch-on or a change of the voice settings) the kernel drops the notes it gets.
+    const SoftwareAudioKernel* kernel = mKernel.get();
+    return kernel != nullptr && kernel->SlotIsPlaying(0) && !kernel->LoadInProgress() && !kernel->SlotStopPending();
+}
+
+void BaseProcessor::FillKernelEventList()
+{
+    // Notes wait (in order) until the kernel plays them.
+    if (!KernelTakesNotes())
+        return;
+    while (mPendingEventCount > 0 && mEventList.Count() < KernelEventList::kCapacity)
+    {
+        const PendingEvent& e = mPendingEvents[mPendingEventHead];
+        if (mEventList.AddMidiEvent(e.mStatus, e.mData1, e.mData2) < 0)
+            break;
+        mPendingEventHead = (mPendingEventHead + 1) % kPendingEventCapacity;
+        --mPendingEventCount;
+    }
+    if (mPendingEventCount == 0)
+        mEventOverflowReported = false;
+}
+
+// --- Kernel feedback ----------------------------------------------------------------------------
 
 void BaseProcessor::DispatchAudioThreadMessages()
 {

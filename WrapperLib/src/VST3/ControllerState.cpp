@@ -9,6 +9,7 @@
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -36,6 +37,28 @@ bool ReadBlock(IBStream* stream, int32_t& version, std::vector<uint8_t>& bytes)
            && ReadBlockBytes(stream, bytesize, bytes);
 }
 
+// The normalised floats of an internal value (kFloat, kFloatArray128) clamped to 0..1; one that is
+// not a number takes the parameter's current value (0 when that is not a number either).
+void SanitizeNormalizedFloats(ParamId id, uint8_t* bytes, int32_t size, BaseParameter& current)
+{
+    const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(id);
+    if (descriptor.mDataType != kFloat && descriptor.mDataType != kFloatArray128)
+        return;
+    std::vector<uint8_t> now(static_cast<size_t>(size), 0);
+    current.GetValue().CopyRawDataTo(now.data(), static_cast<uint32_t>(size));
+    for (int32_t offset = 0; offset + 4 <= size; offset += 4)
+    {
+        float value;
+        float previous;
+        std::memcpy(&value, bytes + offset, 4);
+        std::memcpy(&previous, now.data() + offset, 4);
+        if (std::isnan(value))
+            value = std::isnan(previous) ? 0.0f : previous;
+        value = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+        std::memcpy(bytes + offset, &value, 4);
+    }
+}
+
 // The value of an internal parameter from its serialised bytes, by its descriptor's data type.
 ParamValue ValueFromBytes(ParamId id, const uint8_t* bytes)
 {
@@ -58,6 +81,9 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
         int32 read_size = 0;
         if (state->read(&version, 4, &read_size) != kResultOk || read_size == 0)
             return kResultOk;
+
+        // The whole chunk is read, checked and upgraded before any of it is shown: a refused chunk
+        // changes nothing.
         int32_t bytesize = 0;
         std::vector<uint8_t> bytes;
         if (read_size != 4 || !StateStreams::ReadInt32(state, bytesize) || !ReadBlockBytes(state, bytesize, bytes))
@@ -67,13 +93,6 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
         float values[VstParamIds::kNumParams];
         if (!ParamBlocks::ReadVstBlock(bytes.data(), static_cast<uint32_t>(bytes.size()), version, values))
             return kResultFalse;
-        for (ParamId id = 0; id < VstParamIds::kNumParams; ++id)
-        {
-            const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(id);
-            if (VstParam* param = GetVstParam(id))
-                param->SetValue(ParamValue(descriptor.mResetOnLoad ? descriptor.mResetValue : values[id]),
-                                ChangeSources::kStateRestore);
-        }
 
         if (!ReadBlock(state, version, bytes) || version < 1 || version > InternalParamIds::kCurrentVersion)
             return kResultFalse;
@@ -83,14 +102,37 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
         if (!ParamBlocks::ReadInternalBlock(bytes.data(), static_cast<uint32_t>(bytes.size()), version,
                                             ParamBlockKinds::kProcessed, processed.data(), handOver))
             return kResultFalse;
-        const uint8_t* at = processed.data();
+
+        for (ParamId id = 0; id < VstParamIds::kNumParams; ++id)
+        {
+            const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(id);
+            VstParam* param = GetVstParam(id);
+            if (param == nullptr)
+                continue;
+            // As the processor takes it: clamped to 0..1, the shown value kept for a value that is
+            // not a number.
+            float value = values[id];
+            if (std::isnan(value))
+                value = static_cast<float>(param->getNormalized());
+            value = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+            param->SetValue(ParamValue(descriptor.mResetOnLoad ? descriptor.mResetValue : value),
+                            ChangeSources::kStateRestore);
+        }
+        uint8_t* at = processed.data();
         for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kProcessed);
              id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kProcessed); ++id)
         {
+            const int32_t size = InternalParamIds::GetParamSize(id);
             if (InternalParam* param = GetInternalParam(id))
+            {
+                SanitizeNormalizedFloats(id, at, size, *param);
                 param->SetValue(ValueFromBytes(id, at), ChangeSources::kStateRestore);
-            at += InternalParamIds::GetParamSize(id);
+            }
+            at += size;
         }
+        // Some hosts hand the processor's chunk over and go on showing what they showed before
+        // (the declared defaults, for a new instance): they are told to read the values again.
+        TellHostValuesChanged();
         return kResultOk;
     }
     catch (const std::exception& e)
@@ -106,6 +148,8 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
     {
         if (state == nullptr)
             return kResultFalse;
+        // Both blocks are read, checked and upgraded before any value is set: a refused chunk
+        // changes nothing.
         int32_t version = 0;
         std::vector<uint8_t> bytes;
         if (!ReadBlock(state, version, bytes) || version < 1 || version > InternalParamIds::kCurrentVersion)
@@ -117,18 +161,15 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         if (!ParamBlocks::ReadInternalBlock(bytes.data(), static_cast<uint32_t>(bytes.size()), version,
                                             ParamBlockKinds::kPresetUiParam, preset.data(), handOver))
             return kResultFalse;
-        const uint8_t* at = preset.data();
-        for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kPresetUiParam);
-             id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kPresetUiParam); ++id)
-        {
-            SetParamValue(ChangeSources::kStateRestore, id, ValueFromBytes(id, at));
-            at += InternalParamIds::GetParamSize(id);
-        }
 
-        // The state-UI block; a chunk that ends here has an empty one.
+        // The state-UI block; a chunk that ends right after the first block has an empty one (older
+        // chunks); one that ends inside the size field or the block is damaged.
         int32_t bytesize = 0;
+        int32 sizeRead = 0;
         bytes.clear();
-        if (StateStreams::ReadInt32(state, bytesize) && !ReadBlockBytes(state, bytesize, bytes))
+        if (state->read(&bytesize, 4, &sizeRead) != kResultOk)
+            sizeRead = 0;
+        if (sizeRead != 0 && (sizeRead != 4 || !ReadBlockBytes(state, bytesize, bytes)))
             return kResultFalse;
         std::vector<uint8_t> stateUi(
             InternalParamIds::GetBlockSizeOfVersion(InternalParamIds::kCurrentVersion, ParamBlockKinds::kStateUiParam));
@@ -137,6 +178,14 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         if (!ParamBlocks::ReadInternalBlock(bytes.data(), static_cast<uint32_t>(bytes.size()), version,
                                             ParamBlockKinds::kStateUiParam, stateUi.data(), handOver))
             return kResultFalse;
+
+        const uint8_t* at = preset.data();
+        for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kPresetUiParam);
+             id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kPresetUiParam); ++id)
+        {
+            SetParamValue(ChangeSources::kStateRestore, id, ValueFromBytes(id, at));
+            at += InternalParamIds::GetParamSize(id);
+        }
         at = stateUi.data();
         for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kStateUiParam);
              id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kStateUiParam); ++id)

@@ -5,6 +5,7 @@
 #include "WrapperLib/src/Preset/IPresetFileAccess.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -44,10 +45,17 @@ bool BaseProcessor::HandleInternalParamMessage(const void* data, uint32_t size)
     if (!SYLO_ASSERT(valueSize == InternalParamIds::GetParamSize(id)))
         return false;
 
+    // The value as the plug-in takes it (normalised floats clamped, not-a-number refused).
+    uint8_t value[Vst3Messages::kMaxInternalParamPayload];
+    if (!SYLO_ASSERT(static_cast<uint32_t>(valueSize) <= sizeof(value)))
+        return false;
+    std::memcpy(value, bytes + 8, static_cast<size_t>(valueSize));
+
     bool poolLow = false;
     {
         const std::lock_guard<std::mutex> producer(mInternalProducerMutex);
-        if (!SetInternalValue(id, valueSize, bytes + 8))
+        SanitizeInternalValue(id, value, valueSize);
+        if (!SetInternalValue(id, valueSize, value))
             return false;
         poolLow = AudioThreadIOCommunicator::FreeMessageCount(mCommunicator.InternalParamsToAudioFifo())
                   < kAudioThreadIOLowWaterMark;
@@ -55,7 +63,7 @@ bool BaseProcessor::HandleInternalParamMessage(const void* data, uint32_t size)
         {
             try
             {
-                mParamMapper->SetInternalParam(id, valueSize, bytes + 8);
+                mParamMapper->SetInternalParam(id, valueSize, value);
             }
             catch (const std::exception& e)
             {
@@ -123,6 +131,83 @@ bool BaseProcessor::SendInternalParamToController(float value, ParamId inId)
     std::printf("Feedback non envoyé : param id %x data %d\n", static_cast<unsigned>(inId), bits);
     std::fflush(stdout);
     return false;
+}
+
+bool BaseProcessor::PostInternalParamToController(float value, ParamId id)
+{
+    if (mOutbox.Push(ControllerValue{id, value}))
+        return true;
+    // The sender is far behind (or not running): this value is lost, the next ones follow.
+    mDroppedControllerValues.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+int BaseProcessor::SendQueuedMessages()
+{
+    // One consumer of the outbox at a time, and a peer that stays while it is used.
+    const std::lock_guard<std::recursive_mutex> peer(mPeerMutex);
+    int sent = 0;
+    ControllerValue value{};
+    while (mOutbox.Pop(value))
+    {
+        SendInternalParamToController(value.mValue, value.mId);
+        ++sent;
+    }
+    return sent;
+}
+
+void BaseProcessor::StartMessageSender()
+{
+    if (mSender.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mSenderMutex);
+        mSenderStop = false;
+    }
+    mSender = std::thread([this] { SenderLoop(); });
+}
+
+void BaseProcessor::StopMessageSender()
+{
+    if (!mSender.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mSenderMutex);
+        mSenderStop = true;
+    }
+    mSenderWake.notify_all();
+    mSender.join();
+    // What the audio thread left last still goes out, in order.
+    SendQueuedMessages();
+    FlushDeferredReports();
+}
+
+void BaseProcessor::SenderLoop()
+{
+    // Every few milliseconds: the reports that audio threads queued, then the values for the
+    // controller. The audio thread never signals this thread (that would take a lock); it polls.
+    constexpr auto kPeriod = std::chrono::milliseconds(5);
+    std::unique_lock<std::mutex> lock(mSenderMutex);
+    while (!mSenderStop)
+    {
+        mSenderWake.wait_for(lock, kPeriod, [this] { return mSenderStop; });
+        lock.unlock();
+        FlushDeferredReports();
+        SendQueuedMessages();
+        lock.lock();
+    }
+}
+
+tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
+{
+    const std::lock_guard<std::recursive_mutex> peer(mPeerMutex);
+    return AudioEffect::connect(other);
+}
+
+tresult PLUGIN_API BaseProcessor::disconnect(IConnectionPoint* other)
+{
+    const std::lock_guard<std::recursive_mutex> peer(mPeerMutex);
+    return AudioEffect::disconnect(other);
 }
 
 bool BaseProcessor::HandleProductMessage(const char*, const void*, uint32_t)

@@ -9,6 +9,7 @@
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -44,7 +45,8 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         if (state == nullptr || !mVstValues)
             return kResultFalse;
 
-        // Host values.
+        // The whole chunk is read, checked and upgraded before any of it is applied: a chunk that
+        // is refused leaves the instance exactly as it was.
         int32_t version = 0;
         std::vector<uint8_t> bytes;
         if (!ReadBlock(state, version, bytes) || version < 1 || version > VstParamIds::kCurrentVersion)
@@ -52,16 +54,7 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         float values[VstParamIds::kNumParams];
         if (!ParamBlocks::ReadVstBlock(bytes.data(), static_cast<uint32_t>(bytes.size()), version, values))
             return kResultFalse;
-        for (int32_t id = 0; id < mVstParamCount; ++id)
-        {
-            const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(static_cast<ParamId>(id));
-            StoreVstValue(id, descriptor.mResetOnLoad ? descriptor.mResetValue : values[id]);
-        }
-        // The audio thread maps them at the start of its next block (it is the only producer of
-        // the host-parameter queue).
-        mRestoredVstValuesPending.store(true, std::memory_order_release);
 
-        // Processed internal values.
         if (!ReadBlock(state, version, bytes) || version < 1 || version > InternalParamIds::kCurrentVersion)
             return kResultFalse;
         const uint32_t blockSize =
@@ -72,10 +65,24 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
                                             ParamBlockKinds::kProcessed, processed.data(), handOver))
             return kResultFalse;
 
+        // Host values: a normalised value is 0..1 (a stored 2.0 or -1e-7 is clamped); one that is not
+        // a number keeps the current value.
+        for (int32_t id = 0; id < mVstParamCount; ++id)
+        {
+            const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(static_cast<ParamId>(id));
+            const float value = descriptor.mResetOnLoad ? descriptor.mResetValue
+                                                        : SanitizeNormalized(values[id], LoadVstValue(id));
+            StoreVstValue(id, value);
+        }
+        // The audio thread maps them at the start of its next block (it is the only producer of
+        // the host-parameter queue).
+        mRestoredVstValuesPending.store(true, std::memory_order_release);
+
+        // Processed internal values.
         const std::lock_guard<std::mutex> producer(mInternalProducerMutex);
         ParamId applyLast[kLastProcessed - kFirstProcessed + 1];
         uint32_t applyLastCount = 0;
-        const uint8_t* at = processed.data();
+        uint8_t* at = processed.data();
         auto apply = [this](ParamId id, int32_t size, const uint8_t* value) {
             if (mParamMapper == nullptr)
                 return;
@@ -91,6 +98,7 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         for (ParamId id = kFirstProcessed; id <= kLastProcessed; ++id)
         {
             const int32_t size = InternalParamIds::GetParamSize(id);
+            SanitizeInternalValue(id, at, size);
             SetInternalValue(id, size, at);
             if (ParameterDescriptors::GetDescriptor(id).mApplyLast)
                 applyLast[applyLastCount++] = id;
@@ -111,6 +119,35 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
     {
         ReportAssertion("Unknown error in BaseProcessor setState", __FILE__, __LINE__);
         return kInternalError;
+    }
+}
+
+float BaseProcessor::SanitizeNormalized(float value, float current)
+{
+    if (std::isnan(value))
+        return current;
+    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
+
+void BaseProcessor::SanitizeInternalValue(ParamId id, uint8_t* bytes, int32_t size) const
+{
+    int32_t currentSize = 0;
+    const uint8_t* current = GetInternalValue(id, currentSize);
+    if (current == nullptr || currentSize != size || bytes == nullptr)
+        return;
+    const ParamDescriptor& descriptor = ParameterDescriptors::GetDescriptor(id);
+    if (descriptor.mDataType != kFloat && descriptor.mDataType != kFloatArray128)
+        return;
+    // Normalised floats, one or 128 of them: clamped to 0..1; one that is not a number keeps the
+    // current value.
+    for (int32_t offset = 0; offset + 4 <= size; offset += 4)
+    {
+        float value;
+        float previous;
+        std::memcpy(&value, bytes + offset, 4);
+        std::memcpy(&previous, current + offset, 4);
+        value = SanitizeNormalized(value, SanitizeNormalized(previous, 0.0f));
+        std::memcpy(bytes + offset, &value, 4);
     }
 }
 
@@ -158,23 +195,8 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* state)
 
 void BaseProcessor::ApplyRestoredVstValues()
 {
-    if (!mRestoredVstValuesPending.load(std::memory_order_relaxed))
-        return;
-    if (!mRestoredVstValuesPending.exchange(false, std::memory_order_acquire))
-        return;
-    if (mParamMapper == nullptr || !mParamMapper->IsAttached())
-        return;
-    for (int32_t id = 0; id < mVstParamCount; ++id)
-    {
-        try
-        {
-            mParamMapper->ApplyVstParam(static_cast<ParamId>(id), LoadVstValue(id));
-        }
-        catch (const std::exception&)
-        {
-            // This value is lost for the engine; the next one follows.
-        }
-    }
+    MarkRestoredVstValuesPending();
+    SendPendingVstValues();
 }
 
 bool BaseProcessor::QueueInternalCommandWords(const uint32_t* words, uint32_t count)

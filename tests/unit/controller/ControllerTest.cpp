@@ -45,17 +45,23 @@ struct Recorder : ParameterListener
     std::vector<Call> mCalls;
 };
 
-TEST_F(ControllerTest, HostValuesOutsideZeroToOneAreIgnored)
+// Hosts send values a rounding step outside 0..1: they are clamped; a value that is not a number
+// is refused.
+TEST_F(ControllerTest, HostValuesAreClampedAndNotANumberIsRefused)
 {
     const double before = mController->getParamNormalized(kVcfFreq);
-    for (double v : {1.5, -0.1, std::numeric_limits<double>::quiet_NaN()})
-    {
-        EXPECT_EQ(mController->setParamNormalized(kVcfFreq, v), kResultOk) << v;
-        EXPECT_EQ(mController->setParamNormalized(kCc74Helper, v), kResultOk) << v;
-    }
+    EXPECT_EQ(mController->setParamNormalized(kVcfFreq, std::numeric_limits<double>::quiet_NaN()), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(kCc74Helper, std::numeric_limits<double>::quiet_NaN()), kResultOk);
     EXPECT_EQ(mController->getParamNormalized(kVcfFreq), before);
     EXPECT_TRUE(mHandler.Edits().empty());
     EXPECT_EQ(FloatOf(InternalParamIds::kPresetModified), 0.0f);
+
+    EXPECT_EQ(mController->setParamNormalized(kVcfFreq, 1.0000001), kResultOk);
+    EXPECT_EQ(mController->getParamNormalized(kVcfFreq), 1.0);
+    EXPECT_EQ(mController->setParamNormalized(kVcfFreq, -1e-7), kResultOk);
+    EXPECT_EQ(mController->getParamNormalized(kVcfFreq), 0.0);
+    EXPECT_EQ(mController->setParamNormalized(kVcfFreq, std::numeric_limits<double>::infinity()), kResultOk);
+    EXPECT_EQ(mController->getParamNormalized(kVcfFreq), 1.0);
 }
 
 TEST_F(ControllerTest, UnmappedControllerReachesItsAssignedParameterThroughTheForwardingParameter)

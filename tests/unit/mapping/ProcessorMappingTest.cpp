@@ -34,9 +34,14 @@ protected:
         mMapping = dynamic_cast<SyloProcessorParamMapping*>(mProcessor->GetParamMapper());
         ASSERT_NE(mMapping, nullptr);
         ASSERT_TRUE(mMapping->IsAttached());
-        // The host values of the initial state reach the mapper with the first block.
+        // The host values of the initial state reach the mapper once the kernel has restarted its
+        // program with the initial state's voice settings (it holds commands back meanwhile).
         Setup(44100.0);
-        Process(32);
+        for (int i = 0; i < 64 && (i == 0 || mProcessor->GetPendingVstValueCount() > 0
+                                   || mProcessor->GetKernel()->CommandFifo().ReadableWords() > 0);
+             ++i)
+            Process(32);
+        ASSERT_EQ(mProcessor->GetPendingVstValueCount(), 0);
     }
 
     void Setup(double rate)

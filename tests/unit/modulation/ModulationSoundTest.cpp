@@ -68,6 +68,7 @@ public:
         float mValue;
         size_t mFrame;
     };
+    FeedbackProcessor() { SetMessageSenderEnabled(false); }
     bool SendInternalParamToController(float value, ParamId id) override
     {
         mSent.push_back({id, value, mFrame});
@@ -127,6 +128,7 @@ protected:
         {
             ProcessData& data = mHost.Prepare(kHostFrames);
             EXPECT_EQ(mProcessor->process(data), kResultOk);
+            mProcessor->SendQueuedMessages();
             mHost.mInputChanges.Clear();
             mHost.mInputEvents.Clear();
             mProcessor->mFrame += kHostFrames;
@@ -142,6 +144,7 @@ protected:
         {
             ProcessData& data = mHost.Prepare(kHostFrames);
             EXPECT_EQ(mProcessor->process(data), kResultOk);
+            mProcessor->SendQueuedMessages();
             mHost.mInputChanges.Clear();
             mHost.mInputEvents.Clear();
             left.insert(left.end(), mHost.Channel(0), mHost.Channel(0) + kHostFrames);

@@ -118,10 +118,9 @@ TEST_F(ProcessorBlocks, HeldBackFramesFollowTheBlockSequence)
     }
 }
 
-// A note event at global frame g lands in kernel block g / 32, or in the next block to be
-// rendered when that one was already rendered in an earlier call; a parameter change reaches the
-// mapper just before that same block.
-TEST_F(ProcessorBlocks, ChangesAndEventsAreAppliedBeforeTheBlockWhoseWindowHoldsThem)
+// A note event or a parameter change at global frame g goes to the first kernel block that starts
+// at or after g, kernel block ceil(g / 32), whatever the host's block sizes.
+TEST_F(ProcessorBlocks, ChangesAndEventsGoToTheFirstBlockStartingAtOrAfterThem)
 {
     std::mt19937 random(99);
     std::uniform_int_distribution<int32> size(1, 300);
@@ -131,28 +130,32 @@ TEST_F(ProcessorBlocks, ChangesAndEventsAreAppliedBeforeTheBlockWhoseWindowHolds
         int16 mPitch;
     };
     std::vector<Expected> expectedEvents;
-    std::vector<int> expectedChangeBlocks;
+    // Changes that meet in one kernel block (the last of one call and the first of the next) reach
+    // the mapper as one: the later value.
+    std::vector<std::pair<int, float>> expectedChanges;
     int64_t total = 0;
     int16 pitch = 0;
     for (int call = 0; call < 300; ++call)
     {
         const int32 n = size(random);
-        const int renderedBefore = static_cast<int>((total + 31) / 32);
         // One event and one change per 40 frames keeps every kernel block under 16 events.
         for (int32 offset = static_cast<int32>(random() % 40); offset < n; offset += 40)
         {
             const int64_t g = total + offset;
-            const int block = std::max(static_cast<int>(g / 32), renderedBefore);
+            const int block = static_cast<int>((g + 31) / 32);
             pitch = static_cast<int16>((pitch + 1) % 128);
             ASSERT_TRUE(mHost.mInputEvents.AddNoteOff(offset, 0, pitch));
             expectedEvents.push_back({block, pitch});
             ASSERT_TRUE(mHost.mInputChanges.AddChange(VstParamIds::kMasterTune, offset, pitch / 127.0));
-            expectedChangeBlocks.push_back(block);
+            if (!expectedChanges.empty() && expectedChanges.back().first == block)
+                expectedChanges.back().second = static_cast<float>(pitch / 127.0);
+            else
+                expectedChanges.push_back({block, static_cast<float>(pitch / 127.0)});
         }
         ASSERT_EQ(Run(n), kResultOk);
         total += n;
     }
-    // Flush whatever waits in the held-back frames.
+    // Flush whatever waits for a block.
     ASSERT_EQ(Run(64), kResultOk);
 
     const auto& blocks = mProcessor->Kernel().mBlockEvents;
@@ -167,17 +170,21 @@ TEST_F(ProcessorBlocks, ChangesAndEventsAreAppliedBeforeTheBlockWhoseWindowHolds
         EXPECT_EQ(seen[i].mPitch, expectedEvents[i].mPitch) << "event " << i;
     }
     const auto& calls = mProcessor->Mapper().mCalls;
-    ASSERT_EQ(calls.size(), expectedChangeBlocks.size());
+    ASSERT_EQ(calls.size(), expectedChanges.size());
     for (size_t i = 0; i < calls.size(); ++i)
-        EXPECT_EQ(calls[i].mNextBlock, expectedChangeBlocks[i]) << "change " << i;
+    {
+        EXPECT_EQ(calls[i].mNextBlock, expectedChanges[i].first) << "change " << i;
+        EXPECT_EQ(calls[i].mValue, expectedChanges[i].second) << "change " << i;
+    }
 }
 
-// A change at offset 40 of a 64-frame block reaches the mapper just before the second kernel block;
+// A change at offset 32 of a 64-frame block reaches the mapper just before the second kernel block;
 // the kernel copies the command at the start of that block and carries it out after rendering it,
-// so the change shows from the third block on.
+// so the change shows from the third block on. A change at offset 40 waits for the block that
+// starts at frame 64, the first of the next call.
 TEST_F(ProcessorBlocks, ParameterChangeIsAudibleFromTheBlockAfterTheOneThatTookIt)
 {
-    ASSERT_TRUE(mHost.mInputChanges.AddChange(VstParamIds::kMasterVolume, 40, 0.25));
+    ASSERT_TRUE(mHost.mInputChanges.AddChange(VstParamIds::kMasterVolume, 32, 0.25));
     ASSERT_EQ(Run(64), kResultOk);
     ASSERT_EQ(mProcessor->Mapper().mCalls.size(), 1u);
     EXPECT_EQ(mProcessor->Mapper().mCalls[0].mNextBlock, 1);
@@ -186,17 +193,23 @@ TEST_F(ProcessorBlocks, ParameterChangeIsAudibleFromTheBlockAfterTheOneThatTookI
     for (int32 i = 0; i < 64; ++i)
         ASSERT_EQ(mHost.Channel(1)[i], before) << "frame " << i;
 
+    ASSERT_TRUE(mHost.mInputChanges.AddChange(VstParamIds::kMasterVolume, 40, 0.5));
     ASSERT_EQ(Run(64), kResultOk);
     for (int32 i = 0; i < 64; ++i)
         ASSERT_NE(mHost.Channel(1)[i], before) << "frame " << 64 + i;
+    ASSERT_EQ(mProcessor->Mapper().mCalls.size(), 1u);
+    EXPECT_EQ(mProcessor->GetPendingVstValueCount(), 1);
+    ASSERT_EQ(Run(32), kResultOk);
+    ASSERT_EQ(mProcessor->Mapper().mCalls.size(), 2u);
+    EXPECT_EQ(mProcessor->Mapper().mCalls[1].mNextBlock, 4);
 }
 
 TEST_F(ProcessorBlocks, ParameterIdsOutsideTheHostRangeAreIgnored)
 {
     const float tune = mProcessor->GetVstValue(VstParamIds::kMasterTune);
     for (ParamID id : {ParamID(290), ParamID(0x800000D7), ParamID(0xFFFFFFFF), ParamID(100000)})
-        ASSERT_TRUE(mHost.mInputChanges.AddChange(id, 3, 0.75));
-    ASSERT_TRUE(mHost.mInputChanges.AddChange(VstParamIds::kMasterVolume, 3, 0.5));
+        ASSERT_TRUE(mHost.mInputChanges.AddChange(id, 0, 0.75));
+    ASSERT_TRUE(mHost.mInputChanges.AddChange(VstParamIds::kMasterVolume, 0, 0.5));
     ASSERT_EQ(Run(32), kResultOk);
     EXPECT_EQ(mProcessor->GetIgnoredParamChanges(), 4u);
     ASSERT_EQ(mProcessor->Mapper().mCalls.size(), 1u);

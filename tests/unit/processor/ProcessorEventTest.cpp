@@ -120,23 +120,28 @@ TEST_F(ProcessorEvents, RefusedEventsNeverReachTheKernel)
 TEST_F(ProcessorEvents, BypassDropsNoteOnsButLetsNoteOffsThrough)
 {
     mHost.mInputChanges.AddChange(VstParamIds::kBypass, 0, 1.0);
-    mHost.mInputEvents.AddNoteOn(5, 0, 60, 1.0f);
-    mHost.mInputEvents.AddNoteOff(6, 0, 60, 0.0f);
+    mHost.mInputEvents.AddNoteOn(0, 0, 60, 1.0f);
+    mHost.mInputEvents.AddNoteOff(0, 0, 60, 0.0f);
     EXPECT_EQ(RunBlock(), std::vector<uint32_t>{Word(0x80, 60, 0)});
 
     mHost.mInputChanges.AddChange(VstParamIds::kBypass, 0, 0.0);
-    mHost.mInputEvents.AddNoteOn(5, 0, 60, 1.0f);
+    mHost.mInputEvents.AddNoteOn(0, 0, 60, 1.0f);
     EXPECT_EQ(RunBlock(), std::vector<uint32_t>{Word(0x90, 60, 127)});
 }
 
-TEST_F(ProcessorEvents, SeventeenthEventOfAKernelBlockIsDropped)
+// The kernel's list takes 16 events per block; the rest follow in the next blocks, in order.
+TEST_F(ProcessorEvents, EventsBeyondSixteenFollowInTheNextBlock)
 {
     for (int16 i = 0; i < 17; ++i)
-        mHost.mInputEvents.AddNoteOn(i, 0, static_cast<int16>(40 + i), 1.0f);
-    const std::vector<uint32_t> words = RunBlock();
+        mHost.mInputEvents.AddNoteOn(0, 0, static_cast<int16>(40 + i), 1.0f);
+    std::vector<uint32_t> words = RunBlock();
     ASSERT_EQ(words.size(), 16u);
+    EXPECT_EQ(words.front(), Word(0x90, 40, 127));
     EXPECT_EQ(words.back(), Word(0x90, 55, 127));
-    EXPECT_EQ(mProcessor->GetDroppedEvents(), 1u);
+    EXPECT_EQ(mProcessor->GetPendingEventCount(), 1);
+    words = RunBlock();
+    EXPECT_EQ(words, std::vector<uint32_t>{Word(0x90, 56, 127)});
+    EXPECT_EQ(mProcessor->GetDroppedEvents(), 0u);
 }
 
 // Events that fall in frames already rendered wait in the list for the next kernel block, also
@@ -150,7 +155,7 @@ TEST_F(ProcessorEvents, EventsInHeldBackFramesWaitForTheNextBlock)
     ASSERT_EQ(mProcessor->process(second), kResultOk);
     mHost.mInputEvents.Clear();
     EXPECT_EQ(mProcessor->Kernel().mRendered, 2);
-    EXPECT_EQ(mProcessor->GetEventList().Count(), 1);
+    EXPECT_EQ(mProcessor->GetPendingEventCount(), 1);
     ProcessData& third = mHost.Prepare(20);
     ASSERT_EQ(mProcessor->process(third), kResultOk);
     ASSERT_EQ(mProcessor->Kernel().mRendered, 3);

@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -116,6 +121,51 @@ TEST(ProcessorLifecycle, SetupAndArrangements)
     EXPECT_EQ(processor->getTailSamples(), 0u);
 }
 
+// A sample rate the engine cannot run is refused and the previous setup stays, also when a host's
+// process context carries it.
+TEST(ProcessorLifecycle, SetupRefusesSampleRatesTheEngineCannotRun)
+{
+    Owned<RigProcessor> processor;
+    ASSERT_EQ(processor->initialize(nullptr), kResultOk);
+    ProcessSetup good{kRealtime, kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(good), kResultOk);
+    for (double rate : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e12, 7999.0, 192001.0,
+                        std::numeric_limits<double>::infinity()})
+    {
+        ProcessSetup bad{kRealtime, kSample32, 1024, rate};
+        EXPECT_EQ(processor->setupProcessing(bad), kInvalidArgument) << rate;
+        EXPECT_EQ(processor->Kernel().Globals()->mSampleRate, 48000.0f) << rate;
+    }
+    for (double rate : {8000.0, 44100.0, 192000.0})
+    {
+        ProcessSetup ok{kRealtime, kSample32, 512, rate};
+        EXPECT_EQ(processor->setupProcessing(ok), kResultOk) << rate;
+        EXPECT_EQ(processor->Kernel().Globals()->mSampleRate, static_cast<float>(rate)) << rate;
+    }
+    HostProcessData host(64);
+    host.mContext.sampleRate = 1e12;
+    ASSERT_EQ(processor->process(host.Prepare(64)), kResultOk);
+    EXPECT_EQ(processor->Kernel().Globals()->mSampleRate, 192000.0f);
+}
+
+// The kernel renders with flush-to-zero and denormals-are-zero; the host's thread gets its own
+// floating-point mode back when process returns.
+TEST(ProcessorLifecycle, ProcessRestoresTheHostThreadsFloatingPointMode)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    Owned<SyloProcessor> processor;
+    ASSERT_EQ(processor->initialize(nullptr), kResultOk);
+    HostProcessData host(256);
+    const unsigned int before = _mm_getcsr();
+    _mm_setcsr(before & ~0x8040u);
+    const unsigned int hostMode = _mm_getcsr();
+    ASSERT_EQ(processor->process(host.Prepare(256)), kResultOk);
+    const unsigned int after = _mm_getcsr();
+    _mm_setcsr(before);
+    EXPECT_EQ(after, hostMode);
+#endif
+}
+
 // A channel is flagged silent only when every one of its samples is silent.
 TEST(ProcessorLifecycle, SilenceFlagsNeedEverySampleSilent)
 {
@@ -213,11 +263,11 @@ TEST(ProcessorFeedback, KernelMessagesBecomeControllerValues)
         TestSupport::AssertCapture asserts;
         ASSERT_TRUE(processor->InjectKernelMessage(c.mWords));
         processor->DispatchAudioThreadMessages();
-        ASSERT_EQ(processor->mSent.size(), c.mSent.size()) << c.mName;
+        ASSERT_EQ(processor->Sent().size(), c.mSent.size()) << c.mName;
         for (size_t i = 0; i < c.mSent.size(); ++i)
         {
-            EXPECT_EQ(processor->mSent[i].first, c.mSent[i].first) << c.mName;
-            EXPECT_FLOAT_EQ(processor->mSent[i].second, c.mSent[i].second) << c.mName;
+            EXPECT_EQ(processor->Sent()[i].first, c.mSent[i].first) << c.mName;
+            EXPECT_FLOAT_EQ(processor->Sent()[i].second, c.mSent[i].second) << c.mName;
         }
         EXPECT_EQ(asserts.Count(), c.mAsserts) << c.mName;
         EXPECT_EQ(processor->GetCommunicator().NotifyFifo().FreeCount(), kAudioThreadIOQueueCapacity) << c.mName;
@@ -241,8 +291,8 @@ TEST(ProcessorFeedback, UnknownKernelMessageIsReportedAndTheBlockGoesOn)
         ASSERT_EQ(host.Channel(0)[i], static_cast<float>(i));
     EXPECT_EQ(processor->GetUnknownKernelMessages(), 2u);
     EXPECT_EQ(asserts.CountOf("code de message inconnu"), 2);
-    ASSERT_EQ(processor->mSent.size(), 1u);
-    EXPECT_EQ(processor->mSent[0].first, InternalParamIds::kFirstBoardTriggered + 2);
+    ASSERT_EQ(processor->Sent().size(), 1u);
+    EXPECT_EQ(processor->Sent()[0].first, InternalParamIds::kFirstBoardTriggered + 2);
     EXPECT_EQ(processor->GetCommunicator().NotifyFifo().FreeCount(), kAudioThreadIOQueueCapacity);
 }
 
@@ -255,13 +305,13 @@ TEST(ProcessorFeedback, LoadIsReportedEveryHalfSecondOfAudio)
     HostProcessData host(441);
     for (int call = 0; call < 49; ++call)
         ASSERT_EQ(processor->process(host.Prepare(441)), kResultOk);
-    EXPECT_TRUE(processor->mSent.empty());
+    EXPECT_TRUE(processor->Sent().empty());
     EXPECT_EQ(processor->GetSamplesSinceReport(), 49u * 441u);
     ASSERT_EQ(processor->process(host.Prepare(441)), kResultOk);
-    ASSERT_EQ(processor->mSent.size(), 1u);
-    EXPECT_EQ(processor->mSent[0].first, ParamId(InternalParamIds::kAudioCallback));
+    ASSERT_EQ(processor->Sent().size(), 1u);
+    EXPECT_EQ(processor->Sent()[0].first, ParamId(InternalParamIds::kAudioCallback));
     EXPECT_EQ(processor->GetSamplesSinceReport(), 0u);
-    const float load = processor->mSent[0].second;
+    const float load = processor->Sent()[0].second;
     EXPECT_TRUE(std::isfinite(load));
     EXPECT_GT(load, 0.0f);
     EXPECT_LT(load, 1.0f);

@@ -116,6 +116,8 @@ public:
         auto mapper = std::make_unique<RecordingMapper>(Kernel(), GetCommunicator());
         mMapper = mapper.get();
         SetParamMapper(std::move(mapper));
+        // The tests send what the audio thread left with SendQueuedMessages themselves.
+        SetMessageSenderEnabled(false);
     }
 
     IndexKernel& Kernel() { return static_cast<IndexKernel&>(*GetKernel()); }
@@ -123,6 +125,13 @@ public:
     using BaseProcessor::DispatchAudioThreadMessages;
     // Maps the host values of the state restored by initialize (what the first block does).
     using BaseProcessor::ApplyRestoredVstValues;
+
+    // What the audio thread left for the controller, as the sender would send it.
+    const std::vector<std::pair<ParamId, float>>& Sent()
+    {
+        SendQueuedMessages();
+        return mSent;
+    }
 
     bool SendInternalParamToController(float value, ParamId id) override
     {

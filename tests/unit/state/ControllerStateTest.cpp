@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <random>
 
 namespace Sylo
@@ -160,6 +162,116 @@ TEST_F(ControllerState, RefusedChunks)
     for (const auto& c : cases)
         EXPECT_EQ(SetState(c.second), kResultFalse) << c.first;
     EXPECT_EQ(GetState().size(), 2512u);
+}
+
+// A host that reads every value again when it is told that values changed (as Ardour does).
+class ReadingHandler : public Vst::IComponentHandler
+{
+public:
+    explicit ReadingHandler(SyloController& controller) : mController(controller) {}
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        if ((flags & Vst::kParamValuesChanged) != 0)
+        {
+            ++mReads;
+            for (int32 i = 0; i < mController.getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info{};
+                mController.getParameterInfo(i, info);
+                mShown[info.id] = mController.getParamNormalized(info.id);
+            }
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    SyloController& mController;
+    int mReads = 0;
+    std::map<Vst::ParamID, double> mShown;
+};
+
+// A host shows the declared defaults until it reads the values; it is told to read them when it
+// gives its handler and whenever it hands the processor's chunk over, so that it shows the values
+// that sound (the initial state's, not the declared defaults).
+TEST_F(ControllerState, HostIsToldToShowTheValuesThatSound)
+{
+    ReadingHandler host(*mController);
+    ASSERT_EQ(mController->setComponentHandler(&host), kResultOk);
+    EXPECT_EQ(host.mReads, 1);
+    ASSERT_EQ(host.mShown.size(), static_cast<size_t>(VstParamIds::kNumParams));
+    int differing = 0;
+    for (const auto& [id, shown] : host.mShown)
+    {
+        EXPECT_EQ(shown, mController->getParamNormalized(id));
+        if (std::fabs(shown - ParameterDescriptors::GetDescriptor(id).mDefault) > 1e-6)
+            ++differing;
+    }
+    // "VCF Freq" sounds at 0.452 of its range, not at its declared default.
+    EXPECT_NEAR(host.mShown[17], 0.452, 1e-6);
+    EXPECT_GT(differing, 40);
+
+    // A processor's chunk with another filter frequency, handed over by the host.
+    Chunk processorChunk;
+    auto* processor = new SyloProcessor;
+    EXPECT_EQ(processor->initialize(nullptr), kResultOk);
+    EXPECT_EQ(processor->getState(processorChunk.Stream()), kResultOk);
+    processor->terminate();
+    processor->release();
+    std::vector<uint8_t> bytes = processorChunk.Bytes();
+    PutFloat(bytes, kVstValuesAt + 4 * 17, 0.25f);
+    ASSERT_EQ(SetComponentState(bytes), kResultOk);
+    EXPECT_EQ(host.mReads, 2);
+    EXPECT_EQ(host.mShown[17], 0.25);
+    ASSERT_EQ(mController->setComponentHandler(nullptr), kResultOk);
+}
+
+// Every truncation of a valid chunk is refused and changes nothing: the controller's own chunk (a
+// chunk that ends right after its first block is the older form, which is taken, with an empty
+// second block) and the processor's chunk as the controller shows it (an empty one changes nothing).
+TEST_F(ControllerState, EveryTruncationIsRefusedAndChangesNothing)
+{
+    std::vector<uint8_t> own = GetState();
+    PutText(own, 8, u"Pad");
+    ASSERT_EQ(SetState(own), kResultOk);
+    const std::vector<uint8_t> before = GetState();
+    std::vector<uint8_t> other = before;
+    PutText(other, 8, u"Lead");
+    for (size_t length = 0; length < other.size(); ++length)
+    {
+        const std::vector<uint8_t> cut(other.begin(), other.begin() + static_cast<std::ptrdiff_t>(length));
+        if (length == 8 + 2368)
+            continue; // the older chunk without its second block
+        ASSERT_EQ(SetState(cut), kResultFalse) << "cut at " << length;
+        ASSERT_EQ(GetState(), before) << "cut at " << length;
+    }
+
+    Chunk processorChunk;
+    auto* processor = new SyloProcessor;
+    EXPECT_EQ(processor->initialize(nullptr), kResultOk);
+    EXPECT_EQ(processor->getState(processorChunk.Stream()), kResultOk);
+    processor->terminate();
+    processor->release();
+    std::vector<uint8_t> component = processorChunk.Bytes();
+    PutFloat(component, kVstValuesAt + 4 * 17, 0.25f);
+    std::vector<double> shown;
+    for (ParamId id = 0; id < VstParamIds::kNumParams; ++id)
+        shown.push_back(mController->getParamNormalized(id));
+    for (size_t length = 1; length < component.size(); ++length)
+    {
+        const std::vector<uint8_t> cut(component.begin(), component.begin() + static_cast<std::ptrdiff_t>(length));
+        ASSERT_EQ(SetComponentState(cut), kResultFalse) << "cut at " << length;
+        for (ParamId id = 0; id < VstParamIds::kNumParams; ++id)
+            ASSERT_EQ(mController->getParamNormalized(id), shown[id]) << "cut at " << length << ", parameter " << id;
+    }
 }
 
 TEST_F(ControllerState, ComponentStateShowsTheProcessorsValues)

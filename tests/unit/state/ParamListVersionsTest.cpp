@@ -166,6 +166,24 @@ TEST_F(VstUpgradeTest, VersionsOutsideTheListAreRefused)
     EXPECT_FALSE(VstParamIds::ConvertToCurrentVersion(block.data(), out.data(), kConversionBufferSize + 1, 9));
 }
 
+// An empty block may come without any bytes (an empty buffer's address is null): every value
+// gets its default, of the current and of an older version.
+TEST_F(VstUpgradeTest, EmptyBlockWithoutBytesGetsDefaults)
+{
+    float values[VstParamIds::kNumParams];
+    for (int32_t version : {VstParamIds::kCurrentVersion, 7})
+    {
+        ASSERT_TRUE(ParamBlocks::ReadVstBlock(nullptr, 0, version, values)) << version;
+        EXPECT_EQ(values[17], ParameterDescriptors::GetDescriptor(17).mDefault) << version;
+    }
+    const uint32_t size = InternalParamIds::GetBlockSizeOfVersion(InternalParamIds::kCurrentVersion, ParamBlockKinds::kProcessed);
+    std::vector<uint8_t> processed(size);
+    ConversionHandOver handOver;
+    for (int32_t version : {InternalParamIds::kCurrentVersion, 5})
+        EXPECT_TRUE(ParamBlocks::ReadInternalBlock(nullptr, 0, version, ParamBlockKinds::kProcessed, processed.data(), handOver))
+            << version;
+}
+
 TEST_F(VstUpgradeTest, ShortBlockGetsDefaultsForWhatItLacks)
 {
     std::vector<float> block = Ramp(200); // a version-7 block cut after 200 values

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include <random>
 #include <thread>
 
@@ -160,14 +163,15 @@ TEST_F(ProcessorState, ParametersThatResetOnLoadTakeTheirResetValues)
     EXPECT_EQ(mProcessor->GetVstValue(VstParamIds::kAllNotesOff), 0.0f);
 }
 
-TEST_F(ProcessorState, RefusedChunks)
+// A refused chunk changes nothing: the whole chunk is checked before any value is applied, so
+// also a chunk whose second block is bad leaves the host values as they were.
+TEST_F(ProcessorState, RefusedChunksChangeNothing)
 {
     const std::vector<uint8_t> good = GetState();
     struct Case
     {
         const char* mName;
         std::vector<uint8_t> mBytes;
-        bool mHostValuesApplied;
     };
     std::vector<Case> cases;
     auto with = [&](auto edit) {
@@ -179,24 +183,66 @@ TEST_F(ProcessorState, RefusedChunks)
         PutFloat(b, kVstValuesAt + 4 * 17, 0.0625f);
         return b;
     };
-    cases.push_back({"host version 11", marked(with([](auto& b) { PutInt(b, 0, 11); })), false});
-    cases.push_back({"host version 0", marked(with([](auto& b) { PutInt(b, 0, 0); })), false});
-    cases.push_back({"negative size", marked(with([](auto& b) { PutInt(b, 4, -4); })), false});
-    cases.push_back({"oversized block", marked(with([](auto& b) { PutInt(b, 4, 100001); })), false});
-    cases.push_back({"size past the end", marked(with([](auto& b) { PutInt(b, 4, 50000); })), false});
-    cases.push_back({"empty", {}, false});
-    cases.push_back({"header only", std::vector<uint8_t>(good.begin(), good.begin() + 6), false});
-    cases.push_back({"processed version 8", marked(with([](auto& b) { PutInt(b, kProcessedHeaderAt, 8); })), true});
-    cases.push_back({"processed version 0", marked(with([](auto& b) { PutInt(b, kProcessedHeaderAt, 0); })), true});
-    cases.push_back({"processed cut short", marked(std::vector<uint8_t>(good.begin(), good.end() - 1)), true});
-    cases.push_back({"processed oversized", marked(with([](auto& b) { PutInt(b, kProcessedHeaderAt + 4, 100001); })), true});
+    cases.push_back({"host version 11", marked(with([](auto& b) { PutInt(b, 0, 11); }))});
+    cases.push_back({"host version 0", marked(with([](auto& b) { PutInt(b, 0, 0); }))});
+    cases.push_back({"negative size", marked(with([](auto& b) { PutInt(b, 4, -4); }))});
+    cases.push_back({"oversized block", marked(with([](auto& b) { PutInt(b, 4, 100001); }))});
+    cases.push_back({"size past the end", marked(with([](auto& b) { PutInt(b, 4, 50000); }))});
+    cases.push_back({"empty", {}});
+    cases.push_back({"header only", std::vector<uint8_t>(good.begin(), good.begin() + 6)});
+    cases.push_back({"processed version 8", marked(with([](auto& b) { PutInt(b, kProcessedHeaderAt, 8); }))});
+    cases.push_back({"processed version 0", marked(with([](auto& b) { PutInt(b, kProcessedHeaderAt, 0); }))});
+    cases.push_back({"processed cut short", marked(std::vector<uint8_t>(good.begin(), good.end() - 1))});
+    cases.push_back({"processed oversized", marked(with([](auto& b) { PutInt(b, kProcessedHeaderAt + 4, 100001); }))});
     for (const Case& c : cases)
     {
         ASSERT_EQ(SetState(good), kResultOk);
         EXPECT_EQ(SetState(c.mBytes), kResultFalse) << c.mName;
-        EXPECT_EQ(mProcessor->GetVstValue(17) == 0.0625f, c.mHostValuesApplied) << c.mName;
-        EXPECT_EQ(GetState().size(), 4464u) << c.mName;
+        EXPECT_NE(mProcessor->GetVstValue(17), 0.0625f) << c.mName;
+        EXPECT_EQ(GetState(), good) << c.mName;
     }
+}
+
+// Every truncation of a valid chunk is refused and leaves the state byte-identical.
+TEST_F(ProcessorState, EveryTruncationIsRefusedAndChangesNothing)
+{
+    std::vector<uint8_t> edited = GetState();
+    PutFloat(edited, kVstValuesAt + 4 * 17, 0.0625f);
+    PutFloat(edited, kVstValuesAt + 4 * 4, 0.75f);
+    ASSERT_EQ(SetState(edited), kResultOk);
+    const std::vector<uint8_t> before = GetState();
+    std::vector<uint8_t> other = GetState();
+    PutFloat(other, kVstValuesAt + 4 * 17, 0.5f);
+    PutFloat(other, ProcessedOffset(InternalParamIds::kMatrixSource + 1), 0.375f);
+    for (size_t length = 0; length < other.size(); ++length)
+    {
+        const std::vector<uint8_t> cut(other.begin(), other.begin() + static_cast<std::ptrdiff_t>(length));
+        ASSERT_EQ(SetState(cut), kResultFalse) << "cut at " << length;
+        ASSERT_EQ(GetState(), before) << "cut at " << length;
+    }
+}
+
+// Normalised values outside 0..1 are clamped; one that is not a number keeps the current value.
+TEST_F(ProcessorState, StoredValuesAreClampedAndNotANumberIsRefused)
+{
+    std::vector<uint8_t> chunk = GetState();
+    const float current = mProcessor->GetVstValue(4);
+    PutFloat(chunk, kVstValuesAt + 4 * 0, 2.0f);
+    PutFloat(chunk, kVstValuesAt + 4 * 17, -1e-7f);
+    PutFloat(chunk, kVstValuesAt + 4 * 4, std::numeric_limits<float>::quiet_NaN());
+    PutFloat(chunk, kVstValuesAt + 4 * 19, std::numeric_limits<float>::infinity());
+    PutFloat(chunk, ProcessedOffset(InternalParamIds::kMatrixSource + 1), 1.5f);
+    ASSERT_EQ(SetState(chunk), kResultOk);
+    EXPECT_EQ(mProcessor->GetVstValue(0), 1.0f);
+    EXPECT_EQ(mProcessor->GetVstValue(17), 0.0f);
+    EXPECT_EQ(mProcessor->GetVstValue(4), current);
+    EXPECT_EQ(mProcessor->GetVstValue(19), 1.0f);
+    int32_t size = 0;
+    const uint8_t* source = mProcessor->GetInternalValue(InternalParamIds::kMatrixSource + 1, size);
+    ASSERT_NE(source, nullptr);
+    float stored = 0.0f;
+    std::memcpy(&stored, source, 4);
+    EXPECT_EQ(stored, 1.0f);
 }
 
 TEST_F(ProcessorState, ShortBlocksOfTheCurrentVersionGetDefaults)

@@ -74,10 +74,15 @@ TEST(StateConcurrency, RestoreDuringPlaybackAndMessages)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     messages.join();
-    // Let the audio thread take the last restore.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop.store(true);
     audio.join();
+    // Host values wait while the engine holds its commands back; a few more blocks (on this
+    // thread now) take the last restore.
+    HostProcessData host(256);
+    for (int i = 0; i < 400 && processor->GetPendingVstValueCount() > 0; ++i)
+        processor->process(host.Prepare(100));
+    EXPECT_EQ(processor->GetPendingVstValueCount(), 0);
 
     EXPECT_EQ(processor->GetVstValue(17), last);
     auto* mapping = dynamic_cast<SyloProcessorParamMapping*>(processor->GetParamMapper());
