@@ -77,10 +77,11 @@ TEST(StateConcurrency, RestoreDuringPlaybackAndMessages)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop.store(true);
     audio.join();
-    // Host values wait while the engine holds its commands back; a few more blocks (on this
-    // thread now) take the last restore.
+    // A restore is mapped by the next block, and host values wait while the engine holds its
+    // commands back: a few more blocks (on this thread now) take the last restore, however late
+    // the audio thread was stopped on a loaded machine.
     HostProcessData host(256);
-    for (int i = 0; i < 400 && processor->GetPendingVstValueCount() > 0; ++i)
+    for (int i = 0; i < 400 && (i < 4 || processor->GetPendingVstValueCount() > 0); ++i)
         processor->process(host.Prepare(100));
     EXPECT_EQ(processor->GetPendingVstValueCount(), 0);
 
