@@ -8,7 +8,7 @@ PACKAGES=(
   juce-modules-source
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libfontconfig1-dev
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libasound2-dev libjack-jackd2-dev
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libasound2-dev libjack-jackd2-dev libxtst-dev
   fonts-dejavu-core fontconfig-config
   xvfb xauth
 )

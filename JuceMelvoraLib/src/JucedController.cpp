@@ -4,6 +4,7 @@
 #include "JuceMelvoraLib/src/JucedPresetManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 #include "JuceMelvoraLib/src/protection/ZlibChunkStreams.h"
+#include "JuceMelvoraLib/src/JucedToolkitAccess.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 
@@ -64,6 +65,17 @@ private:
     JucedController* mOwner;
 };
 
+// Hands feedback values that arrived off the GUI thread to their parameters, on the message thread.
+class JucedController::FeedbackDrain final : public juce::Timer
+{
+public:
+    explicit FeedbackDrain(JucedController& controller) : mController(controller) {}
+    void timerCallback() override { mController.ApplyPendingFeedback(); }
+
+private:
+    JucedController& mController;
+};
+
 JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseController(curveFactory)
 {
     if (!JucedMessageThread::IsToolkitInitialised())
@@ -83,6 +95,8 @@ JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseContr
         std::printf("%s", text.c_str());
         std::fflush(stdout);
     });
+    mFeedbackDrain = std::make_unique<FeedbackDrain>(*this);
+    mFeedbackDrain->startTimer(kFeedbackDrainMs);
     // Listed last: a construction that throws leaves no dangling entry behind.
     ActivePlugins().push_back(this);
 }
@@ -129,6 +143,12 @@ void JucedController::StopUiMessages()
 {
     if (mMailbox != nullptr)
         mMailbox->Detach();
+    if (mFeedbackDrain != nullptr)
+    {
+        // No callback is running while the message thread is held.
+        JucedToolkitAccess access;
+        mFeedbackDrain.reset();
+    }
 }
 
 Steinberg::tresult PLUGIN_API JucedController::terminate()

@@ -78,12 +78,17 @@ protected:
     virtual void OnPresetJobDone(int32_t) {}
     virtual void OnPresetJobFailed() {}
 
+    // How often the message thread hands on feedback values that arrived off the GUI thread.
+    static constexpr int kFeedbackDrainMs = 10;
+
 private:
     class UiMailbox;
+    class FeedbackDrain;
     std::shared_ptr<UiMailbox> mMailbox;
     std::unique_ptr<JucedPresetManager> mPresetManager;
     std::mutex mErrorMutex;
     std::string mLastPresetError;
     int32_t mPresetErrorCount = 0;
+    std::unique_ptr<FeedbackDrain> mFeedbackDrain;
 };
 } // namespace Sylo

@@ -38,6 +38,10 @@ SyloController::~SyloController()
     StopUiMessages(); // no posted message reaches a controller being taken apart
     if (GetActivePluginCount() == 1)
     {
+        // Instances terminated while another still lived left the look and feel to the last one.
+        ReleaseEditorView();
+        DeleteLookAndFeel();
+        ReleaseSharedResources();
         PotardMappingFactory::DeleteInstance();
         GuiMappingFactory::DeleteInstance();
     }
@@ -47,6 +51,7 @@ tresult PLUGIN_API SyloController::initialize(FUnknown* context)
 {
     if (GetActivePluginCount() == 1)
         InitializeSharedResources();
+    InstallLookAndFeel();
     const tresult result = BaseController::initialize(context);
     if (result != kResultOk)
         return result;
@@ -98,12 +103,19 @@ tresult PLUGIN_API SyloController::terminate()
         RemoveListener(InternalParamIds::kMidiAssignMode, this);
     SetNoteListeners(false);
     if (GetActivePluginCount() == 1)
+    {
+        // The editor goes first: the toolkit asserts when a look and feel in use is deleted.
+        ReleaseEditorView();
+        DeleteLookAndFeel();
         ReleaseSharedResources();
+    }
     return JucedController::terminate();
 }
 
-tresult PLUGIN_API SyloController::openAboutBox(TBool)
+tresult PLUGIN_API SyloController::openAboutBox(TBool onlyCheck)
 {
+    if (!onlyCheck)
+        ShowEditorAboutBox();
     return kResultOk;
 }
 

@@ -14,6 +14,8 @@ public:
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API terminate() SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) SMTG_OVERRIDE;
+    // The editor (SyloControllerView.cpp): a SyloView of the layout table's size.
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
 
     // Bus 0: modulation wheel, sustain, all sounds off, all notes off, channel aftertouch (128)
     // and pitch bend (129) to their parameters; every other controller below 128 to its
@@ -35,10 +37,21 @@ protected:
     // Restores the embedded default states of both halves at the end of initialize.
     // (SyloControllerStates.cpp)
     virtual void RestoreDefaultStates();
+    // The toolbar's look and feel (made by the first instance, deleted by the last), and the
+    // product look and feel as the toolkit's default (SyloControllerView.cpp).
+    void InitializeSharedResources() override;
+    void ReleaseSharedResources() override;
+    void InstallLookAndFeel();
+    void DeleteLookAndFeel();
+    // The open editor's parameter bubble (SyloControllerView.cpp).
+    void ShowTooltipText(juce::Component* component, const std::u16string& text) override;
+    void HideTooltipAt(uint32_t time) override;
     // Repaints the editor's root component when an editor is open.
-    virtual void RepaintEditor() {}
+    virtual void RepaintEditor(); // SyloControllerView.cpp
 
 private:
+    // The open editor's root component shows the about panel (SyloControllerView.cpp).
+    void ShowEditorAboutBox();
     void AddUnits();
     void SetNoteListeners(bool add);
 };

@@ -4,6 +4,8 @@
 //   SyloTestHost render <bundle> <out.wav> [--rate R] [--block N] [--seconds S] [--note NOTE:START:LEN]...
 //   SyloTestHost demo <bundle> <out.wav>
 //   SyloTestHost check <bundle> [check-name...]
+//   SyloTestHost snapshot <bundle> <out.png> [--set ID=VALUE]...   (headless picture of the editor)
+#include "EditorSnapshot.h"
 #include "TestHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -471,6 +473,8 @@ int main(int argc, char* argv[])
     }
     if (command == "list-library" || command == "export-presets" || command == "import-presets")
         return DoLibrary(bundle, command, argc, argv);
+    if (command == "snapshot")
+        return DoSnapshot(argc, argv);
     if (command == "check")
     {
         juce::StringArray only;

@@ -55,8 +55,16 @@ ParamValue InitialValue(const ParamDescriptor& d)
 }
 } // namespace
 
-BaseController::BaseController(PotardMappingFactory* curveFactory) : mGuiThread(std::this_thread::get_id())
+BaseController::BaseController(PotardMappingFactory* curveFactory)
+    : mPendingFeedbackBits(new std::atomic<uint32_t>[InternalParamIds::kNumInternalParams]),
+      mPendingFeedbackFlags(new std::atomic<bool>[InternalParamIds::kNumInternalParams]),
+      mGuiThread(std::this_thread::get_id())
 {
+    for (uint32_t i = 0; i < InternalParamIds::kNumInternalParams; ++i)
+    {
+        mPendingFeedbackBits[i].store(0, std::memory_order_relaxed);
+        mPendingFeedbackFlags[i].store(false, std::memory_order_relaxed);
+    }
     if (curveFactory == nullptr)
         curveFactory = PotardMappingFactory::GetOrCreateInstance();
     for (int32_t i = 0; i < kNumGenericCurves; ++i)
@@ -259,7 +267,34 @@ void BaseController::SetInternalParamFromProcessor(const void* bytes, uint32_t s
         return;
     float value = 0.0f;
     std::memcpy(&value, bytes, sizeof(value));
+    if (!IsGuiThread())
+    {
+        // Listeners and widgets are only ever run on the GUI thread: keep the latest value.
+        const uint32_t index = InternalParamIds::IndexOf(id);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        mPendingFeedbackBits[index].store(bits, std::memory_order_relaxed);
+        mPendingFeedbackFlags[index].store(true, std::memory_order_release);
+        mAnyFeedbackPending.store(true, std::memory_order_release);
+        return;
+    }
     param->SetValue(ParamValue(value), ChangeSources::kController);
+}
+
+void BaseController::ApplyPendingFeedback()
+{
+    if (!mAnyFeedbackPending.exchange(false, std::memory_order_acq_rel))
+        return;
+    for (uint32_t index = 0; index < InternalParamIds::kNumInternalParams; ++index)
+    {
+        if (!mPendingFeedbackFlags[index].exchange(false, std::memory_order_acq_rel))
+            continue;
+        const uint32_t bits = mPendingFeedbackBits[index].load(std::memory_order_relaxed);
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof(value));
+        if (InternalParam* param = GetInternalParam(InternalParamIds::kFirstInternalParamId | index))
+            param->SetValue(ParamValue(value), ChangeSources::kController);
+    }
 }
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)

@@ -117,6 +117,12 @@ public:
 
     bool IsBackPressureSet() const { return mBackPressure.load(); }
 
+    // Feedback values that arrived off the GUI thread (the audio thread when processor and
+    // controller are connected directly) wait here, the latest per id, stored without lock or
+    // allocation; the GUI thread hands them to their parameter objects and listeners.
+    void ApplyPendingFeedback();
+    bool HasPendingFeedback() const { return mAnyFeedbackPending.load(std::memory_order_acquire); }
+
     OBJ_METHODS(BaseController, EditControllerEx1)
     DEFINE_INTERFACES
         DEF_INTERFACE(Steinberg::Vst::IMidiMapping)
@@ -156,6 +162,9 @@ private:
     std::array<std::unique_ptr<PotardMapping>, kNumGenericCurves + kNumProductCurves> mCurves;
     std::array<std::unique_ptr<InternalParam>, InternalParamIds::kNumInternalParams> mInternalParams;
     std::atomic<bool> mBackPressure{false};
+    std::unique_ptr<std::atomic<uint32_t>[]> mPendingFeedbackBits;  // one per internal index
+    std::unique_ptr<std::atomic<bool>[]> mPendingFeedbackFlags;
+    std::atomic<bool> mAnyFeedbackPending{false};
     bool mInitialized = false;
     std::thread::id mGuiThread;
 };

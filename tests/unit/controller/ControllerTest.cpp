@@ -323,6 +323,9 @@ TEST_F(ControllerTest, NoteStatusesFromTheProcessorDriveTheProgramTriggerWithout
         mController->SetInternalParamFromProcessor(&on, 4, InternalParamIds::kFirstNoteStatus + 64);
     });
     feedback.join();
+    // Values from another thread reach the parameters on the message thread.
+    for (int i = 0; i < 200 && FloatOf(InternalParamIds::kProgramTrigger) != 1.0f; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(FloatOf(InternalParamIds::kProgramTrigger), 1.0f);
     mController->SetInternalParamFromProcessor(&off, 4, InternalParamIds::kFirstNoteStatus + 60);
     EXPECT_EQ(FloatOf(InternalParamIds::kProgramTrigger), 1.0f);

@@ -1,0 +1,90 @@
+#pragma once
+// The product's editor view: the toolbar, a scrolling viewport around the root component and a
+// resize handle. It follows the top panel's open state and asks the host to resize its window when
+// the root component changes height.
+#include "JuceMelvoraLib/src/JucedBaseView.h"
+#include "WrapperLib/src/VST3/ParameterListener.h"
+#include "src/StaticLib/View/ISyloViewTestAccess.h"
+#include "src/StaticLib/View/SyloViewComponent.h"
+
+#include <memory>
+#include <optional>
+
+namespace Sylo
+{
+class MelvoraParamTooltip;
+class SyloToolbar;
+class SyloView;
+
+// The corner handle that changes the view's height within the range of the top panel's height.
+class ViewResizer : public juce::Component
+{
+public:
+    static constexpr int kMinHeight = 676;
+    static constexpr int kMaxHeight = 927;
+
+    explicit ViewResizer(SyloView& view);
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    // The mouse at a point of the handle (its own coordinates): press, then drag.
+    void BeginDrag(juce::Point<int> point);
+    void DragTo(juce::Point<int> point);
+
+private:
+    SyloView& mView;
+    juce::Point<int> mLast;
+};
+
+class SyloView : public JucedBaseView,
+                 public ParameterListener,
+                 public SyloViewCompListener,
+                 public ISyloViewTestAccess
+{
+public:
+    SyloView(JucedController* controller, Steinberg::ViewRect* rect);
+    ~SyloView() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void OnParamChanged(ParamId id, const ParamValue& value, uint32_t source) override;
+    void OnViewComponentResized() override;
+
+    // Asks the host frame for the rectangle and takes it; nothing without a frame.
+    void RequestSize(const Steinberg::ViewRect& rect);
+
+    SyloViewComponent* GetRoot() const { return mRoot.get(); }
+    juce::Viewport* GetViewport() const { return mViewport.get(); }
+    SyloToolbar* GetToolbar() const { return mToolbar.get(); }
+    ViewResizer* GetResizer() const { return mResizer.get(); }
+    MelvoraParamTooltip* GetTooltip() const;
+
+    // The main display's work-area height, or none when no display is known; tests inject one.
+    std::optional<int> GetWorkAreaHeight() const;
+    void SetWorkAreaHeightForTest(std::optional<int> height) { mWorkAreaOverride = height; mHasOverride = true; }
+
+    // ISyloViewTestAccess
+    Steinberg::tresult PLUGIN_API SetInternalFloat(Steinberg::uint32 id, float value) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API FinishMovements() SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API RefreshAsAttached() SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API Render(Steinberg::uint32* pixels, Steinberg::int32 width,
+                                         Steinberg::int32 height) SMTG_OVERRIDE;
+
+    OBJ_METHODS(SyloView, JucedBaseView)
+    DEFINE_INTERFACES
+        DEF_INTERFACE(ISyloViewTestAccess)
+    END_DEFINE_INTERFACES(JucedBaseView)
+    REFCOUNT_METHODS(JucedBaseView)
+
+private:
+    void ApplyTopPanelOpen(float value);
+
+    ParamManagerInterface* mHost;
+    std::unique_ptr<juce::Viewport> mViewport;
+    std::unique_ptr<SyloViewComponent> mRoot;
+    std::unique_ptr<SyloToolbar> mToolbar;
+    std::unique_ptr<ViewResizer> mResizer;
+    std::optional<int> mWorkAreaOverride;
+    bool mHasOverride = false;
+};
+} // namespace Sylo

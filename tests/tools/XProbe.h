@@ -1,0 +1,24 @@
+#pragma once
+// The test host's own look at the X server, apart from the toolkit: an error handler that counts
+// every X error of the process, the window-manager atoms a bare X server lacks, and window grabs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Sylo::TestHost::XProbe
+{
+// Opens the probe's own connection to $DISPLAY; false when there is no X server.
+bool Open();
+void Close();
+// Counts (and prints) every X error of the process from now on.
+void InstallErrorHandler();
+int ErrorCount();
+// Creates the window-manager atoms that the toolkit only looks up (a bare X server has no
+// window manager to create them), so that its property changes do not fail with BadAtom.
+void CreateWindowManagerAtoms();
+// Reads width x height pixels of a window (with its child windows) as 0xAARRGGBB, alpha 255.
+bool Grab(uintptr_t window, int width, int height, std::vector<uint32_t>& pixels, std::string& error);
+void Sync();
+// A left click at a point of the screen through the XTest extension; false without it.
+bool Click(int x, int y);
+} // namespace Sylo::TestHost::XProbe

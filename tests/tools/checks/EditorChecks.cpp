@@ -1,0 +1,267 @@
+// The editor in a real X11 window: JUCE's VST3 hosting opens it (its frame has a run loop), the
+// picture on screen is compared with the headless snapshot, and opening and closing editors and
+// instances in any order must leave no X error, crash or assertion report. Needs an X server
+// (run under xvfb-run); without one it reports that it was skipped.
+#include "../EditorSnapshot.h"
+#include "../TestHost.h"
+#include "../XProbe.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace Sylo::TestHost
+{
+namespace
+{
+// A top-level window holding a plug-in editor, as a host's plug-in window does: it follows the
+// editor's size when the plug-in asks for another one.
+struct EditorWindow : private juce::ComponentListener
+{
+    explicit EditorWindow(juce::AudioPluginInstance& instance) : mEditor(instance.createEditor())
+    {
+        if (mEditor == nullptr)
+            return;
+        mEditor->addComponentListener(this);
+        mHolder.setOpaque(true);
+        mHolder.addAndMakeVisible(*mEditor);
+        mHolder.setBounds(0, 0, mEditor->getWidth(), mEditor->getHeight());
+        mHolder.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        mHolder.setVisible(true);
+    }
+    ~EditorWindow() override
+    {
+        if (mEditor != nullptr)
+            mEditor->removeComponentListener(this);
+        mHolder.removeAllChildren();
+        mEditor.reset();
+        mHolder.removeFromDesktop();
+    }
+    uintptr_t NativeWindow() const
+    {
+        auto* peer = mHolder.getPeer();
+        return peer != nullptr ? reinterpret_cast<uintptr_t>(peer->getNativeHandle()) : 0;
+    }
+
+    void componentMovedOrResized(juce::Component& c, bool, bool wasResized) override
+    {
+        if (wasResized)
+            mHolder.setSize(c.getWidth(), c.getHeight());
+    }
+
+    juce::Component mHolder;
+    std::unique_ptr<juce::AudioProcessorEditor> mEditor;
+};
+
+void Pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    XProbe::Sync();
+}
+
+// The window as grabbed, for a person to look at.
+void SaveGrab(const std::vector<uint32_t>& screen, int width, int height, const juce::File& file)
+{
+    juce::Image image(juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt(x, y, juce::Colour(screen[static_cast<size_t>(y * width + x)]));
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    if (stream.openedOk())
+        juce::PNGImageFormat().writeImageToStream(image, stream);
+}
+
+// Pumps until the editor has the height, at most the given time; returns the milliseconds taken or -1.
+int WaitForHeight(EditorWindow& window, int height, int maxMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32>(maxMs))
+    {
+        if (window.mEditor->getHeight() == height)
+            return static_cast<int>(juce::Time::getMillisecondCounter() - start);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    return window.mEditor->getHeight() == height ? maxMs : -1;
+}
+
+// Clicks on the front's dark rim open and close the top panel (the window grows to 947 and back to
+// 696), and a click on the badge shows the about box.
+void ClickCheck(CheckContext& c, EditorWindow& window, const juce::Image& reference)
+{
+    // The rim: the main panel's rows 0..24 lie at view y 35..59, under the toolbar down to 44.
+    if (!XProbe::Click(450, 50))
+    {
+        c.Fail("no XTest extension");
+        return;
+    }
+    const int grown = WaitForHeight(window, 947, 1500);
+    c.Expect(grown >= 0, "a click on the rim did not grow the window to 947 within 1.5 s (height "
+                             + juce::String(window.mEditor->getHeight()) + ")");
+    Pump(900); // the movement ends
+    // Open, the main panel sits 251 lower: its rim is at view y 286..310.
+    XProbe::Click(450, 295);
+    const int shrunk = WaitForHeight(window, 696, 1500);
+    c.Expect(shrunk >= 0, "a second click did not shrink the window to 696 within 1.5 s (height "
+                              + juce::String(window.mEditor->getHeight()) + ")");
+    std::cout << "  rim clicks: grew in " << grown << " ms, shrank in " << shrunk << " ms" << std::endl;
+    Pump(200);
+
+    // The badge (front x 820..856, y 437..470) opens the about box, centred at (175, 198) in the front.
+    XProbe::Click(838, 35 + 453);
+    Pump(300);
+    std::vector<uint32_t> screen;
+    std::string grabError;
+    if (!XProbe::Grab(window.NativeWindow(), 919, 696, screen, grabError))
+    {
+        c.Fail(grabError);
+        return;
+    }
+    SaveGrab(screen, 919, 696, juce::File(c.mBundle).getParentDirectory().getChildFile("editor-xvfb-about.png"));
+    int changed = 0, light = 0;
+    for (int y = 35 + 198 + 210; y < 35 + 198 + 250; ++y)
+        for (int x = 175 + 20; x < 175 + 320; ++x)
+        {
+            const uint32_t p = screen[static_cast<size_t>(y * 919 + x)];
+            changed += juce::Colour(p) != reference.getPixelAt(x, y);
+            light += juce::Colour(p).getPerceivedBrightness() > 0.8f;
+        }
+    c.Expect(changed > 5000 && light > 5000, "the about box is not shown after a click on the badge");
+    XProbe::Click(450, 300);
+    Pump(200);
+}
+
+bool ReferencePicture(const juce::String& bundle, juce::Image& out, juce::String& error)
+{
+    // In a child process: the headless snapshot needs a process without a display.
+    const juce::File png = juce::File::createTempFile(".png");
+    juce::ChildProcess child;
+    const juce::StringArray args{juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+                                 "snapshot", bundle, png.getFullPathName()};
+    if (!child.start(args) || !child.waitForProcessToFinish(60000) || child.getExitCode() != 0)
+    {
+        error = "snapshot failed: " + child.readAllProcessOutput();
+        return false;
+    }
+    out = juce::ImageFileFormat::loadFrom(png);
+    png.deleteFile();
+    return out.isValid();
+}
+
+// Same software renderer on both sides: equal within a small tolerance.
+void Compare(CheckContext& c, const juce::Image& reference, const std::vector<uint32_t>& screen, int width,
+             int height, int cycle)
+{
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const juce::Colour a = reference.getPixelAt(x, y);
+            const uint32_t b = screen[static_cast<size_t>(y * width + x)];
+            const int dr = std::abs(static_cast<int>(a.getRed()) - static_cast<int>((b >> 16) & 0xff));
+            const int dg = std::abs(static_cast<int>(a.getGreen()) - static_cast<int>((b >> 8) & 0xff));
+            const int db = std::abs(static_cast<int>(a.getBlue()) - static_cast<int>(b & 0xff));
+            if (std::max({dr, dg, db}) > 12)
+                ++differing;
+        }
+    std::cout << "  cycle " << cycle << ": " << differing << " of " << width * height
+              << " pixels differ from the snapshot" << std::endl;
+    c.Expect(differing <= width * height / 200, "cycle " + juce::String(cycle) + ": the window differs from the snapshot in "
+                                                    + juce::String(differing) + " pixels");
+}
+
+void EditorCheck(CheckContext& c)
+{
+    if (std::getenv("DISPLAY") == nullptr || !XProbe::Open())
+    {
+        std::cout << "  skipped: no X display (run under xvfb-run)" << std::endl;
+        return;
+    }
+    XProbe::CreateWindowManagerAtoms();
+    XProbe::InstallErrorHandler();
+
+    juce::Image reference;
+    juce::String error;
+    if (!ReferencePicture(c.mBundle, reference, error))
+    {
+        c.Fail(error);
+        return;
+    }
+    c.Expect(reference.getWidth() == 919 && reference.getHeight() == 696, "snapshot size");
+
+    for (int cycle = 1; cycle <= 3; ++cycle)
+    {
+        Loaded loaded;
+        if (!Load(c.mBundle, 48000.0, 512, loaded, error))
+        {
+            c.Fail(error);
+            return;
+        }
+        {
+            EditorWindow window(*loaded.mInstance);
+            if (window.mEditor == nullptr)
+            {
+                c.Fail("no editor");
+                return;
+            }
+            Pump(1000);
+            const int w = window.mEditor->getWidth();
+            const int h = window.mEditor->getHeight();
+            c.Expect(w == 919 && h == 696, "editor size " + juce::String(w) + "x" + juce::String(h));
+            std::vector<uint32_t> screen;
+            std::string grabError;
+            if (!XProbe::Grab(window.NativeWindow(), reference.getWidth(), reference.getHeight(), screen, grabError))
+                c.Fail(grabError);
+            else
+            {
+                Compare(c, reference, screen, reference.getWidth(), reference.getHeight(), cycle);
+                if (cycle == 1)
+                    SaveGrab(screen, reference.getWidth(), reference.getHeight(),
+                             juce::File(c.mBundle).getParentDirectory().getChildFile("editor-xvfb.png"));
+            }
+            if (cycle == 1)
+                ClickCheck(c, window, reference);
+        }
+        Pump(100);
+        loaded.mInstance->releaseResources();
+        loaded.mInstance.reset();
+        Pump(100);
+    }
+
+    // Two instances with their editors open, closed in either order.
+    for (int order = 0; order < 2; ++order)
+    {
+        Loaded a, b;
+        if (!Load(c.mBundle, 48000.0, 512, a, error) || !Load(c.mBundle, 48000.0, 512, b, error))
+        {
+            c.Fail(error);
+            return;
+        }
+        auto wa = std::make_unique<EditorWindow>(*a.mInstance);
+        auto wb = std::make_unique<EditorWindow>(*b.mInstance);
+        Pump(300);
+        if (order == 0)
+        {
+            wa.reset();
+            Pump(100);
+            wb.reset();
+        }
+        else
+        {
+            wb.reset();
+            Pump(100);
+            wa.reset();
+        }
+        Pump(100);
+        a.mInstance.reset();
+        b.mInstance.reset();
+        Pump(100);
+    }
+    c.Expect(XProbe::ErrorCount() == 0, juce::String(XProbe::ErrorCount()) + " X errors");
+    std::cout << "  editor: 3 cycles compared, 2 instance orders, " << XProbe::ErrorCount() << " X errors" << std::endl;
+}
+
+const bool sRegistered = RegisterCheck("editor", 900, &EditorCheck);
+} // namespace
+} // namespace Sylo::TestHost
