@@ -69,6 +69,14 @@ int Vst3Host::Init(const juce::String& commandLine)
 int Vst3Host::Open(const std::string& modulePath)
 {
     OpenSettings();
+    // Without an X server no window can be made (the toolkit would fail on the first window):
+    // the program says so and ends before it loads anything.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::printf("No display: the program needs an X server to show its window.\n");
+        std::fflush(stdout);
+        return -1;
+    }
     if (LoadPlugin(modulePath) != 0)
         return -1;
     juce::LookAndFeel::setDefaultLookAndFeel(SyloLookAndFeel::GetInstance());
