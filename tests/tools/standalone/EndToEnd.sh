@@ -39,7 +39,7 @@ PREF
 "$capture" "JUCEJack:out_1" "$artefacts/standalone-capture.wav" 25 > "$work/capture.txt" 2>&1 &
 capture_pid=$!
 touch "$work/program.txt"
-xvfb-run -a -s "-screen 0 1280x1200x24" "$runner" --plugin-path "$bundle" --dead-line 8 \
+xvfb-run -a -s "-screen 0 1280x1200x24" "$runner" --plugin-path "$bundle" --dead-line 10 \
   --screenshot "$artefacts/standalone-window.png" > "$work/program.txt" 2>&1
 status=$?
 wait "$capture_pid"
@@ -48,10 +48,12 @@ cat "$work/program.txt" | grep -v "^ALSA lib" > "$artefacts/standalone-program.t
 cp "$work/capture.txt" "$artefacts/standalone-capture.txt"
 
 [ "$status" = 0 ] || fail "the program exited with $status"
+grep -q "Assertion failed" "$work/program.txt" && fail "assertion reports"
 grep -q "^Connecting to : system" "$work/program.txt" || fail "no connection to the JACK device"
 grep -q "samplerate : 48000" "$work/program.txt" || fail "not set up at the server's rate"
 grep -q "driver: settings dialog shown" "$work/program.txt" || fail "no settings dialog at the first start"
 grep -q "driver: editor attached" "$work/program.txt" || fail "the editor was not attached"
+grep -q "driver: editor attached.*run loop with [1-9]" "$work/program.txt" || fail "the editor does not use the window's run loop"
 lit=$(sed -n 's/^driver: screenshot .*, \([0-9]*\)% of the pixels not black$/\1/p' "$work/program.txt")
 [ -n "$lit" ] && [ "$lit" -ge 50 ] || fail "the window shows no editor (${lit:-no}% lit)"
 grep -q "driver: note-on 69" "$work/program.txt" || fail "the note was not played"

@@ -44,7 +44,8 @@ public:
         if (mEditorTick == 0)
         {
             mEditorTick = mTicks;
-            std::printf("driver: editor attached, window %dx%d\n", window->getWidth(), window->getHeight());
+            std::printf("driver: editor attached, window %dx%d, run loop with %d descriptors\n", window->getWidth(),
+                        window->getHeight(), plugin->GetRunLoop().GetDescriptorCount());
         }
         // A second for the editor to paint, then the picture and the note.
         if (mTicks == mEditorTick + 10)
