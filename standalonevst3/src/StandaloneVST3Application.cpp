@@ -4,10 +4,57 @@
 
 #include "src/StaticLib/View/SyloLookAndFeel.h"
 
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Sylo
 {
 namespace
 {
+// Ctrl+C in a terminal or a termination request quits like the close button, so the last state
+// and the settings are saved: the handler only writes a byte into a pipe that the message loop
+// watches.
+int sQuitPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(sQuitPipe[1], &byte, 1);
+}
+
+void WatchTerminationSignals()
+{
+    if (sQuitPipe[0] >= 0 || ::pipe2(sQuitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    juce::LinuxEventLoop::registerFdCallback(sQuitPipe[0], [](int fd) {
+        char bytes[16];
+        while (::read(fd, bytes, sizeof(bytes)) > 0)
+        {
+        }
+        if (auto* application = juce::JUCEApplication::getInstance())
+            application->systemRequestedQuit();
+    });
+    struct sigaction action{};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void StopWatchingTerminationSignals()
+{
+    if (sQuitPipe[0] < 0)
+        return;
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    juce::LinuxEventLoop::unregisterFdCallback(sQuitPipe[0]);
+    ::close(sQuitPipe[0]);
+    ::close(sQuitPipe[1]);
+    sQuitPipe[0] = sQuitPipe[1] = -1;
+}
+
 juce::String YesNo(bool value)
 {
     return value ? "yes" : "no";
@@ -50,6 +97,7 @@ juce::String StandaloneVST3Application::SystemReport()
 void StandaloneVST3Application::initialise(const juce::String& commandLine)
 {
     juce::Logger::outputDebugString(SystemReport() + "\n");
+    WatchTerminationSignals();
     mHost = new Vst3Host();
     PrepareHost(*mHost);
     if (mHost->Init(commandLine) != 0)
@@ -71,6 +119,7 @@ void StandaloneVST3Application::shutdown()
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     if (SyloLookAndFeel::HasInstance())
         SyloLookAndFeel::DeleteInstance();
+    StopWatchingTerminationSignals();
 }
 
 const juce::String StandaloneVST3Application::getApplicationName()

@@ -27,6 +27,20 @@ for f in p c; do
 done
 test ! -e "$folder/Vantorin Qorm V_Last.statep.tmp"
 
+# A termination request (Ctrl+C, SIGTERM) quits like the close button: the last state is written.
+rm -f "$folder/Vantorin Qorm V_Last.state"?
+xrun sh -c '"$1" --plugin-path "$2" --dead-line 60 > "$3/out.txt" & echo $! > "$3/pid"; wait $!' \
+  sh "$program" "$bundle" "$XDG_DATA_HOME" &
+runner=$!
+for _ in $(seq 100); do grep -q "charg" "$XDG_DATA_HOME/out.txt" 2> /dev/null && break; sleep 0.1; done
+sleep 0.5
+kill -TERM "$(cat "$XDG_DATA_HOME/pid")"
+wait "$runner" || { echo "a termination request did not quit cleanly"; exit 1; }
+for f in p c; do
+  test -s "$folder/Vantorin Qorm V_Last.state$f" || { echo "no state file $f after a termination request"; exit 1; }
+done
+cp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/first.p"
+
 # A module that cannot be loaded: the message, a failure exit, and the files untouched.
 if xrun "$program" --plugin-path "$XDG_DATA_HOME/none.vst3" --dead-line 0 > "$XDG_DATA_HOME/out.txt"; then
   echo "a missing module did not fail"; exit 1
