@@ -28,11 +28,15 @@ done
 test ! -e "$folder/Vantorin Qorm V_Last.statep.tmp"
 
 # A termination request (Ctrl+C, SIGTERM) quits like the close button: the last state is written.
-rm -f "$folder/Vantorin Qorm V_Last.state"?
+rm -f "$folder/Vantorin Qorm V_Last.state"? "$XDG_DATA_HOME/out.txt" "$XDG_DATA_HOME/pid"
 xrun sh -c '"$1" --plugin-path "$2" --dead-line 60 > "$3/out.txt" & echo $! > "$3/pid"; wait $!' \
   sh "$program" "$bundle" "$XDG_DATA_HOME" &
 runner=$!
-for _ in $(seq 100); do grep -q "charg" "$XDG_DATA_HOME/out.txt" 2> /dev/null && break; sleep 0.1; done
+for _ in $(seq 300); do
+  test -s "$XDG_DATA_HOME/pid" && grep -q "charg" "$XDG_DATA_HOME/out.txt" 2> /dev/null && break
+  sleep 0.1
+done
+test -s "$XDG_DATA_HOME/pid" || { echo "the program did not start"; exit 1; }
 sleep 0.5
 kill -TERM "$(cat "$XDG_DATA_HOME/pid")"
 wait "$runner" || { echo "a termination request did not quit cleanly"; exit 1; }
