@@ -11,6 +11,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libasound2-dev libjack-jackd2-dev libxtst-dev
   fonts-dejavu-core fontconfig-config
   xvfb xauth
+  jackd2
 )
 # Optional: a real VST 2.4 host's plug-in scanner (Ardour's) for the check of the VST 2.4 build;
 # that check is skipped where the scanner is missing.

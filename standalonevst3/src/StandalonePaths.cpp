@@ -1,5 +1,7 @@
 #include "standalonevst3/src/StandalonePaths.h"
 
+#include "JuceMelvoraLib/src/JucedFileManager.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,26 +15,36 @@ namespace Sylo
 {
 namespace
 {
-constexpr const char* kProductName = "Vantorin Qorm V";
+constexpr const char* kProductName = JucedFileManager::kProductFolderName;
 
 std::string HomeFolder()
 {
     const char* home = std::getenv("HOME");
     return home != nullptr ? home : "";
 }
+
+std::string ToUtf8(const PathString& path)
+{
+    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(path.GetBuffer())),
+                        static_cast<size_t>(path.GetLength()))
+        .toStdString();
+}
 } // namespace
 
+// The plug-in's own folders, as its file manager finds them.
 std::string StandalonePaths::ProductDataFolder()
 {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    std::string base = dataHome != nullptr && dataHome[0] == '/' ? dataHome : HomeFolder() + "/.local/share";
-    return base + "/Melvora/" + kProductName;
+    PathString folder;
+    JucedFileManager().GetSpecialFolderPath(kProductFolder, folder);
+    return ToUtf8(folder);
 }
 
 StandalonePaths::LastStatePaths StandalonePaths::GetLastStatePaths()
 {
-    const std::string stem = ProductDataFolder() + "/" + kProductName + "_Last.state";
-    return {stem + "c", stem + "p"};
+    PathString controller;
+    PathString processor;
+    JucedFileManager().GetLastStatePaths(controller, processor);
+    return {ToUtf8(controller), ToUtf8(processor)};
 }
 
 std::string StandalonePaths::SettingsFilePath()

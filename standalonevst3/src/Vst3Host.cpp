@@ -4,6 +4,7 @@
 #include "standalonevst3/src/Vst3HostMessages.h"
 
 #include "SharedSources/SyloAssert.h"
+#include "src/StaticLib/View/SyloLookAndFeel.h"
 
 #include "pluginterfaces/vst/ivstmessage.h"
 
@@ -53,11 +54,60 @@ Vst3Host::Vst3Host() = default;
 
 Vst3Host::~Vst3Host()
 {
+    stopTimer(kDeadLineTimer);
     UnloadAll();
+}
+
+int Vst3Host::Init(const juce::String& commandLine)
+{
+    const CommandLineOptions options = ParseCommandLine(commandLine, StandalonePaths::DefaultModulePath());
+    if (options.mDeadLineMs >= 0)
+        startTimer(kDeadLineTimer, std::max(options.mDeadLineMs, 1));
+    return Open(options.mModulePath);
+}
+
+int Vst3Host::Open(const std::string& modulePath)
+{
+    OpenSettings();
+    // Without an X server no window can be made (the toolkit would fail on the first window):
+    // the program says so and ends before it loads anything.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::printf("No display: the program needs an X server to show its window.\n");
+        std::fflush(stdout);
+        return -1;
+    }
+    if (LoadPlugin(modulePath) != 0)
+        return -1;
+    juce::LookAndFeel::setDefaultLookAndFeel(SyloLookAndFeel::GetInstance());
+    mWindow = std::make_unique<HostWindow>(kWindowTitle, mSettings.get());
+    const bool deviceOpen = StartDevices(mPrepareDevices);
+    if (!deviceOpen)
+        std::printf("No audio device could be opened: the instrument stays silent.\n");
+    std::fflush(stdout);
+    mWindow->SetIOManager(mIOManager.get());
+    if (!deviceOpen || mIOManager == nullptr || !mIOManager->IsMidiInputEnabled())
+        mWindow->ShowAudioMidiSettings();
+    // A quit asked for while the dialog was shown (the deadline, the window's close button):
+    // the editor is still attached, and the host is torn down as usual.
+    mPlugin->AttachView(mWindow.get());
+    return 0;
+}
+
+void Vst3Host::timerCallback(int timerID)
+{
+    stopTimer(timerID);
+    if (timerID == kDeadLineTimer)
+        if (auto* application = juce::JUCEApplication::getInstance())
+            application->systemRequestedQuit();
 }
 
 void Vst3Host::UnloadAll()
 {
+    // The editor lives in the window's X11 window: it is removed while that window exists.
+    if (mPlugin != nullptr)
+        mPlugin->DetachView();
+    mWindow.reset();
     mIOManager.reset();
     mSettings.reset();
     mPlugin.reset();

@@ -1,7 +1,9 @@
 #pragma once
 // The standalone program's host object: the plug-in's host context (IHostApplication), which
-// makes the message objects for it, and the owner of the loaded module and the hosted instance.
+// makes the message objects for it, and the owner of the settings, the devices, the loaded
+// module, the hosted instance and the main window. Message thread only.
 #include "standalonevst3/src/HostIOManager.h"
+#include "standalonevst3/src/HostWindow.h"
 #include "standalonevst3/src/Vst3Plugin.h"
 #include "standalonevst3/src/Vst3PluginLoader.h"
 
@@ -14,7 +16,7 @@
 
 namespace Sylo
 {
-class Vst3Host : public Steinberg::Vst::IHostApplication
+class Vst3Host : public juce::MultiTimer, public Steinberg::Vst::IHostApplication
 {
 public:
     // What the command line asks for.
@@ -30,12 +32,24 @@ public:
     // are ignored.
     static CommandLineOptions ParseCommandLine(const juce::String& commandLine, const std::string& defaultModulePath);
 
+    static constexpr const char* kWindowTitle = "Vantorin Qorm V";
+    static constexpr int kDeadLineTimer = 0;
+
     Vst3Host();
-    // Deletes the device manager owner (the audio thread lets go of the plug-in), the settings
-    // file (pending changes are written), the plug-in object (which saves the last state and
-    // releases the instances), then the module (which releases the factory and unloads the
-    // library).
-    virtual ~Vst3Host();
+    // Removes the editor from the window, deletes the window, the device manager owner (the audio
+    // thread lets go of the plug-in), the settings file (pending changes are written), the
+    // plug-in object (which saves the last state and releases the instances), then the module
+    // (which releases the factory and unloads the library).
+    ~Vst3Host() override;
+
+    // The command line: "--dead-line" starts timer 0, then the module is opened. 0 or -1.
+    int Init(const juce::String& commandLine);
+    // Settings file, plug-in, the look and feel, the window, the devices (the settings dialog
+    // when no device opened or no MIDI input is enabled), then the editor in the window. 0, or
+    // -1 when the plug-in cannot be loaded (no window is made).
+    int Open(const std::string& modulePath);
+    // Timer 0 ("--dead-line") asks the application to quit.
+    void timerCallback(int timerID) override;
     Vst3Host(const Vst3Host&) = delete;
     Vst3Host& operator=(const Vst3Host&) = delete;
 
@@ -65,6 +79,10 @@ public:
 
     Vst3Plugin* GetPlugin() const { return mPlugin.get(); }
     HostIOManager* GetIOManager() const { return mIOManager.get(); }
+    HostWindow* GetWindow() const { return mWindow.get(); }
+    juce::PropertiesFile* GetSettings() const { return mSettings.get(); }
+    // Test programs add their device types here before the devices open (Open).
+    void SetDevicePreparation(std::function<void(HostIOManager&)> prepare) { mPrepareDevices = std::move(prepare); }
     Vst3PluginModule* GetModule() const { return mModule.get(); }
 
 private:
@@ -74,6 +92,8 @@ private:
     std::unique_ptr<juce::PropertiesFile> mSettings;
     std::unique_ptr<HostIOManager> mIOManager;
     std::unique_ptr<Vst3PluginModule> mModule;
+    std::unique_ptr<HostWindow> mWindow;
     std::unique_ptr<Vst3Plugin> mPlugin;
+    std::function<void(HostIOManager&)> mPrepareDevices;
 };
 } // namespace Sylo

@@ -79,12 +79,7 @@ Vst3Plugin::~Vst3Plugin()
     mCommunicationThread->Stop();
     if (mSaveStateAtEnd)
         SaveLastState();
-    if (mView != nullptr)
-    {
-        SYLO_ASSERT(Steinberg::kResultOk == mView->removed());
-        mView->release();
-        mView = nullptr;
-    }
+    DetachView();
     mHandler->SetController(nullptr);
     if (mLoader != nullptr)
         mLoader->ReleaseInstances();
@@ -107,6 +102,8 @@ tresult PLUGIN_API Vst3Plugin::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<IPlugFrame*>(this);
         return kResultOk;
     }
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
+        return mRunLoop.queryInterface(iid, obj);
     *obj = nullptr;
     return kNoInterface;
 }
@@ -199,10 +196,25 @@ void Vst3Plugin::AttachView(Vst3ViewWindow* window)
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top + window->GetExtraHeight();
     window->SetWindowSize(width, height, true);
-    mView->attached(window->GetNativeEditorParent(), kPlatformTypeX11EmbedWindowID);
+    // The frame comes first: the editor asks it for the run loop when it is attached.
     mView->setFrame(this);
+    if (mView->attached(window->GetNativeEditorParent(), kPlatformTypeX11EmbedWindowID) != kResultOk)
+        ReportAssertion("mView->attached(...) == kResultOk", __FILE__, __LINE__);
     window->ShowWindow();
     window->SetPlugin(this);
+}
+
+void Vst3Plugin::DetachView()
+{
+    if (mView == nullptr)
+        return;
+    SYLO_ASSERT(Steinberg::kResultOk == mView->removed());
+    mView->setFrame(nullptr);
+    mView->release();
+    mView = nullptr;
+    if (mWindow != nullptr)
+        mWindow->SetPlugin(nullptr);
+    mWindow = nullptr;
 }
 
 tresult PLUGIN_API Vst3Plugin::resizeView(IPlugView* view, ViewRect* newSize)

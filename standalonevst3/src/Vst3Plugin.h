@@ -2,6 +2,7 @@
 // The one instance of the instrument that the standalone program hosts: its two halves, the
 // component handler, the delivery thread with the two message proxies, the last-state files and
 // the editor's frame.
+#include "standalonevst3/src/HostRunLoop.h"
 #include "standalonevst3/src/Vst3ConnectionPointProxy.h"
 #include "standalonevst3/src/Vst3PluginHandler.h"
 #include "standalonevst3/src/Vst3PluginLoader.h"
@@ -54,8 +55,13 @@ public:
     // connections were made.
     bool initController();
 
-    // Creates the editor and embeds it into the window.
+    // Creates the editor and embeds it into the window; the editor is driven by the window's
+    // message thread through the frame's run loop.
     void AttachView(Vst3ViewWindow* window);
+    // Tells the editor it is removed and releases it; the window must still exist (its X11
+    // window is the editor's parent).
+    void DetachView();
+    HostRunLoop& GetRunLoop() { return mRunLoop; }
 
     // Audio thread: the parameter changes for this block (swapped once per call).
     Steinberg::Vst::IParameterChanges* GetInputParameterChanges();
@@ -79,6 +85,7 @@ private:
     Steinberg::IPlugView* mView = nullptr;
     std::unique_ptr<Vst3PrivateCommunicationThread> mCommunicationThread;
     Vst3ViewWindow* mWindow = nullptr;
+    HostRunLoop mRunLoop;
     bool mInstancesCreated = false;
     // The last state is saved only by an instance that went through initController: one that
     // never ran (a failed start) must not overwrite the state of the previous run.

@@ -89,7 +89,6 @@ protected:
 
 TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
 {
-    mController->WaitForFirstLibraryScan();
 
     // The host's window that the editor embeds into.
     juce::Component hostWindow;
@@ -99,6 +98,9 @@ TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
     void* parent = hostWindow.getWindowHandle();
     ASSERT_NE(nullptr, parent);
 
+    // The preset manager's first library scan refreshes the display once by itself (since preset
+    // management came in): that update is let through before counting.
+    WaitForFirstPresetScan();
     std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     std::thread poster([&] {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace Sylo::TestSupport
@@ -85,6 +87,19 @@ protected:
     }
 
     SyloViewComponent& Root() { return *mView->GetRoot(); }
+
+    // Waits (dispatching) for the display update that the preset manager's first library scan
+    // posts by itself after initialize, then starts the count of display updates from 0.
+    void WaitForFirstPresetScan()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (mController->mPresetDisplayUpdates.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            JucedMessageThread::DispatchPendingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        mController->mPresetDisplayUpdates.store(0);
+    }
 
     void Tick(int timerId, int count = 1)
     {

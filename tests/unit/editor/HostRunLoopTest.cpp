@@ -126,7 +126,9 @@ TEST_F(HostRunLoopTest, TheHostsThreadDrivesTheToolkitWhileALoopIsAttached)
 // is delivered once, none reaches a destroyed view.
 TEST_F(EditorTest, ManyViewCyclesWhileGuiMessagesFlow)
 {
-    mController->WaitForFirstLibraryScan();
+    // The preset manager's first library scan refreshes the display once by itself (since preset
+    // management came in): that update is let through before counting.
+    WaitForFirstPresetScan();
     std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     std::thread poster([&] {

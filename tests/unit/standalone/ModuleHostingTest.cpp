@@ -35,10 +35,15 @@ public:
         mSizes.push_back(std::to_string(width) + "x" + std::to_string(height) + (centre ? " centred" : " kept"));
     }
     void ShowWindow() override { mShown = true; }
-    void SetPlugin(Sylo::Vst3Plugin* plugin) override { mPlugin = plugin; }
+    void SetPlugin(Sylo::Vst3Plugin* plugin) override
+    {
+        mPlugin = plugin;
+        mPluginWasSet = mPluginWasSet || plugin != nullptr;
+    }
 
     std::vector<std::string> mSizes;
     bool mShown = false;
+    bool mPluginWasSet = false;
     Sylo::Vst3Plugin* mPlugin = nullptr;
 };
 
@@ -92,9 +97,11 @@ TEST_F(ModuleHosting, CallsThePluginInTheExpectedOrderFromLoadToQuit)
         "component.activateBus audio out 0 on",
         "controller.setComponentHandler", "controller.connect", "component.connect",
         "component.setState p-saved", "controller.setComponentState p-saved", "controller.setState c-saved",
-        "controller.createView Vantorin Qorm V", "view.attached X11EmbedWindowID", "view.setFrame",
-        // quit: state first (nothing is delivered any more), then the editor, then the instances
-        "component.getState", "controller.getState", "view.removed", "view.destroyed",
+        // the frame first: the editor asks it for the run loop when attached
+        "controller.createView Vantorin Qorm V", "view.setFrame", "view.attached X11EmbedWindowID",
+        // quit: the editor while its window exists, then the state (nothing is delivered any
+        // more), then the instances
+        "view.removed", "view.setFrame null", "view.destroyed", "component.getState", "controller.getState",
         "component.terminate", "controller.terminate", "component A destroyed", "controller.destroyed",
         "factory.destroyed", "ExitDll", "module.unloaded"};
     EXPECT_EQ(Config().TakeLog(), expected);
@@ -103,7 +110,8 @@ TEST_F(ModuleHosting, CallsThePluginInTheExpectedOrderFromLoadToQuit)
     // Window: 640 x 480 editor plus the window's 24 for its menu bar, centred, then shown.
     EXPECT_EQ(window.mSizes, (std::vector<std::string>{"640x504 centred"}));
     EXPECT_TRUE(window.mShown);
-    EXPECT_NE(window.mPlugin, nullptr);
+    EXPECT_TRUE(window.mPluginWasSet);
+    EXPECT_EQ(window.mPlugin, nullptr); // told that the editor is gone
     // The files hold exactly what getState wrote; no temporary file is left.
     EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mProcessor), "p-at-quit");
     EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mController), "c-at-quit");

@@ -1,0 +1,93 @@
+#pragma once
+// The program's main window: a menu "Setup" with the device settings, the command that opens
+// them (Ctrl+comma), and a native child window that holds the plug-in's editor.
+#include "standalonevst3/src/Vst3Plugin.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace Sylo
+{
+class HostIOManager;
+class TempDialog;
+
+class HostWindow : public juce::DocumentWindow,
+                   public juce::MenuBarModel,
+                   public juce::Button::Listener,
+                   public juce::ApplicationCommandTarget,
+                   public Vst3ViewWindow
+{
+public:
+    enum CommandIds
+    {
+        kShowSettingsCommand = 1,
+    };
+    enum MenuItemIds
+    {
+        kSettingsItem = 1,
+        kAboutItem = 2, // of the platform's application menu (index -1)
+    };
+    static constexpr const char* kSettingsDialogName = "Audio MIDI Settings";
+
+    // The native window that holds the editor; black until the editor covers it.
+    class SubWindowComponent : public juce::Component
+    {
+    public:
+        void paint(juce::Graphics& g) override;
+        // Gives the component a native window of its own, a child of the given one.
+        void AttachToNativeParent(void* nativeParent);
+    };
+
+    HostWindow(const juce::String& title, juce::PropertiesFile* settings);
+    // Closes a settings dialog still shown, then takes the commands, the sub-window and the menu
+    // bar away. The editor must have been removed before (its parent is the sub-window).
+    ~HostWindow() override;
+
+    void SetIOManager(HostIOManager* manager) { mIOManager = manager; }
+    HostIOManager* GetIOManager() const { return mIOManager; }
+    Vst3Plugin* GetPlugin() const { return mPlugin; }
+
+    // Shows the device settings page in a modal dialog; returns when it is closed.
+    void ShowAudioMidiSettings();
+    // The dialog while it is shown (null otherwise).
+    TempDialog* GetSettingsDialog() const { return mSettingsDialog.get(); }
+    SubWindowComponent* GetSubWindow() const { return mSubWindow.get(); }
+    juce::ApplicationCommandManager& GetCommandManager() { return *mCommandManager; }
+
+    // juce::Component / DocumentWindow
+    void resized() override;
+    void closeButtonPressed() override;
+
+    // juce::MenuBarModel
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex(int menuIndex, const juce::String& menuName) override;
+    void menuItemSelected(int menuItemId, int menuIndex) override;
+
+    // juce::Button::Listener: the dialog's "Close" button.
+    void buttonClicked(juce::Button* button) override;
+
+    // juce::ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform(const InvocationInfo& info) override;
+
+    // Vst3ViewWindow
+    void* GetNativeEditorParent() override;
+    int GetExtraHeight() const override;
+    void SetWindowSize(int width, int height, bool centre) override;
+    void ShowWindow() override;
+    void SetPlugin(Vst3Plugin* plugin) override { mPlugin = plugin; }
+
+private:
+    Vst3Plugin* mPlugin = nullptr;
+    HostIOManager* mIOManager = nullptr;
+    std::unique_ptr<TempDialog> mSettingsDialog;
+    juce::PropertiesFile* mSettings;
+    std::unique_ptr<SubWindowComponent> mSubWindow;
+    std::unique_ptr<juce::ApplicationCommandManager> mCommandManager;
+    int mMenuBarHeight = 0;
+};
+} // namespace Sylo
