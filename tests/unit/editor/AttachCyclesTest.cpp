@@ -98,6 +98,14 @@ TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
     void* parent = hostWindow.getWindowHandle();
     ASSERT_NE(nullptr, parent);
 
+    // The controller's first scan of the preset library reports once on its own; wait for it so
+    // that it is not counted as one of the posted messages.
+    for (int i = 0; i < 2000 && mController->mPresetDisplayUpdates == 0; ++i)
+    {
+        JucedMessageThread::DispatchPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int before = mController->mPresetDisplayUpdates.load();
     std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     std::thread poster([&] {
@@ -130,12 +138,12 @@ TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
     }
     stop = true;
     poster.join();
-    for (int i = 0; i < 500 && mController->mPresetDisplayUpdates < posted; ++i)
+    for (int i = 0; i < 500 && mController->mPresetDisplayUpdates - before < posted; ++i)
     {
         JucedMessageThread::DispatchPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(posted.load(), mController->mPresetDisplayUpdates.load());
+    EXPECT_EQ(posted.load(), mController->mPresetDisplayUpdates.load() - before);
     EXPECT_EQ(0, JucedHostRunLoop::AttachedCount());
     hostWindow.removeFromDesktop();
     TestHost::XProbe::Sync();
