@@ -8,6 +8,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -132,6 +134,53 @@ void ClickCheck(CheckContext& c, EditorWindow& window, const juce::Image& refere
     Pump(200);
 }
 
+// A press on key 60 of the on-screen keyboard plays middle C while the host renders, and the
+// release ends it. Key 60 is the eighth white key of the 613-pixel canvas at front (281, 478); its
+// lower part is white key only.
+void KeyCheck(CheckContext& c, juce::AudioPluginInstance& plugin)
+{
+    const double rate = 48000.0;
+    const int block = 512;
+    const int x = 281 + static_cast<int>(7.5 * 613.0 / 22.0);
+    const int y = 35 + 478 + 130;
+    juce::AudioBuffer<float> audio(2, static_cast<int>(rate * 2.0));
+    audio.clear();
+    juce::AudioBuffer<float> buffer(std::max(2, plugin.getTotalNumOutputChannels()), block);
+    juce::MidiBuffer midi;
+    int written = 0;
+    auto renderFor = [&](double seconds) {
+        const int end = std::min(audio.getNumSamples(), written + static_cast<int>(seconds * rate));
+        while (written + block <= end)
+        {
+            Pump(2);
+            buffer.clear();
+            midi.clear();
+            plugin.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                audio.copyFrom(ch, written, buffer, ch, 0, block);
+            written += block;
+        }
+    };
+    renderFor(0.2);
+    XProbe::Button(x, y, true);
+    const int pressedAt = written;
+    renderFor(0.8);
+    XProbe::Button(x, y, false);
+    const int releasedAt = written;
+    renderFor(1.0);
+    const int skip = static_cast<int>(0.2 * rate);
+    const int held = releasedAt - pressedAt - skip;
+    const double pitch = EstimatePitch(audio.getReadPointer(0, pressedAt + skip), held, rate);
+    const double heldRms = Rms(audio, pressedAt + skip, held);
+    const double tailRms = Rms(audio, written - static_cast<int>(0.2 * rate), static_cast<int>(0.2 * rate));
+    std::cout << "  key 60: " << pitch << " Hz, held " << heldRms << " rms, 0.8 s after release " << tailRms
+              << " rms" << std::endl;
+    c.Expect(heldRms > 1e-3, "a press on key 60 played nothing (rms " + juce::String(heldRms) + ")");
+    c.Expect(std::abs(1200.0 * std::log2(pitch / 261.6256)) < 10.0,
+             "key 60 played " + juce::String(pitch) + " Hz instead of 261.6");
+    c.Expect(tailRms < heldRms * 0.1, "the note did not end after the release");
+}
+
 bool ReferencePicture(const juce::String& bundle, juce::Image& out, juce::String& error)
 {
     // In a child process: the headless snapshot needs a process without a display.
@@ -221,7 +270,10 @@ void EditorCheck(CheckContext& c)
                              juce::File(c.mBundle).getParentDirectory().getChildFile("editor-xvfb.png"));
             }
             if (cycle == 1)
+            {
                 ClickCheck(c, window, reference);
+                KeyCheck(c, *loaded.mInstance);
+            }
         }
         Pump(100);
         loaded.mInstance->releaseResources();
