@@ -96,6 +96,15 @@ bool Button(int x, int y, bool down)
     return true;
 }
 
+bool Move(int x, int y)
+{
+    if (sDisplay == nullptr)
+        return false;
+    XTestFakeMotionEvent(sDisplay, -1, x, y, CurrentTime);
+    XFlush(sDisplay);
+    return true;
+}
+
 bool Grab(uintptr_t window, int width, int height, std::vector<uint32_t>& pixels, std::string& error)
 {
     if (sDisplay == nullptr)

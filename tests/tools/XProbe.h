@@ -23,4 +23,6 @@ void Sync();
 bool Click(int x, int y);
 // Moves the pointer to (x, y) and presses or releases the left button there.
 bool Button(int x, int y, bool down);
+// Moves the pointer to (x, y) (a drag while a button is held).
+bool Move(int x, int y);
 } // namespace Sylo::TestHost::XProbe

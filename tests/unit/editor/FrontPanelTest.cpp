@@ -489,6 +489,15 @@ TEST_F(TuningKnobTest, DragsMoveCoarseOrFineInsideBrackets)
     knob.mouseUp(Mouse(knob, {28, 22}, {28, 28}, kLeft, 1, true));
     EXPECT_FLOAT_EQ(IndexToNormalized(NormalizedToIndex(0.52f, 49), 49), Get(3));
     EXPECT_EQ(25, NormalizedToIndex(Get(3), 49));
+    // A coarse value inside a step (0.51 is step 24, no transposition) is drawn at its step, and a
+    // 75-pixel drag from there moves 12 steps.
+    Set(3, 0.51f);
+    Set(2, 0.5f);
+    EXPECT_FLOAT_EQ(0.5f, knob.GetPosition());
+    knob.mouseDown(Mouse(knob, {28, 28}, {28, 28}));
+    knob.mouseDrag(Mouse(knob, {28, -47}, {28, 28}, kLeft, 1, true));
+    knob.mouseUp(Mouse(knob, {28, -47}, {28, 28}, kLeft, 1, true));
+    EXPECT_EQ(36, NormalizedToIndex(Get(3), 49));
     // A double click resets both halves that have the flag.
     Set(3, 0.9f);
     Set(2, 0.9f);
@@ -501,7 +510,7 @@ TEST_F(TuningKnobTest, DragsMoveCoarseOrFineInsideBrackets)
             EXPECT_FLOAT_EQ(d.mResetValue, Get(id));
     }
     AuditBrackets(mHandler);
-    EXPECT_EQ(10u, mHandler.mBegins.size()) << "each of the five clicks brackets both halves";
+    EXPECT_EQ(12u, mHandler.mBegins.size()) << "each of the six clicks brackets both halves";
 }
 
 TEST_F(TuningKnobTest, AssignModeAsksWhichHalfAndOpensNoBracket)

@@ -36,9 +36,19 @@ OscillatorFreqSubKnob::OscillatorFreqSubKnob(ParamManagerInterface* host, ParamI
 {
 }
 
+// A discrete half (the coarse tuning) keeps the position of the step its parameter holds, so that
+// the knob draws that step and a drag moves from it.
+float OscillatorFreqSubKnob::StepOf(float v) const
+{
+    const ParamDescriptor& d = ParameterDescriptors::GetDescriptor(GetParamId());
+    if (!d.mIsDiscrete || d.mValsNumber < 2)
+        return v;
+    return IndexToNormalized(NormalizedToIndex(v, d.mValsNumber), d.mValsNumber);
+}
+
 void OscillatorFreqSubKnob::OnValueChanged(const ParamValue& value)
 {
-    mValue = value.GetFloat();
+    mValue = StepOf(value.GetFloat());
     mOwner->Recompute();
 }
 
@@ -244,13 +254,8 @@ void OscillatorFreqOneKnob::mouseDrag(const juce::MouseEvent& event)
     OscillatorFreqSubKnob& target =
         (event.mods.isCtrlDown() || event.mods.isRightButtonDown()) ? *mFine : *mCoarse;
     const float moved = static_cast<float>(event.getMouseDownY() - event.y) * kSensitivity;
-    float v = juce::jlimit(0.0f, 1.0f, moved + target.mDragStart);
-    const ParamDescriptor& d = ParameterDescriptors::GetDescriptor(target.GetParamId());
-    if (d.mIsDiscrete && d.mValsNumber > 1)
-    {
-        // The step the parameter holds, drawn and written alike.
-        v = IndexToNormalized(NormalizedToIndex(v, d.mValsNumber), d.mValsNumber);
-    }
+    // The step the parameter holds, drawn and written alike.
+    const float v = target.StepOf(juce::jlimit(0.0f, 1.0f, moved + target.mDragStart));
     target.mValue = v;
     mHost->SetParamValue(target.GetSource(), target.GetParamId(), ParamValue(v));
     Recompute();

@@ -23,6 +23,7 @@ public:
     void SetMidiAssignMode(bool on) override;
     void SetSelectedForMidiAssign(bool selected) override;
     void ShowMidiCc(int32_t cc, bool assigned) override;
+    float StepOf(float v) const;
 
     float mValue = 0.0f;
     float mDragStart = 0.0f;
