@@ -212,6 +212,11 @@ void TuningCheck(CheckContext& c, juce::AudioPluginInstance& plugin)
     const int steps = std::min(static_cast<int>(after * 49.0f), 48) - before;
     std::cout << "  VCO1 coarse: " << steps << " steps up after a 75-pixel drag (value " << after << ")" << std::endl;
     c.Expect(steps == 12, "a 75-pixel drag of the VCO1 knob moved " + juce::String(steps) + " coarse steps, not 12");
+    // Heard alone (the mixers' middle is silence, hard sync off), key 69 now plays A5.
+    for (int mixer : {22, 23})
+        params[mixer]->setValueNotifyingHost(0.5f);
+    params[10]->setValueNotifyingHost(0.0f);
+    KeyCheck(c, plugin, 69, 880.0);
 }
 
 bool ReferencePicture(const juce::String& bundle, juce::Image& out, juce::String& error)
