@@ -85,6 +85,26 @@ bool Click(int x, int y)
     return true;
 }
 
+bool Button(int x, int y, bool down)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (sDisplay == nullptr || !XTestQueryExtension(sDisplay, &eventBase, &errorBase, &major, &minor))
+        return false;
+    XTestFakeMotionEvent(sDisplay, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(sDisplay, 1, down ? True : False, CurrentTime);
+    XFlush(sDisplay);
+    return true;
+}
+
+bool Move(int x, int y)
+{
+    if (sDisplay == nullptr)
+        return false;
+    XTestFakeMotionEvent(sDisplay, -1, x, y, CurrentTime);
+    XFlush(sDisplay);
+    return true;
+}
+
 bool Grab(uintptr_t window, int width, int height, std::vector<uint32_t>& pixels, std::string& error)
 {
     if (sDisplay == nullptr)

@@ -21,4 +21,8 @@ bool Grab(uintptr_t window, int width, int height, std::vector<uint32_t>& pixels
 void Sync();
 // A left click at a point of the screen through the XTest extension; false without it.
 bool Click(int x, int y);
+// Moves the pointer to (x, y) and presses or releases the left button there.
+bool Button(int x, int y, bool down);
+// Moves the pointer to (x, y) (a drag while a button is held).
+bool Move(int x, int y);
 } // namespace Sylo::TestHost::XProbe

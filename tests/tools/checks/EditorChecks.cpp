@@ -8,6 +8,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -132,6 +134,91 @@ void ClickCheck(CheckContext& c, EditorWindow& window, const juce::Image& refere
     Pump(200);
 }
 
+// A press on key 60 of the on-screen keyboard plays middle C while the host renders, and the
+// release ends it. Key 60 is the eighth white key of the 613-pixel canvas at front (281, 478); its
+// lower part is white key only.
+void KeyCheck(CheckContext& c, juce::AudioPluginInstance& plugin, int note, double expectedHz)
+{
+    const double rate = 48000.0;
+    const int block = 512;
+    // White keys from note 48: C D E F G A B in each octave.
+    static const int kWhiteIndex[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
+    const int white = (note - 48) / 12 * 7 + kWhiteIndex[(note - 48) % 12];
+    const int x = 281 + static_cast<int>((white + 0.5) * 613.0 / 22.0);
+    const int y = 35 + 478 + 130;
+    juce::AudioBuffer<float> audio(2, static_cast<int>(rate * 2.0));
+    audio.clear();
+    juce::AudioBuffer<float> buffer(std::max(2, plugin.getTotalNumOutputChannels()), block);
+    juce::MidiBuffer midi;
+    int written = 0;
+    auto renderFor = [&](double seconds) {
+        const int end = std::min(audio.getNumSamples(), written + static_cast<int>(seconds * rate));
+        while (written + block <= end)
+        {
+            Pump(2);
+            buffer.clear();
+            midi.clear();
+            plugin.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                audio.copyFrom(ch, written, buffer, ch, 0, block);
+            written += block;
+        }
+    };
+    renderFor(0.2);
+    XProbe::Button(x, y, true);
+    const int pressedAt = written;
+    renderFor(0.8);
+    XProbe::Button(x, y, false);
+    const int releasedAt = written;
+    renderFor(1.0);
+    const int skip = static_cast<int>(0.2 * rate);
+    const int held = releasedAt - pressedAt - skip;
+    const double pitch = EstimatePitch(audio.getReadPointer(0, pressedAt + skip), held, rate);
+    const double heldRms = Rms(audio, pressedAt + skip, held);
+    const double tailRms = Rms(audio, written - static_cast<int>(0.2 * rate), static_cast<int>(0.2 * rate));
+    std::cout << "  key " << note << ": " << pitch << " Hz, held " << heldRms << " rms, 0.8 s after release " << tailRms
+              << " rms" << std::endl;
+    const juce::String key = "key " + juce::String(note);
+    c.Expect(heldRms > 1e-3, "a press on " + key + " played nothing (rms " + juce::String(heldRms) + ")");
+    c.Expect(std::abs(1200.0 * std::log2(pitch / expectedHz)) < 10.0,
+             key + " played " + juce::String(pitch) + " Hz instead of " + juce::String(expectedHz));
+    c.Expect(tailRms < heldRms * 0.1, "the note did not end after the release");
+}
+
+// A 75-pixel upward drag of the VCO1 tuning knob through XTest moves the coarse tuning 12 steps up
+// (from the default's step 24, no transposition, to step 36, +12 semitones). The knob's centre lies
+// at front (256, 114).
+void TuningCheck(CheckContext& c, juce::AudioPluginInstance& plugin)
+{
+    auto& params = plugin.getParameters();
+    if (params.size() <= 3)
+    {
+        c.Fail("no tuning parameter");
+        return;
+    }
+    const int before = static_cast<int>(params[3]->getValue() * 49.0f);
+    const int x = 256;
+    const int y = 35 + 114;
+    XProbe::Button(x, y, true);
+    Pump(50);
+    for (int step = 1; step <= 15; ++step)
+    {
+        XProbe::Move(x, y - 5 * step);
+        Pump(20);
+    }
+    XProbe::Button(x, y - 75, false);
+    Pump(200);
+    const float after = params[3]->getValue();
+    const int steps = std::min(static_cast<int>(after * 49.0f), 48) - before;
+    std::cout << "  VCO1 coarse: " << steps << " steps up after a 75-pixel drag (value " << after << ")" << std::endl;
+    c.Expect(steps == 12, "a 75-pixel drag of the VCO1 knob moved " + juce::String(steps) + " coarse steps, not 12");
+    // Heard alone (the mixers' middle is silence, hard sync off), key 69 now plays A5.
+    for (int mixer : {22, 23})
+        params[mixer]->setValueNotifyingHost(0.5f);
+    params[10]->setValueNotifyingHost(0.0f);
+    KeyCheck(c, plugin, 69, 880.0);
+}
+
 bool ReferencePicture(const juce::String& bundle, juce::Image& out, juce::String& error)
 {
     // In a child process: the headless snapshot needs a process without a display.
@@ -221,7 +308,11 @@ void EditorCheck(CheckContext& c)
                              juce::File(c.mBundle).getParentDirectory().getChildFile("editor-xvfb.png"));
             }
             if (cycle == 1)
+            {
                 ClickCheck(c, window, reference);
+                KeyCheck(c, *loaded.mInstance, 60, 261.6256);
+                TuningCheck(c, *loaded.mInstance);
+            }
         }
         Pump(100);
         loaded.mInstance->releaseResources();

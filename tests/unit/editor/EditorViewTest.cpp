@@ -330,8 +330,8 @@ TEST_F(EditorTest, RenderingShowsTheArtworkAndTheToolbar)
     const juce::Image main = SyloImages::Load(SyloImageId::kMainBackground);
     const juce::Image toolbar = SyloImages::Load(SyloImageId::kToolbarBackground);
     // The front is drawn one to one in the viewport at y 35 (its top rows under the toolbar), the
-    // toolbar stretched over the top 44 rows.
-    for (const auto& p : {juce::Point<int>{450, 100}, {838, 453}, {100, 600}})
+    // toolbar stretched over the top 44 rows. The probes lie where no widget covers the artwork.
+    for (const auto& p : {juce::Point<int>{450, 30}, {838, 453}, {10, 600}})
         EXPECT_EQ(main.getPixelAt(p.x, p.y).getARGB(), pixels[static_cast<size_t>((p.y + 35) * 919 + p.x)]);
     EXPECT_EQ(toolbar.getPixelAt(10, 20).getARGB(), pixels[20 * 919 + 10]);
     EXPECT_EQ(0xff000000u, pixels[300 * 919 + 914]) << "the view's own black right of the root";

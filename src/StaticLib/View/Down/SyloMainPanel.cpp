@@ -2,8 +2,11 @@
 
 #include "WrapperLib/src/Params/BaseParameter.h"
 #include "src/StaticLib/View/Down/SyloAboutPanel.h"
+#include "src/StaticLib/View/Down/SyloKeyboard.h"
+#include "src/StaticLib/View/Down/SyloSoundPanels.h"
 #include "src/StaticLib/View/SyloFrontLayout.h"
 #include "src/StaticLib/View/SyloImages.h"
+#include "src/StaticLib/View/SyloViewCoords.h"
 
 namespace Sylo
 {
@@ -20,7 +23,16 @@ SyloMainPanel::SyloMainPanel(ParamManagerInterface* host)
 {
     setOpaque(true);
     mTopPanelWriter = std::make_unique<OwnableGuiParamController<SyloMainPanel>>(host, InternalParamIds::kTopPanelOpen);
-    // The sound panels come in front of the background here; the about box lies above them all.
+    // The sound panels and the keyboard in front of the background; the about box above them all.
+    mQorm = std::make_unique<SyloQormPanel>(host);
+    mSlowOsc = std::make_unique<SyloSlowOscPanel>(host);
+    mKbMod = std::make_unique<SyloKbModPanel>(host);
+    mFx = std::make_unique<SyloFXPanel>(host);
+    mMasterCtrls = std::make_unique<SyloMasterCtrlsPanel>(host);
+    mKeyboard = std::make_unique<SyloKeyboard>(host);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{mQorm.get(), mSlowOsc.get(), mKbMod.get(),
+                                                                     mFx.get(), mMasterCtrls.get(), mKeyboard.get()})
+        addAndMakeVisible(c);
     mAbout = std::make_unique<SyloAboutPanel>();
     addChildComponent(*mAbout);
 }
@@ -28,11 +40,38 @@ SyloMainPanel::SyloMainPanel(ParamManagerInterface* host)
 SyloMainPanel::~SyloMainPanel()
 {
     mAbout.reset();
+    mKeyboard.reset();
+    mMasterCtrls.reset();
+    mFx.reset();
+    mKbMod.reset();
+    mSlowOsc.reset();
+    mQorm.reset();
     mTopPanelWriter.reset();
 }
 
+namespace
+{
+// A rectangle of the layout table stored as width, height, x, y or as x, y, width, height.
+juce::Rectangle<int> Whxy(int32_t first)
+{
+    return {SyloViewCoords::Get(first + 2), SyloViewCoords::Get(first + 3), SyloViewCoords::Get(first),
+            SyloViewCoords::Get(first + 1)};
+}
+juce::Rectangle<int> Xywh(int32_t first)
+{
+    return {SyloViewCoords::Get(first), SyloViewCoords::Get(first + 1), SyloViewCoords::Get(first + 2),
+            SyloViewCoords::Get(first + 3)};
+}
+} // namespace
+
 void SyloMainPanel::resized()
 {
+    mQorm->setBounds(Whxy(23));
+    mSlowOsc->setBounds(Whxy(19));
+    mKbMod->setBounds(Whxy(31));
+    mFx->setBounds(Whxy(27));
+    mMasterCtrls->setBounds(Xywh(107));
+    mKeyboard->setBounds(Whxy(35));
     mAbout->setBounds(0, 0, getWidth(), getHeight());
 }
 

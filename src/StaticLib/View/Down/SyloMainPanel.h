@@ -11,6 +11,12 @@
 namespace Sylo
 {
 class SyloAboutPanel;
+class SyloQormPanel;
+class SyloSlowOscPanel;
+class SyloKbModPanel;
+class SyloFXPanel;
+class SyloMasterCtrlsPanel;
+class SyloKeyboard;
 
 class SyloMainPanel : public juce::Component
 {
@@ -25,12 +31,24 @@ public:
 
     void ShowAboutBox();
     SyloAboutPanel* GetAboutPanel() const { return mAbout.get(); }
+    SyloQormPanel* GetQormPanel() const { return mQorm.get(); }
+    SyloSlowOscPanel* GetSlowOscPanel() const { return mSlowOsc.get(); }
+    SyloKbModPanel* GetKbModPanel() const { return mKbMod.get(); }
+    SyloFXPanel* GetFxPanel() const { return mFx.get(); }
+    SyloMasterCtrlsPanel* GetMasterCtrlsPanel() const { return mMasterCtrls.get(); }
+    SyloKeyboard* GetKeyboard() const { return mKeyboard.get(); }
 
 private:
     ParamManagerInterface* mHost;
     juce::Image mBackground;
     // Gives the panel a change source of its own for writing the top panel's state.
     std::unique_ptr<OwnableGuiParamController<SyloMainPanel>> mTopPanelWriter;
+    std::unique_ptr<SyloQormPanel> mQorm;
+    std::unique_ptr<SyloSlowOscPanel> mSlowOsc;
+    std::unique_ptr<SyloKbModPanel> mKbMod;
+    std::unique_ptr<SyloFXPanel> mFx;
+    std::unique_ptr<SyloMasterCtrlsPanel> mMasterCtrls;
+    std::unique_ptr<SyloKeyboard> mKeyboard;
     std::unique_ptr<SyloAboutPanel> mAbout;
 };
 
