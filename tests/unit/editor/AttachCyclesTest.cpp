@@ -99,6 +99,7 @@ TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
     ASSERT_NE(nullptr, parent);
 
     std::atomic<bool> stop{false};
+    SettlePresetList();
     std::atomic<int> posted{0};
     std::thread poster([&] {
         while (!stop)

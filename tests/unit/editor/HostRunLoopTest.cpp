@@ -127,6 +127,7 @@ TEST_F(HostRunLoopTest, TheHostsThreadDrivesTheToolkitWhileALoopIsAttached)
 TEST_F(EditorTest, ManyViewCyclesWhileGuiMessagesFlow)
 {
     std::atomic<bool> stop{false};
+    SettlePresetList();
     std::atomic<int> posted{0};
     std::thread poster([&] {
         while (!stop)
