@@ -89,12 +89,12 @@ protected:
             mAnswers.pop_front();
         if (auto* name = dynamic_cast<BankTypeDialogComponent*>(&content))
         {
-            mDialogs.push_back(content.getName().toStdString() + ": " + name->GetMessageLabel().getText().toStdString());
+            mAsked.push_back(content.getName().toStdString() + ": " + name->GetMessageLabel().getText().toStdString());
             name->buttonClicked(ok ? static_cast<juce::Button*>(&name->GetOk()) : &name->GetCancel());
         }
         else if (auto* box = dynamic_cast<OkCancelDialogBox*>(&content))
         {
-            mDialogs.push_back(content.getName().toStdString());
+            mAsked.push_back(content.getName().toStdString());
             box->buttonClicked(ok ? &box->GetOk() : &box->GetCancel());
         }
         return ok ? 1 : 0;
@@ -157,6 +157,6 @@ protected:
     std::unique_ptr<RecordingManager> mManager;
     std::unique_ptr<SyloToolbar> mToolbar;
     std::deque<bool> mAnswers;
-    std::vector<std::string> mDialogs;
+    std::vector<std::string> mAsked;
 };
 } // namespace Sylo::TestSupport

@@ -322,18 +322,18 @@ TEST_F(BrowserTest, DeleteFlows)
     EXPECT_EQ("a1 *", TextOf(mToolbar->GetPresetList()));
     EXPECT_EQ((Strings{"Delete Bank: You are about to delete : \n\tAll Banks", "Delete Type: You are about to delete : \n\tAll Types of All Banks",
                        "Delete Preset: You are about to delete : \n\ta1"}),
-              mDialogs);
+              mAsked);
 
     // "All Banks": the warning lists every user bank; Cancel there deletes nothing.
-    mDialogs.clear();
+    mAsked.clear();
     mAnswers = {true, false};
     Choose(mToolbar->GetBankList(), bankDelete);
-    EXPECT_EQ((Strings{"Delete Bank: You are about to delete : \n\tAll Banks", "Warning"}), mDialogs);
+    EXPECT_EQ((Strings{"Delete Bank: You are about to delete : \n\tAll Banks", "Warning"}), mAsked);
     EXPECT_EQ(before, Disk());
     EXPECT_TRUE(mManager->mDeletes.empty());
 
     // The preset, confirmed (no warning: the bank keeps other presets).
-    mDialogs.clear();
+    mAsked.clear();
     mAnswers = {true, true};
     Choose(mToolbar->GetPresetList(), int(Items(mToolbar->GetPresetList()).size()));
     RescanAndWait();
@@ -342,14 +342,14 @@ TEST_F(BrowserTest, DeleteFlows)
     EXPECT_TRUE(juce::File(Lib("User/A/a2.qrmp")).exists());
 
     // Bank B, confirmed twice (it empties the bank).
-    mDialogs.clear();
+    mAsked.clear();
     mManager->mDeletes.clear();
     Choose(mToolbar->GetBankList(), 4); // B
     Pump(400);
     ASSERT_TRUE(mController->WaitIdle());
     mAnswers = {true, true};
     Choose(mToolbar->GetBankList(), int(Items(mToolbar->GetBankList()).size()));
-    EXPECT_EQ((Strings{"Delete Bank: You are about to delete : \n\tB", "Warning"}), mDialogs);
+    EXPECT_EQ((Strings{"Delete Bank: You are about to delete : \n\tB", "Warning"}), mAsked);
     EXPECT_EQ((Strings{"B||"}), mManager->mDeletes);
     EXPECT_FALSE(juce::File(Lib("User/B")).exists());
 
@@ -364,5 +364,41 @@ TEST_F(BrowserTest, DeleteFlows)
     RescanAndWait();
     for (const std::string& entry : Disk())
         EXPECT_FALSE(juce::String(entry).endsWith(".qrmp")) << entry;
+}
+} // namespace Sylo::TestSupport
+
+namespace Sylo::TestSupport
+{
+// Export: the menu's three items, the third only with a current preset; a choice asks for the
+// archive through the manager's dialogs and writes the chosen presets.
+TEST_F(BrowserTest, ExportMenuChoices)
+{
+    MakeLibrary();
+    MakeToolbar();
+    std::vector<std::string> items;
+    std::function<void(int)> choose;
+    OnGui([&] {
+        mToolbar->mShowExportMenu = [&](juce::PopupMenu& menu, std::function<void(int)> done) {
+            items.clear();
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                items.push_back(it.getItem().text.toStdString() + (it.getItem().isEnabled ? "" : " (off)"));
+            choose = done;
+        };
+    });
+    Click(mToolbar->GetExport());
+    EXPECT_EQ((Strings{"Current Bank", "Current Type", "Current Preset (off)"}), items);
+    OnGui([&] { choose(0); });
+    EXPECT_FALSE(mDialogs.mExportAsked);
+
+    Choose(mToolbar->GetBankList(), 3); // A
+    Pump(400);
+    ASSERT_TRUE(mController->WaitIdle());
+    mDialogs.mExportPath = mHome.Path("out");
+    Click(mToolbar->GetExport());
+    EXPECT_EQ((Strings{"Current Bank", "Current Type", "Current Preset"}), items);
+    OnGui([&] { choose(1); });
+    EXPECT_TRUE(mDialogs.mExportAsked);
+    juce::ZipFile zip(juce::File(mHome.Path("out.qrmx")));
+    EXPECT_EQ(4, zip.getNumEntries());
 }
 } // namespace Sylo::TestSupport
