@@ -94,6 +94,7 @@ JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseContr
         }
         std::printf("%s", text.c_str());
         std::fflush(stdout);
+        ShowPresetError(text);
     });
     mFeedbackDrain = std::make_unique<FeedbackDrain>(*this);
     mFeedbackDrain->startTimer(kFeedbackDrainMs);

@@ -77,6 +77,8 @@ protected:
     // The preset manager's job ends (kinds: the job kinds of the preset manager).
     virtual void OnPresetJobDone(int32_t) {}
     virtual void OnPresetJobFailed() {}
+    // An error of the preset manager, shown by an open editor (any thread).
+    virtual void ShowPresetError(const std::string&) {}
 
     // How often the message thread hands on feedback values that arrived off the GUI thread.
     static constexpr int kFeedbackDrainMs = 10;

@@ -24,7 +24,8 @@ public:
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                               Steinberg::Vst::ParamID& id) SMTG_OVERRIDE;
 
-    void UpdatePresetDisplay() override {}
+    // The open editor's toolbar refills its lists (SyloControllerView.cpp).
+    void UpdatePresetDisplay() override;
     void OnParamChanged(ParamId id, const ParamValue& value, uint32_t source) override;
 
     // Tuning knobs show coarse and fine together; voice-programmer cells show their destination.
@@ -48,6 +49,8 @@ protected:
     void HideTooltipAt(uint32_t time) override;
     // Repaints the editor's root component when an editor is open.
     virtual void RepaintEditor(); // SyloControllerView.cpp
+    // The open editor shows the error in its error dialog (SyloControllerView.cpp).
+    void ShowPresetError(const std::string& text) override;
 
 private:
     // The open editor's root component shows the about panel (SyloControllerView.cpp).

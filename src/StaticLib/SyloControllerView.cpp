@@ -3,6 +3,8 @@
 
 #include "JuceMelvoraLib/src/JucedToolkitAccess.h"
 #include "SharedSources/SyloAssert.h"
+#include "JuceMelvoraLib/src/TempDialog.h"
+#include "src/StaticLib/View/SyloToolbar.h"
 #include "src/StaticLib/View/SyloView.h"
 #include "src/StaticLib/View/SyloViewCoords.h"
 
@@ -104,5 +106,33 @@ void SyloController::DeleteLookAndFeel()
     JucedToolkitAccess access;
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     SyloLookAndFeel::DeleteInstance();
+}
+} // namespace Sylo
+
+namespace Sylo
+{
+void SyloController::UpdatePresetDisplay()
+{
+    auto* view = dynamic_cast<SyloView*>(mPlugView);
+    if (view == nullptr || view->GetToolbar() == nullptr)
+        return;
+    JucedToolkitAccess access;
+    view->GetToolbar()->UpdatePresetDisplay();
+}
+
+void SyloController::ShowPresetError(const std::string& text)
+{
+    auto* view = dynamic_cast<SyloView*>(mPlugView);
+    if (view == nullptr || view->GetRoot() == nullptr)
+        return;
+    // Shown from the message loop: the reporter may be called inside a job's completion.
+    juce::Component::SafePointer<juce::Component> root(view->GetRoot());
+    const juce::String message = juce::String::fromUTF8(text.c_str()).trim();
+    juce::MessageManager::callAsync([root, message] {
+        if (root == nullptr)
+            return;
+        ErrorMessageDialog dialog(message);
+        TempDialog::RunModal(&dialog);
+    });
 }
 } // namespace Sylo

@@ -4,6 +4,8 @@
 #include "JuceMelvoraLib/src/MelvoraParamTooltip.h"
 #include "SharedSources/SyloAssert.h"
 #include "src/StaticLib/SyloController.h"
+#include "JuceMelvoraLib/src/JucedPresetManager.h"
+#include "src/StaticLib/View/SyloPresetDialogs.h"
 #include "src/StaticLib/View/SyloToolbar.h"
 #include "src/StaticLib/View/SyloViewCoords.h"
 
@@ -78,8 +80,15 @@ SyloView::SyloView(JucedController* controller, ViewRect* rect)
 
     auto* syloController = dynamic_cast<SyloController*>(controller);
     SYLO_ASSERT(syloController != 0);
-    mToolbar = std::make_unique<SyloToolbar>(mHost);
+    mToolbar = std::make_unique<SyloToolbar>(
+        mHost, syloController != nullptr ? static_cast<IPresetManager*>(syloController->GetPresetManager()) : nullptr);
     addAndMakeVisible(*mToolbar);
+    if (syloController != nullptr && syloController->GetPresetManager() != nullptr
+        && syloController->GetPresetManager()->GetDialogs() == nullptr)
+    {
+        mPresetDialogs = std::make_unique<SyloPresetDialogs>(this);
+        syloController->GetPresetManager()->SetDialogs(mPresetDialogs.get());
+    }
 
     // The editor's one parameter bubble, owned by the root, above everything, hidden until shown.
     if (mRoot->GetTooltip() == nullptr)
@@ -99,6 +108,12 @@ SyloView::SyloView(JucedController* controller, ViewRect* rect)
 
 SyloView::~SyloView()
 {
+    if (mPresetDialogs != nullptr)
+        if (auto* syloController = dynamic_cast<SyloController*>(mHost))
+            if (syloController->GetPresetManager() != nullptr
+                && syloController->GetPresetManager()->GetDialogs() == mPresetDialogs.get())
+                syloController->GetPresetManager()->SetDialogs(nullptr);
+    mToolbar.reset();
     if (mHost != nullptr && mHost->GetParameter(InternalParamIds::kTopPanelOpen) != nullptr)
         mHost->RemoveListener(InternalParamIds::kTopPanelOpen, this);
     if (mRoot != nullptr)

@@ -14,6 +14,7 @@ namespace Sylo
 {
 class MelvoraParamTooltip;
 class SyloToolbar;
+class SyloPresetDialogs;
 class SyloView;
 
 // The corner handle that changes the view's height within the range of the top panel's height.
@@ -83,6 +84,8 @@ private:
     std::unique_ptr<juce::Viewport> mViewport;
     std::unique_ptr<SyloViewComponent> mRoot;
     std::unique_ptr<SyloToolbar> mToolbar;
+    // The questions of the library operations while this editor is open.
+    std::unique_ptr<SyloPresetDialogs> mPresetDialogs;
     std::unique_ptr<ViewResizer> mResizer;
     std::optional<int> mWorkAreaOverride;
     bool mHasOverride = false;

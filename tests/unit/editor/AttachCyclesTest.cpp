@@ -103,6 +103,7 @@ TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
     WaitForFirstPresetScan();
     const int before = mController->mPresetDisplayUpdates.load();
     std::atomic<bool> stop{false};
+    SettlePresetList();
     std::atomic<int> posted{0};
     std::thread poster([&] {
         while (!stop)

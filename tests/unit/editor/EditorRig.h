@@ -3,6 +3,7 @@
 // handler, the test thread made the toolkit's message thread as a host run loop would, the view
 // made by createView, a recording host frame, image substitution and pixel probes.
 #include "JuceMelvoraLib/src/JucedMessageThread.h"
+#include "JuceMelvoraLib/src/JucedPresetManager.h"
 #include "src/StaticLib/View/SyloImages.h"
 #include "src/StaticLib/View/SyloView.h"
 #include "tests/unit/controller/ControllerFixture.h"
@@ -71,6 +72,20 @@ protected:
         if (withFrame)
             mPlugView->setFrame(&mFrame);
         return *mView;
+    }
+
+    // The preset list's first rebuild ends with a UI message of its own (the toolbar waits for
+    // it); tests that count those messages start once it has been handled.
+    void SettlePresetList()
+    {
+        if (IPresetListCache** holder = mController->GetPresetManager()->GetPresetListCacheHolder(); *holder != nullptr)
+            (*holder)->WaitForBanks();
+        for (int i = 0; i < 20; ++i)
+        {
+            JucedMessageThread::DispatchPendingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        mController->mPresetDisplayUpdates = 0;
     }
 
     void CloseView()

@@ -333,7 +333,8 @@ TEST_F(EditorTest, RenderingShowsTheArtworkAndTheToolbar)
     // toolbar stretched over the top 44 rows. The probes lie where no widget covers the artwork.
     for (const auto& p : {juce::Point<int>{450, 30}, {838, 453}, {10, 600}})
         EXPECT_EQ(main.getPixelAt(p.x, p.y).getARGB(), pixels[static_cast<size_t>((p.y + 35) * 919 + p.x)]);
-    EXPECT_EQ(toolbar.getPixelAt(10, 20).getARGB(), pixels[20 * 919 + 10]);
+    // Left of the Save button, where no child of the toolbar covers its background.
+    EXPECT_EQ(toolbar.getPixelAt(2, 20).getARGB(), pixels[20 * 919 + 2]);
     EXPECT_EQ(0xff000000u, pixels[300 * 919 + 914]) << "the view's own black right of the root";
 }
 

@@ -131,6 +131,7 @@ TEST_F(EditorTest, ManyViewCyclesWhileGuiMessagesFlow)
     WaitForFirstPresetScan();
     const int before = mController->mPresetDisplayUpdates.load();
     std::atomic<bool> stop{false};
+    SettlePresetList();
     std::atomic<int> posted{0};
     std::thread poster([&] {
         while (!stop)
