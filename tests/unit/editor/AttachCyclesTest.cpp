@@ -101,9 +101,8 @@ TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
     // The preset manager's first library scan refreshes the display once by itself (since preset
     // management came in): that update is let through before counting.
     WaitForFirstPresetScan();
-    const int before = mController->mPresetDisplayUpdates.load();
-    std::atomic<bool> stop{false};
     SettlePresetList();
+    std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     std::thread poster([&] {
         while (!stop)
@@ -135,12 +134,12 @@ TEST_F(XEditorTest, AttachAndRemoveCyclesWhileGuiMessagesFlow)
     }
     stop = true;
     poster.join();
-    for (int i = 0; i < 500 && mController->mPresetDisplayUpdates - before < posted; ++i)
+    for (int i = 0; i < 500 && mController->mPresetDisplayUpdates < posted; ++i)
     {
         JucedMessageThread::DispatchPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(posted.load(), mController->mPresetDisplayUpdates.load() - before);
+    EXPECT_EQ(posted.load(), mController->mPresetDisplayUpdates.load());
     EXPECT_EQ(0, JucedHostRunLoop::AttachedCount());
     hostWindow.removeFromDesktop();
     TestHost::XProbe::Sync();

@@ -129,9 +129,8 @@ TEST_F(EditorTest, ManyViewCyclesWhileGuiMessagesFlow)
     // The preset manager's first library scan refreshes the display once by itself (since preset
     // management came in): that update is let through before counting.
     WaitForFirstPresetScan();
-    const int before = mController->mPresetDisplayUpdates.load();
-    std::atomic<bool> stop{false};
     SettlePresetList();
+    std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     std::thread poster([&] {
         while (!stop)
@@ -152,12 +151,12 @@ TEST_F(EditorTest, ManyViewCyclesWhileGuiMessagesFlow)
     }
     stop = true;
     poster.join();
-    for (int i = 0; i < 200 && mController->mPresetDisplayUpdates - before < posted; ++i)
+    for (int i = 0; i < 200 && mController->mPresetDisplayUpdates < posted; ++i)
     {
         JucedMessageThread::DispatchPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(posted.load(), mController->mPresetDisplayUpdates.load() - before);
+    EXPECT_EQ(posted.load(), mController->mPresetDisplayUpdates.load());
     EXPECT_GT(posted.load(), 0);
 }
 } // namespace
