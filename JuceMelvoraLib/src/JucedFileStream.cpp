@@ -256,26 +256,11 @@ tresult PLUGIN_API JucedFileOutputStream::write(void* buffer, int32 numBytes, in
 
 tresult PLUGIN_API JucedFileOutputStream::seek(int64 pos, int32 mode, int64* result)
 {
-    if (result == nullptr || mStream == nullptr)
-        return kResultFalse;
-    int64 target = 0;
-    switch (mode)
-    {
-    case kIBSeekSet: target = pos; break;
-    case kIBSeekCur: target = mStream->getPosition() + pos; break;
-    default: SYLO_ASSERT(0); return kResultFalse;
-    }
-    if (!mStream->setPosition(target))
-        return kResultFalse;
-    *result = target;
-    return kResultOk;
+    return SeekOutput(mStream.get(), pos, mode, result);
 }
 
 tresult PLUGIN_API JucedFileOutputStream::tell(int64* pos)
 {
-    if (pos == nullptr || mStream == nullptr)
-        return kResultFalse;
-    *pos = mStream->getPosition();
-    return kResultOk;
+    return TellOutput(mStream.get(), pos);
 }
 } // namespace Sylo

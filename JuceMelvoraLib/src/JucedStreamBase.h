@@ -3,6 +3,8 @@
 // the release that brings the count to zero.
 #include "pluginterfaces/base/ibstream.h"
 
+#include <juce_core/juce_core.h>
+
 #include <atomic>
 
 namespace Sylo
@@ -35,6 +37,12 @@ public:
             delete this;
         return left;
     }
+
+protected:
+    // seek and tell of a stream that writes through a toolkit output stream (absent: refused).
+    static Steinberg::tresult SeekOutput(juce::OutputStream* stream, Steinberg::int64 pos, Steinberg::int32 mode,
+                                         Steinberg::int64* result);
+    static Steinberg::tresult TellOutput(juce::OutputStream* stream, Steinberg::int64* pos);
 
 private:
     std::atomic<Steinberg::uint32> mRefCount{1};

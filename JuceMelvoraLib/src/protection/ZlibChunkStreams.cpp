@@ -238,27 +238,12 @@ tresult PLUGIN_API ZlibChunkOutputStream::write(void* buffer, int32 numBytes, in
 
 tresult PLUGIN_API ZlibChunkOutputStream::seek(int64 pos, int32 mode, int64* result)
 {
-    if (result == nullptr || mCompressor == nullptr)
-        return kResultFalse;
-    int64 target = 0;
-    switch (mode)
-    {
-    case kIBSeekSet: target = pos; break;
-    case kIBSeekCur: target = mCompressor->getPosition() + pos; break;
-    default: SYLO_ASSERT(0); return kResultFalse;
-    }
-    if (!mCompressor->setPosition(target))
-        return kResultFalse;
-    *result = target;
-    return kResultOk;
+    return SeekOutput(mCompressor.get(), pos, mode, result);
 }
 
 tresult PLUGIN_API ZlibChunkOutputStream::tell(int64* pos)
 {
-    if (pos == nullptr || mCompressor == nullptr)
-        return kResultFalse;
-    *pos = mCompressor->getPosition();
-    return kResultOk;
+    return TellOutput(mCompressor.get(), pos);
 }
 
 // ---------------------------------------------------------------------------------------------
