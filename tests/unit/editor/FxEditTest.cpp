@@ -6,6 +6,9 @@
 #include "SharedSources/SyloAssert.h"
 
 #include "WrapperLib/src/Params/BaseParameter.h"
+#include "src/StaticLib/View/ISyloViewTestAccess.h"
+#include "src/StaticLib/View/SyloViewComponent.h"
+#include "src/StaticLib/View/Top/SyloTopPanel.h"
 #include "WrapperLib/src/Params/ValueConversions.h"
 #include "src/StaticLib/View/Top/FxEdit/SyloFxEditPanel.h"
 #include "src/StaticLib/View/Top/SyloFXEditionPanel.h"
@@ -259,6 +262,25 @@ TEST_F(FxEditTest, DelayLinkMakesTheRightKnobsEditTheLeftParameters)
     EXPECT_EQ(1, sAssertions);
     EXPECT_EQ(60u, delay.GetRightSyncedTime()->GetParamId());
     EXPECT_TRUE(delay.GetRightSyncedTime()->isVisible());
+}
+TEST_F(FxEditTest, AnOpeningEditorShowsTheStoredPageAndTheStoredSwaps)
+{
+    Set(InternalParamIds::kCurrentlyOpenFx, 1.0f);
+    Set(56, 1.0f);
+    Set(SyloDelayEditPanel::kLink, 1.0f);
+    SyloView& view = OpenView();
+    SyloFXEditionPanel* panel = Root().GetTopPanel()->GetFxEditionPanel();
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(juce::Rectangle<int>(495, 24, 373, 215), panel->getBounds());
+    EXPECT_EQ(0, panel->GetGroup().GetExpandedIndex()) << "built on the first page";
+    ISyloViewTestAccess* access = nullptr;
+    ASSERT_EQ(Steinberg::kResultOk, view.queryInterface(ISyloViewTestAccess::iid, reinterpret_cast<void**>(&access)));
+    access->RefreshAsAttached();
+    access->release();
+    EXPECT_EQ(2, panel->GetGroup().GetExpandedIndex());
+    EXPECT_TRUE(panel->GetChorus().FindWidget(50)->isVisible());
+    EXPECT_EQ(59u, panel->GetDelay().GetRightTime()->GetParamId());
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations(true);
 }
 } // namespace
 } // namespace Sylo::TestSupport
