@@ -2,6 +2,7 @@
 
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Params/BaseParameter.h"
+#include "src/StaticLib/View/SyloFrontLayout.h"
 #include "src/StaticLib/View/SyloImages.h"
 #include "src/StaticLib/View/SyloViewCoords.h"
 #include "src/StaticLib/View/Widgets/SyloKnob.h"
@@ -13,6 +14,36 @@ SyloFxEditPanel::SyloFxEditPanel(int32_t pageIndex, ParamManagerInterface* host,
     : mHost(host), mPageIndex(pageIndex), mBackground(SyloImages::Load(background))
 {
     setName("SyloFxEditPanel");
+    // The widgets come from the page's rows, the same rows the artwork prints their labels from, in
+    // row order (later rows above earlier ones). The image decides the widget; the hidden rows are
+    // the tempo-synced rates, which move in 17 positions.
+    int32_t count = 0;
+    const SyloWidgetPlace* rows = SyloFrontLayout::PageWidgets(pageIndex, count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const SyloWidgetPlace& row = rows[i];
+        const ParamId id = static_cast<ParamId>(row.mParamId);
+        switch (row.mImage)
+        {
+        case SyloImageId::kFxKnob: AddKnob(id, row.mX, row.mY, row.mHidden ? kSyncedStep : 0.0, row.mHidden); break;
+        case SyloImageId::kFaderCap: AddFader(id); break;
+        case SyloImageId::kChorusShapeUp:
+        {
+            auto shape = std::make_unique<SyloFxSwitch>(host);
+            shape->setRange(0.0, 1.0, 1.0);
+            shape->setTopLeftPosition(row.mX, row.mY);
+            AddWidget(std::move(shape), id, false);
+            break;
+        }
+        case SyloImageId::kSmallToggleOff:
+            if (row.mX == kOnOffX && row.mY == kOnOffY)
+                AddOnOff(id);
+            else
+                AddToggle(id, row.mX, row.mY);
+            break;
+        default: SYLO_ASSERT(!"an effect page row with an image no widget draws"); break;
+        }
+    }
 }
 
 SyloFxEditPanel::~SyloFxEditPanel()
@@ -34,7 +65,12 @@ void SyloFxEditPanel::resized()
     if (mFader != nullptr)
         mFader->setTopLeftPosition(320, 26);
     if (mOnOff != nullptr)
-        mOnOff->setTopLeftPosition(5, 3);
+        mOnOff->setTopLeftPosition(kOnOffX, kOnOffY);
+}
+
+SyloFxKnob* SyloFxEditPanel::Knob(ParamId createdFor) const
+{
+    return dynamic_cast<SyloFxKnob*>(FindWidget(createdFor));
 }
 
 juce::Component* SyloFxEditPanel::FindWidget(ParamId createdFor) const
@@ -90,7 +126,7 @@ void SyloFxEditPanel::AddFader(ParamId id)
 
 void SyloFxEditPanel::AddOnOff(ParamId id)
 {
-    mOnOff = AddToggle(id, 5, 3);
+    mOnOff = AddToggle(id, kOnOffX, kOnOffY);
 }
 
 void SyloFxEditPanel::PlaceFromLayout(int32_t firstSlot)
@@ -125,29 +161,13 @@ void SyloFxEditPanel::OnGuiThread(std::function<void()> change)
 SyloDistoEditPanel::SyloDistoEditPanel(ParamManagerInterface* host)
     : SyloFxEditPanel(0, host, SyloImageId::kDistoPage)
 {
-    AddKnob(154, 175, 67);
-    AddKnob(46, 117, 67);
-    AddFader(47);
-    AddOnOff(48);
     PlaceFromLayout(79);
 }
 
 SyloChorusEditPanel::SyloChorusEditPanel(ParamManagerInterface* host)
-    : SyloFxEditPanel(1, host, SyloImageId::kChorusPage)
+    : SyloFxEditPanel(1, host, SyloImageId::kChorusPage), mRate(FindWidget(49)), mSyncedRate(FindWidget(50))
 {
-    mRate = AddKnob(49, 93, 38);
-    mSyncedRate = AddKnob(50, 93, 38, 1.0 / 16.0, true);
-    AddKnob(52, 171, 38);
-    AddKnob(54, 93, 91);
-    AddKnob(55, 171, 91);
-    AddKnob(53, 248, 64);
-    auto shape = std::make_unique<SyloFxSwitch>(host);
-    shape->setRange(0.0, 1.0, 1.0);
-    shape->setTopLeftPosition(25, 65);
-    AddWidget(std::move(shape), SyloFxSwitch::kChorusShape, false);
-    AddToggle(56, 24, 142);
-    AddFader(57);
-    AddOnOff(58);
+    SYLO_ASSERT(mRate != nullptr && mSyncedRate != nullptr);
     PlaceFromLayout(75);
     Listen(56);
 }
@@ -162,20 +182,11 @@ void SyloChorusEditPanel::OnParamChanged(ParamId, const ParamValue& value, uint3
 }
 
 SyloDelayEditPanel::SyloDelayEditPanel(ParamManagerInterface* host)
-    : SyloFxEditPanel(2, host, SyloImageId::kDelayPage)
+    : SyloFxEditPanel(2, host, SyloImageId::kDelayPage), mLeftSyncedTime(Knob(60)), mRightSyncedTime(Knob(62)),
+      mLeftTime(Knob(59)), mRightTime(Knob(61)), mRightFeedback(Knob(64))
 {
-    mLeftSyncedTime = AddKnob(60, 75, 45, 1.0 / 16.0, true);
-    mRightSyncedTime = AddKnob(62, 75, 89, 1.0 / 16.0, true);
-    mLeftTime = AddKnob(59, 75, 45);
-    mRightTime = AddKnob(61, 75, 89);
-    AddKnob(63, 134, 45);
-    mRightFeedback = AddKnob(64, 134, 89);
-    AddKnob(67, 259, 66);
-    AddToggle(kLink, 24, 75);
-    AddToggle(65, 186, 75);
-    AddToggle(kSync, 24, 142);
-    AddFader(69);
-    AddOnOff(70);
+    SYLO_ASSERT(mLeftSyncedTime != nullptr && mRightSyncedTime != nullptr && mLeftTime != nullptr &&
+                mRightTime != nullptr && mRightFeedback != nullptr);
     PlaceFromLayout(71);
     Listen(kSync);
     Listen(kLink);

@@ -26,6 +26,10 @@ class SyloFxEditPanel : public juce::Component, public ParameterListener
 public:
     static constexpr int32_t kWidth = 340;
     static constexpr int32_t kHeight = 164;
+    // Every page's on/off toggle sits in its title bar here.
+    static constexpr int32_t kOnOffX = 5;
+    static constexpr int32_t kOnOffY = 3;
+    static constexpr double kSyncedStep = 1.0 / 16.0;
 
     SyloFxEditPanel(int32_t pageIndex, ParamManagerInterface* host, SyloImageId background);
     ~SyloFxEditPanel() override;
@@ -37,6 +41,7 @@ public:
     int32_t GetPageIndex() const { return mPageIndex; }
     // The widget created for a parameter (the first one, in creation order).
     juce::Component* FindWidget(ParamId createdFor) const;
+    SyloFxKnob* Knob(ParamId createdFor) const;
     SyloFxSlider* GetFader() const { return mFader; }
     SyloOnOffToggle* GetOnOff() const { return mOnOff; }
 
