@@ -15,6 +15,8 @@
 #include "src/StaticLib/View/Widgets/SyloKnob.h"
 #include "src/StaticLib/View/Widgets/SyloOnOffToggle.h"
 
+#include <thread>
+
 namespace Sylo::TestSupport
 {
 namespace
@@ -263,6 +265,25 @@ TEST_F(FxEditTest, DelayLinkMakesTheRightKnobsEditTheLeftParameters)
     EXPECT_EQ(60u, delay.GetRightSyncedTime()->GetParamId());
     EXPECT_TRUE(delay.GetRightSyncedTime()->isVisible());
 }
+TEST_F(FxEditTest, ChangesFromAnotherThreadReachThePagesOnTheGuiThread)
+{
+    SyloFXEditionPanel panel(mController.get());
+    std::thread worker([this] {
+        Set(56, 1.0f);
+        Set(SyloDelayEditPanel::kLink, 1.0f);
+        Set(InternalParamIds::kCurrentlyOpenFx, 1.0f);
+    });
+    worker.join();
+    EXPECT_FALSE(panel.GetChorus().FindWidget(50)->isVisible()) << "not changed from the worker";
+    EXPECT_EQ(0, panel.GetGroup().GetExpandedIndex());
+    JucedMessageThread::DispatchPendingMessages();
+    EXPECT_TRUE(panel.GetChorus().FindWidget(50)->isVisible());
+    EXPECT_FALSE(panel.GetChorus().FindWidget(49)->isVisible());
+    EXPECT_EQ(59u, panel.GetDelay().GetRightTime()->GetParamId());
+    EXPECT_EQ(2, panel.GetGroup().GetExpandedIndex());
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations(true);
+}
+
 TEST_F(FxEditTest, AnOpeningEditorShowsTheStoredPageAndTheStoredSwaps)
 {
     Set(InternalParamIds::kCurrentlyOpenFx, 1.0f);
