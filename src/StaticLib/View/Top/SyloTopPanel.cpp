@@ -3,6 +3,7 @@
 #include "src/StaticLib/View/Down/SyloMainPanel.h"
 #include "src/StaticLib/View/SyloFrontLayout.h"
 #include "src/StaticLib/View/SyloImages.h"
+#include "src/StaticLib/View/Top/SyloFXEditionPanel.h"
 
 namespace Sylo
 {
@@ -13,6 +14,9 @@ SyloTopPanel::SyloTopPanel(ParamManagerInterface* host)
 {
     setName("SyloTopPanel");
     mTopPanelWriter = std::make_unique<OwnableGuiParamController<SyloTopPanel>>(host, InternalParamIds::kTopPanelOpen);
+    mFxEdition = std::make_unique<SyloFXEditionPanel>(host);
+    mFxEdition->setBounds(495, 24, 373, 215);
+    addAndMakeVisible(*mFxEdition);
 }
 
 SyloTopPanel::~SyloTopPanel() = default;

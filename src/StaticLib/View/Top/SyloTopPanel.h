@@ -10,6 +10,8 @@
 
 namespace Sylo
 {
+class SyloFXEditionPanel;
+
 class SyloTopPanel : public juce::Component
 {
 public:
@@ -21,11 +23,14 @@ public:
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override {}
 
+    SyloFXEditionPanel* GetFxEditionPanel() const { return mFxEdition.get(); }
+
 private:
     ParamManagerInterface* mHost;
     juce::Image mBackground;
     juce::Image mOverlay;
     // Gives the panel a change source of its own for writing the top panel's state.
     std::unique_ptr<OwnableGuiParamController<SyloTopPanel>> mTopPanelWriter;
+    std::unique_ptr<SyloFXEditionPanel> mFxEdition;
 };
 } // namespace Sylo
