@@ -191,6 +191,11 @@ public:
     uint32_t GetRefusedParamValues() const { return mRefusedParamValues; }
     uint32_t GetFailedMapperCalls() const { return mFailedMapperCalls; }
     uint32_t GetDroppedControllerValues() const { return mDroppedControllerValues; }
+    // Voices, program modules and effects that the engine reset at the end of a block because they
+    // produced a sample that is not a finite number (counted by the kernel on the audio thread).
+    uint32_t GetNonFiniteResets() const;
+    // The count that the sender thread last reported (one printed line each time it grows).
+    uint32_t GetReportedNonFiniteResets() const { return mReportedNonFiniteResets.load(std::memory_order_relaxed); }
     // Host parameters whose latest value has not reached the mapper yet; events waiting for a
     // kernel block.
     int32_t GetPendingVstValueCount() const { return mVstPendingCount; }
@@ -283,6 +288,9 @@ private:
     bool KernelTakesNotes() const;
     bool PushPendingEvent(uint8_t status, uint8_t data1, uint8_t data2);
     void SenderLoop();
+    // Sender thread (and StopMessageSender): prints one line when the kernel's count of non-finite
+    // resets grew since the last report.
+    void ReportNonFiniteResets();
     void MeasureLoad(uint64_t startCounter, int32_t numSamples);
     void AssignDefaultValues();
     bool HandleInternalParamMessage(const void* data, uint32_t size);
@@ -354,6 +362,7 @@ private:
     uint32_t mRefusedParamValues = 0;
     uint32_t mFailedMapperCalls = 0;
     std::atomic<uint32_t> mDroppedControllerValues{0};
+    std::atomic<uint32_t> mReportedNonFiniteResets{0};
     bool mTooManyChannelsReported = false;
     bool mEventOverflowReported = false;
 };

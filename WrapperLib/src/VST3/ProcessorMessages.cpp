@@ -1,6 +1,7 @@
 // The processor's side of the messages with the controller.
 #include "WrapperLib/src/VST3/BaseProcessor.h"
 
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Preset/IPresetFileAccess.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
@@ -180,6 +181,29 @@ void BaseProcessor::StopMessageSender()
     // What the audio thread left last still goes out, in order.
     SendQueuedMessages();
     FlushDeferredReports();
+    ReportNonFiniteResets();
+}
+
+uint32_t BaseProcessor::GetNonFiniteResets() const
+{
+    if (mKernel == nullptr)
+        return 0;
+    // The kernel adds to it on the audio thread with relaxed atomics; read it the same way.
+    const KernelGlobals* globals = const_cast<SoftwareAudioKernel&>(*mKernel).Globals();
+    return globals != nullptr ? __atomic_load_n(&globals->mNonFiniteResets, __ATOMIC_RELAXED) : 0u;
+}
+
+void BaseProcessor::ReportNonFiniteResets()
+{
+    const uint32_t count = GetNonFiniteResets();
+    const uint32_t reported = mReportedNonFiniteResets.load(std::memory_order_relaxed);
+    if (count == reported)
+        return;
+    mReportedNonFiniteResets.store(count, std::memory_order_relaxed);
+    std::printf("Engine: %u voice(s), module(s) or effect(s) reset after a sample that is not a finite number "
+                "(%u in all)\n",
+                count - reported, count);
+    std::fflush(stdout);
 }
 
 void BaseProcessor::SenderLoop()
@@ -193,6 +217,7 @@ void BaseProcessor::SenderLoop()
         mSenderWake.wait_for(lock, kPeriod, [this] { return mSenderStop; });
         lock.unlock();
         FlushDeferredReports();
+        ReportNonFiniteResets();
         SendQueuedMessages();
         lock.lock();
     }

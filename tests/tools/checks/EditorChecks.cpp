@@ -353,6 +353,83 @@ void EditorCheck(CheckContext& c)
     std::cout << "  editor: 3 cycles compared, 2 instance orders, " << XProbe::ErrorCount() << " X errors" << std::endl;
 }
 
+// A click on the toolbar's "next" loads the next preset of the list: within 1 s the host sees its
+// values. Runs on a library that holds the bank "Next Check" with the presets "A", "B" and "C"
+// ("VCF Freq" 0.2, 0.5, 0.8), written beforehand by save-preset (see CMakeLists.txt); without that
+// bank or without an X display it reports that it was skipped.
+void NextPresetCheck(CheckContext& c)
+{
+    const juce::File bank = juce::File(juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", ""))
+                                .getChildFile("Melvora/Vantorin Qorm V/Preset Library/User/Next Check");
+    if (std::getenv("DISPLAY") == nullptr || !bank.isDirectory() || !XProbe::Open())
+    {
+        std::cout << "  skipped: needs an X display and the bank " << bank.getFullPathName() << std::endl;
+        return;
+    }
+    XProbe::CreateWindowManagerAtoms();
+    XProbe::InstallErrorHandler();
+    Loaded loaded;
+    juce::String error;
+    if (!Load(c.mBundle, 48000.0, 512, loaded, error))
+    {
+        c.Fail(error);
+        return;
+    }
+    auto& params = loaded.mInstance->getParameters();
+    juce::AudioProcessorParameter* freq = nullptr;
+    for (auto* p : params)
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+            if (hosted->getParameterID().getIntValue() == 17)
+                freq = p;
+    if (freq == nullptr)
+    {
+        c.Fail("no parameter 17");
+        return;
+    }
+    {
+        EditorWindow window(*loaded.mInstance);
+        if (window.mEditor == nullptr)
+        {
+            c.Fail("no editor");
+            return;
+        }
+        // The library's first scan. With no preset loaded yet, the list shows none: a first click on
+        // next takes the list's first preset, a second one the second.
+        Pump(1500);
+        const float initial = freq->getValue();
+        auto clickNext = [&](float expected) {
+            // "next" lies under "previous" at the right of the preset list (toolbar x 512..528,
+            // y 18..34; "previous" covers y 6..22).
+            XProbe::Click(520, 30);
+            const auto start = juce::Time::getMillisecondCounter();
+            while (juce::Time::getMillisecondCounter() - start < 1000u)
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+                if (std::abs(freq->getValue() - expected) < 0.01f)
+                    return static_cast<int>(juce::Time::getMillisecondCounter() - start);
+            }
+            return -1;
+        };
+        const int firstMs = clickNext(0.2f);
+        const float first = freq->getValue();
+        Pump(200);
+        const int secondMs = clickNext(0.5f);
+        std::cout << "  next preset: VCF Freq " << initial << " at the start, " << first << " after " << firstMs
+                  << " ms, " << freq->getValue() << " after " << secondMs << " ms" << std::endl;
+        c.Expect(firstMs >= 0, "a click on next did not bring the first preset's VCF Freq 0.2 within 1 s ("
+                                   + juce::String(first) + ")");
+        c.Expect(secondMs >= 0, "a second click on next did not bring the second preset's VCF Freq 0.5 within 1 s ("
+                                    + juce::String(freq->getValue()) + ")");
+    }
+    Pump(100);
+    loaded.mInstance->releaseResources();
+    loaded.mInstance.reset();
+    Pump(100);
+    c.Expect(XProbe::ErrorCount() == 0, juce::String(XProbe::ErrorCount()) + " X errors");
+    std::cout << "  next-preset: done, " << XProbe::ErrorCount() << " X errors" << std::endl;
+}
+
 const bool sRegistered = RegisterCheck("editor", 900, &EditorCheck);
+const bool sNextRegistered = RegisterCheck("next-preset", 910, &NextPresetCheck);
 } // namespace
 } // namespace Sylo::TestHost

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -155,6 +158,57 @@ TEST(EngineSafety, NonFiniteStateInOneVoiceIsGoneABlockLaterAndTheOthersPlayOn)
         const double restored = TestSupport::Rms(TestSupport::Slice(again.mLeft, again.mLeft.size() / 2, again.mLeft.size()));
         EXPECT_NEAR(restored, both, 0.2 * both);
     }
+}
+
+TEST(EngineSafety, NonFiniteResetsAreReportedOffTheAudioThread)
+{
+    // The processor's sender thread prints one line when the engine's count of non-finite resets
+    // grows, and nothing while it stays.
+    EngineSoundRig rig(44100.0);
+    ASSERT_TRUE(rig.Processor().IsMessageSenderRunning());
+    rig.PlainSound();
+    rig.NoteOn(60);
+    rig.NoteOn(67);
+    rig.Render(0.3);
+    auto* kernel = static_cast<SoftwareAudioKernel*>(rig.Processor().GetKernel());
+    ASSERT_NE(kernel, nullptr);
+    const uint32_t before = rig.Processor().GetNonFiniteResets();
+    EXPECT_EQ(rig.Processor().GetReportedNonFiniteResets(), before);
+
+    auto waitForReport = [&rig](uint32_t count) {
+        for (int i = 0; i < 200 && rig.Processor().GetReportedNonFiniteResets() != count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return rig.Processor().GetReportedNonFiniteResets();
+    };
+
+    testing::internal::CaptureStdout();
+    bool poisoned = false;
+    for (int v = 0; v < kKernelVoiceCount && !poisoned; ++v)
+    {
+        SyloVoice* voice = kernel->VoiceAt(v);
+        if (voice == nullptr || !voice->HasModules() || voice->State() != kVoiceState_PLAYING)
+            continue;
+        auto* filter = static_cast<MultiModeFilter*>(voice->ModuleForSlot(kModuleSlot_MultiModeFilter));
+        if (filter == nullptr)
+            continue;
+        filter->mBand = std::numeric_limits<float>::quiet_NaN();
+        poisoned = true;
+    }
+    rig.Render(0.1);
+    const uint32_t after = rig.Processor().GetNonFiniteResets();
+    const uint32_t reported = waitForReport(after);
+    // Nothing more while the count stays.
+    rig.Render(0.1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(poisoned);
+    EXPECT_GT(after, before);
+    EXPECT_EQ(reported, after);
+    const std::string line = std::to_string(after - before) +
+                             " voice(s), module(s) or effect(s) reset after a sample that is not a finite number (" +
+                             std::to_string(after) + " in all)";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find("not a finite number"), out.rfind("not a finite number")) << "reported once: " << out;
 }
 
 TEST(EngineSafety, NotePairsInAnyTimingEndInSilence)
