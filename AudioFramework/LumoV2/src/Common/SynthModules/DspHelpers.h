@@ -34,6 +34,10 @@ struct LcgNoise
 // A fresh noise seed: the low 32 bits of the monotonic clock minus the kernel's start count.
 uint32_t NoiseSeedFromClock(const KernelGlobals& globals);
 
+// For checks that compare renders bit for bit: while fixed, every fresh noise seed counts up from
+// `first` instead of reading the clock. Off in the product; a test turns it off when it is done.
+void FixNoiseSeeds(bool fixed, uint32_t first = 1u);
+
 // The rate at which the engine's per-block laws were set: 32-sample blocks at 44.1 kHz.
 constexpr float kReferenceSampleRate = 44100.0f;
 
