@@ -1,11 +1,32 @@
 #pragma once
-// Small pieces shared by the DSP modules: the denormal guard, the noise generator and the noise
-// seed, one-pole smoothing.
+// Small pieces shared by the DSP modules: constants, clamping, the silent input, the denormal
+// guard, the noise generator and the noise seed, one-pole smoothing.
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
+
 #include <cstdint>
 
 namespace Sylo
 {
 class KernelGlobals;
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 6.28318530717958647692f;
+
+// The value limited to lo..hi (a NaN passes through unchanged).
+inline float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// One block of silence, read in place of an audio input that has nothing connected.
+inline constexpr float kSilentBlock[kKernelBlockSize] = {};
+
+// The block arriving at an audio-rate input, or silence when nothing is connected to it.
+inline const float* AudioInputOrSilence(const ModuleInputs& inputs, int input)
+{
+    return inputs.IsConnected(input) && inputs.mAudio[input] != nullptr ? inputs.mAudio[input] : kSilentBlock;
+}
 
 // A recursive state written as value + 1e-25 - 1e-25: tiny values become exactly 0 instead of
 // decaying through the slow denormal range. Needs IEEE single-precision arithmetic: without
