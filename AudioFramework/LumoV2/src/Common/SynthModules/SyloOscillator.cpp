@@ -16,7 +16,7 @@ namespace
 {
 constexpr int kBlock = kKernelBlockSize;
 constexpr int kRingMask = SyloOscillator::kRingSize - 1;
-constexpr float kMiddleC = 8.175799f; // Hz of MIDI note 0
+constexpr float kNoteZeroHz = 8.175799f; // MIDI note 0, five octaves below middle C
 
 enum OscillatorInput
 {
@@ -91,7 +91,7 @@ inline float AdvancePhase(float phase, int32_t elapsedSamples, float frequency, 
 
 float OscillatorBaseFrequency(float octaveSemitones, float semitoneRatio, float fineRatio)
 {
-    return kMiddleC * SemitoneRatio(octaveSemitones) * semitoneRatio * fineRatio;
+    return kNoteZeroHz * SemitoneRatio(octaveSemitones) * semitoneRatio * fineRatio;
 }
 
 void SyloOscillator::Init(KernelGlobals* globals, SyloOscillatorParameters* parameters, int instance, uint32_t noiseSeed)
