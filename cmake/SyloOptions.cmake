@@ -18,3 +18,9 @@ if(SYLO_SANITIZER_FLAGS)
   add_compile_options(${SYLO_SANITIZER_FLAGS})
   add_link_options(${SYLO_SANITIZER_FLAGS})
 endif()
+
+# CI builds with warnings as errors (scripts/test.sh turns it on); a local build only warns.
+option(SYLO_WERROR "Treat compiler warnings in our own code as errors" OFF)
+if(SYLO_WERROR)
+  target_compile_options(sylo_options INTERFACE -Werror)
+endif()

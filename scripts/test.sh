@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+# SYLO_WERROR=ON (as CI sets it) turns compiler warnings into errors.
+bash scripts/build.sh -DSYLO_WERROR="${SYLO_WERROR:-OFF}"
 BUILD_DIR="${SYLO_BUILD_DIR:-build}"
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "${SYLO_JOBS:-$(nproc)}" --timeout 900

@@ -158,7 +158,7 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* state)
         if (state == nullptr || !mVstValues)
             return kResultFalse;
         float values[VstParamIds::kNumParams];
-        for (int32_t id = 0; id < VstParamIds::kNumParams; ++id)
+        for (int32_t id = 0; id < static_cast<int32_t>(VstParamIds::kNumParams); ++id)
             values[id] = LoadVstValue(id);
 
         const uint32_t blockSize =

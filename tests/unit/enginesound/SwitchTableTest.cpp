@@ -43,15 +43,15 @@ struct TableCase
 {
     std::string mName;
     ParamId mId;
-    Setup mContext;              // empty: the plain sound as it is
-    Play mPlay;                  // empty: one note of 0.4 s and its release
+    Setup mContext = {};         // empty: the plain sound as it is
+    Play mPlay = {};             // empty: one note of 0.4 s and its release
     double mTempo = 120.0;
     double mSettle = 0.15;       // between setting the value and playing
     bool mShared = false;        // one processor for every value (for stateless pitch steps)
     // What is compared (empty: the short-time spectra). A setting whose phase starts at random
     // (LFO1 takes a random phase in each voice; a free LFO2 one at loading) is compared by
     // something that the phase does not change.
-    std::function<std::vector<double>(const Stereo&)> mFeature;
+    std::function<std::vector<double>(const Stereo&)> mFeature = {};
 };
 
 void Append(Stereo& to, const Stereo& more)

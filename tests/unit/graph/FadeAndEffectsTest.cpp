@@ -133,8 +133,12 @@ TEST(EffectChain, OptionsSwitchChorusDistortionDelayAndSharesFollowTheirMix)
         rig.RenderBlock();
         EXPECT_EQ(1, program.EffectSwitch(k.mEffect)) << k.mOption;
         for (int e = 0; e < SyloProgram::kEffectCount; ++e)
+        {
             if (e != k.mEffect)
+            {
                 EXPECT_EQ(0, program.EffectSwitch(e));
+            }
+        }
 
         // One block: share = mix x (1 - 0.999^32), reached sample by sample.
         rig.RenderBlock();

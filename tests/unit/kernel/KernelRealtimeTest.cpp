@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/support/KernelRig.h"
 

@@ -7,7 +7,7 @@
 #include "tests/support/AssertCapture.h"
 #include "tests/support/AudioAnalysis.h"
 #include "tests/support/KernelRig.h"
-#include "tests/unit/mapping/AllocationCount.h"
+#include "tests/support/AllocationCounter.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/Preset/PresetLoader.h"
 
@@ -208,7 +208,7 @@ TEST_F(MappedSound, RandomAutomationOfEveryParameterStaysFiniteAndAllocatesNothi
     bool finite = true;
     // Ten minutes of audio: a change of a random parameter every block, a note every 64 blocks.
     const int blocks = static_cast<int>(600.0f * 44100.0f / kKernelBlockSize);
-    const uint64_t allocationsBefore = TestSupport::AllocationCount();
+    const uint64_t allocationsBefore = TestSupport::AllocationCounter::Count();
     for (int b = 0; b < blocks && finite; ++b)
     {
         Set(static_cast<ParamId>(random() % 290), unit(random));
@@ -223,7 +223,7 @@ TEST_F(MappedSound, RandomAutomationOfEveryParameterStaysFiniteAndAllocatesNothi
                 finite = finite && std::isfinite(mRig->Output(c)[i]);
     }
     EXPECT_TRUE(finite);
-    EXPECT_EQ(TestSupport::AllocationCount() - allocationsBefore, 0u);
+    EXPECT_EQ(TestSupport::AllocationCounter::Count() - allocationsBefore, 0u);
     // Left alone for a moment, the slot runs again.
     for (int b = 0; b < 200; ++b)
     {

@@ -1,7 +1,7 @@
 // The mapping paths that run while audio plays: no heap allocation on the host-parameter path, and
 // both producers at once with the kernel's side draining the queues.
 #include "src/StaticLib/Mapping/SyloProcessorParamMapping.h"
-#include "tests/unit/mapping/AllocationCount.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/unit/mapping/MappingRig.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +11,6 @@
 #include <new>
 #include <random>
 #include <thread>
-
-namespace
-{
-std::atomic<uint64_t> gAllocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-uint64_t Sylo::TestSupport::AllocationCount() { return gAllocations.load(); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace Sylo
 {
@@ -66,12 +41,12 @@ TEST(RealtimeMapping, HostParameterChangesAllocateNothing)
     int sent = 0;
     for (int round = 0; round < 20; ++round)
     {
-        const uint64_t before = gAllocations.load();
+        const uint64_t before = AllocationCounter::Count();
         for (ParamId id = 0; id < 290; ++id)
             sent += mapping.GetMapper().MapVstParam(id, mapping.GetMapper().SetVstParamNormalized(id, unit(random)));
         globals.SetRateFields(round % 2 == 0 ? 48000.0f : 44100.0f);
         sent += mapping.RefreshSampleRateDependentParams();
-        allocations += gAllocations.load() - before;
+        allocations += AllocationCounter::Count() - before;
         drain();
     }
     EXPECT_EQ(allocations, 0u);

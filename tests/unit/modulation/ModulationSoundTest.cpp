@@ -9,6 +9,7 @@
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "src/StaticLib/SyloParamIds.h"
 #include "src/StaticLib/SyloProcessor.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -21,30 +22,6 @@
 #include <new>
 #include <utility>
 #include <vector>
-
-// Heap allocations of this test program, from any thread.
-namespace
-{
-std::atomic<uint64_t> gAllocations{0};
-}
-void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace Sylo
 {
@@ -663,7 +640,7 @@ TEST_F(ModulationSound, VoiceProgrammerKeyboardFollowMatrixAndArpeggiatorPlayWit
     NoteOn(60);
     Process(0.5); // first use of everything
 
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = TestSupport::AllocationCounter::Count();
     for (int round = 0; round < 8; ++round)
     {
         NoteOn(62 + round);
@@ -676,7 +653,7 @@ TEST_F(ModulationSound, VoiceProgrammerKeyboardFollowMatrixAndArpeggiatorPlayWit
             SetIndex(kArpeggiator, 0); // the hand-off of the held keys
         Process(0.1);
     }
-    EXPECT_EQ(gAllocations.load(), before) << "heap allocations on the audio thread";
+    EXPECT_EQ(TestSupport::AllocationCounter::Count(), before) << "heap allocations on the audio thread";
     EXPECT_GT(mProcessor->mSent.size(), 20u) << "the notes and boards were played";
 }
 } // namespace

@@ -104,8 +104,12 @@ TEST_F(OperationsTest, RenameTypeChangesOnlyTheTypeField)
     const std::vector<uint8_t> after = ReadFileBytes(Lib("User/B/b1.qrmp"));
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i)
+    {
         if (i < 24 || i >= 88)
+        {
             ASSERT_EQ(after[i], before[i]) << i;
+        }
+    }
     EXPECT_EQ(std::memcmp(after.data() + 24, u"Solo\0", 10), 0);
     EXPECT_EQ(ReadFileBytes(Lib("Factory/Fac/f1.qrmp")), factoryBefore);
     OnGui([&] { (*Holder())->WaitForBanks(); });

@@ -213,7 +213,9 @@ TEST_F(PresetFileTest, RoundTripRestoresEveryValueInTheApplyOrder)
     {
         // Reset-on-load values (controllers, pitch bend, sustain...) are checked below.
         if (!ParameterDescriptors::GetDescriptor(id).mResetOnLoad)
+        {
             ASSERT_EQ(fresh->ValueOf(id), saved[k]) << id;
+        }
     }
     for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kProcessed);
          id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kProcessed); ++id, ++k)

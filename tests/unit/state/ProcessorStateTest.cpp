@@ -123,7 +123,9 @@ TEST_F(ProcessorState, ChunkLayoutAndInitialSound)
     {
         const ParamDescriptor& d = ParameterDescriptors::GetDescriptor(id);
         if (d.mResetOnLoad)
+        {
             EXPECT_EQ(FloatAt(chunk, kVstValuesAt + 4 * id), d.mResetValue) << id;
+        }
     }
     for (uint32_t id : {1u, 2u, 10u, 18u, 139u, 141u, 289u})
         EXPECT_EQ(FloatAt(chunk, kVstValuesAt + 4 * id), ParameterDescriptors::GetDescriptor(id).mDefault) << id;

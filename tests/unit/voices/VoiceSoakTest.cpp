@@ -1,6 +1,6 @@
 // Long runs of random notes with a check of every invariant after each block, and the count of
 // heap allocations while voices start, steal, release and go idle.
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "VoiceRig.h"
 
 #include <gtest/gtest.h>

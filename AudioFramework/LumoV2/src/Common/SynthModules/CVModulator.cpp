@@ -1,15 +1,9 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/CVModulator.h"
 
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
+
 namespace Sylo
 {
-namespace
-{
-inline float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-} // namespace
-
 void CVModulator::Init(KernelGlobals* globals, CVModulatorParameters* parameters, int instance)
 {
     mHeader.Init(globals, parameters, ModuleKind::kCVModulator, instance);
@@ -50,7 +44,7 @@ void CVModulator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
             if (on && !wasOn)
                 mFade = 0.0f;
             else
-                mFade += (1.0f - mFade) * rate;
+                mFade = SmoothTowards(mFade, 1.0f, rate);
             signal *= mFade;
         }
         value = Clamp((2.0f * bias - 1.0f + depthInput) * scale * signal + (offset - 0.5f) * 2.0f, -1.0f, 1.0f);

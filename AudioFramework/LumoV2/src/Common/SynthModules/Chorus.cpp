@@ -2,6 +2,7 @@
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/FXMemoryMgr.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "SharedSources/SyloAssert.h"
 
 #include <cmath>
@@ -13,12 +14,9 @@ namespace
 {
 constexpr int kBlock = kKernelBlockSize;
 constexpr int kLineMask = Chorus::kLineLength - 1;
-constexpr float kTwoPi = 6.28318530717958647692f;
-constexpr float kPi = 3.14159265358979323846f;
 // Noise filter angle limits: below, the filter hardly moves; above, its tangent runs away.
 constexpr float kNoiseAngleMin = 0.01f;
 constexpr float kNoiseAngleMax = 1.4137167f;
-const float kSilence[kBlock] = {};
 const uint32_t kNoiseSeeds[Chorus::kVoiceCount] = {1000000u, 2000000u, 3000000u, 4000000u};
 
 // The longest delay the lines can give: the read window (64 samples from 2 before the read
@@ -132,7 +130,7 @@ void Chorus::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     // The gains are the connections' amounts, already scaled to 1.0 for 16256.
     const float gainA = hasA ? inputs.mAudioGain[0] : 0.0f;
     const float gainB = hasB ? inputs.mAudioGain[1] : 0.0f;
-    ProcessChain(hasA ? inputs.mAudio[0] : kSilence, hasB ? inputs.mAudio[1] : kSilence, gainA, gainB, outA, outB);
+    ProcessChain(AudioInputOrSilence(inputs, 0), AudioInputOrSilence(inputs, 1), gainA, gainB, outA, outB);
 }
 
 void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float gainB, float* outA, float* outB)
@@ -173,7 +171,7 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
     // 1-2. Rate, base delay and spread.
     const float rate = RateHz(parameters, globals.mTempo);
     const float baseDelayWord = std::isfinite(parameters.mBaseDelay) ? parameters.mBaseDelay : 0.0f;
-    mBaseDelay = DenormalGuard(mBaseDelay + (baseDelayWord - mBaseDelay) * RateIndependentCoefficient(0.005f, sampleRate));
+    mBaseDelay = DenormalGuard(SmoothTowards(mBaseDelay, baseDelayWord, RateIndependentCoefficient(0.005f, sampleRate)));
     if (!std::isfinite(mBaseDelay))
         mBaseDelay = 0.0f;
     const float baseDelay = mBaseDelay * samplesScale;

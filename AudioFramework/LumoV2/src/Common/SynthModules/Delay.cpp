@@ -15,14 +15,12 @@ namespace Sylo
 namespace
 {
 constexpr int kBlock = kKernelBlockSize;
-constexpr float kPi = 3.14159265358979323846f;
 // Glide speed: the read head moves 32/63 to 63/32 samples per sample.
 constexpr double kGlideRate = 0.005;
 constexpr double kGlideStepMin = -31.0 / 63.0;
 constexpr double kGlideStepMax = 31.0 / 32.0;
 // Highest window index a read may start from (the next sample is read as well).
 constexpr int kLastReadIndex = FXMemoryMgr::kInputStagingFloats - 2;
-const float kSilence[kBlock] = {};
 
 inline float LimitTime(float samples)
 {
@@ -166,8 +164,8 @@ void Delay::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         std::memset(outB, 0, kBlock * sizeof(float));
         return;
     }
-    const float* inA = inputs.IsConnected(0) && inputs.mAudio[0] != nullptr ? inputs.mAudio[0] : kSilence;
-    const float* inB = inputs.IsConnected(1) && inputs.mAudio[1] != nullptr ? inputs.mAudio[1] : kSilence;
+    const float* inA = AudioInputOrSilence(inputs, 0);
+    const float* inB = AudioInputOrSilence(inputs, 1);
     ProcessChain(inA, inB, outA, outB);
 }
 
@@ -192,8 +190,8 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
 
     // 1. Tempo, smoothed twice (0.001 per block at 44.1 kHz, the same time constant at every rate).
     const float tempoSmoothing = RateIndependentCoefficient(0.001f, sampleRate);
-    mTempo1 = DenormalGuard(mTempo1 + (globals.mTempo - mTempo1) * tempoSmoothing);
-    mTempo2 = DenormalGuard(mTempo2 + (mTempo1 - mTempo2) * tempoSmoothing);
+    mTempo1 = DenormalGuard(SmoothTowards(mTempo1, globals.mTempo, tempoSmoothing));
+    mTempo2 = DenormalGuard(SmoothTowards(mTempo2, mTempo1, tempoSmoothing));
 
     // 2-3. Targets; a time change becomes glide error.
     float time[2];

@@ -12,7 +12,6 @@ namespace Sylo
 namespace
 {
 constexpr int kBlock = kKernelBlockSize;
-const float kSilence[kBlock] = {};
 
 // The half-band low-pass of the 2x up- and down-sampling: y = x + 2x1 + x2 - a1 y1 - a2 y2; its
 // gain at 0 Hz is 1 / kResampleGain.
@@ -102,8 +101,8 @@ void Distortion::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         return;
     }
     // The connection amounts are not applied: the graph feeds the shaper at full level.
-    const float* inA = inputs.IsConnected(0) && inputs.mAudio[0] != nullptr ? inputs.mAudio[0] : kSilence;
-    const float* inB = inputs.IsConnected(1) && inputs.mAudio[1] != nullptr ? inputs.mAudio[1] : kSilence;
+    const float* inA = AudioInputOrSilence(inputs, 0);
+    const float* inB = AudioInputOrSilence(inputs, 1);
     ProcessChain(inA, inB, outA, outB);
 }
 
@@ -178,7 +177,7 @@ void Distortion::ProcessPreFiltered(int mode, const float* in[2], float* out[2],
         gain = 0.3f * (d4 * d4) * (d4 * d4) + 0.015f;
         bias = 0.1f;
     }
-    mBias = DenormalGuard(mBias + (bias - mBias) * 0.03f);
+    mBias = DenormalGuard(SmoothTowards(mBias, bias, 0.03f));
     const float b = mBias;
     for (int c = 0; c < 2; ++c)
     {

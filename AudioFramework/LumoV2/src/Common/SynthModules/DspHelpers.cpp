@@ -2,13 +2,28 @@
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
 namespace Sylo
 {
+namespace
+{
+std::atomic<bool> sSeedsFixed{false};
+std::atomic<uint32_t> sNextFixedSeed{1u};
+} // namespace
+
+void FixNoiseSeeds(bool fixed, uint32_t first)
+{
+    sNextFixedSeed.store(first, std::memory_order_relaxed);
+    sSeedsFixed.store(fixed, std::memory_order_relaxed);
+}
+
 uint32_t NoiseSeedFromClock(const KernelGlobals& globals)
 {
+    if (sSeedsFixed.load(std::memory_order_relaxed))
+        return sNextFixedSeed.fetch_add(1u, std::memory_order_relaxed);
     const int64_t now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     return static_cast<uint32_t>(static_cast<uint64_t>(now - globals.mTimerStart));

@@ -1,11 +1,32 @@
 #pragma once
-// Small pieces shared by the DSP modules: the denormal guard, the noise generator and the noise
-// seed, one-pole smoothing.
+// Small pieces shared by the DSP modules: constants, clamping, the silent input, the denormal
+// guard, the noise generator and the noise seed, one-pole smoothing.
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
+
 #include <cstdint>
 
 namespace Sylo
 {
 class KernelGlobals;
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 6.28318530717958647692f;
+
+// The value limited to lo..hi (a NaN passes through unchanged).
+inline float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// One block of silence, read in place of an audio input that has nothing connected.
+inline constexpr float kSilentBlock[kKernelBlockSize] = {};
+
+// The block arriving at an audio-rate input, or silence when nothing is connected to it.
+inline const float* AudioInputOrSilence(const ModuleInputs& inputs, int input)
+{
+    return inputs.IsConnected(input) && inputs.mAudio[input] != nullptr ? inputs.mAudio[input] : kSilentBlock;
+}
 
 // A recursive state written as value + 1e-25 - 1e-25: tiny values become exactly 0 instead of
 // decaying through the slow denormal range. Needs IEEE single-precision arithmetic: without
@@ -33,6 +54,10 @@ struct LcgNoise
 
 // A fresh noise seed: the low 32 bits of the monotonic clock minus the kernel's start count.
 uint32_t NoiseSeedFromClock(const KernelGlobals& globals);
+
+// For checks that compare renders bit for bit: while fixed, every fresh noise seed counts up from
+// `first` instead of reading the clock. Off in the product; a test turns it off when it is done.
+void FixNoiseSeeds(bool fixed, uint32_t first = 1u);
 
 // The rate at which the engine's per-block laws were set: 32-sample blocks at 44.1 kHz.
 constexpr float kReferenceSampleRate = 44100.0f;

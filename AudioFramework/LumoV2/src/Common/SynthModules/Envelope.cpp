@@ -24,11 +24,6 @@ constexpr float kAttackModulationMs = 14000.0f;
 constexpr float kDecayModulationMs = 20000.0f;
 constexpr float kReleaseModulationMs = 22000.0f;
 
-inline float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 // A stage time from its word and its modulation input, never below 0.5 ms (NaN included).
 inline float StageTime(float word, const ModuleInputs& inputs, int input, float rangeMs)
 {
@@ -139,7 +134,7 @@ void Envelope::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         if (mHeader.IsFirstBlock())
             mSustain = sustainTarget;
         else
-            mSustain = DenormalGuard(mSustain + (sustainTarget - mSustain) * RateIndependentCoefficient(0.1f, globals.mSampleRate));
+            mSustain = DenormalGuard(SmoothTowards(mSustain, sustainTarget, RateIndependentCoefficient(0.1f, globals.mSampleRate)));
         mSustain = Clamp(mSustain, 0.0f, 1.0f);
         sustain = mSustain;
         breakLevel = (1.0f - sustain) * Clamp(breakWord, 0.01f, 1.0f) + sustain;

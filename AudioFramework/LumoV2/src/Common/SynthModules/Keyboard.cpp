@@ -21,11 +21,6 @@ enum GlideMode
     kGlideFrozen = 3,
 };
 
-inline float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 inline bool ZoneHolds(uint32_t zoneWord, float note)
 {
     const float low = static_cast<float>(zoneWord & 0xFFu);
@@ -134,7 +129,7 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         if (VoiceIsLegato(mVoiceWord))
             bendTarget += header->mSecondBendOffset;
     }
-    mBend = DenormalGuard(mBend + (bendTarget - mBend) * RateIndependentCoefficient(0.15f, globals.mSampleRate));
+    mBend = DenormalGuard(SmoothTowards(mBend, bendTarget, RateIndependentCoefficient(0.15f, globals.mSampleRate)));
 
     // 2. Glide.
     const float target = mTargetNote;
@@ -155,7 +150,7 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
             const float denominator = 3.0f * glideTime + 1.0f;
             const float coefficient =
                 denominator > 1.0f ? RateIndependentCoefficient(1.0f / denominator, globals.mSampleRate) : 1.0f;
-            mGlideNote = DenormalGuard(mGlideNote + (target - mGlideNote) * coefficient);
+            mGlideNote = DenormalGuard(SmoothTowards(mGlideNote, target, coefficient));
             mOutputNote = mGlideNote;
             break;
         }

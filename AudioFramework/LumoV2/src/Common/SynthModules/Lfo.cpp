@@ -153,7 +153,7 @@ void Lfo::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     else if (sinceDelay > fadeTime)
         mFade = 1.0f;
     else
-        mFade = DenormalGuard(mFade + (1.0f - mFade) * (1.0f - std::exp(-globals.mSecondsPerBlock / fadeTime)));
+        mFade = DenormalGuard(SmoothTowards(mFade, 1.0f, 1.0f - std::exp(-globals.mSecondsPerBlock / fadeTime)));
 
     // 7. Output.
     mOutput = wave * mFade * amplitude;

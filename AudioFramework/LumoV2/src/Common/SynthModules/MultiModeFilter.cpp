@@ -1,6 +1,7 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/MultiModeFilter.h"
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/FastTanh.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/PitchTables.h"
 
@@ -13,8 +14,6 @@ namespace
 {
 constexpr int kBlock = kKernelBlockSize;
 constexpr int kSubSteps = 2;
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
 
 enum FilterInput
 {
@@ -24,13 +23,6 @@ enum FilterInput
     kInputKeyboard = 3,
     kInputMorph = 4,
 };
-
-const float kSilence[kBlock] = {};
-
-inline float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 inline float ControlInput(const ModuleInputs& inputs, int input)
 {
@@ -106,17 +98,17 @@ void MultiModeFilter::Process(const ModuleInputs& inputs, ModuleOutputs& outputs
     const float g0 = mG;
     const float k0 = mK;
     const float weight0 = mBandWeight;
-    mMorph = DenormalGuard(morph0 + (morphTarget - morph0) * 0.4f);
-    mG = DenormalGuard(g0 + (gTarget - g0) * 0.4f);
-    mK = DenormalGuard(k0 + (kTarget - k0) * 0.1f);
-    mBandWeight = DenormalGuard(weight0 + (weightTarget - weight0) * 0.5f);
+    mMorph = DenormalGuard(SmoothTowards(morph0, morphTarget, 0.4f));
+    mG = DenormalGuard(SmoothTowards(g0, gTarget, 0.4f));
+    mK = DenormalGuard(SmoothTowards(k0, kTarget, 0.1f));
+    mBandWeight = DenormalGuard(SmoothTowards(weight0, weightTarget, 0.5f));
     const float morphStep = (mMorph - morph0) * (1.0f / kBlock);
     const float weightStep = (mBandWeight - weight0) * (1.0f / kBlock);
     const float gStep = (mG - g0) * (1.0f / (kBlock * kSubSteps));
     const float kStep = (mK - k0) * (1.0f / (kBlock * kSubSteps));
 
     // 10, 11. Two sub-steps per sample with the same input, tanh in the feedback path.
-    const float* in = inputs.IsConnected(kInputAudio) && inputs.mAudio[kInputAudio] != nullptr ? inputs.mAudio[kInputAudio] : kSilence;
+    const float* in = AudioInputOrSilence(inputs, kInputAudio);
     float y[kBlock];
     float band = mBand;
     float low = mLow;

@@ -16,11 +16,6 @@ constexpr float kReturnSecondsSlow = 0.5f;
 // A touch value this small (or 0) counts as a release.
 constexpr float kZeroTouch = 1e-6f;
 
-inline float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 inline bool IsZero(float v)
 {
     return v >= 0.0f && v <= kZeroTouch;
@@ -73,8 +68,8 @@ void ProgInputs::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     // 2. Smoothing: 0.1 per block at 44.1 kHz, the same time constant at every rate.
     const float smoothing = RateIndependentCoefficient(0.1f, globals.mSampleRate);
     for (int control = 0; control < kControlCount; ++control)
-        mSmoothed[control] = DenormalGuard(mSmoothed[control] + (mRaw[control] - mSmoothed[control]) * smoothing);
-    mSmoothedEvent = DenormalGuard(mSmoothedEvent + (mEventValue - mSmoothedEvent) * smoothing);
+        mSmoothed[control] = DenormalGuard(SmoothTowards(mSmoothed[control], mRaw[control], smoothing));
+    mSmoothedEvent = DenormalGuard(SmoothTowards(mSmoothedEvent, mEventValue, smoothing));
 
     // 3. The slot's own bend, in semitones.
     float slotBend = 0.0f;

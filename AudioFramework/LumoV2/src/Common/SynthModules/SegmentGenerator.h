@@ -61,7 +61,7 @@ struct SegmentGenerator
     // One block: the segment's level after the step.
     float Step()
     {
-        mPhase = DenormalGuard(mPhase + (1.0f - mPhase) * mRate);
+        mPhase = DenormalGuard(SmoothTowards(mPhase, 1.0f, mRate));
         const float y = mPhase * mScale;
         if (y >= 1.0f)
             return mTarget;

@@ -2,6 +2,7 @@
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/MinBlepTable.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/PitchTables.h"
 #include "SharedSources/SyloAssert.h"
@@ -15,7 +16,7 @@ namespace
 {
 constexpr int kBlock = kKernelBlockSize;
 constexpr int kRingMask = SyloOscillator::kRingSize - 1;
-constexpr float kMiddleC = 8.175799f; // Hz of MIDI note 0
+constexpr float kNoteZeroHz = 8.175799f; // MIDI note 0, five octaves below middle C
 
 enum OscillatorInput
 {
@@ -34,11 +35,6 @@ enum class Shape
     kSine,
     kNoise,
 };
-
-inline float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 // Adds amount x (1 - step) to a ring, the step's edge lying t/64 samples before the sample at
 // ring position w: the correction that turns a naive jump of -amount into a band-limited one.
@@ -95,7 +91,7 @@ inline float AdvancePhase(float phase, int32_t elapsedSamples, float frequency, 
 
 float OscillatorBaseFrequency(float octaveSemitones, float semitoneRatio, float fineRatio)
 {
-    return kMiddleC * SemitoneRatio(octaveSemitones) * semitoneRatio * fineRatio;
+    return kNoteZeroHz * SemitoneRatio(octaveSemitones) * semitoneRatio * fineRatio;
 }
 
 void SyloOscillator::Init(KernelGlobals* globals, SyloOscillatorParameters* parameters, int instance, uint32_t noiseSeed)
@@ -166,14 +162,14 @@ void SyloOscillator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 
     // 2. Pulse threshold.
     const float thresholdTarget = Clamp(1.0f - pulseWidth + inputs.mValue[kInputPulseWidth], 0.0f, 1.0f);
-    mThreshold += (thresholdTarget - mThreshold) * 0.3f;
+    mThreshold = SmoothTowards(mThreshold, thresholdTarget, 0.3f);
 
     // 3. Mix.
     const float mixTarget = Clamp(mixWord + inputs.mValue[kInputMix], -1.0f, 1.0f);
     if (firstBlock)
         mMix = mixTarget;
     const float mix0 = mMix;
-    const float mix1 = DenormalGuard(mix0 + (mixTarget - mix0) * 0.15f);
+    const float mix1 = DenormalGuard(SmoothTowards(mix0, mixTarget, 0.15f));
     mMix = mix1;
 
     // 4. Noise, once per block.

@@ -1,6 +1,7 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Vca.h"
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModuleCommon.h"
 
 #include <array>
@@ -38,10 +39,6 @@ const std::array<float, kBlock>& StartRamp()
     return ramp;
 }
 
-inline float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 } // namespace
 
 void Vca::Init(KernelGlobals* globals, VcaParameters* parameters, int instance, uint32_t noiseSeed)
@@ -106,7 +103,7 @@ void Vca::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         const float u = inputGain * in[i] + (mNoise.Unsigned() - 0.5f) * 1.5e-4f;
         shared.Next();
         h = DenormalGuard(u * oneMinusC + h * c + (shared.Unsigned() - 0.5f) * 1e-20f);
-        gain = DenormalGuard(gain + (previousTarget + static_cast<float>(i + 1) * targetStep - gain) * 0.25f);
+        gain = DenormalGuard(SmoothTowards(gain, previousTarget + static_cast<float>(i + 1) * targetStep, 0.25f));
         mono[i] = DenormalGuard((u - h) * spread * gain);
     }
     sSharedNoise.store(shared.mState, std::memory_order_relaxed);
