@@ -248,11 +248,17 @@ TEST_F(FrontPanelTest, EveryWidgetOfEveryPanelMatchesTheGoldenTable)
         {
             const auto style = slider->getSliderStyle();
             if (row.mStyle == S::kRotary)
+            {
                 EXPECT_EQ(juce::Slider::RotaryVerticalDrag, style);
+            }
             if (row.mStyle == S::kHorizontal)
+            {
                 EXPECT_EQ(juce::Slider::LinearHorizontal, style);
+            }
             if (row.mStyle == S::kVertical)
+            {
                 EXPECT_EQ(juce::Slider::LinearVertical, style);
+            }
             EXPECT_NEAR(row.mInterval, slider->getInterval(), 1e-12);
         }
     }
@@ -507,7 +513,9 @@ TEST_F(TuningKnobTest, DragsMoveCoarseOrFineInsideBrackets)
     {
         const ParamDescriptor& d = ParameterDescriptors::GetDescriptor(id);
         if (d.mDoubleClickReset)
+        {
             EXPECT_FLOAT_EQ(d.mResetValue, Get(id));
+        }
     }
     AuditBrackets(mHandler);
     EXPECT_EQ(12u, mHandler.mBegins.size()) << "each of the six clicks brackets both halves";
@@ -675,7 +683,9 @@ TEST_F(FrontPanelTest, EffectTitleClicksOpenTheTopPanelOnTheirPage)
         const auto openAt = std::find(sent.begin(), sent.end(), InternalParamIds::kTopPanelOpen);
         const auto pageAt = std::find(sent.begin(), sent.end(), InternalParamIds::kCurrentlyOpenFx);
         if (openAt != sent.end() && pageAt != sent.end())
+        {
             EXPECT_LT(openAt - sent.begin(), pageAt - sent.begin()) << "the top panel opens first";
+        }
     }
 }
 
