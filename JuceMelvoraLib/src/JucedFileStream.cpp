@@ -62,10 +62,7 @@ tresult PLUGIN_API JucedInputStream::read(void* buffer, int32 numBytes, int32* n
 
 tresult PLUGIN_API JucedInputStream::write(void*, int32, int32* numBytesWritten)
 {
-    SYLO_ASSERT(0);
-    if (numBytesWritten != nullptr)
-        *numBytesWritten = 0;
-    return kResultFalse;
+    return RefuseTransfer(numBytesWritten);
 }
 
 tresult PLUGIN_API JucedInputStream::seek(int64 pos, int32 mode, int64* result)
@@ -228,30 +225,15 @@ bool JucedFileOutputStream::Commit(int32_t& errorCode)
 
 tresult PLUGIN_API JucedFileOutputStream::read(void*, int32, int32* numBytesRead)
 {
-    SYLO_ASSERT(0);
-    if (numBytesRead != nullptr)
-        *numBytesRead = 0;
-    return kResultFalse;
+    return RefuseTransfer(numBytesRead);
 }
 
 tresult PLUGIN_API JucedFileOutputStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
 {
-    if (numBytesWritten != nullptr)
-        *numBytesWritten = numBytes;
-    if (mStream == nullptr || numBytes < 0 || (buffer == nullptr && numBytes > 0))
-    {
-        mFailed = true;
-        return kResultFalse;
-    }
-    if (numBytes == 0)
-        return kResultOk;
-    if (!mStream->write(buffer, size_t(numBytes)))
-    {
-        mFailed = true;
-        return kResultFalse;
-    }
-    mHighWater = std::max(mHighWater, mStream->getPosition());
-    return kResultOk;
+    const tresult result = WriteOutput(mStream.get(), buffer, numBytes, numBytesWritten, mFailed);
+    if (result == kResultOk)
+        mHighWater = std::max(mHighWater, mStream->getPosition());
+    return result;
 }
 
 tresult PLUGIN_API JucedFileOutputStream::seek(int64 pos, int32 mode, int64* result)

@@ -30,4 +30,32 @@ tresult JucedStreamBase::TellOutput(juce::OutputStream* stream, int64* pos)
     *pos = stream->getPosition();
     return kResultOk;
 }
+
+tresult JucedStreamBase::WriteOutput(juce::OutputStream* stream, const void* buffer, int32 numBytes,
+                                     int32* numBytesWritten, bool& failed)
+{
+    if (numBytesWritten != nullptr)
+        *numBytesWritten = numBytes;
+    if (stream == nullptr || numBytes < 0 || (buffer == nullptr && numBytes > 0))
+    {
+        failed = true;
+        return kResultFalse;
+    }
+    if (numBytes == 0)
+        return kResultOk;
+    if (!stream->write(buffer, size_t(numBytes)))
+    {
+        failed = true;
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+tresult JucedStreamBase::RefuseTransfer(int32* numBytesTransferred)
+{
+    SYLO_ASSERT(0);
+    if (numBytesTransferred != nullptr)
+        *numBytesTransferred = 0;
+    return kResultFalse;
+}
 } // namespace Sylo

@@ -43,6 +43,11 @@ protected:
     static Steinberg::tresult SeekOutput(juce::OutputStream* stream, Steinberg::int64 pos, Steinberg::int32 mode,
                                          Steinberg::int64* result);
     static Steinberg::tresult TellOutput(juce::OutputStream* stream, Steinberg::int64* pos);
+    // write through a toolkit output stream; a refused or failed write sets `failed`.
+    static Steinberg::tresult WriteOutput(juce::OutputStream* stream, const void* buffer, Steinberg::int32 numBytes,
+                                          Steinberg::int32* numBytesWritten, bool& failed);
+    // The direction a stream does not have: reported as a misuse, nothing transferred.
+    static Steinberg::tresult RefuseTransfer(Steinberg::int32* numBytesTransferred);
 
 private:
     std::atomic<Steinberg::uint32> mRefCount{1};

@@ -151,10 +151,7 @@ tresult PLUGIN_API ZlibChunkInputStream::read(void* buffer, int32 numBytes, int3
 
 tresult PLUGIN_API ZlibChunkInputStream::write(void*, int32, int32* numBytesWritten)
 {
-    SYLO_ASSERT(0);
-    if (numBytesWritten != nullptr)
-        *numBytesWritten = 0;
-    return kResultFalse;
+    return RefuseTransfer(numBytesWritten);
 }
 
 tresult PLUGIN_API ZlibChunkInputStream::seek(int64 pos, int32 mode, int64* result)
@@ -211,29 +208,12 @@ bool ZlibChunkOutputStream::Finish()
 
 tresult PLUGIN_API ZlibChunkOutputStream::read(void*, int32, int32* numBytesRead)
 {
-    SYLO_ASSERT(0);
-    if (numBytesRead != nullptr)
-        *numBytesRead = 0;
-    return kResultFalse;
+    return RefuseTransfer(numBytesRead);
 }
 
 tresult PLUGIN_API ZlibChunkOutputStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
 {
-    if (numBytesWritten != nullptr)
-        *numBytesWritten = numBytes;
-    if (mCompressor == nullptr || numBytes < 0 || (buffer == nullptr && numBytes > 0))
-    {
-        mFailed = true;
-        return kResultFalse;
-    }
-    if (numBytes == 0)
-        return kResultOk;
-    if (!mCompressor->write(buffer, size_t(numBytes)))
-    {
-        mFailed = true;
-        return kResultFalse;
-    }
-    return kResultOk;
+    return WriteOutput(mCompressor.get(), buffer, numBytes, numBytesWritten, mFailed);
 }
 
 tresult PLUGIN_API ZlibChunkOutputStream::seek(int64 pos, int32 mode, int64* result)
