@@ -73,6 +73,12 @@ struct CheckContext
 };
 using Check = std::function<void(CheckContext&)>;
 
+// Renders the same note (A3, 48 kHz) through both instances and expects the same level (within
+// 1 dB) and pitch (within 1 %) once the sound has settled; `after` names the second instance's
+// history in the failure texts ("the restore", "the preset load").
+void ExpectSameSound(CheckContext& ctx, juce::AudioPluginInstance& before, juce::AudioPluginInstance& after,
+                     const juce::String& afterWhat);
+
 // Checks live in checks/*.cpp and register themselves:
 //     static const bool sRegistered = RegisterCheck("name", order, &Function);
 // They run in ascending order, then by name.

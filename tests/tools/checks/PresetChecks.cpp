@@ -80,27 +80,6 @@ std::map<int, juce::AudioProcessorParameter*> ParametersById(juce::AudioPluginIn
     return out;
 }
 
-bool RenderNote(CheckContext& ctx, juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio)
-{
-    RenderSettings s;
-    s.mSampleRate = kRate;
-    s.mBlockSize = kBlock;
-    s.mSeconds = 1.5;
-    s.mNotes.push_back({0.1, 0.9, 57, 0.8f});
-    juce::String error;
-    if (!Render(plugin, s, audio, error) || !AllFinite(audio))
-    {
-        ctx.Fail(error.isEmpty() ? juce::String("output not finite") : error);
-        return false;
-    }
-    return true;
-}
-
-double Db(double level)
-{
-    return level > 0.0 ? 20.0 * std::log10(level) : -400.0;
-}
-
 int32_t Int32At(const juce::MemoryBlock& b, size_t at)
 {
     int32_t v = 0;
@@ -178,26 +157,7 @@ void CheckPresetFileRestoresTheSound(CheckContext& ctx)
             ++differing;
     ctx.Expect(differing == 0, juce::String(differing) + " sound parameters differ after the preset load");
 
-    juce::AudioBuffer<float> a;
-    juce::AudioBuffer<float> b;
-    if (!RenderNote(ctx, *edited.mInstance, a) || !RenderNote(ctx, *restored.mInstance, b))
-        return;
-    const int start = static_cast<int>(0.4 * kRate);
-    const int length = static_cast<int>(0.5 * kRate);
-    for (int c = 0; c < std::min(a.getNumChannels(), b.getNumChannels()); ++c)
-    {
-        const double levelA = Db(a.getRMSLevel(c, start, length));
-        const double levelB = Db(b.getRMSLevel(c, start, length));
-        ctx.Expect(levelA > -60.0, "the edited sound is silent on channel " + juce::String(c));
-        ctx.Expect(std::fabs(levelA - levelB) < 1.0, "channel " + juce::String(c) + " level "
-                                                         + juce::String(levelB, 2) + " dB after the preset load, "
-                                                         + juce::String(levelA, 2) + " dB before");
-        const double pitchA = EstimatePitch(a.getReadPointer(c, start), length, kRate);
-        const double pitchB = EstimatePitch(b.getReadPointer(c, start), length, kRate);
-        ctx.Expect(pitchA > 0.0 && std::fabs(pitchA - pitchB) < 0.01 * pitchA,
-                   "channel " + juce::String(c) + " pitch " + juce::String(pitchB, 2) + " Hz after the preset load, "
-                       + juce::String(pitchA, 2) + " Hz before");
-    }
+    ExpectSameSound(ctx, *edited.mInstance, *restored.mInstance, "the preset load");
     edited.mInstance->releaseResources();
     restored.mInstance->releaseResources();
 }

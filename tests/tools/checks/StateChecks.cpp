@@ -105,9 +105,19 @@ void CheckStateRestoresTheSound(CheckContext& ctx)
                    "edited parameter " + juce::String(id) + " not restored");
 
     // The same note in both: the same level and the same pitch once the sound has settled.
+    ExpectSameSound(ctx, *edited.mInstance, *restored.mInstance, "the restore");
+    edited.mInstance->releaseResources();
+    restored.mInstance->releaseResources();
+}
+
+const bool sRegistered = RegisterCheck("state-restores-sound", 30, CheckStateRestoresTheSound);
+} // namespace
+void ExpectSameSound(CheckContext& ctx, juce::AudioPluginInstance& before, juce::AudioPluginInstance& after,
+                     const juce::String& afterWhat)
+{
     juce::AudioBuffer<float> a;
     juce::AudioBuffer<float> b;
-    if (!RenderNote(ctx, *edited.mInstance, a) || !RenderNote(ctx, *restored.mInstance, b))
+    if (!RenderNote(ctx, before, a) || !RenderNote(ctx, after, b))
         return;
     const int start = static_cast<int>(0.4 * kRate);
     const int length = static_cast<int>(0.5 * kRate);
@@ -117,18 +127,13 @@ void CheckStateRestoresTheSound(CheckContext& ctx)
         const double levelB = Db(b.getRMSLevel(c, start, length));
         ctx.Expect(levelA > -60.0, "the edited sound is silent on channel " + juce::String(c));
         ctx.Expect(std::fabs(levelA - levelB) < 1.0, "channel " + juce::String(c) + " level "
-                                                         + juce::String(levelB, 2) + " dB after the restore, "
-                                                         + juce::String(levelA, 2) + " dB before");
+                                                         + juce::String(levelB, 2) + " dB after " + afterWhat
+                                                         + ", " + juce::String(levelA, 2) + " dB before");
         const double pitchA = EstimatePitch(a.getReadPointer(c, start), length, kRate);
         const double pitchB = EstimatePitch(b.getReadPointer(c, start), length, kRate);
         ctx.Expect(pitchA > 0.0 && std::fabs(pitchA - pitchB) < 0.01 * pitchA,
-                   "channel " + juce::String(c) + " pitch " + juce::String(pitchB, 2) + " Hz after the restore, "
-                       + juce::String(pitchA, 2) + " Hz before");
+                   "channel " + juce::String(c) + " pitch " + juce::String(pitchB, 2) + " Hz after " + afterWhat
+                       + ", " + juce::String(pitchA, 2) + " Hz before");
     }
-    edited.mInstance->releaseResources();
-    restored.mInstance->releaseResources();
 }
-
-const bool sRegistered = RegisterCheck("state-restores-sound", 30, CheckStateRestoresTheSound);
-} // namespace
 } // namespace Sylo::TestHost
