@@ -15,34 +15,12 @@ namespace Sylo::TestSupport
 namespace
 {
 // A host frame with a run loop that the test thread pumps, as a host's GUI thread does.
-class LoopFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
+class LoopFrame : public Steinberg::IPlugFrame, public FakeRunLoop
 {
 public:
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* rect) SMTG_OVERRIDE
     {
         return view->onSize(rect);
-    }
-    Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
-                                                       Steinberg::Linux::FileDescriptor fd) SMTG_OVERRIDE
-    {
-        mHandler = handler;
-        mFds.push_back(fd);
-        ++mRegistrations;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler*) SMTG_OVERRIDE
-    {
-        mFds.clear();
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler*, Steinberg::Linux::TimerInterval)
-        SMTG_OVERRIDE
-    {
-        return Steinberg::kNotImplemented;
-    }
-    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler*) SMTG_OVERRIDE
-    {
-        return Steinberg::kNotImplemented;
     }
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE
     {
@@ -54,17 +32,6 @@ public:
     }
     Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 1; }
     Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
-
-    void Pump()
-    {
-        const auto fds = mFds;
-        for (auto fd : fds)
-            mHandler->onFDIsSet(fd);
-    }
-
-    Steinberg::Linux::IEventHandler* mHandler = nullptr;
-    std::vector<Steinberg::Linux::FileDescriptor> mFds;
-    int mRegistrations = 0;
 };
 
 // The toolkit looks the window-manager atoms up when it opens its display (the controller's

@@ -13,55 +13,6 @@ namespace Sylo::TestSupport
 {
 namespace
 {
-class FakeRunLoop : public Steinberg::Linux::IRunLoop
-{
-public:
-    Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
-                                                       Steinberg::Linux::FileDescriptor fd) SMTG_OVERRIDE
-    {
-        mHandler = handler;
-        mFds.push_back(fd);
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) SMTG_OVERRIDE
-    {
-        if (handler == mHandler)
-            mFds.clear();
-        ++mUnregisters;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler*, Steinberg::Linux::TimerInterval)
-        SMTG_OVERRIDE
-    {
-        return Steinberg::kNotImplemented;
-    }
-    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler*) SMTG_OVERRIDE
-    {
-        return Steinberg::kNotImplemented;
-    }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE
-    {
-        QUERY_INTERFACE(iid, obj, Steinberg::FUnknown::iid, Steinberg::Linux::IRunLoop)
-        QUERY_INTERFACE(iid, obj, Steinberg::Linux::IRunLoop::iid, Steinberg::Linux::IRunLoop)
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 1; }
-    Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
-
-    // Runs the host loop once: every registered descriptor is reported as readable.
-    void Pump()
-    {
-        const auto fds = mFds;
-        for (auto fd : fds)
-            mHandler->onFDIsSet(fd);
-    }
-
-    Steinberg::Linux::IEventHandler* mHandler = nullptr;
-    std::vector<Steinberg::Linux::FileDescriptor> mFds;
-    int mUnregisters = 0;
-};
-
 class HostRunLoopTest : public ::testing::Test
 {
 protected:
