@@ -22,6 +22,19 @@ namespace
 {
 using namespace Sylo;
 
+// Address space of the process (first field of /proc/self/statm), reserved or not.
+double VirtualMegabytes()
+{
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 double ResidentMegabytes()
 {
     long pages = 0;
@@ -117,7 +130,8 @@ BENCHMARK(BM_KernelPumpWithoutAudio);
 // less its size before the instance was made:
 //   rss_first_second_mb  after the first second of audio,
 //   rss_end_mb           after state.range(0) seconds of audio,
-//   rss_growth_mb        the difference (flat memory: close to 0).
+//   rss_growth_mb        the difference (flat memory: close to 0),
+//   vm_instance_mb       address space the instance holds (its pools reserve most of it).
 void BM_InstanceResidentMemory(benchmark::State& state)
 {
     using namespace Steinberg;
@@ -129,6 +143,7 @@ void BM_InstanceResidentMemory(benchmark::State& state)
     for (auto _ : state)
     {
         const double base = ResidentMegabytes();
+        const double baseVirtual = VirtualMegabytes();
         auto* processor = new SyloProcessor();
         processor->initialize(nullptr);
         ProcessSetup setup{kRealtime, kSample32, 4096, kRate};
@@ -173,6 +188,7 @@ void BM_InstanceResidentMemory(benchmark::State& state)
                 firstSecond = ResidentMegabytes();
         }
         const double end = ResidentMegabytes();
+        state.counters["vm_instance_mb"] = VirtualMegabytes() - baseVirtual;
         state.counters["rss_first_second_mb"] = firstSecond - base;
         state.counters["rss_end_mb"] = end - base;
         state.counters["rss_growth_mb"] = end - firstSecond;
