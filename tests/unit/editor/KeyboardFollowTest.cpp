@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <thread>
 
 namespace Sylo::TestSupport
 {
@@ -291,6 +292,19 @@ TEST_F(KeyboardFollowTest, DamagedRecordsShowTheDefaultCurveWithAReport)
             EXPECT_EQ(63, d->CentreY()) << c.what;
         EXPECT_TRUE(Editor().IsRowImageDirty(2));
     }
+}
+
+TEST_F(KeyboardFollowTest, RecordFromAnotherThreadRebuildsTheRowOnTheGuiThread)
+{
+    CurveGuiSaveStruct three{};
+    three.mNbOfPoints = 3;
+    three.mX[1] = 0.5f;
+    three.mX[2] = 1.0f;
+    std::thread loader([&] { SetFromElsewhere(kCurve0 + 1, MakeCurveRecordValue(three)); });
+    loader.join();
+    EXPECT_EQ(5u, Editor().GetDots(1).size()) << "nothing is rebuilt off the GUI thread";
+    JucedMessageThread::DispatchPendingMessages();
+    EXPECT_EQ(3u, Editor().GetDots(1).size());
 }
 
 TEST_F(KeyboardFollowTest, ClearingARowWritesOnlyItsCurveAndValues)
