@@ -11,6 +11,7 @@
 #include "src/StaticLib/View/Top/KeyboardFollow/KeyboardFollowCourbeComponent.h"
 #include "src/StaticLib/View/Top/KeyboardFollow/KeyboardFollowPanel.h"
 #include "src/StaticLib/View/Top/KeyboardFollow/KeyboardTouchesComponent.h"
+#include "src/StaticLib/View/Widgets/SyloMultiTimbralParamButton.h"
 #include "src/StaticLib/View/Widgets/SyloOnOffToggle.h"
 
 #include <cmath>
@@ -132,6 +133,17 @@ TEST_F(KeyboardFollowTest, BuildsItsRowsAndLaysOutTheTile)
     EXPECT_EQ(juce::Rectangle<int>(83, 21, 15, 142), mPanel->GetOctaveDown().getBounds());
     EXPECT_EQ(juce::Rectangle<int>(434, 21, 15, 142), mPanel->GetOctaveUp().getBounds());
     EXPECT_EQ(juce::Rectangle<int>(0, 0, 522, 126), Editor().getBounds().withPosition(0, 0));
+    for (int k = 0; k < 6; ++k)
+    {
+        SyloMultiTimbralParamButton& button = mPanel->GetRowButton(k);
+        EXPECT_EQ(juce::Rectangle<int>(4, 26 + 20 * k, 82, 19), button.getBounds()) << k;
+        EXPECT_EQ(InternalParamIds::kKbdFollowAssignParam + k, button.GetDestinationId()) << k;
+        EXPECT_EQ(SyloParamIds::kFirstKbdFollowParamOnOff + k, button.GetOnOffToggle().GetParamId()) << k;
+        EXPECT_EQ(juce::Colour(SyloColours::kRowLight[k]), button.GetOnColour()) << k;
+        EXPECT_EQ(juce::Colour(SyloColours::kRowDark[k]), button.GetOffColour()) << k;
+        EXPECT_EQ(k == 0, button.getToggleState()) << k;
+        EXPECT_EQ(1, button.getRadioGroupId()) << k;
+    }
     EXPECT_EQ(&Editor(), mPanel->GetViewport().getViewedComponent());
     EXPECT_FALSE(mPanel->GetViewport().isHorizontalScrollBarShown());
     // The strip starts at 85.75 keyboard pixels, the viewport at the same proportion of its range.
@@ -317,7 +329,9 @@ TEST_F(KeyboardFollowTest, ClearingARowWritesOnlyItsCurveAndValues)
     for (ParamId id = kCurve0; id <= InternalParamIds::kFirstNoteStatus + 127; ++id)
         if (mController->GetParameter(id) != nullptr)
             mController->AddListener(id, &recorder);
-    mPanel->ClearRow(3);
+    // "Clear" from row 3's button menu.
+    SyloMultiTimbralParamButton& button = mPanel->GetRowButton(3);
+    button.ApplyMenuChoice(button.GetClearItemId());
     EXPECT_EQ((std::set<ParamId>{0x80000004u, 0x800000BAu}), recorder.mIds);
     EXPECT_EQ(5, DotCount()) << "the editor rebuilt the row from the record";
     EXPECT_EQ(63, Dot(2).CentreY());
@@ -330,7 +344,10 @@ TEST_F(KeyboardFollowTest, ClearingARowWritesOnlyItsCurveAndValues)
 
 TEST_F(KeyboardFollowTest, EditsGoToTheSelectedRowOnly)
 {
-    Editor().SelectRow(4);
+    // A row button's click selects its row.
+    mPanel->GetRowButton(4).setToggleState(true, juce::sendNotificationSync);
+    ASSERT_EQ(4, Editor().GetSelectedRow());
+    EXPECT_FALSE(mPanel->GetRowButton(0).getToggleState());
     for (int row = 0; row < 6; ++row)
         for (const auto& d : Editor().GetDots(row))
             EXPECT_EQ(row == 4, d->isVisible()) << row;

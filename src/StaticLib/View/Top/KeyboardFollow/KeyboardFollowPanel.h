@@ -3,9 +3,11 @@
 // choose the destination of each row and which row is edited, the curve editor in a viewport
 // that shows 340 of its 522 pixels, and the keyboard strip with its octave buttons under it.
 #include "WrapperLib/src/VST3/ParamManagerInterface.h"
+#include "src/StaticLib/View/Widgets/SyloMultiTimbralParamButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 namespace Sylo
@@ -15,9 +17,12 @@ class KeyboardTouchesComponent;
 class KbdSwitchOctaveButton;
 class SyloOnOffToggle;
 
-class KeyboardFollowPanel : public juce::Component, public juce::Button::Listener
+class KeyboardFollowPanel : public juce::Component,
+                            public juce::Button::Listener,
+                            public SyloMultiTimbralParamButton::Listener
 {
 public:
+    static constexpr int32_t kRows = 6;
     static constexpr int32_t kWidth = 453;
     static constexpr int32_t kHeight = 164;
     // Where the strip starts: 0.1640625 of the keyboard, so that C1 is at its left edge.
@@ -30,6 +35,7 @@ public:
     void paint(juce::Graphics& g) override;
     void buttonClicked(juce::Button* button) override;
     // A row button's "Clear": the row back to the flat default curve.
+    void OnRowCleared(SyloMultiTimbralParamButton* button) override;
     void ClearRow(int32_t row);
 
     KeyboardFollowCourbeComponent& GetCurveEditor() { return *mCurve; }
@@ -38,8 +44,11 @@ public:
     KbdSwitchOctaveButton& GetOctaveDown() { return *mOctaveDown; }
     KbdSwitchOctaveButton& GetOctaveUp() { return *mOctaveUp; }
     SyloOnOffToggle& GetOnOff() { return *mOnOff; }
+    SyloMultiTimbralParamButton& GetRowButton(int32_t row) { return *mRowButtons[static_cast<size_t>(row)]; }
 
 private:
+    int32_t RowOf(const juce::Button* button) const;
+
     ParamManagerInterface* mHost;
     juce::Image mBackground;
     std::unique_ptr<SyloOnOffToggle> mOnOff;
@@ -49,5 +58,6 @@ private:
     std::unique_ptr<KeyboardTouchesComponent> mStrip;
     std::unique_ptr<KbdSwitchOctaveButton> mOctaveDown;
     std::unique_ptr<KbdSwitchOctaveButton> mOctaveUp;
+    std::array<std::unique_ptr<SyloMultiTimbralParamButton>, kRows> mRowButtons;
 };
 } // namespace Sylo
