@@ -4,6 +4,10 @@
 #include "EditorRig.h"
 
 #include "tests/support/AssertCapture.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "src/StaticLib/View/SyloViewComponent.h"
+#include "src/StaticLib/View/Top/SyloModulationsPanel.h"
+#include "src/StaticLib/View/Top/SyloTopPanel.h"
 #include "WrapperLib/src/GuiMappings/KbdFollowCurve.h"
 #include "WrapperLib/src/Params/BaseParameter.h"
 #include "src/StaticLib/SyloParamIds.h"
@@ -304,6 +308,49 @@ TEST_F(KeyboardFollowTest, DamagedRecordsShowTheDefaultCurveWithAReport)
             EXPECT_EQ(63, d->CentreY()) << c.what;
         EXPECT_TRUE(Editor().IsRowImageDirty(2));
     }
+}
+
+// A host state whose curve records are damaged opens with the flat default curve in the editor.
+TEST_F(EditorTest, HostStateWithDamagedCurveRecordsOpensWithTheDefaultCurve)
+{
+    auto* memory = new Steinberg::MemoryStream;
+    ASSERT_EQ(Steinberg::kResultOk, mController->getState(memory));
+    std::vector<uint8_t> state(static_cast<size_t>(memory->getSize()));
+    std::memcpy(state.data(), memory->getData(), state.size());
+    memory->release();
+    // Version 7: 8 bytes of header, the type (64 bytes), then the six records.
+    ASSERT_GT(state.size(), 8u + 64u + 6u * 384u);
+    auto record = [&](int row) { return state.data() + 8 + 64 + 384 * row; };
+    const uint32_t hugeCount = 0xFFFFFFFFu;
+    std::memcpy(record(1), &hugeCount, 4);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(record(2) + 4 + 4 * 2, &nan, 4);
+
+    SyloView& view = OpenView();
+    SetTopPanel(1.0f);
+    KeyboardFollowPanel& tile = Root().GetTopPanel()->GetModulationsPanel()->GetKeyboardFollow();
+    AssertCapture capture;
+    auto* input = new Steinberg::MemoryStream;
+    input->write(state.data(), static_cast<Steinberg::int32>(state.size()), nullptr);
+    input->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+    EXPECT_EQ(Steinberg::kResultOk, mController->setState(input));
+    input->release();
+    JucedMessageThread::DispatchPendingMessages();
+    EXPECT_EQ(2, capture.Count()) << "one report per damaged record";
+    for (int row : {1, 2})
+    {
+        const auto& dots = tile.GetCurveEditor().GetDots(row);
+        ASSERT_EQ(5u, dots.size()) << row;
+        for (const auto& dot : dots)
+            EXPECT_EQ(63, dot->CentreY()) << row;
+    }
+    // Painting the tile with any row selected is safe.
+    for (int row = 0; row < 6; ++row)
+    {
+        tile.GetCurveEditor().SelectRow(row);
+        Render(tile);
+    }
+    (void)view;
 }
 
 TEST_F(KeyboardFollowTest, RecordFromAnotherThreadRebuildsTheRowOnTheGuiThread)
