@@ -586,7 +586,10 @@ void KeyboardFollowCourbeComponent::NoteOn(int32_t note, float value)
             mStrip->SetPressed(note, true);
         mNoteCounter[n] = kNoteDisplayTicks;
         mNoteHeight[n] = static_cast<int32_t>(static_cast<float>(getHeight()) * std::min(value, 1.0f));
-        startTimer(kNoteTimerMs);
+        // A running timer is left alone: restarting it on every report would hold back the fade of
+        // every other column while notes keep coming faster than a tick.
+        if (!isTimerRunning())
+            startTimer(kNoteTimerMs);
         repaint();
     }
     else if (mStrip != nullptr)
