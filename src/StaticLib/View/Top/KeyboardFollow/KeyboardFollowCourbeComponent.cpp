@@ -86,10 +86,9 @@ void KbFollowSegment::Place(KbFollowDot* left, KbFollowDot* right, float curvatu
     setBounds(place.mX, place.mY, kHandleWidth, kHandleHeight);
 }
 
-void KbFollowSegment::mouseDown(const juce::MouseEvent& event)
+void KbFollowSegment::mouseDown(const juce::MouseEvent&)
 {
     mDragStartY = getY();
-    (void)event;
 }
 
 void KbFollowSegment::mouseDrag(const juce::MouseEvent& event)
@@ -201,11 +200,6 @@ const std::vector<std::unique_ptr<KbFollowDot>>& KeyboardFollowCourbeComponent::
 const std::vector<std::unique_ptr<KbFollowSegment>>& KeyboardFollowCourbeComponent::GetSegments(int32_t row) const
 {
     return mRows[static_cast<size_t>(std::clamp(row, 0, kRows - 1))].mSegments;
-}
-
-uint32_t KeyboardFollowCourbeComponent::GetClearSource(int32_t row) const
-{
-    return mRows[static_cast<size_t>(std::clamp(row, 0, kRows - 1))].mClearCurve->GetSource();
 }
 
 juce::Colour KeyboardFollowCourbeComponent::RowLight() const

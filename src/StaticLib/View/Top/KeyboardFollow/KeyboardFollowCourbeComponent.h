@@ -138,7 +138,6 @@ public:
     juce::Colour RowDark() const;
 
     ParamManagerInterface* GetHost() const { return mHost; }
-    uint32_t GetClearSource(int32_t row) const;
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& event) override;
