@@ -535,9 +535,7 @@ juce::Image DrawKbFollowBackground()
     g.setColour(juce::Colour(SyloColours::kGrid));
     g.drawRect(curve.expanded(1.0f), 1.0f);
     g.drawRect(strip.expanded(1.0f, 0.0f).withTrimmedTop(0.0f), 1.0f);
-    g.setColour(Palette::kDim);
-    g.setFont(LabelFont(8.0f));
-    g.drawText("ON", 24, 3, 40, 17, juce::Justification::centredLeft, false);
+    // The toggle's recess is part of the title bar, whose title starts right of it: no label.
     return image;
 }
 
