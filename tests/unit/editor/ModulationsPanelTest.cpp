@@ -1,0 +1,83 @@
+// The top panel's modulation accordion: its place in the top panel, its tiles and title strip,
+// and the voice programmer's playing-mode list coming into view when its tile has opened.
+#include "EditorRig.h"
+#include "MouseEvents.h"
+
+#include "JuceMelvoraLib/src/MelvoraWidgets.h"
+#include "src/StaticLib/View/SyloViewComponent.h"
+#include "src/StaticLib/View/Top/KeyboardFollow/KeyboardFollowPanel.h"
+#include "src/StaticLib/View/Top/ModulationMatrix/ModulationMatrixPanel.h"
+#include "src/StaticLib/View/Top/SyloModulationsPanel.h"
+#include "src/StaticLib/View/Top/SyloTopPanel.h"
+#include "src/StaticLib/View/Top/VoiceProgrammer/VoiceProgrammerPanel.h"
+
+namespace Sylo::TestSupport
+{
+namespace
+{
+class ModulationsPanelTest : public EditorTest
+{
+protected:
+    void TearDown() override
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
+        EditorTest::TearDown();
+    }
+};
+
+TEST_F(ModulationsPanelTest, AccordionHoldsKeyboardFollowVoiceProgrammerAndMatrix)
+{
+    // Flat art shows where each image lands.
+    Substitute(SyloImageId::kModulationsTitleStrip, FlatPng(14, 210, juce::Colours::red));
+    Substitute(SyloImageId::kKbFollowBackground, FlatPng(453, 164, juce::Colours::lime));
+    SyloTopPanel top(mController.get());
+    SyloModulationsPanel* panel = top.GetModulationsPanel();
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(juce::Rectangle<int>(23, 24, 472, 215), panel->getBounds());
+    MelvoraTileGroup<3>& group = panel->GetGroup();
+    EXPECT_EQ(juce::Rectangle<int>(18, 0, 455, 215), group.getBounds());
+    EXPECT_EQ(&panel->GetKeyboardFollow(), group.GetTile(0));
+    EXPECT_EQ(&panel->GetVoiceProgrammer(), group.GetTile(1));
+    EXPECT_EQ(&panel->GetMatrix(), group.GetTile(2));
+    EXPECT_EQ(0, group.GetExpandedIndex());
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(group.GetTile(i)->isVisible());
+        EXPECT_EQ(group.TileBounds(i, 0), group.GetTile(i)->getBounds());
+    }
+
+    const juce::Image image = Render(*panel);
+    EXPECT_EQ(juce::Colours::red, image.getPixelAt(1, 1)) << "title strip at (1, 1)";
+    EXPECT_EQ(juce::Colours::red, image.getPixelAt(14, 210));
+    EXPECT_NE(juce::Colours::red, image.getPixelAt(0, 0));
+    EXPECT_NE(juce::Colours::red, image.getPixelAt(15, 100));
+    // The keyboard-follow tile draws its background at its own place in the group.
+    EXPECT_EQ(juce::Colours::lime, image.getPixelAt(18 + 200, 1 + 100));
+}
+
+TEST_F(ModulationsPanelTest, VoiceProgrammerTitleOpensItsTileAndBringsThePlayingModesIntoView)
+{
+    SyloModulationsPanel panel(mController.get());
+    panel.setBounds(23, 24, 472, 215);
+    MelvoraTileGroup<3>& group = panel.GetGroup();
+    VoiceProgrammerPanel& programmer = panel.GetVoiceProgrammer();
+    EXPECT_EQ(juce::Rectangle<int>(455, 22, 70, 15), programmer.GetPlayingModes().getBounds())
+        << "out of view while the tile is closed";
+    // Its title bar, clicked through its on/off margin, does nothing; in its title it opens.
+    group.mouseDown(MouseAt(programmer, {20, 10}));
+    EXPECT_EQ(0, group.GetExpandedIndex());
+    group.mouseDown(MouseAt(programmer, {200, 10}));
+    EXPECT_EQ(1, group.GetExpandedIndex());
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    EXPECT_EQ(juce::Rectangle<int>(0, 24, 455, 164), animator.getComponentDestination(&programmer));
+    animator.cancelAllAnimations(true);
+    EXPECT_EQ(juce::Rectangle<int>(0, 24, 455, 164), programmer.getBounds());
+    EXPECT_EQ(juce::Rectangle<int>(5, 146, 70, 15), programmer.GetPlayingModes().getBounds());
+    // The matrix opens in turn, and the list leaves the view again.
+    group.mouseDown(MouseAt(panel.GetMatrix(), {200, 10}));
+    animator.cancelAllAnimations(true);
+    EXPECT_EQ(2, group.GetExpandedIndex());
+    EXPECT_EQ(juce::Rectangle<int>(455, 22, 70, 15), programmer.GetPlayingModes().getBounds());
+}
+} // namespace
+} // namespace Sylo::TestSupport
