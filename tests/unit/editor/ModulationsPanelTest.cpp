@@ -10,6 +10,9 @@
 #include "src/StaticLib/View/Top/SyloModulationsPanel.h"
 #include "src/StaticLib/View/Top/SyloTopPanel.h"
 #include "src/StaticLib/View/Top/VoiceProgrammer/VoiceProgrammerPanel.h"
+#include "src/StaticLib/View/Widgets/SyloMultiTimbralParamButton.h"
+
+#include <map>
 
 namespace Sylo::TestSupport
 {
@@ -78,6 +81,66 @@ TEST_F(ModulationsPanelTest, VoiceProgrammerTitleOpensItsTileAndBringsThePlaying
     animator.cancelAllAnimations(true);
     EXPECT_EQ(2, group.GetExpandedIndex());
     EXPECT_EQ(juce::Rectangle<int>(455, 22, 70, 15), programmer.GetPlayingModes().getBounds());
+}
+void Collect(juce::Component& c, std::vector<juce::Component*>& out)
+{
+    for (juce::Component* child : c.getChildren())
+    {
+        // The playing-mode list opens the toolkit's own popup, which needs a display.
+        if (dynamic_cast<juce::ComboBox*>(child) != nullptr)
+            continue;
+        out.push_back(child);
+        Collect(*child, out);
+    }
+}
+
+// A press, an upward drag and a release on every widget of the top panel, with both buttons: the
+// host sees every edit that was opened closed again, and only values within 0..1.
+TEST_F(ModulationsPanelTest, EveryTopPanelWidgetClosesTheEditsItOpens)
+{
+    SyloTopPanel top(mController.get());
+    top.setBounds(0, 0, 877, 251);
+    std::vector<juce::Component*> widgets;
+    Collect(top, widgets);
+    int menus = 0;
+    for (juce::Component* w : widgets)
+    {
+        // Menus are answered at once by dismissing them.
+        if (auto* slot = dynamic_cast<MatrixSlotComponent*>(w))
+            slot->mShowMenu = [&menus](juce::PopupMenu&, juce::Component&, std::function<void(int)> apply) {
+                ++menus;
+                apply(0);
+            };
+        if (auto* row = dynamic_cast<SyloMultiTimbralParamButton*>(w))
+            row->mShowMenu = [&menus](juce::PopupMenu&, std::function<void(int)> apply) {
+                ++menus;
+                apply(0);
+            };
+    }
+    ASSERT_GT(widgets.size(), 100u);
+    for (Button button : {Button::kLeft, Button::kRight})
+    {
+        for (juce::Component* w : widgets)
+        {
+            const juce::Point<int> centre = w->getLocalBounds().getCentre();
+            w->mouseDown(MouseAt(*w, centre, button));
+            w->mouseDrag(MouseAt(*w, centre - juce::Point<int>(0, 10), button, 1, centre));
+            w->mouseUp(MouseAt(*w, centre - juce::Point<int>(0, 10), button, 1, centre));
+        }
+        JucedMessageThread::DispatchPendingMessages();
+    }
+    EXPECT_GT(menus, 0);
+    EXPECT_FALSE(mHandler.mBegins.empty());
+    EXPECT_EQ(mHandler.mBegins.size(), mHandler.mEnds.size());
+    std::map<Steinberg::Vst::ParamID, int> open;
+    for (auto id : mHandler.mBegins)
+        ++open[id];
+    for (auto id : mHandler.mEnds)
+        --open[id];
+    for (const auto& entry : open)
+        EXPECT_EQ(0, entry.second) << "parameter " << entry.first << " left touched";
+    for (const auto& edit : mHandler.Edits())
+        EXPECT_TRUE(edit.mValue >= 0.0 && edit.mValue <= 1.0) << edit.mId << " " << edit.mValue;
 }
 } // namespace
 } // namespace Sylo::TestSupport
