@@ -4,6 +4,8 @@
 #include "MouseEvents.h"
 
 #include "JuceMelvoraLib/src/MelvoraWidgets.h"
+#include "WrapperLib/src/Params/ValueConversions.h"
+#include "src/StaticLib/View/ISyloViewTestAccess.h"
 #include "src/StaticLib/View/SyloViewComponent.h"
 #include "src/StaticLib/View/Top/KeyboardFollow/KeyboardFollowPanel.h"
 #include "src/StaticLib/View/Top/ModulationMatrix/ModulationMatrixPanel.h"
@@ -82,6 +84,34 @@ TEST_F(ModulationsPanelTest, VoiceProgrammerTitleOpensItsTileAndBringsThePlaying
     EXPECT_EQ(2, group.GetExpandedIndex());
     EXPECT_EQ(juce::Rectangle<int>(455, 22, 70, 15), programmer.GetPlayingModes().getBounds());
 }
+// Until the editor attaches, the row buttons show their row numbers and the matrix buttons
+// nothing; the refresh of every parameter at attach names them.
+TEST_F(ModulationsPanelTest, AttachingNamesTheRowsAndTheSlots)
+{
+    auto set = [this](ParamId id, int32_t index, int32_t count) {
+        mController->SetParamValue(ChangeSources::kController, id, ParamValue(IndexToNormalized(index, count)));
+    };
+    set(InternalParamIds::kVoiceProgrammerAssignParam + 1, 1, 24);
+    set(InternalParamIds::kMatrixSource + 6, 1, 9);
+    set(InternalParamIds::kMatrixDestination + 6, 8, 27);
+    SyloView& view = OpenView();
+    SyloModulationsPanel* panel = Root().GetTopPanel()->GetModulationsPanel();
+    ASSERT_NE(nullptr, panel);
+    VoiceProgrammerPanel& programmer = panel->GetVoiceProgrammer();
+    MatrixSlotComponent& slot = panel->GetMatrix().GetSlot(6);
+    EXPECT_EQ(juce::String("2"), programmer.GetRowButton(1).getButtonText());
+    EXPECT_EQ(juce::String("VCO1 coarse"), programmer.GetRowButton(1).getTooltip());
+    EXPECT_TRUE(slot.GetSourceButton().getButtonText().isEmpty());
+    ISyloViewTestAccess* access = nullptr;
+    ASSERT_EQ(Steinberg::kResultOk, view.queryInterface(ISyloViewTestAccess::iid, reinterpret_cast<void**>(&access)));
+    access->RefreshAsAttached();
+    access->release();
+    EXPECT_EQ(juce::String("VCO1 coarse"), programmer.GetRowButton(1).getButtonText());
+    EXPECT_EQ(1, programmer.GetRowButton(1).GetDestinationIndex());
+    EXPECT_EQ(juce::String("Mod Wheel"), slot.GetSourceButton().getButtonText());
+    EXPECT_EQ(juce::String("VCF Frequency"), slot.GetDestinationButton().getButtonText());
+}
+
 void Collect(juce::Component& c, std::vector<juce::Component*>& out)
 {
     for (juce::Component* child : c.getChildren())
