@@ -34,8 +34,9 @@ protected:
         mPanel->setBounds(0, 0, 453, 164);
         for (int32_t k = 0; k < ModulationMatrixPanel::kSlots; ++k)
         {
-            mPanel->GetSlot(k).mShowMenu = [this](juce::PopupMenu& menu, juce::Component& at,
-                                                  std::function<void(int)> apply) {
+            mPanel->GetSlot(k).mShowMenu =
+                [this](juce::PopupMenu& menu, juce::Component& at, std::function<void(int)> apply)
+            {
                 mMenu = Entries(menu);
                 mMenuAt = &at;
                 mApply = apply;
@@ -62,7 +63,7 @@ TEST_F(MatrixTest, SlotsFormTwoColumnsOfFour)
     EXPECT_EQ(ModulationMatrixPanel::kOnOff, mPanel->GetOnOff().GetParamId());
     EXPECT_EQ(juce::Point<int>(5, 3), mPanel->GetOnOff().getPosition());
     EXPECT_TRUE(mPanel->GetOnOff().IsMidiAssignable());
-    const juce::Point<int> places[8] = {{19, 31}, {19, 63}, {19, 95}, {19, 127},
+    const juce::Point<int> places[8] = {{19, 31},  {19, 63},  {19, 95},  {19, 127},
                                         {236, 31}, {236, 63}, {236, 95}, {236, 127}};
     for (int32_t k = 0; k < 8; ++k)
     {

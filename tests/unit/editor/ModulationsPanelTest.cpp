@@ -88,9 +88,8 @@ TEST_F(ModulationsPanelTest, VoiceProgrammerTitleOpensItsTileAndBringsThePlaying
 // nothing; the refresh of every parameter at attach names them.
 TEST_F(ModulationsPanelTest, AttachingNamesTheRowsAndTheSlots)
 {
-    auto set = [this](ParamId id, int32_t index, int32_t count) {
-        mController->SetParamValue(ChangeSources::kController, id, ParamValue(IndexToNormalized(index, count)));
-    };
+    auto set = [this](ParamId id, int32_t index, int32_t count)
+    { mController->SetParamValue(ChangeSources::kController, id, ParamValue(IndexToNormalized(index, count))); };
     set(InternalParamIds::kVoiceProgrammerAssignParam + 1, 1, 24);
     set(InternalParamIds::kMatrixSource + 6, 1, 9);
     set(InternalParamIds::kMatrixDestination + 6, 8, 27);
@@ -137,12 +136,14 @@ TEST_F(ModulationsPanelTest, EveryTopPanelWidgetClosesTheEditsItOpens)
     {
         // Menus are answered at once by dismissing them.
         if (auto* slot = dynamic_cast<MatrixSlotComponent*>(w))
-            slot->mShowMenu = [&menus](juce::PopupMenu&, juce::Component&, std::function<void(int)> apply) {
+            slot->mShowMenu = [&menus](juce::PopupMenu&, juce::Component&, std::function<void(int)> apply)
+            {
                 ++menus;
                 apply(0);
             };
         if (auto* row = dynamic_cast<SyloMultiTimbralParamButton*>(w))
-            row->mShowMenu = [&menus](juce::PopupMenu&, std::function<void(int)> apply) {
+            row->mShowMenu = [&menus](juce::PopupMenu&, std::function<void(int)> apply)
+            {
                 ++menus;
                 apply(0);
             };
