@@ -5,13 +5,13 @@
 
 #include "JuceMelvoraLib/src/MelvoraWidgets.h"
 #include "SharedSources/SyloAssert.h"
-#include "tests/support/AssertCapture.h"
 #include "WrapperLib/src/Params/BaseParameter.h"
 #include "WrapperLib/src/Params/ValueConversions.h"
 #include "src/StaticLib/View/SyloColours.h"
 #include "src/StaticLib/View/Top/VoiceProgrammer/VoiceProgrammerEditComponent.h"
 #include "src/StaticLib/View/Top/VoiceProgrammer/VoiceProgrammerPanel.h"
 #include "src/StaticLib/View/Widgets/SyloOnOffToggle.h"
+#include "tests/support/AssertCapture.h"
 
 #include <thread>
 
@@ -231,7 +231,7 @@ TEST_F(VoiceProgrammerTest, BarsDrawTheirOffsetFromTheMiddleLine)
     struct Case
     {
         float mValue;
-        int mY;        // a row of the bar's edge column, which only the dark fill covers
+        int mY; // a row of the bar's edge column, which only the dark fill covers
         bool mCovered;
     };
     VoiceProgrammerVoiceBar& bar = Bar(4, 0);
@@ -263,9 +263,8 @@ TEST_F(VoiceProgrammerTest, ATriggerFlashesTheShownBarOfItsBoardAndItsButton)
     mPanel->setSize(453, 22);
     const float one = 1.0f;
     // Feedback arrives on the thread that delivers the processor's messages.
-    std::thread audio([&] {
-        mController->SetInternalParamFromProcessor(&one, 4, InternalParamIds::kFirstBoardTriggered + 3);
-    });
+    std::thread audio(
+        [&] { mController->SetInternalParamFromProcessor(&one, 4, InternalParamIds::kFirstBoardTriggered + 3); });
     audio.join();
     EXPECT_EQ(-1, Bar(3, 1).GetFlashCounter()) << "nothing happens off the GUI thread";
     mController->ApplyPendingFeedback();

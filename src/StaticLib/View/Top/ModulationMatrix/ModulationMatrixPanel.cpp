@@ -37,7 +37,8 @@ MatrixSlotComponent::MatrixSlotComponent(ParamManagerInterface* host, ParamId so
     mDestinationId = destinationId;
     for (auto* button : {&mSourceButton, &mDestinationButton})
     {
-        *button = std::make_unique<ButtonView>(host, button == &mSourceButton ? sourceId : destinationId, mClear, mClear);
+        *button =
+            std::make_unique<ButtonView>(host, button == &mSourceButton ? sourceId : destinationId, mClear, mClear);
         (*button)->setColour(juce::TextButton::textColourOffId, juce::Colour(SyloColours::kText));
         (*button)->setColour(juce::TextButton::textColourOnId, juce::Colour(SyloColours::kText));
         addAndMakeVisible(**button);
@@ -101,7 +102,8 @@ void MatrixSlotComponent::buttonClicked(juce::Button* button)
     }
     // The choice is applied when the menu closes; the slot may be gone by then.
     juce::Component::SafePointer<MatrixSlotComponent> self(this);
-    auto apply = [self, id](int result) {
+    auto apply = [self, id](int result)
+    {
         if (self != nullptr)
             self->ApplyMenuChoice(id, result);
     };

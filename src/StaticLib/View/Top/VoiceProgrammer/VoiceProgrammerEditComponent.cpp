@@ -28,10 +28,12 @@ void RepaintSafely(juce::Component& c)
         return;
     }
     juce::Component::SafePointer<juce::Component> safe(&c);
-    juce::MessageManager::callAsync([safe] {
-        if (safe != nullptr)
-            safe->repaint();
-    });
+    juce::MessageManager::callAsync(
+        [safe]
+        {
+            if (safe != nullptr)
+                safe->repaint();
+        });
 }
 } // namespace
 
@@ -56,8 +58,7 @@ VoiceProgrammerVoiceButton::VoiceProgrammerVoiceButton(ParamManagerInterface* ho
                        SyloImages::Get(SyloImageId::kBoardOn).mSize, SyloImages::Get(SyloImageId::kBoardSpare).mData,
                        SyloImages::Get(SyloImageId::kBoardSpare).mSize, SyloImages::Get(SyloImageId::kBoardOff).mData,
                        SyloImages::Get(SyloImageId::kBoardOff).mSize),
-      mOnImage(SyloImages::Load(SyloImageId::kBoardOn)),
-      mOffImage(SyloImages::Load(SyloImageId::kBoardOff)),
+      mOnImage(SyloImages::Load(SyloImageId::kBoardOn)), mOffImage(SyloImages::Load(SyloImageId::kBoardOff)),
       mSpareImage(SyloImages::Load(SyloImageId::kBoardSpare))
 {
     setName("VoiceProgrammerVoiceButton");
@@ -99,9 +100,7 @@ VoiceProgrammerVoiceBar::VoiceProgrammerVoiceBar(ParamManagerInterface* host, Pa
                                                  juce::Colour dark)
     : GuiParamController(host, valueId),
       mRow(static_cast<int32_t>((valueId - VoiceProgrammer::kFirstValue) % VoiceProgrammer::kRows)),
-      mColumnButton(columnButton),
-      mLight(light),
-      mDark(dark)
+      mColumnButton(columnButton), mLight(light), mDark(dark)
 {
     setName("VoiceProgrammerVoiceBar");
     mTrigger = std::make_unique<OwnableGuiParamView<VoiceProgrammerVoiceBar>>(
@@ -143,10 +142,12 @@ void VoiceProgrammerVoiceBar::OnTriggered(const ParamValue&)
     if (!OnGuiThread())
     {
         juce::Component::SafePointer<VoiceProgrammerVoiceBar> safe(this);
-        juce::MessageManager::callAsync([safe] {
-            if (safe != nullptr)
-                safe->OnTriggered(ParamValue(1.0f));
-        });
+        juce::MessageManager::callAsync(
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->OnTriggered(ParamValue(1.0f));
+            });
         return;
     }
     if (!isVisible())
@@ -250,8 +251,8 @@ void VoiceProgrammerVoiceBar::paint(juce::Graphics& g)
     const int extent = static_cast<int>(std::abs(mValue - 0.5f) * static_cast<float>(up ? h + 2 : h));
     if (extent <= 0)
         return;
-    const juce::Rectangle<int> bar = up ? juce::Rectangle<int>(0, middle - extent, w, extent)
-                                        : juce::Rectangle<int>(0, middle, w, extent);
+    const juce::Rectangle<int> bar =
+        up ? juce::Rectangle<int>(0, middle - extent, w, extent) : juce::Rectangle<int>(0, middle, w, extent);
     g.setColour(mDark.withAlpha(1.0f - d));
     g.fillRect(bar);
     if (extent > 2)

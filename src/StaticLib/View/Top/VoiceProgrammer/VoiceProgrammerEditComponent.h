@@ -18,15 +18,18 @@ namespace VoiceProgrammer
 {
 constexpr int32_t kBoards = 8;
 constexpr int32_t kRows = 6;
-constexpr ParamId kFirstValue = 71;         // + 6 board + row
-constexpr ParamId kFirstBoardOnOff = 119;   // + board
-constexpr ParamId kFirstRowOnOff = 127;     // + row
+constexpr ParamId kFirstValue = 71;       // + 6 board + row
+constexpr ParamId kFirstBoardOnOff = 119; // + board
+constexpr ParamId kFirstRowOnOff = 127;   // + row
 constexpr ParamId kOnOff = 140;
 constexpr int32_t kFlashTicks = 20;
 constexpr int kFlashTickMs = 50;
 constexpr int32_t kBarHeight = 119;
 
-inline ParamId ValueId(int32_t board, int32_t row) { return kFirstValue + static_cast<ParamId>(6 * board + row); }
+inline ParamId ValueId(int32_t board, int32_t row)
+{
+    return kFirstValue + static_cast<ParamId>(6 * board + row);
+}
 // The coarse-tuning destinations (the three oscillators' coarse tune) move in semitones.
 bool IsCoarseDestination(int32_t destinationIndex);
 // The opacity of a flash after counter ticks of 20 are left.

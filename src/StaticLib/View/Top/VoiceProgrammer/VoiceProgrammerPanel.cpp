@@ -50,10 +50,9 @@ VoiceProgrammerPanel::VoiceProgrammerPanel(ParamManagerInterface* host)
     {
         const ParamId destination = InternalParamIds::kVoiceProgrammerAssignParam + static_cast<ParamId>(k);
         auto& button = mRowButtons[static_cast<size_t>(k)];
-        button = std::make_unique<SyloMultiTimbralParamButton>(host, destination,
-                                                               VoiceProgrammer::kFirstRowOnOff + static_cast<ParamId>(k),
-                                                               juce::Colour(SyloColours::kRowLight[k]),
-                                                               juce::Colour(SyloColours::kRowDark[k]));
+        button = std::make_unique<SyloMultiTimbralParamButton>(
+            host, destination, VoiceProgrammer::kFirstRowOnOff + static_cast<ParamId>(k),
+            juce::Colour(SyloColours::kRowLight[k]), juce::Colour(SyloColours::kRowDark[k]));
         button->setBounds(4, 24 + 20 * k, 82, 19);
         if (BaseParameter* parameter = host->GetParameter(destination))
             button->setTooltip(TextOf(parameter->GetDisplayValue(0)));
