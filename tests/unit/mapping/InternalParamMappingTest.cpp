@@ -1,6 +1,7 @@
 // Internal parameters: voice-programmer and keyboard-follow rows and their connections, the
 // keyboard-follow curves, the modulation matrix, voices, notes; queue choice and initialisation.
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/mapping/MappingRig.h"
 #include "WrapperLib/src/Params/ParamIds.h"
@@ -99,7 +100,7 @@ TEST_F(InternalMappingTest, AnInvalidDestinationLeavesTheRowConnectedAsItWas)
     }
     catch (const std::out_of_range& e)
     {
-        EXPECT_STREQ(e.what(), "connection non connue");
+        EXPECT_STREQ(e.what(), ReportTexts::kConnectionUnknown);
     }
     EXPECT_TRUE(mRig.DrainInternal().empty()); // nothing removed
     EXPECT_EQ(M().GetVoiceProgrammerDestination(1), 7);
@@ -113,7 +114,7 @@ TEST_F(InternalMappingTest, AnInvalidDestinationLeavesTheRowConnectedAsItWas)
     }
     catch (const std::out_of_range& e)
     {
-        EXPECT_STREQ(e.what(), "KBD FOLLOW connection non connue");
+        EXPECT_STREQ(e.what(), ReportTexts::kKbdFollowConnectionUnknown);
     }
     EXPECT_TRUE(mRig.DrainInternal().empty());
     EXPECT_EQ(M().GetKbdFollowDestination(1), 3);
