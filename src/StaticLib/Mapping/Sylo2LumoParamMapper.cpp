@@ -552,7 +552,7 @@ int Sylo2LumoParamMapper::MapModulation(ParamId id, bool toInternalQueue)
                                      kModuleSlot_VoiceLfo, kLfo2VoiceImageSlot};
     static_assert(Envelope::kOutputControl == 0 && Lfo::kOutputControl == 0 && CVModulator::kOutputControl == 0,
                   "every source menu entry sends from output 0");
-    constexpr uint32_t kSourcePort = 0;
+    constexpr uint32_t kSourcePort = Envelope::kOutputControl;
     const float negativeScale[3] = {kEnvNegativeScale, kLfoNegativeScale, kLfoNegativeScale};
     // The amount knob sends the chosen source's connections, the source menu all of them (the
     // others with 0); the filter always sends all three.

@@ -20,11 +20,23 @@ namespace
 {
 using TestSupport::AssertCapture;
 
-constexpr uint32_t kOsc1 = 0x01000059, kOsc2 = 0x01040059, kEnv1 = 0x01000006, kFilter = 0x0100000B, kLfo1 = 0x01000008,
-                   kLfo2 = 0x01010008, kKbdFollow = 0x01000026, kVoiceMod = 0x01000027, kChorus = 0x01010019,
-                   kDelay = 0x0101001D, kDistortion = 0x01010021, kSynthOut = 0x01010025, kProgramHeader = 0x0101002D,
-                   kProgInputs = 0x0101002F, kArpeggio = 0x0101003E, kSettings = 0x00020041, kMulti = 0x0002002E,
-                   kMixer = 0x01000009, kTuning = 0x01010047;
+// Module addresses of the one program slot (voice and program modules) and of the top level.
+constexpr uint32_t Voice(ModuleKind kind, int instance = 0) { return MakeModuleAddress(kind, ModuleLevel::kVoice, instance, 1); }
+constexpr uint32_t Program(ModuleKind kind) { return MakeModuleAddress(kind, ModuleLevel::kProgram, 0, 1); }
+constexpr uint32_t Top(ModuleKind kind) { return MakeModuleAddress(kind, ModuleLevel::kTop, 0, 0); }
+
+constexpr uint32_t kOsc1 = Voice(ModuleKind::kSyloOscillator, 0), kOsc2 = Voice(ModuleKind::kSyloOscillator, 1),
+                   kEnv1 = Voice(ModuleKind::kEnvelope), kFilter = Voice(ModuleKind::kMultiModeFilter),
+                   kLfo1 = Voice(ModuleKind::kLfo), kLfo2 = Program(ModuleKind::kLfo),
+                   kKbdFollow = Voice(ModuleKind::kKbdFollowTransformer), kVoiceMod = Voice(ModuleKind::kVoiceModulator),
+                   kChorus = Program(ModuleKind::kChorus), kDelay = Program(ModuleKind::kDelay),
+                   kDistortion = Program(ModuleKind::kDistortion), kSynthOut = Program(ModuleKind::kSynthOutput),
+                   kProgramHeader = Program(ModuleKind::kProgramHeader), kProgInputs = Program(ModuleKind::kProgInputs),
+                   kArpeggio = Program(ModuleKind::kArpeggio), kSettings = Top(ModuleKind::kGlobalKernelSettings),
+                   kMulti = Top(ModuleKind::kMulti), kMixer = Voice(ModuleKind::kMiniMixer),
+                   kTuning = Program(ModuleKind::kTuning);
+// The addresses the kernel expects for two of them, as a check on the helpers.
+static_assert(kOsc2 == 0x01040059 && kSettings == 0x00020041);
 
 class MapperTest : public ::testing::Test
 {

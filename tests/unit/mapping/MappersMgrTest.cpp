@@ -110,7 +110,7 @@ TEST_F(MappersMgrTest, UnknownKindsSelectorsActionsAndModulesAreRefused)
     LumoParam module = LumoParam::ModuleParam(0x01000003u, 3, 0.5f); // no mapper for kind 3
     EXPECT_EQ(WhatOf<std::out_of_range>([&] { Mgr().SetParameter(module, false); }),
               ReportTexts::kNoMapperForKind);
-    LumoParam unknownId = LumoParam::ModuleParam(0x01000059u, 99, 0.5f);
+    LumoParam unknownId = LumoParam::ModuleParam(MakeModuleAddress(ModuleKind::kSyloOscillator, ModuleLevel::kVoice, 0, 1), 99, 0.5f);
     EXPECT_EQ(WhatOf<std::out_of_range>([&] { Mgr().SetParameter(unknownId, false); }),
               ReportTexts::kOscillatorIdUnknown);
     EXPECT_TRUE(mRig.DrainVst().empty());
