@@ -704,7 +704,8 @@ int Sylo2LumoParamMapper::MapKbdFollowCurve(int row)
     const int curveCount = 1 + extraCount;
     for (int c = 0; c < curveCount; ++c)
     {
-        const int firstWord = static_cast<int>(offsetof(KbdFollowTransformerParameters, mCurves) / 4) + curves[c] * KbdFollowTransformerParameters::kCurveLength;
+        const int firstWord = static_cast<int>(SYLO_RECORD_WORD(KbdFollowTransformerParameters, mCurves))
+                            + curves[c] * KbdFollowTransformerParameters::kCurveLength;
         for (int i = 0; i < KbdFollowTransformerParameters::kCurveLength; ++i)
             StoreRecordWord(record, firstWord + i, FloatToBits(curve[i]));
         mManager->SendModuleRecord(kProgramSlotNumber, kModuleSlot_KbdFollowTransformer, record, sizeof(*record), true);
