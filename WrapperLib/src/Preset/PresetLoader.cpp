@@ -3,6 +3,7 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelMessages.h"
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -152,7 +153,7 @@ bool PresetLoader::Fail(Status status, SoftwareAudioKernel& kernel)
                 StatusText(status), mReport.mStopPumps, mReport.mStartPumps, static_cast<unsigned>(mReport.mSlotWord),
                 mReport.mKernelErrorFirst, mReport.mKernelErrorSecond);
     std::fflush(stdout);
-    ReportAssertion("initial program loaded", __FILE__, __LINE__);
+    ReportAssertion(ReportTexts::kInitialProgramLoaded, __FILE__, __LINE__);
     return false;
 }
 } // namespace Sylo

@@ -9,16 +9,6 @@ namespace Sylo
 {
 namespace
 {
-enum EnvelopeInput
-{
-    kInputGate = 0,
-    kInputAttackTime = 1,
-    kInputDecayTime = 2,
-    kInputReleaseTime = 3,
-    kInputSustain = 4,
-    kInputAmplitude = 5,
-};
-
 constexpr int32_t kTwoLevelMode = 2;
 constexpr float kAttackModulationMs = 14000.0f;
 constexpr float kDecayModulationMs = 20000.0f;

@@ -21,6 +21,21 @@ namespace Sylo
 {
 struct Envelope
 {
+    // Ports as connections name them.
+    enum Input : int
+    {
+        kInputGate = 0,
+        kInputAttackTime = 1,
+        kInputDecayTime = 2,
+        kInputReleaseTime = 3,
+        kInputSustain = 4,
+        kInputAmplitude = 5,
+    };
+    enum Output : int
+    {
+        kOutputControl = 0,
+        kOutputEnd = 1,
+    };
     static constexpr int kInputCount = 6;
     static constexpr int kOutputCount = 2;
     static constexpr float kMinTimeMs = 0.5f;

@@ -12,13 +12,6 @@ namespace Sylo
 {
 namespace
 {
-enum LfoInput
-{
-    kInputGate = 0,
-    kInputAmplitude = 1,
-    kInputRate = 2,
-};
-
 constexpr int32_t kUnsupportedWaveform = 5;
 
 // Rate modulation in Hz: min(sign(x) (e^(3|x|) - 1) / (e^3 - 1) x 50, 100).

@@ -18,16 +18,6 @@ constexpr int kBlock = kKernelBlockSize;
 constexpr int kRingMask = SyloOscillator::kRingSize - 1;
 constexpr float kNoteZeroHz = 8.175799f; // MIDI note 0, five octaves below middle C
 
-enum OscillatorInput
-{
-    kInputPitch = 0,
-    kInputAmplitude = 1,
-    kInputPulseWidth = 2,
-    kInputMix = 3,
-    kInputKeyboardPitch = 4,
-    kInputSync = 5,
-};
-
 enum class Shape
 {
     kSawtooth,

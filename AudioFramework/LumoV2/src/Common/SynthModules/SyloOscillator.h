@@ -22,6 +22,21 @@ namespace Sylo
 struct SyloOscillator
 {
     static constexpr int kRingSize = 64;
+    // Ports as connections name them.
+    enum Input : int
+    {
+        kInputPitch = 0,         // 48 semitones per unit
+        kInputAmplitude = 1,
+        kInputPulseWidth = 2,
+        kInputMix = 3,
+        kInputKeyboardPitch = 4, // 254 semitones per unit
+        kInputSync = 5,
+    };
+    enum Output : int
+    {
+        kOutputAudio = 0,
+        kOutputSync = 1,
+    };
     static constexpr int kInputCount = 6;
     static constexpr int kOutputCount = 2;
     // Header-word bit asking for a phase derived from the block counter at a fresh start.

@@ -14,14 +14,6 @@ namespace
 {
 constexpr int kBlock = kKernelBlockSize;
 
-enum VcaInput
-{
-    kInputAudio = 0,
-    kInputAmplitude = 1,
-    kInputLevel = 2,
-    kInputPan = 3,
-};
-
 // A generator shared by every VCA of the process: a tiny noise that keeps the DC blocker's state
 // out of the denormal range. Only its statistics matter, so two kernels rendering on two threads
 // may lose each other's steps; the atomic keeps that free of undefined behaviour.
