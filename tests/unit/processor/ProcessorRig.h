@@ -143,7 +143,7 @@ public:
     bool InjectKernelMessage(const std::vector<uint32_t>& words)
     {
         auto& queue = GetCommunicator().NotifyFifo();
-        AudioThreadIOMessage* message = queue.TakeFreeItem();
+        AudioThreadIOMessage* message = queue.TakeFreeItem(static_cast<uint32_t>(words.size() * sizeof(uint32_t)));
         if (message == nullptr)
             return false;
         std::memcpy(message->mPayload, words.data(), words.size() * sizeof(uint32_t));
