@@ -5,9 +5,9 @@
 //   32 frames, CPU time of the rendering thread, the process pinned to one core.
 // The polyphony limit is raised through the plug-in's state (the last value of the processor's
 // chunk), the way a host restores a saved song. The host cannot ask the plug-in how many voices
-// sound, so the command listens: each note's fundamental must be in the chord's output at no more
-// than 20 dB below what it has when the note plays alone (see CountSoundingVoices). With
-// SYLO_BENCH_DEBUG set it prints each note's two powers.
+// sound, so the command listens: each note must be in the chord's output at no more than 20 dB
+// below what it has when it plays alone (see CountSoundingVoices). With SYLO_BENCH_DEBUG set it
+// prints the powers it compares.
 //
 // Its output line keeps the anchor's format (key=value pairs, ns_per_voice_sample=...), with
 // polyphony= and voices_sounding= added; load_pct is the share of one core.
@@ -204,13 +204,37 @@ void RenderFrames(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& b
     }
 }
 
-// Counts the chord's notes that sound in `chord` (its last stretch). Each note is then played alone
-// in the same instance, with the same warm-up, for the power of its fundamental; a note sounds in
-// the chord when its fundamental there is no more than 20 dB below that. A note without a voice
-// leaves 40 dB and more less at its fundamental, unless a lower note that sounds puts a harmonic
-// there (an octave or a twelfth above it): the count can miss a silent note only in that case.
-// Stealing takes the oldest voices first, which are the chord's lowest notes, so those are what a
-// lower limit silences, and they are never masked.
+// The harmonics (1..4) of note `j` that no other note of the chord shares: no harmonic 1..8 of
+// another note within 10 cents. Only the fundamental when none is free.
+std::vector<int> OwnHarmonics(const std::vector<int>& notes, size_t j, double rate)
+{
+    std::vector<int> own;
+    for (int k = 1; k <= 4; ++k)
+    {
+        const double hz = k * NoteHz(notes[j]);
+        if (hz > 0.45 * rate)
+            break;
+        bool shared = false;
+        for (size_t i = 0; i < notes.size() && !shared; ++i)
+            for (int m = 1; m <= 8 && i != j && !shared; ++m)
+                shared = std::abs(m * NoteHz(notes[i]) / hz - 1.0) < 0.006;
+        if (!shared)
+            own.push_back(k);
+    }
+    if (own.empty())
+        own.push_back(1);
+    return own;
+}
+
+// Counts the chord's notes that sound in `chord` (the last stretch of the measured run, up to 4 s).
+// Each note is then played alone in the same instance, with the same warm-up and for as long; a
+// note sounds in the chord when, at one of its own harmonics (see OwnHarmonics), the chord's power
+// is no more than 20 dB below the note's alone. The sound's detuned oscillators beat slowly, so a
+// harmonic can fade for a while in either render: a few seconds and several harmonics keep that
+// from deciding. A note without a voice leaves 35 dB and more less there. A silent note can pass
+// only when all its harmonics are shared with a lower note that sounds (its octave below); stealing
+// takes the oldest voices first, the chord's lowest notes, so those are what a lower limit
+// silences, and they are never masked.
 int CountSoundingVoices(juce::AudioPluginInstance& plugin, const BenchOptions& options, const std::vector<int>& notes,
                         const juce::AudioBuffer<float>& chord)
 {
@@ -249,12 +273,17 @@ int CountSoundingVoices(juce::AudioPluginInstance& plugin, const BenchOptions& o
         alone.clear();
         juce::MidiBuffer none;
         RenderFrames(plugin, block, none, window, &alone);
-        const double own = PowerAt(alone, NoteHz(notes[j]), options.mRate);
-        const double inChord = PowerAt(chord, NoteHz(notes[j]), options.mRate);
-        if (own > 0.0 && inChord >= 0.01 * own)
+        bool sounds = false;
+        for (int k : OwnHarmonics(notes, j, options.mRate))
+        {
+            const double own = PowerAt(alone, k * NoteHz(notes[j]), options.mRate);
+            const double inChord = PowerAt(chord, k * NoteHz(notes[j]), options.mRate);
+            sounds = sounds || (own > 0.0 && inChord >= 0.01 * own);
+            if (std::getenv("SYLO_BENCH_DEBUG") != nullptr)
+                std::fprintf(stderr, "note %d harmonic %d alone %.4g in chord %.4g\n", notes[j], k, own, inChord);
+        }
+        if (sounds)
             ++sounding;
-        if (std::getenv("SYLO_BENCH_DEBUG") != nullptr)
-            std::fprintf(stderr, "note %d alone %.4g in chord %.4g\n", notes[j], own, inChord);
         juce::MidiBuffer off;
         off.addEvent(juce::MidiMessage::noteOff(1, notes[j]), 0);
         waitForSilence(off);
@@ -360,8 +389,11 @@ int DoBench(int argc, char* argv[])
         chord.clear();
     }
 
-    // The last second (at most) is kept for the voice check.
-    const long lastFrames = std::min<long>(static_cast<long>(options.mRate), totalBlocks * options.mBlock);
+    // The last 4 s (at most) are kept for the voice check: long enough that the slow beating of
+    // the sound's detuned oscillators cannot empty a note's harmonics for the whole stretch.
+    const long measuredFrames = totalBlocks * options.mBlock;
+    const long lastFrames = std::min<long>(static_cast<long>(4.0 * options.mRate), measuredFrames);
+    const long lastSecondFrames = std::min<long>(static_cast<long>(options.mRate), measuredFrames);
     juce::AudioBuffer<float> last(channels, static_cast<int>(lastFrames));
     std::vector<double> blockNs;
     blockNs.reserve(static_cast<size_t>(totalBlocks));
@@ -382,6 +414,7 @@ int DoBench(int argc, char* argv[])
         blockNs.push_back(w1 - w0);
         const long fromEnd = (totalBlocks - b) * options.mBlock;
         const bool inLast = fromEnd <= lastFrames;
+        const bool inLastSecond = fromEnd <= lastSecondFrames;
         for (int c = 0; c < channels; ++c)
         {
             const float* x = block.getReadPointer(c);
@@ -389,13 +422,13 @@ int DoBench(int argc, char* argv[])
             {
                 const double s = x[i];
                 sumSquares += s * s;
-                if (inLast)
+                if (inLastSecond)
                     sumSquaresLast += s * s;
             }
             if (inLast)
                 last.copyFrom(c, static_cast<int>(lastFrames - fromEnd), block, c, 0, options.mBlock);
         }
-        if (inLast)
+        if (inLastSecond)
             lastSamples += static_cast<long>(options.mBlock) * channels;
     }
     const double cpuNs = NowNs(CLOCK_THREAD_CPUTIME_ID) - cpu0;

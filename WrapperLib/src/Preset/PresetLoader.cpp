@@ -97,10 +97,10 @@ bool PresetLoader::SendCommand(AudioThreadIOCommunicator& communicator, const ui
                                SoftwareAudioKernel& kernel)
 {
     AudioThreadIOCommunicator::Queue& queue = communicator.InternalParamsToAudioFifo();
-    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue);
+    const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
+    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue, static_cast<uint32_t>(bytes));
     if (message == nullptr)
         return Fail(Status::kNoFreeMessage, kernel);
-    const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
     std::memcpy(message->mPayload, words, bytes);
     message->mSize = static_cast<int32_t>(bytes);
     // A refused message goes back to its pool inside the push.

@@ -206,7 +206,7 @@ bool BaseProcessor::QueueInternalCommandWords(const uint32_t* words, uint32_t co
         return false;
     const std::lock_guard<std::mutex> producer(mInternalProducerMutex);
     AudioThreadIOCommunicator::Queue& queue = mCommunicator.InternalParamsToAudioFifo();
-    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue);
+    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue, 4 * count);
     if (message == nullptr)
         return false;
     std::memcpy(message->mPayload, words, 4 * count);

@@ -59,7 +59,7 @@ void LumoParamMappersMgr::SendWords(const uint32_t* words, uint32_t byteCount, b
         throw std::runtime_error(poolEmptyText);
     AudioThreadIOCommunicator::Queue& queue =
         toInternalQueue ? mCommunicator->InternalParamsToAudioFifo() : mCommunicator->VstParamsToAudioFifo();
-    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue);
+    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue, byteCount);
     if (message == nullptr)
         throw std::runtime_error(poolEmptyText);
     std::memcpy(message->mPayload, words, byteCount);
@@ -198,7 +198,7 @@ void LumoParamMappersMgr::SendModuleRecord(uint32_t programSlotNumber, uint32_t 
         throw std::runtime_error(ReportTexts::kCouldNotAllocateMessage);
     AudioThreadIOCommunicator::Queue& queue =
         toInternalQueue ? mCommunicator->InternalParamsToAudioFifo() : mCommunicator->VstParamsToAudioFifo();
-    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue);
+    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue, 12 + byteCount);
     if (message == nullptr)
         throw std::runtime_error(ReportTexts::kCouldNotAllocateMessage);
     uint32_t* words = message->Words();
