@@ -117,7 +117,7 @@ void KernelBase::AppendVoiceCommand(uint32_t code, int slotIndex, const KeyEvent
     const uint32_t byte1 = static_cast<uint32_t>(slotIndex) | (event.mLegato ? 0x10u : 0u);
     const uint32_t words[2] = {MakeCommandWord(code, byte1, event.mNote, event.mVelocity), mask};
     if (mCommandFifo->Write(words, 2) != 0)
-        RaiseKernelError({54, 3});
+        RaiseKernelError(kKernelError_KeyTriggerNoRoom);
     mCommandFifo->Publish();
 }
 
@@ -135,7 +135,7 @@ void KernelBase::KeyEventsToVoices(int slotIndex)
     else if (mode == kPlayMode_Shared)
         KeyEventsToVoicesShared(slotIndex, list);
     else
-        RaiseKernelError({73, 78});
+        RaiseKernelError(kKernelError_PlayMode);
 
     const uint8_t request = list.TriggerRequest();
     if (request != kKeyTrigger_None)
@@ -143,7 +143,7 @@ void KernelBase::KeyEventsToVoices(int slotIndex)
         const uint32_t word = MakeCommandWord(kDspCmd_SetKeyTrigger, static_cast<uint32_t>(slotIndex),
                                               request == kKeyTrigger_On ? 1u : 0u);
         if (mCommandFifo->Write(&word, 1) != 0)
-            RaiseKernelError({54, 3});
+            RaiseKernelError(kKernelError_KeyTriggerNoRoom);
         else
             mCommandFifo->Publish();
         list.ClearTriggerRequest();
@@ -198,7 +198,7 @@ void KernelBase::KeyEventsToVoicesPoly(int slotIndex, KeyboardEventList& list)
             AppendVoiceCommand(kDspCmd_LegatoChange, slotIndex, e, e.mVoiceMask);
             break;
         default:
-            RaiseKernelError({3, 22});
+            RaiseKernelError(kKernelError_KeyEventKind);
             return;
         }
     }
@@ -250,7 +250,7 @@ void KernelBase::KeyEventsToVoicesMono(int slotIndex, KeyboardEventList& list, i
         AppendVoiceCommand(kDspCmd_NoteChange, slotIndex, e, prepared);
         break;
     default:
-        RaiseKernelError({3, 22});
+        RaiseKernelError(kKernelError_KeyEventKind);
         return;
     }
     mVoiceState.mKeyListChanged[slotIndex] = true;
@@ -602,7 +602,7 @@ void KernelBase::PrepareMonoVoices(int slotIndex)
         const uint32_t words[2] = {MakeCommandWord(kDspCmd_StartNotes, 0x20u + static_cast<uint32_t>(slotIndex)), 1u << LowestBit(m)};
         if (mCommandFifo->WriteFront(words, 2) != 0)
         {
-            RaiseKernelError({60, 3});
+            RaiseKernelError(kKernelError_VoiceCommandNoRoom);
             break;
         }
         mCommandFifo->Publish();
@@ -768,7 +768,7 @@ void KernelBase::KeyEventsEndOfBlock()
                 if (mVoiceState.mCostUsed[0] < 0)
                 {
                     mVoiceState.mCostUsed[0] = 0;
-                    RaiseKernelError({75, 79});
+                    RaiseKernelError(kKernelError_ReleaseCostNegative);
                 }
             }
             if ((flags & kVoiceEob_GiveBackRequest) != 0)
@@ -794,7 +794,7 @@ void KernelBase::KeyEventsEndOfBlock()
                 if (mVoiceState.mCostUsed[0] < 0)
                 {
                     mVoiceState.mCostUsed[0] = 0;
-                    RaiseKernelError({76, 79});
+                    RaiseKernelError(kKernelError_IdleCostNegative);
                 }
                 if (!r.mFree)
                     list.Remove(v, false);

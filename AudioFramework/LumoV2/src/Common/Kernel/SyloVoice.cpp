@@ -130,7 +130,7 @@ int SyloVoice::BuildModules(const VoiceLayout* layout, int note, int velocity, i
                      ? Pools()->AllocateForKind(kModuleSlotTable[moduleSlot].mKind) : nullptr;
         if (module == nullptr)
         {
-            mGlobals->RaiseKernelError(15, 8);
+            mGlobals->RaiseKernelError(kKernelError_VoiceModulesUnavailable);
             FreeModules();
             return -1;
         }
@@ -141,7 +141,7 @@ int SyloVoice::BuildModules(const VoiceLayout* layout, int note, int velocity, i
     }
     if (mOps != nullptr && mOps->mConnectVoice != nullptr && mOps->mConnectVoice(*this) != 0)
     {
-        mGlobals->RaiseKernelError(15, 9);
+        mGlobals->RaiseKernelError(kKernelError_VoiceConnectFailed);
         FreeModules();
         return -1;
     }
@@ -162,14 +162,14 @@ int SyloVoice::ReassignModules(int note, int velocity, int slot, bool mode5)
     mVoiceFlags = (mVoiceFlags & ~kFlagMode5) | (mode5 ? kFlagMode5 : 0u);
     if (mLayout == nullptr)
     {
-        mGlobals->RaiseKernelError(16, 11);
+        mGlobals->RaiseKernelError(kKernelError_VoiceModuleMissing);
         return -1;
     }
     for (int i = 0; i < mLayout->mCount; ++i)
     {
         if (mModules[i] == nullptr)
         {
-            mGlobals->RaiseKernelError(16, 11);
+            mGlobals->RaiseKernelError(kKernelError_VoiceModuleMissing);
             return -1;
         }
         ModuleHeader* header = HeaderOf(mModules[i]);
@@ -193,7 +193,7 @@ int SyloVoice::InitModules(bool keepState)
         void* module = mModules[i];
         if (record == nullptr || module == nullptr)
         {
-            mGlobals->RaiseKernelError(0, 0);
+            mGlobals->RaiseKernelError(kKernelError_ModuleMissing);
             return -1;
         }
         const ModuleKind kind = kModuleSlotTable[moduleSlot].mKind;
@@ -318,7 +318,7 @@ int SyloVoice::ProcessOne(int position)
     void* module = mModules[position];
     if (module == nullptr)
     {
-        mGlobals->RaiseKernelError(0, 0);
+        mGlobals->RaiseKernelError(kKernelError_ModuleMissing);
         return -1;
     }
     if (!IsVcaSlot(moduleSlot))
@@ -418,7 +418,7 @@ int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
         if (mDeferredStart != 0)
             SetState(kVoiceState_RESTART);
         else
-            mGlobals->RaiseKernelError(0, 0);
+            mGlobals->RaiseKernelError(kKernelError_ModuleMissing);
         break;
     default:
         break;

@@ -76,7 +76,7 @@ int Program::Init(void** topModules, SignalBuffer** slotSources)
     ModuleSetRef set = ProgramModules(slotSources);
     if (TakeModules(mContext, mGraph, set, *block, mEmbedded) != 0)
     {
-        mGlobals->RaiseKernelError(5, 8);
+        mGlobals->RaiseKernelError(kKernelError_ProgramModulesUnavailable);
         return -1;
     }
     // The top modules of the list follow the program's modules (the list stays empty here).
@@ -93,7 +93,7 @@ int Program::Init(void** topModules, SignalBuffer** slotSources)
     }
     if (ConnectBuffers(mContext, mGraph, set, nullptr) != 0)
     {
-        mGlobals->RaiseKernelError(5, 9);
+        mGlobals->RaiseKernelError(kKernelError_ProgramBuffersUnavailable);
         return -1;
     }
     OnSetUp();
@@ -174,7 +174,7 @@ void Program::ProcessModules(int pass, SignalBuffer** slotSources, const VoiceMi
         void* module = mModuleTable[i];
         if (module == nullptr)
         {
-            mGlobals->RaiseKernelError(8, 11);
+            mGlobals->RaiseKernelError(kKernelError_ProgramModuleMissing);
             return;
         }
         ModuleInputs inputs;
@@ -216,7 +216,7 @@ bool CountModuleConnections(KernelGlobals* globals, ProgramParameterBlock& block
         if (c.DestinationSlot() >= kProgramBlockRecordCount || c.SourceSlot() >= kModuleSlotCount)
         {
             if (globals != nullptr)
-                globals->RaiseKernelError(7, 24);
+                globals->RaiseKernelError(kKernelError_ConnectionSlotOutOfRange);
             return false;
         }
     }
