@@ -1,5 +1,6 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/SyloVoice.h"
 
+#include "AudioFramework/LumoV2/src/Common/Connections/Connection.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/AnalogBufferPool.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelPools.h"
@@ -88,6 +89,7 @@ KernelPools* SyloVoice::Pools() const
 void SyloVoice::SetSlot(int slot)
 {
     mVoiceWord = (mVoiceWord & ~(0x1Fu << kSlotShift)) | ((static_cast<uint32_t>(slot) & 0x1F) << kSlotShift);
+    mPlan.mValid = false;
     if (mGlobals != nullptr)
         mGlobals->mVoiceSlot[Index()] = slot;
 }
@@ -182,6 +184,7 @@ int SyloVoice::ReassignModules(int note, int velocity, int slot, bool mode5)
 
 int SyloVoice::InitModules(bool keepState)
 {
+    mPlan.mValid = false;
     if (mLayout == nullptr)
         return 0;
     GlobalProgramData* data = mGlobals->mProgramData;
@@ -312,8 +315,98 @@ bool SyloVoice::FirstEnvelopeEnded() const
     return mOps->mEnvelopeEnded(envelope);
 }
 
+bool SyloVoice::EnsurePlan()
+{
+    if (mOps == nullptr || mOps->mCompilePlan == nullptr || mOps->mPlanCurrent == nullptr)
+        return false;
+    if (!mPlan.mValid || !mOps->mPlanCurrent(*this, mPlan))
+        mPlan.mValid = mOps->mCompilePlan(*this, mPlan);
+    return mPlan.mValid;
+}
+
+int SyloVoice::ProcessPlanned(int position)
+{
+    void* module = mModules[position];
+    if (module == nullptr)
+    {
+        mGlobals->RaiseKernelError(kKernelError_ModuleMissing);
+        return -1;
+    }
+    PlannedModule& planned = mPlan.mModules[position];
+    if (planned.mWritesVoiceMix)
+    {
+        planned.mOutputs.mBuffer[0] = mMixData != nullptr ? mMixData[0] : nullptr;
+        planned.mOutputs.mBuffer[1] = mMixData != nullptr ? mMixData[1] : nullptr;
+    }
+    else if (planned.mRecord == nullptr || (planned.mRecord->mHeaderWord & ParameterRecordHeader::kLeavingMask) == 0)
+    {
+        return 0; // a module that feeds no connection has nothing to render
+    }
+
+    // Each input's value is the sum of its connections' source values, signed, offset and scaled
+    // by their amounts in list order; its gate state asks whether some or every source is above 0;
+    // an audio-rate input also gets its first audio source's block and amount.
+    ModuleInputs inputs;
+    const PlannedSource* source = mPlan.mSources + planned.mFirstSource;
+    const float voicePressure = mGlobals->mPerVoiceValuesA != nullptr ? mGlobals->mPerVoiceValuesA[Index()] : -0.5f;
+    for (int input = 0; input < planned.mInputSpan; ++input)
+    {
+        const int count = planned.mCounts[input];
+        float sum = 0.0f;
+        bool anyOn = false;
+        bool allOn = count > 0;
+        for (int k = 0; k < count; ++k, ++source)
+        {
+            const SignalBuffer* buffer = source->mSource;
+            if (buffer == nullptr)
+            {
+                allOn = false;
+                continue;
+            }
+            const Connection& c = *source->mConnection;
+            const bool audio = buffer->Kind() == SignalBuffer::kKindAudio;
+            float v = audio ? BlockMean(*buffer) : buffer->mData[0];
+            const bool on = v > 0.0f;
+            anyOn = anyOn || on;
+            allOn = allOn && on;
+            if (audio && inputs.mAudio[input] == nullptr)
+            {
+                inputs.mAudio[input] = buffer->mData;
+                inputs.mAudioGain[input] = static_cast<float>(c.mAmountA) * kConnectionAmountScale;
+            }
+            if (source->mRole == kPlannedSource_VoicePressure)
+            {
+                if (voicePressure != -0.5f)
+                    v = voicePressure;
+            }
+            else if (source->mRole == kPlannedSource_Optional && v == kAbsentSourceValue)
+            {
+                continue;
+            }
+            float sign = 1.0f;
+            float offset = 0.0f;
+            switch (c.Polarity())
+            {
+            case kPolarity_Unipolar: offset = buffer->mOffset; break;
+            case kPolarity_Inverted: sign = -1.0f; offset = 1.0f - buffer->mOffset; break;
+            default: break; // bipolar; polarity 3 does not occur and reads as bipolar
+            }
+            sum += (sign * v + offset) * (static_cast<float>(c.mAmountA) * kConnectionAmountScale);
+        }
+        inputs.mValue[input] = sum;
+        inputs.mConnections[input] = count;
+        inputs.mGateAnyOn[input] = anyOn;
+        inputs.mGateAllOn[input] = allOn;
+    }
+    planned.mProcess(module, inputs, planned.mOutputs);
+    HeaderOf(module)->EndBlock();
+    return mGlobals->mErrorState != 0 ? -1 : 0;
+}
+
 int SyloVoice::ProcessOne(int position)
 {
+    if (mUsePlan)
+        return ProcessPlanned(position);
     const int moduleSlot = mLayout->mSlots[position];
     void* module = mModules[position];
     if (module == nullptr)
@@ -359,6 +452,7 @@ int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
 
     mMixBuffers = mixBuffers;
     mMixData = mixData;
+    mUsePlan = EnsurePlan();
     ++mBlocksRendered;
     for (int32_t& s : mSpecial)
         s = -1;

@@ -2,6 +2,7 @@
 // A voice: the voice-level modules of one program slot, taken from the module pools, with the
 // voice word (index, note, velocity, slot, state) and its rendering once per block.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelState.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/VoicePlan.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/VoiceInfoList.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleSlots.h"
 
@@ -60,6 +61,11 @@ struct VoiceModuleOps
     bool (*mEnvelopeEnded)(const void* envelope) = nullptr;
     // Voice modulator: told the voice state before it renders.
     void (*mSetVoiceState)(void* voiceModulator, int state) = nullptr;
+    // Optional, together: compiles the voice's plan (false when it cannot: the voice then renders
+    // each module through mProcessModule), and tells whether a compiled plan still matches the
+    // graph it was compiled from.
+    bool (*mCompilePlan)(SyloVoice& voice, VoicePlan& plan) = nullptr;
+    bool (*mPlanCurrent)(const SyloVoice& voice, const VoicePlan& plan) = nullptr;
 };
 
 class Voice
@@ -150,11 +156,17 @@ public:
     // Play mode 6: the note waits for the second block of its start.
     void DeferStart(int note, int velocity);
     void SetProgramModules(void** programModules) { mProgramModules = programModules; }
+    // The compiled plan (valid or not) and a way to make the next block compile it again.
+    const VoicePlan& Plan() const { return mPlan; }
+    void InvalidatePlan() { mPlan.mValid = false; }
 
 private:
     void* KeyboardModule() const { return ModuleForSlot(kModuleSlot_Keyboard); }
     bool FirstEnvelopeEnded() const;
     int ProcessOne(int position);
+    int ProcessPlanned(int position);
+    // Compiles the plan when the voice or its graph changed since; false when there is none.
+    bool EnsurePlan();
 
     KernelGlobals* mGlobals = nullptr;
     KernelPools* mPools = nullptr;
@@ -170,5 +182,7 @@ private:
     const VoiceModuleOps* mOps = nullptr;
     SignalBuffer* const* mMixBuffers = nullptr;
     float* const* mMixData = nullptr;
+    bool mUsePlan = false;             // this block renders through the plan
+    VoicePlan mPlan;
 };
 } // namespace Sylo

@@ -72,6 +72,8 @@ int Program::Init(void** topModules, SignalBuffer** slotSources)
     mModulationMsb = mModulationLsb = mFootMsb = mFootLsb = 0;
     mSlotSources = slotSources;
     std::memset(mModuleTable, 0, sizeof(void*) * MAX_PROGRAM_MODULE_TABLE);
+    // The program's modules and buffers change: whatever voices compiled from the graph is stale.
+    mGraph.Touch();
 
     ModuleSetRef set = ProgramModules(slotSources);
     if (TakeModules(mContext, mGraph, set, *block, mEmbedded) != 0)
