@@ -832,26 +832,47 @@ void SoftwareAudioKernel::ProcessVoices()
     if (!mVoiceState.mVoiceList || !ProgramVoicesEnabled(0))
         return;
     VoiceInfoList& list = *mVoiceState.mVoiceList;
-    for (int v = list.Head(); v >= 0;)
+    SyloVoice* sounding[kKernelVoiceCount];
+    int count = 0;
+    for (int v = list.Head(); v >= 0 && count < kKernelVoiceCount; v = list.Next(v))
     {
-        const int next = list.Next(v);
         SyloVoice& voice = *mVoiceState.mVoiceObjects[v];
         if (IsSoundingState(voice.State()) && voice.Slot() == 0)
+            sounding[count++] = &voice;
+    }
+
+    // Every voice renders up to its VCAs; the modules that run grouped (the filters) wait and then
+    // run side by side; then each voice in turn adds into the mix. A kernel error stops the voices
+    // after the one that raised it, those before it finish their block.
+    const bool grouped = mVoiceState.mOps.mRunGroupedModules != nullptr;
+    bool continues[kKernelVoiceCount] = {};
+    int begun = 0;
+    for (; begun < count; ++begun)
+    {
+        const int result = sounding[begun]->ProcessBegin(mVoiceMixBuffers[0], mVoiceMixData[0], grouped);
+        if (result < 0)
+            break;
+        continues[begun] = result > 0;
+    }
+    if (grouped && begun > 0)
+        mVoiceState.mOps.mRunGroupedModules(sounding, begun);
+    for (int i = 0; i < begun; ++i)
+    {
+        if (!continues[i])
+            continue;
+        SyloVoice& voice = *sounding[i];
+        if (voice.ProcessEnd() < 0)
+            return;
+        // The mix is finite before each voice adds into it: a voice that made it NaN or
+        // infinite starts over and its block is left out where it was not finite.
+        float* left = mVoiceMixData[0][0];
+        float* right = mVoiceMixData[0][1];
+        if (!AllFinite(left, kKernelBlockSize) || !AllFinite(right, kKernelBlockSize))
         {
-            if (voice.Process(mVoiceMixBuffers[0], mVoiceMixData[0]) < 0)
-                return;
-            // The mix is finite before each voice adds into it: a voice that made it NaN or
-            // infinite starts over and its block is left out where it was not finite.
-            float* left = mVoiceMixData[0][0];
-            float* right = mVoiceMixData[0][1];
-            if (!AllFinite(left, kKernelBlockSize) || !AllFinite(right, kKernelBlockSize))
-            {
-                voice.ResetAfterNonFinite();
-                ScrubNonFinite(left, kKernelBlockSize);
-                ScrubNonFinite(right, kKernelBlockSize);
-            }
+            voice.ResetAfterNonFinite();
+            ScrubNonFinite(left, kKernelBlockSize);
+            ScrubNonFinite(right, kKernelBlockSize);
         }
-        v = next;
     }
 }
 } // namespace Sylo

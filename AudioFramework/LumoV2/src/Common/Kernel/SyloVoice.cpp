@@ -342,6 +342,7 @@ int SyloVoice::ProcessPlanned(int position)
     {
         return 0; // a module that feeds no connection has nothing to render
     }
+    const bool defer = mDeferGrouped && planned.mBeginGrouped != nullptr;
 
     // Each input's value is the sum of its connections' source values, signed, offset and scaled
     // by their amounts in list order; its gate state asks whether some or every source is above 0;
@@ -398,6 +399,13 @@ int SyloVoice::ProcessPlanned(int position)
         inputs.mGateAnyOn[input] = anyOn;
         inputs.mGateAllOn[input] = allOn;
     }
+    if (defer)
+    {
+        // The grouped runner finishes the block and ends it; the next steps wait for it.
+        planned.mBeginGrouped(module, inputs, mPlan.mGroupScratch);
+        mPlan.mPendingPosition = static_cast<int8_t>(position);
+        return mGlobals->mErrorState != 0 ? -1 : 0;
+    }
     planned.mProcess(module, inputs, planned.mOutputs);
     HeaderOf(module)->EndBlock();
     return mGlobals->mErrorState != 0 ? -1 : 0;
@@ -433,7 +441,15 @@ int SyloVoice::ProcessOne(int position)
 
 int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
 {
+    const int begun = ProcessBegin(mixBuffers, mixData, false);
+    return begun <= 0 ? begun : ProcessEnd();
+}
+
+int SyloVoice::ProcessBegin(SignalBuffer* const* mixBuffers, float* const* mixData, bool deferGrouped)
+{
+    mPlan.mPendingPosition = -1;
     const int state = State();
+    mBlockState = state;
     if (state == kVoiceState_FREE || state == kVoiceState_IDLE_ASSIGNED || mLayout == nullptr)
         return 0;
     if (state == kVoiceState_RESTART)
@@ -453,6 +469,7 @@ int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
     mMixBuffers = mixBuffers;
     mMixData = mixData;
     mUsePlan = EnsurePlan();
+    mDeferGrouped = deferGrouped && mUsePlan && mOps->mRunGroupedModules != nullptr;
     ++mBlocksRendered;
     for (int32_t& s : mSpecial)
         s = -1;
@@ -492,6 +509,21 @@ int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
     for (int s = 0; s < kSpecialCount; ++s)
         if (mSpecial[s] >= 0 && ProcessOne(mSpecial[s]) < 0)
             return -1;
+    return 1;
+}
+
+int SyloVoice::ProcessEnd()
+{
+    if (mPlan.mPendingPosition >= 0)
+    {
+        // Not run with a group: on its own.
+        SyloVoice* self = this;
+        mOps->mRunGroupedModules(&self, 1);
+        if (mGlobals->mErrorState != 0)
+            return -1;
+    }
+    mDeferGrouped = false;
+    const int state = mBlockState;
     if (state == kVoiceState_PRE_START)
         SetRamp(kRampStop);
     for (int i = 0; i < mLayout->mCount; ++i)

@@ -66,6 +66,9 @@ struct VoiceModuleOps
     // graph it was compiled from.
     bool (*mCompilePlan)(SyloVoice& voice, VoicePlan& plan) = nullptr;
     bool (*mPlanCurrent)(const SyloVoice& voice, const VoicePlan& plan) = nullptr;
+    // Optional, with a plan whose modules have mBeginGrouped: finishes the waiting module of each
+    // voice given (its block's loop run side by side with the others', then its output written).
+    void (*mRunGroupedModules)(SyloVoice* const* voices, int count) = nullptr;
 };
 
 class Voice
@@ -108,6 +111,18 @@ public:
                SignalBuffer** connectionSources, int index);
 
     int Process(SignalBuffer* const* mixBuffers, float* const* mixData) override;
+    // Process in two parts around the grouped modules: ProcessBegin renders up to the VCAs,
+    // leaving a module of a grouped kind waiting when deferGrouped is set (the kernel then runs
+    // mRunGroupedModules for all voices); ProcessEnd renders the rest and follows the block up.
+    // ProcessBegin returns -1 after a kernel error, 0 when the block is done, 1 when ProcessEnd
+    // must follow.
+    int ProcessBegin(SignalBuffer* const* mixBuffers, float* const* mixData, bool deferGrouped);
+    int ProcessEnd();
+    // For the grouped runner: the waiting module's position (-1: none), its scratch and outputs.
+    int PendingGroupedPosition() const { return mPlan.mPendingPosition; }
+    void* GroupScratch() { return mPlan.mGroupScratch; }
+    ModuleOutputs& PlannedOutputs(int position) { return mPlan.mModules[position].mOutputs; }
+    void ClearPendingGrouped() { mPlan.mPendingPosition = -1; }
 
     // Gets the modules of the layout from the pools, connects them and initialises them from the
     // slot's live parameter records; state idle assigned. 0, or -1 after a fatal error.
@@ -183,6 +198,8 @@ private:
     SignalBuffer* const* mMixBuffers = nullptr;
     float* const* mMixData = nullptr;
     bool mUsePlan = false;             // this block renders through the plan
+    bool mDeferGrouped = false;        // this block leaves grouped modules waiting
+    int32_t mBlockState = 0;           // the state the block started in
     VoicePlan mPlan;
 };
 } // namespace Sylo

@@ -16,6 +16,9 @@ struct Connection;
 struct ParameterRecordHeader;
 
 using PlannedProcessFn = void (*)(void* module, const ModuleInputs& inputs, ModuleOutputs& outputs);
+// The first part of a module's block when the kernel runs that kind for several voices together:
+// it takes the inputs and leaves what the rest of the block needs in the plan's group scratch.
+using PlannedBeginFn = void (*)(void* module, const ModuleInputs& inputs, void* scratch);
 
 // How a connection's source value is read besides its buffer.
 enum PlannedSourceRole : uint8_t
@@ -37,6 +40,7 @@ struct PlannedModule
     static constexpr int kMaxInputs = ModuleInputs::kMaxInputs;
 
     PlannedProcessFn mProcess = nullptr;
+    PlannedBeginFn mBeginGrouped = nullptr; // set for the kinds that run grouped
     // The module's record: a module whose record shows no leaving connection renders nothing.
     const ParameterRecordHeader* mRecord = nullptr;
     bool mWritesVoiceMix = false;      // a VCA: its outputs are the slot's voice-mix pair
@@ -50,11 +54,15 @@ struct VoicePlan
 {
     static constexpr int kMaxModules = 20;
     static constexpr int kMaxSources = 80;
+    static constexpr int kGroupScratchBytes = 64;
 
     bool mValid = false;
     const void* mGraph = nullptr;      // the graph compiled from, and its generation then
     uint32_t mGeneration = 0;
     PlannedModule mModules[kMaxModules]; // by layout position
     PlannedSource mSources[kMaxSources];
+    // The module whose block waits for its group (-1: none) and what it left for it.
+    int8_t mPendingPosition = -1;
+    alignas(16) unsigned char mGroupScratch[kGroupScratchBytes] = {};
 };
 } // namespace Sylo

@@ -155,6 +155,48 @@ PlannedProcessFn ProcessFunctionFor(ModuleKind kind)
     }
 }
 
+// The filter runs grouped: its block's controls now, its sample loop with the other voices'.
+static_assert(sizeof(MultiModeFilter::Lane) <= VoicePlan::kGroupScratchBytes);
+static_assert(alignof(MultiModeFilter::Lane) <= 16);
+
+void BeginFilterBlock(void* module, const ModuleInputs& inputs, void* scratch)
+{
+    static_cast<MultiModeFilter*>(module)->BeginBlock(inputs, *static_cast<MultiModeFilter::Lane*>(scratch));
+}
+
+void RunGroupedModules(SyloVoice* const* voices, int count)
+{
+    SyloVoice* owners[kKernelVoiceCount];
+    MultiModeFilter::Lane* lanes[kKernelVoiceCount];
+    int waiting = 0;
+    for (int v = 0; v < count && waiting < kKernelVoiceCount; ++v)
+    {
+        if (voices[v]->PendingGroupedPosition() < 0)
+            continue;
+        owners[waiting] = voices[v];
+        lanes[waiting] = static_cast<MultiModeFilter::Lane*>(voices[v]->GroupScratch());
+        ++waiting;
+    }
+    float y[kKernelVoiceCount][kKernelBlockSize];
+    for (int first = 0; first < waiting; first += MultiModeFilter::kLanesPerGroup)
+    {
+        const int lanesHere = waiting - first < MultiModeFilter::kLanesPerGroup ? waiting - first
+                                                                                : MultiModeFilter::kLanesPerGroup;
+        float* out[MultiModeFilter::kLanesPerGroup];
+        for (int l = 0; l < lanesHere; ++l)
+            out[l] = y[first + l];
+        MultiModeFilter::RunLanes(lanes + first, out, lanesHere);
+    }
+    for (int i = 0; i < waiting; ++i)
+    {
+        const int position = owners[i]->PendingGroupedPosition();
+        void* module = owners[i]->Module(position);
+        static_cast<MultiModeFilter*>(module)->FinishBlock(*lanes[i], y[i], owners[i]->PlannedOutputs(position));
+        HeaderOf(module)->EndBlock();
+        owners[i]->ClearPendingGrouped();
+    }
+}
+
 PlannedSourceRole SourceRoleOf(const Connection& c)
 {
     if (c.SourceSlot() != kModuleSlot_ProgInputs)
@@ -186,6 +228,8 @@ bool CompileVoicePlan(SyloVoice& voice, VoicePlan& plan)
         if (module == nullptr || slot < 0 || slot >= kModuleSlotCount)
             continue; // rendering it raises the missing-module error
         planned.mProcess = ProcessFunctionFor(KindOf(module));
+        if (KindOf(module) == ModuleKind::kMultiModeFilter)
+            planned.mBeginGrouped = &BeginFilterBlock;
         planned.mWritesVoiceMix = kModuleSlotTable[slot].mKind == ModuleKind::kVca;
         planned.mRecord = static_cast<const ParameterRecordHeader*>(
             globals->mProgramData->FindParameterRecord(voice.Slot() + 1, slot));
@@ -242,6 +286,7 @@ const VoiceModuleOps kOps = [] {
     ops.mSetVoiceState = &SetVoiceState;
     ops.mCompilePlan = &CompileVoicePlan;
     ops.mPlanCurrent = &VoicePlanCurrent;
+    ops.mRunGroupedModules = &RunGroupedModules;
     return ops;
 }();
 } // namespace
