@@ -116,7 +116,7 @@ void Chorus::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     float* outB = outputs.mBuffer[1];
     if (outA == nullptr || outB == nullptr)
     {
-        mHeader.mGlobals->RaiseKernelError(kKernelError_ChorusOutputsMissing.mFirst, kKernelError_ChorusOutputsMissing.mSecond);
+        mHeader.mGlobals->RaiseKernelError(kKernelError_ChorusOutputsMissing);
         return;
     }
     if (!inputs.HasAnyConnection())
@@ -137,7 +137,7 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
 {
     if (outA == nullptr || outB == nullptr)
     {
-        mHeader.mGlobals->RaiseKernelError(kKernelError_ChorusOutputsMissing.mFirst, kKernelError_ChorusOutputsMissing.mSecond);
+        mHeader.mGlobals->RaiseKernelError(kKernelError_ChorusOutputsMissing);
         return;
     }
     const KernelGlobals& globals = *mHeader.mGlobals;

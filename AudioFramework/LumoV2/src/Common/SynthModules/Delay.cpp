@@ -155,7 +155,7 @@ void Delay::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     float* outB = outputs.mBuffer[1];
     if (outA == nullptr || outB == nullptr)
     {
-        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayOutputsMissing.mFirst, kKernelError_DelayOutputsMissing.mSecond);
+        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayOutputsMissing);
         return;
     }
     if (!inputs.HasAnyConnection())
@@ -173,7 +173,7 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
 {
     if (outA == nullptr || outB == nullptr)
     {
-        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayOutputsMissing.mFirst, kKernelError_DelayOutputsMissing.mSecond);
+        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayOutputsMissing);
         return;
     }
     const KernelGlobals& globals = *mHeader.mGlobals;
@@ -211,7 +211,7 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     const float t = 0.0375f * c + 0.25f * e;
     if (t == 0.0f)
     {
-        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayShapingScale.mFirst, kKernelError_DelayShapingScale.mSecond);
+        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayShapingScale);
         return;
     }
     const float ceiling = 2.0f / t;

@@ -90,8 +90,7 @@ void Distortion::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     float* outB = outputs.mBuffer[1];
     if (outA == nullptr || outB == nullptr)
     {
-        mHeader.mGlobals->RaiseKernelError(kKernelError_DistortionOutputsMissing.mFirst,
-                                           kKernelError_DistortionOutputsMissing.mSecond);
+        mHeader.mGlobals->RaiseKernelError(kKernelError_DistortionOutputsMissing);
         return;
     }
     if (!inputs.HasAnyConnection())
@@ -110,8 +109,7 @@ void Distortion::ProcessChain(const float* inA, const float* inB, float* outA, f
 {
     if (outA == nullptr || outB == nullptr)
     {
-        mHeader.mGlobals->RaiseKernelError(kKernelError_DistortionOutputsMissing.mFirst,
-                                           kKernelError_DistortionOutputsMissing.mSecond);
+        mHeader.mGlobals->RaiseKernelError(kKernelError_DistortionOutputsMissing);
         return;
     }
     const DistortionParameters& parameters = *static_cast<const DistortionParameters*>(mHeader.mParameters);

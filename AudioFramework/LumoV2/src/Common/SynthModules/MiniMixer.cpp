@@ -28,7 +28,7 @@ void MiniMixer::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     // 1. A mixer without an output buffer is a broken voice.
     if (out == nullptr)
     {
-        globals.RaiseKernelError(50, 14);
+        globals.RaiseKernelError(kKernelError_MixerOutputMissing);
         return;
     }
     if (!inputs.HasAnyConnection())
