@@ -183,8 +183,7 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     }
 
     // 3. Note value with the kernel's transposition.
-    const GlobalKernelSettingsParameters* settings = LiveKernelSettings(globals);
-    const float note = (settings != nullptr ? static_cast<float>(settings->mTransposition) : 0.0f) + mGlideNote;
+    const float note = static_cast<float>(inputs.mProgram.mTransposition) + mGlideNote;
 
     // 4. Zone pitches.
     for (int zone = 0; zone < kZoneCount; ++zone)

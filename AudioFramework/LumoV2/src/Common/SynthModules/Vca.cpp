@@ -64,7 +64,6 @@ void Vca::Init(KernelGlobals* globals, VcaParameters* parameters, int instance, 
 
 void Vca::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 {
-    const KernelGlobals& globals = *mHeader.mGlobals;
     const VcaParameters& parameters = *static_cast<const VcaParameters*>(mHeader.mParameters);
     if (parameters.mOn == 0)
         return;
@@ -86,8 +85,7 @@ void Vca::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     const float targetStep = (target - previousTarget) * (1.0f / kBlock);
 
     // 2. Spread factor.
-    const ProgramHeaderParameters* header = LiveProgramHeader(globals);
-    const float spreadAmount = header != nullptr ? header->mVcaSpread : 0.0f;
+    const float spreadAmount = inputs.mProgram.mVcaSpread;
     const float spread = spreadAmount * mSpread * 0.3f * 0.5f + 0.5f;
 
     // 3. DC blocker, noise floor, gain smoothing.
