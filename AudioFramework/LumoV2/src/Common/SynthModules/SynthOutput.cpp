@@ -45,7 +45,7 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
     const uint32_t flags = parameters.mFlags;
     const float pole = 1.0f - 126.0f / mHeader.mGlobals->mSampleRate;
 
-    // 1. Volume and DC blocker.
+    // Volume and DC blocker: what the voices and effects leave of an offset must not reach the host.
     float gain = mGain;
     float xA = mPreviousInput[0], xB = mPreviousInput[1];
     float yA = mPreviousOutput[0], yB = mPreviousOutput[1];
@@ -67,7 +67,7 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
     mPreviousOutput[0] = yA;
     mPreviousOutput[1] = yB;
 
-    // 2. Peak limiter at -12 dB.
+    // Peak limiter at -12 dB.
     if ((flags & kLimiterOnBit) != 0 && (flags & kLimiterVariantMask) == 0)
     {
         float level = mLimiterLevel;
@@ -89,7 +89,7 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
         mLimiterReduction = reduction;
     }
 
-    // 3. Clip.
+    // A soft clip keeps what passes the limiter inside full scale.
     if ((flags & kClipOnBit) != 0)
         for (int i = 0; i < kBlock; ++i)
         {
