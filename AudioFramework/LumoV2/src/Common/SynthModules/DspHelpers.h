@@ -41,15 +41,40 @@ struct LcgNoise
 {
     uint32_t mState;
 
+    static constexpr uint32_t kMultiplier = 196314165u;
+    static constexpr uint32_t kIncrement = 907633515u;
+
     uint32_t Next()
     {
-        mState = mState * 196314165u + 907633515u;
+        mState = mState * kMultiplier + kIncrement;
         return mState;
+    }
+    // Moves on by `steps` values at once: the same state as `steps` calls of Next.
+    template <uint32_t steps>
+    void Skip()
+    {
+        constexpr Jump jump = JumpOf(steps);
+        mState = mState * jump.mMultiplier + jump.mIncrement;
     }
     // The state read as a signed 32-bit integer x 2^-31: -1..1.
     float Signed() const { return static_cast<float>(static_cast<int32_t>(mState)) * (1.0f / 2147483648.0f); }
     // The state read as an unsigned 32-bit integer x 2^-31: 0..2.
     float Unsigned() const { return static_cast<float>(mState) * (1.0f / 2147483648.0f); }
+
+private:
+    // n steps of x -> a x + c, composed: x -> A x + C (modulo 2^32).
+    struct Jump
+    {
+        uint32_t mMultiplier;
+        uint32_t mIncrement;
+    };
+    static constexpr Jump JumpOf(uint32_t steps)
+    {
+        Jump jump{1u, 0u};
+        for (uint32_t i = 0; i < steps; ++i)
+            jump = {jump.mMultiplier * kMultiplier, jump.mIncrement * kMultiplier + kIncrement};
+        return jump;
+    }
 };
 
 // A fresh noise seed: the low 32 bits of the monotonic clock minus the kernel's start count.

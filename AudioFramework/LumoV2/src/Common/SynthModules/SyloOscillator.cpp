@@ -156,6 +156,7 @@ void SyloOscillator::Init(KernelGlobals* globals, SyloOscillatorParameters* para
     mRingIndex = 0;
     mFilterA = mFilterB = mFilterD = 0.0f;
     mPulseLevel = -0.5f;
+    mToneRate = 0.0f;
 
     if (keepState)
     {
@@ -439,9 +440,9 @@ bool SyloOscillator::WriteShaped(float* out, OscillatorWaveform waveformPair, in
 // a little of what a second low-pass leaves above it for edge.
 void SyloOscillator::ShapeSawtooth(float* out, int blockStart, LevelRamp ramp)
 {
-    const float rateFactor = kReferenceSampleRate / mHeader.mGlobals->mSampleRate;
-    const float c1 = std::pow(kToneBodyPole, rateFactor);
-    const float c3 = std::pow(kToneEdgePole, rateFactor);
+    UpdateTonePoles();
+    const float c1 = mToneBodyCoefficient;
+    const float c3 = mToneEdgeCoefficient;
     float a = mFilterA, b = mFilterB;
     for (int i = 0; i < kBlock; ++i)
     {
@@ -449,20 +450,22 @@ void SyloOscillator::ShapeSawtooth(float* out, int blockStart, LevelRamp ramp)
         a = DenormalGuard(c1 * a + (1.0f - c1) * x);
         b = DenormalGuard(c3 * b + (1.0f - c3) * x);
         out[i] = kToneEdgeWeight * (x - b) + kToneBodyWeight * a + kToneDirectWeight * x;
-        mNoise.Next();
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
     }
     mFilterA = a;
     mFilterB = b;
+    // The noise runs on by a value per sample as in the other shapes, so that the threshold
+    // drift goes on where it would have been.
+    mNoise.Skip<kBlock>();
 }
 
 // The pulse with a little high-passed sawtooth mixed in, through the same tone filter's body.
 void SyloOscillator::ShapePulse(float* out, int blockStart, LevelRamp ramp)
 {
-    const float rateFactor = kReferenceSampleRate / mHeader.mGlobals->mSampleRate;
-    const float c1 = std::pow(kToneBodyPole, rateFactor);
-    const float c2 = std::pow(kPulseSawPole, rateFactor);
+    UpdateTonePoles();
+    const float c1 = mToneBodyCoefficient;
+    const float c2 = mPulseSawCoefficient;
     float a = mFilterA, d = mFilterD;
     for (int i = 0; i < kBlock; ++i)
     {
@@ -472,12 +475,24 @@ void SyloOscillator::ShapePulse(float* out, int blockStart, LevelRamp ramp)
         const float x = (mPulseRing[j] * kPulseShare + (saw - d) * kPulseSawShare) * ramp.mLevel * ramp.mAmplitude * kPulseGain;
         a = c1 * a + (1.0f - c1) * x;
         out[i] = kToneBodyWeight * a + kToneDirectWeight * x;
-        mNoise.Next();
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
     }
     mFilterA = a;
     mFilterD = d;
+    mNoise.Skip<kBlock>();
+}
+
+void SyloOscillator::UpdateTonePoles()
+{
+    const float sampleRate = mHeader.mGlobals->mSampleRate;
+    if (sampleRate == mToneRate)
+        return;
+    const float rateFactor = kReferenceSampleRate / sampleRate;
+    mToneBodyCoefficient = std::pow(kToneBodyPole, rateFactor);
+    mToneEdgeCoefficient = std::pow(kToneEdgePole, rateFactor);
+    mPulseSawCoefficient = std::pow(kPulseSawPole, rateFactor);
+    mToneRate = sampleRate;
 }
 
 void SyloOscillator::ShapeNoise(float* out, LevelRamp ramp)

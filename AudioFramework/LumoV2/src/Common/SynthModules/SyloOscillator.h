@@ -56,6 +56,10 @@ struct SyloOscillator
     float mFilterB;
     float mFilterD;
     LcgNoise mNoise;
+    float mToneRate;               // the rate the tone filter's poles were computed for, 0 none
+    float mToneBodyCoefficient;
+    float mToneEdgeCoefficient;
+    float mPulseSawCoefficient;
     int32_t mLastBlock;            // block counter of the instance's last block
     int32_t mElapsedSamples;       // samples since then, on a keep-phase start
 
@@ -98,6 +102,8 @@ private:
     void ShapeSawtooth(float* out, int blockStart, LevelRamp ramp);
     void ShapePulse(float* out, int blockStart, LevelRamp ramp);
     void ShapeNoise(float* out, LevelRamp ramp);
+    // The tone filter's poles follow the sample rate; they are computed again only when it changes.
+    void UpdateTonePoles();
 };
 static_assert(sizeof(SyloOscillator) <= kModulePoolRecordBytes[4], "oscillator fits its pool element");
 
