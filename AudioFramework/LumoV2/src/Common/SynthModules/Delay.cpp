@@ -288,12 +288,12 @@ void Delay::RunLines(FXMemoryMgr& memory, const Routing& routing, const float fe
         const float oR = 0.6f * c * m + 0.5f * e * n;
         previousRight = n;
 
-        lowL = DenormalGuard(lowL + fd * bandL);
+        lowL = RecursionState(lowL + fd * bandL);
         const float highL = oL - bandL - lowL;
-        bandL = DenormalGuard(bandL + fd * highL);
-        lowR = DenormalGuard(lowR + fd * bandR);
+        bandL = RecursionState(bandL + fd * highL);
+        lowR = RecursionState(lowR + fd * bandR);
         const float highR = oR - bandR - lowR;
-        bandR = DenormalGuard(bandR + fd * highR);
+        bandR = RecursionState(bandR + fd * highR);
 
         shapedL[i] = t * (damped * (0.5f * oL + bandL) + undamped * oL);
         shapedR[i] = t * (damped * (0.5f * oR + bandR) + undamped * oR);

@@ -36,6 +36,32 @@ inline float DenormalGuard(float value)
     return (value + 1e-25f) - 1e-25f;
 }
 
+// The kernel renders every block with flush-to-zero and denormals-are-zero on (the SSE control
+// register, set at the start of each block), so a decaying recursion drops to 0 by itself there.
+#if defined(__SSE__) || defined(__x86_64__)
+#define SYLO_KERNEL_FLUSHES_DENORMALS 1
+#else
+#define SYLO_KERNEL_FLUSHES_DENORMALS 0
+#endif
+
+// Turns the kernel's floating-point mode on for the calling thread (where it exists), for code
+// that runs modules outside the kernel's blocks and should hear them as the kernel does.
+void SetKernelFloatingPointMode();
+
+// The state that a per-sample recursion carries to its next sample. Modules run only inside the
+// kernel's blocks; where those flush denormals, the state needs nothing (a guard there would only
+// lengthen the recursion's chain of dependent operations), elsewhere it goes through DenormalGuard.
+// Per-block recursions keep DenormalGuard itself: it costs nothing there and holds without the
+// kernel's mode.
+inline float RecursionState(float value)
+{
+#if SYLO_KERNEL_FLUSHES_DENORMALS
+    return value;
+#else
+    return DenormalGuard(value);
+#endif
+}
+
 // The engine's 32-bit linear congruential noise generator.
 struct LcgNoise
 {

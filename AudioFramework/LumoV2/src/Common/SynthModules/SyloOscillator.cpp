@@ -447,8 +447,8 @@ void SyloOscillator::ShapeSawtooth(float* out, int blockStart, LevelRamp ramp)
     for (int i = 0; i < kBlock; ++i)
     {
         const float x = mSawRing[(blockStart + i) & kRingMask] * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
-        a = DenormalGuard(c1 * a + (1.0f - c1) * x);
-        b = DenormalGuard(c3 * b + (1.0f - c3) * x);
+        a = RecursionState(c1 * a + (1.0f - c1) * x);
+        b = RecursionState(c3 * b + (1.0f - c3) * x);
         out[i] = kToneEdgeWeight * (x - b) + kToneBodyWeight * a + kToneDirectWeight * x;
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;

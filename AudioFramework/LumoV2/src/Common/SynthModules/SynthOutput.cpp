@@ -51,11 +51,11 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
     float yA = mPreviousOutput[0], yB = mPreviousOutput[1];
     for (int i = 0; i < kBlock; ++i)
     {
-        gain = DenormalGuard(SmoothTowards(gain, target, 0.001f));
+        gain = RecursionState(SmoothTowards(gain, target, 0.001f));
         const float a = inA[i];
         const float b = inB[i];
-        yA = DenormalGuard(a - xA + pole * yA);
-        yB = DenormalGuard(b - xB + pole * yB);
+        yA = RecursionState(a - xA + pole * yA);
+        yB = RecursionState(b - xB + pole * yB);
         xA = a;
         xB = b;
         outA[i] = factorA * gain * yA;
@@ -76,11 +76,11 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
         {
             const float peak = std::fmax(std::fabs(outA[i]), std::fabs(outB[i]));
             const float db = peak > 0.0f ? kDbPerNeper * std::log(peak) : kSilenceDb;
-            level = DenormalGuard(SmoothTowards(level, db, db > level ? 0.05f : 0.001f));
+            level = RecursionState(SmoothTowards(level, db, db > level ? 0.05f : 0.001f));
             const float over = level - kLimiterThresholdDb;
             if (over <= 0.0f)
                 continue;
-            reduction = DenormalGuard(SmoothTowards(reduction, -over, reduction > -over ? 0.7f : 0.05f));
+            reduction = RecursionState(SmoothTowards(reduction, -over, reduction > -over ? 0.7f : 0.05f));
             const float factor = std::exp(reduction * kNepersPerDb);
             outA[i] *= factor;
             outB[i] *= factor;

@@ -101,9 +101,9 @@ void Vca::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         mNoise.Next();
         const float u = inputGain * in[i] + (mNoise.Unsigned() - 0.5f) * 1.5e-4f;
         shared.Next();
-        h = DenormalGuard(u * oneMinusC + h * c + (shared.Unsigned() - 0.5f) * 1e-20f);
-        gain = DenormalGuard(SmoothTowards(gain, previousTarget + static_cast<float>(i + 1) * targetStep, 0.25f));
-        mono[i] = DenormalGuard((u - h) * spread * gain);
+        h = RecursionState(u * oneMinusC + h * c + (shared.Unsigned() - 0.5f) * 1e-20f);
+        gain = RecursionState(SmoothTowards(gain, previousTarget + static_cast<float>(i + 1) * targetStep, 0.25f));
+        mono[i] = RecursionState((u - h) * spread * gain);
     }
     sSharedNoise.store(shared.mState, std::memory_order_relaxed);
     mHighPass = h;
