@@ -56,8 +56,9 @@ TEST_F(ModulationsPanelTest, AccordionHoldsKeyboardFollowVoiceProgrammerAndMatri
     EXPECT_EQ(juce::Colours::red, image.getPixelAt(14, 210));
     EXPECT_NE(juce::Colours::red, image.getPixelAt(0, 0));
     EXPECT_NE(juce::Colours::red, image.getPixelAt(15, 100));
-    // The keyboard-follow tile draws its background at its own place in the group.
-    EXPECT_EQ(juce::Colours::lime, image.getPixelAt(18 + 200, 1 + 100));
+    // The keyboard-follow tile draws its background at its own place in the group (below its row
+    // buttons, left of its keyboard strip, where no widget covers it).
+    EXPECT_EQ(juce::Colours::lime, image.getPixelAt(18 + 2, 1 + 160));
 }
 
 TEST_F(ModulationsPanelTest, VoiceProgrammerTitleOpensItsTileAndBringsThePlayingModesIntoView)
@@ -111,14 +112,14 @@ TEST_F(ModulationsPanelTest, AttachingNamesTheRowsAndTheSlots)
     EXPECT_EQ(juce::String("VCF Frequency"), slot.GetDestinationButton().getButtonText());
 }
 
-void Collect(juce::Component& c, std::vector<juce::Component*>& out)
+void Collect(juce::Component& c, std::vector<juce::Component::SafePointer<juce::Component>>& out)
 {
     for (juce::Component* child : c.getChildren())
     {
         // The playing-mode list opens the toolkit's own popup, which needs a display.
         if (dynamic_cast<juce::ComboBox*>(child) != nullptr)
             continue;
-        out.push_back(child);
+        out.emplace_back(child);
         Collect(*child, out);
     }
 }
@@ -129,11 +130,15 @@ TEST_F(ModulationsPanelTest, EveryTopPanelWidgetClosesTheEditsItOpens)
 {
     SyloTopPanel top(mController.get());
     top.setBounds(0, 0, 877, 251);
-    std::vector<juce::Component*> widgets;
+    // Clicks may take widgets away (the curve editor removes a point that is clicked twice), so the
+    // list holds safe pointers and skips what is gone.
+    std::vector<juce::Component::SafePointer<juce::Component>> widgets;
     Collect(top, widgets);
     int menus = 0;
     for (juce::Component* w : widgets)
     {
+        if (w == nullptr)
+            continue;
         // Menus are answered at once by dismissing them.
         if (auto* slot = dynamic_cast<MatrixSlotComponent*>(w))
             slot->mShowMenu = [&menus](juce::PopupMenu&, juce::Component&, std::function<void(int)> apply)
@@ -153,10 +158,15 @@ TEST_F(ModulationsPanelTest, EveryTopPanelWidgetClosesTheEditsItOpens)
     {
         for (juce::Component* w : widgets)
         {
+            if (w == nullptr)
+                continue;
             const juce::Point<int> centre = w->getLocalBounds().getCentre();
+            juce::Component::SafePointer<juce::Component> alive(w);
             w->mouseDown(MouseAt(*w, centre, button));
-            w->mouseDrag(MouseAt(*w, centre - juce::Point<int>(0, 10), button, 1, centre));
-            w->mouseUp(MouseAt(*w, centre - juce::Point<int>(0, 10), button, 1, centre));
+            if (alive != nullptr)
+                w->mouseDrag(MouseAt(*w, centre - juce::Point<int>(0, 10), button, 1, centre));
+            if (alive != nullptr)
+                w->mouseUp(MouseAt(*w, centre - juce::Point<int>(0, 10), button, 1, centre));
         }
         JucedMessageThread::DispatchPendingMessages();
     }

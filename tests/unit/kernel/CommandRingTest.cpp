@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace Sylo;
@@ -115,4 +117,29 @@ TEST(DspCommandWords, FieldsAndWordCounts)
     EXPECT_TRUE(IsConnectionCommandCode(7));
     EXPECT_TRUE(IsConnectionCommandCode(83));
     EXPECT_FALSE(IsConnectionCommandCode(84));
+}
+
+TEST(CommandRing, EveryCodeHasItsWireLength)
+{
+    // The wire lengths of the codes the interpreter handles itself, as the command table gives
+    // them (first word included); every other code below 128 goes to the connection command path.
+    const std::map<uint32_t, int> ownCodes = {
+        {12, 2}, {13, 2}, {14, 2}, {18, 1}, {20, 1}, {21, 1}, {26, 2}, {27, 2}, {33, 1}, {34, 2}, {35, 2},
+        {36, 2}, {44, 2}, {45, 1}, {49, 1}, {51, 2}, {59, 1}, {66, 1}, {67, 1}, {68, 1}, {69, 2}, {74, 1},
+        {75, 1}, {76, 1}, {77, 1}, {78, 2}, {80, 1}, {81, 1}, {82, 2}, {85, 1}, {86, 1}, {90, 1}, {94, 1},
+        {96, 1}, {97, 1}, {98, 2}, {99, 2}, {100, 1}, {101, 1}, {15, 12}, {16, 8}, {95, 4}};
+    const std::set<uint32_t> lengthInLaterWord = {25, 71, 72, 84};
+    for (uint32_t code = 0; code < 128; ++code)
+    {
+        // Byte 1 = 2 is neither a program option nor a connection change: one word there.
+        const uint32_t head[3] = {MakeCommandWord(code, 2, 0, 0), 0, 0};
+        if (lengthInLaterWord.count(code) != 0)
+        {
+            EXPECT_FALSE(IsConnectionCommandCode(code)) << "code " << code;
+            continue;
+        }
+        const auto own = ownCodes.find(code);
+        EXPECT_EQ(IsConnectionCommandCode(code), own == ownCodes.end()) << "code " << code;
+        EXPECT_EQ(CommandWordCount(head, 3), own == ownCodes.end() ? 1 : own->second) << "code " << code;
+    }
 }

@@ -133,6 +133,57 @@ TEST(KernelCommands, SetModuleParamsStoresFieldsAndAppliesKernelSettings)
     EXPECT_EQ(rig.Kernel().mVoiceCost, 0x1234u);
 }
 
+TEST(KernelCommands, StoredFieldsCarryTheirKernelSideEffects)
+{
+    SpyRig rig;
+    // Input mode word with bend mode 2 and touch mode 2: the touch mode is forced to 1.
+    const uint32_t mode = (2u << 19) | 0x2u;
+    rig.PushCommand({MakeCommandWord(kDspCmd_SetModuleParams, 1, kModuleSlot_ProgInputs, 1), 0x04u, mode, 0u});
+    // Another bend mode is stored as it is.
+    rig.PushCommand({MakeCommandWord(kDspCmd_SetModuleParams, 1, kModuleSlot_ProgInputs, 1), 0x04u, (2u << 19) | 1u, 0u});
+    rig.RenderBlock();
+    EXPECT_EQ(*LiveField(rig, 1, kModuleSlot_ProgInputs, 4), (2u << 19) | 1u);
+    rig.PushCommand({MakeCommandWord(kDspCmd_SetModuleParams, 1, kModuleSlot_ProgInputs, 1), 0x04u, mode, 0u});
+    rig.RenderBlock();
+    EXPECT_EQ(*LiveField(rig, 1, kModuleSlot_ProgInputs, 4), (1u << 19) | 0x2u);
+
+    // Following the host tempo: on keeps the host's tempo as the own one, off brings the own back.
+    rig.PushCommand({MakeCommandWord(kDspCmd_SetModuleParams, 0, kModuleSlot_GlobalKernelSettings, 1), 0x04u,
+                     FloatBits(100.0f), 0u});
+    rig.RenderBlock();
+    rig.Globals().mTempo = 133.0f; // the host's
+    rig.PushCommand({MakeCommandWord(kDspCmd_SetModuleParams, 0, kModuleSlot_GlobalKernelSettings, 1), 0x08u, 1u, 0u});
+    rig.RenderBlock();
+    EXPECT_FLOAT_EQ(rig.Globals().mTempo, 133.0f);
+    rig.PushCommand({MakeCommandWord(kDspCmd_SetModuleParams, 0, kModuleSlot_GlobalKernelSettings, 1), 0x08u, 0u, 0u});
+    rig.RenderBlock();
+    EXPECT_FLOAT_EQ(rig.Globals().mTempo, 133.0f); // the own tempo took the host's
+    rig.Globals().mTempo = 90.0f;
+    rig.PushCommand({MakeCommandWord(kDspCmd_SetModuleParams, 0, kModuleSlot_GlobalKernelSettings, 1), 0x08u, 0u, 0u});
+    rig.RenderBlock();
+    EXPECT_FLOAT_EQ(rig.Globals().mTempo, 133.0f);
+    EXPECT_EQ(rig.ErrorCount(), 0);
+}
+
+TEST(KernelCommands, StartProgramOfSlotZeroSwapsTheWholeCopy)
+{
+    // Outside a load, slot number 0 flips the active copy and takes its top area and block live;
+    // it is a valid target and reports nothing.
+    AssertCapture capture;
+    SpyRig rig;
+    GlobalProgramData& data = *rig.Globals().mProgramData;
+    const int before = data.mActiveCopy;
+    *RecordField(data.Inactive().mTop->Record(kModuleSlot_Multi), 4) = 0x00120034u;
+    *RecordField(data.Inactive().mBlock->Record(4), 5) = 0xBEEFu;
+    rig.PushCommand({MakeCommandWord(kDspCmd_StartProgram, 0x80), 0u});
+    rig.RenderBlock();
+    EXPECT_EQ(data.mActiveCopy, before ^ 1);
+    EXPECT_EQ(*RecordField(data.mLiveTop->Record(kModuleSlot_Multi), 4), 0x00120034u);
+    EXPECT_EQ(*RecordField(data.mLiveBlock->Record(4), 5), 0xBEEFu);
+    EXPECT_EQ(rig.Kernel().mLoadSlot, 0);
+    EXPECT_EQ(capture.Count(), 0);
+}
+
 TEST(KernelCommands, CommandThatWritesInFrontOfTheRingKeepsItsOwnWords)
 {
     SpyRig rig;

@@ -9,9 +9,6 @@ namespace Sylo
 {
 namespace
 {
-constexpr int kProgInputsPressurePort = 1;
-constexpr int kProgInputsOptionalPort = 4;
-constexpr float kAbsentValue = -2.0f;
 
 int SlotOf(uint8_t level, uint8_t kind, uint8_t instance)
 {
@@ -212,7 +209,7 @@ int SumModulation(const Connection* connections, SignalBuffer* const* sources, c
                         for (float& lane : v)
                             lane = -0.5f;
                 }
-                else if (c.SourcePort() == kProgInputsOptionalPort && v[0] == kAbsentValue)
+                else if (c.SourcePort() == kProgInputsOptionalPort && v[0] == kAbsentSourceValue)
                 {
                     continue;
                 }

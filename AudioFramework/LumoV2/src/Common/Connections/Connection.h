@@ -98,6 +98,13 @@ struct ModulationContext
     bool mPerVoicePressure = false;    // the ProgramHeader's per-voice pressure switch
 };
 
+// Sources of the program's inputs (ProgInputs) that a voice reads in its own way: the pressure
+// output gives way to the voice's own pressure when it has one, and the optional output adds
+// nothing while it reads kAbsentSourceValue.
+constexpr int kProgInputsPressurePort = 1;
+constexpr int kProgInputsOptionalPort = 4;
+constexpr float kAbsentSourceValue = -2.0f;
+
 constexpr int kModulationLanes = 4;
 // Inputs numbered per module; the sums cover this many.
 constexpr int kMaxModuleInputs = 16;

@@ -14,8 +14,15 @@ ConnectionManager::ConnectionManager()
 
 ConnectionManager::~ConnectionManager() = default;
 
+void ConnectionManager::Touch()
+{
+    static uint32_t sNextGeneration = 0;
+    mGeneration = __atomic_add_fetch(&sNextGeneration, 1u, __ATOMIC_RELAXED);
+}
+
 void ConnectionManager::ResetGraph()
 {
+    Touch();
     mNumVoiceModules = mNumProgModules = mNumTopModules = 0;
     mNumKeyboards = mNumEnvelopes = mNumVcas = 0;
     mVcaMask = 0;
@@ -36,6 +43,7 @@ void ConnectionManager::Attach(Connection* list, int count)
         count = count < 0 ? 0 : MAX_CONNECTIONS_PER_VOICE;
     mConnections = list;
     mCount = list != nullptr ? count : 0;
+    Touch();
 }
 
 void ConnectionManager::Clear()

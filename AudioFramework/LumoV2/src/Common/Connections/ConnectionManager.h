@@ -94,6 +94,13 @@ public:
     // Output ports of a slot that feed connections, one bit per port.
     uint32_t UsedPortsOf(int slot) const { return mUsedPorts[slot]; }
 
+    // Changes whenever the list or the graph changes, and when Touch is called after the tables
+    // built from the graph (module outputs, connection sources) changed: what was compiled from
+    // the graph under another generation must be compiled again. Unique across all graphs of the
+    // process, so a graph built where another one was never shares its generation.
+    uint32_t Generation() const { return mGeneration; }
+    void Touch();
+
 protected:
     void ResetGraph();
 
@@ -122,6 +129,7 @@ protected:
     uint8_t mInputCounts[kModuleSlotCount][kMaxModuleInputs] = {};
     uint32_t mUsedPorts[kModuleSlotCount] = {};
     bool mSingleSlot = true;
+    uint32_t mGeneration = 0;
 };
 
 // The graph of one program.

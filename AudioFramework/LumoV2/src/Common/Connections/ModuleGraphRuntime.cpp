@@ -37,10 +37,10 @@ void AddUser(SignalBuffer* buffer)
     buffer->mFlags = (buffer->mFlags & ~SignalBuffer::kUserMask) | (users & SignalBuffer::kUserMask);
 }
 
-void RaiseError(ModuleContext& context, int first, int second)
+void RaiseError(ModuleContext& context, KernelErrorPair pair)
 {
     if (context.mGlobals != nullptr)
-        context.mGlobals->RaiseKernelError(first, second);
+        context.mGlobals->RaiseKernelError(pair);
 }
 
 // Takes one module for a slot, sets its outputs up and initialises it from its live record.
@@ -142,7 +142,7 @@ int ConnectBuffers(ModuleContext& context, const ConnectionManager& graph, Modul
         void* module = ModuleOfSlot(graph, set, source);
         if (module == nullptr)
         {
-            RaiseError(context, 77, 12);
+            RaiseError(context, kKernelError_SourceModuleMissing);
             return -1;
         }
         bool audio = false;
@@ -150,7 +150,7 @@ int ConnectBuffers(ModuleContext& context, const ConnectionManager& graph, Modul
         SignalBuffer* buffer = PortBuffer(context, module, c.SourcePort(), audio, failed);
         if (failed)
         {
-            RaiseError(context, 77, audio ? 80 : 81);
+            RaiseError(context, audio ? kKernelError_AudioSourceBuffer : kKernelError_ControlSourceBuffer);
             return -1;
         }
         set.mSources[i] = buffer;

@@ -46,7 +46,7 @@ void SignalBuffer::Fill(float value)
         break;
     default:
         if (mGlobals != nullptr)
-            mGlobals->RaiseKernelError(kKernelError_BufferFillKind.mFirst, kKernelError_BufferFillKind.mSecond);
+            mGlobals->RaiseKernelError(kKernelError_BufferFillKind);
         else
             SYLO_ASSERT(0);
         break;
@@ -85,7 +85,7 @@ SignalBuffer* AnalogBufferPool::Take(int& head, int& freeCount, int count, bool 
     if (head >= count)
     {
         if (mGlobals != nullptr)
-            mGlobals->RaiseKernelError(kKernelError_BufferFreeListCorrupt.mFirst, kKernelError_BufferFreeListCorrupt.mSecond);
+            mGlobals->RaiseKernelError(kKernelError_BufferFreeListCorrupt);
         return nullptr;
     }
     SignalBuffer* buffer = audio ? AudioBuffer(head) : ControlBuffer(head);

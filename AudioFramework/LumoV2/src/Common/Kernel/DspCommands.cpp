@@ -4,13 +4,51 @@ namespace Sylo
 {
 bool IsConnectionCommandCode(uint32_t code)
 {
+    if (IsIgnoredCommandCode(code))
+        return false;
     switch (code)
     {
-    case 12: case 13: case 14: case 15: case 16: case 18: case 20: case 21: case 25: case 26:
-    case 27: case 33: case 34: case 35: case 36: case 44: case 45: case 49: case 51: case 59:
-    case 66: case 67: case 68: case 69: case 71: case 72: case 74: case 75: case 76: case 77:
-    case 78: case 80: case 81: case 82: case 84: case 85: case 86: case 90: case 94: case 95:
-    case 96: case 97: case 98: case 99: case 100: case 101:
+    case kDspCmd_ExtensionHook:
+    case kDspCmd_SetConnectionAmountA:
+    case kDspCmd_SetConnectionAmountB:
+    case kDspCmd_AddConnection:
+    case kDspCmd_RemoveConnection:
+    case kDspCmd_MidiWord:
+    case kDspCmd_ClearRunning:
+    case kDspCmd_SetRunning:
+    case kDspCmd_LoadModuleState:
+    case kDspCmd_StartNotes:
+    case kDspCmd_LegatoChange:
+    case kDspCmd_StopSlot:
+    case kDspCmd_SkipWord:
+    case kDspCmd_StartProgram:
+    case kDspCmd_ControllerPair:
+    case kDspCmd_SetConnectionPolarity:
+    case kDspCmd_ResetSlot:
+    case kDspCmd_ReleaseAllVoices:
+    case kDspCmd_RetriggerNotes:
+    case kDspCmd_SetKeyTrigger:
+    case kDspCmd_ControllerValue:
+    case kDspCmd_ModuleRecordWrite:
+    case kDspCmd_ModuleRecordFirstLoad:
+    case kDspCmd_UnloadSlot:
+    case kDspCmd_ReleaseVoice:
+    case kDspCmd_ClearProgram:
+    case kDspCmd_StartNotesAlt:
+    case kDspCmd_FreeVoiceModules:
+    case kDspCmd_SetVoiceCost:
+    case kDspCmd_SetModuleParams:
+    case kDspCmd_Sustain:
+    case kDspCmd_SetModuleByteField:
+    case kDspCmd_KernelSwitch:
+    case kDspCmd_LoadStep:
+    case kDspCmd_AddConnectionStage2:
+    case kDspCmd_MidiWordAliasA:
+    case kDspCmd_MidiWordAliasB:
+    case kDspCmd_PendingVoiceMask:
+    case kDspCmd_NoteChange:
+    case kDspCmd_PrepareMonoVoices:
+    case kDspCmd_MidiWordNoNotes:
         return false;
     default:
         return code < 128;
@@ -23,27 +61,59 @@ int CommandWordCount(const uint32_t* words, int wordCount)
         return -1;
     const uint32_t first = words[0];
     const uint32_t code = CommandCode(first);
+    if (IsIgnoredCommandCode(code))
+        return 1;
     switch (code)
     {
-    case 18: case 96: case 97: case 101: case 20: case 21: case 33: case 45: case 49:
-    case 59: case 67: case 68: case 75: case 81: case 66: case 74: case 76: case 77:
-    case 80: case 85: case 86: case 90: case 94: case 100:
+    case kDspCmd_MidiWord:
+    case kDspCmd_MidiWordAliasA:
+    case kDspCmd_MidiWordAliasB:
+    case kDspCmd_MidiWordNoNotes:
+    case kDspCmd_ClearRunning:
+    case kDspCmd_SetRunning:
+    case kDspCmd_StopSlot:
+    case kDspCmd_ResetSlot:
+    case kDspCmd_ReleaseAllVoices:
+    case kDspCmd_SetKeyTrigger:
+    case kDspCmd_UnloadSlot:
+    case kDspCmd_ReleaseVoice:
+    case kDspCmd_ClearProgram:
+    case kDspCmd_FreeVoiceModules:
+    case kDspCmd_Sustain:
+    case kDspCmd_SetModuleByteField:
+    case kDspCmd_KernelSwitch:
+    case kDspCmd_LoadStep:
+    case kDspCmd_PrepareMonoVoices:
         return 1;
-    case 12: case 13: case 14: case 44: case 26: case 51: case 78: case 99: case 27:
-    case 34: case 35: case 36: case 69: case 82: case 98:
+    case kDspCmd_ExtensionHook:
+    case kDspCmd_SetConnectionAmountA:
+    case kDspCmd_SetConnectionAmountB:
+    case kDspCmd_SetConnectionPolarity:
+    case kDspCmd_StartNotes:
+    case kDspCmd_RetriggerNotes:
+    case kDspCmd_StartNotesAlt:
+    case kDspCmd_NoteChange:
+    case kDspCmd_LegatoChange:
+    case kDspCmd_SkipWord:
+    case kDspCmd_StartProgram:
+    case kDspCmd_ControllerPair:
+    case kDspCmd_ControllerValue:
+    case kDspCmd_SetVoiceCost:
+    case kDspCmd_PendingVoiceMask:
         return 2;
-    case 15:
+    case kDspCmd_AddConnection:
         return 12;
-    case 16:
+    case kDspCmd_RemoveConnection:
         return 8;
-    case 95:
+    case kDspCmd_AddConnectionStage2:
         return 4;
-    case 25:
+    case kDspCmd_LoadModuleState:
         // word 1 = module slot, word 2 = byte count, then byte count / 4 words
         if (wordCount < 3)
             return -1;
         return 3 + static_cast<int>(words[2] / 4 > 0x3FFFFFFu ? 0x3FFFFFFu : words[2] / 4);
-    case 71: case 72:
+    case kDspCmd_ModuleRecordWrite:
+    case kDspCmd_ModuleRecordFirstLoad:
     {
         // argument word byte 1 = data length + 4; (length - 4 + 1) / 2 further words follow
         if (wordCount < 2)
@@ -52,7 +122,7 @@ int CommandWordCount(const uint32_t* words, int wordCount)
         const int data = (length - 4 + 1) / 2;
         return 2 + (data > 0 ? data : 0);
     }
-    case 84:
+    case kDspCmd_SetModuleParams:
         return 1 + 2 + static_cast<int>(CommandByte3(first));
     default:
         // ExecuteConnectionCommand: byte 1 = 1 program option (2 words), 0 connection change (3).

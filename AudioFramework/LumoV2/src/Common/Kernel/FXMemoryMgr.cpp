@@ -41,7 +41,7 @@ int FXMemoryMgr::Allocate(int type, int half, int usedLength)
 {
     auto raise = [this](KernelErrorPair pair) {
         if (mGlobals != nullptr)
-            mGlobals->RaiseKernelError(pair.mFirst, pair.mSecond);
+            mGlobals->RaiseKernelError(pair);
         else
             SYLO_ASSERT(0);
     };

@@ -2,6 +2,7 @@
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/FXMemoryMgr.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelPools.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelRecordFields.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "SharedSources/SyloAssert.h"
 
@@ -38,7 +39,7 @@ AudioThreadIOMessage* KernelBase::NewTaggedMessage(uint8_t, uint8_t, uint8_t, ui
 void KernelBase::RaiseKernelError(KernelErrorPair pair)
 {
     if (mGlobals)
-        mGlobals->RaiseKernelError(pair.mFirst, pair.mSecond);
+        mGlobals->RaiseKernelError(pair);
     else
         SYLO_ASSERT(0);
 }
@@ -64,13 +65,14 @@ void KernelBase::PostConstruct()
     TopArea& live = *globals.mProgramData->mLiveTop;
     auto writeFloat = [](void* record, int field, float value) { std::memcpy(RecordField(record, field), &value, sizeof(float)); };
     void* levels = live.Record(kModuleSlot_GlobalKernelLevels);
-    writeFloat(levels, kFirstParameterField, 0.0f);
-    writeFloat(levels, kFirstParameterField + 1, 1.0f);
-    writeFloat(levels, kFirstParameterField + 2, 1.0f);
+    writeFloat(levels, kLevelsFirstField, 0.0f);
+    writeFloat(levels, kLevelsFirstField + 1, 1.0f);
+    writeFloat(levels, kLevelsFirstField + 2, 1.0f);
     void* settings = live.Record(kModuleSlot_GlobalKernelSettings);
-    std::memset(RecordField(settings, kFirstParameterField), 0, kTopRecordSizes[4] - 16);
-    writeFloat(settings, kFirstParameterField, kDefaultTempo);
-    writeFloat(settings, kFirstParameterField + 1, 1.0f);
+    std::memset(RecordField(settings, kFirstParameterField), 0,
+                sizeof(GlobalKernelSettingsParameters) - sizeof(ParameterRecordHeader));
+    writeFloat(settings, kSettingsTempoField, kDefaultTempo);
+    writeFloat(settings, kSettingsTuningRatioField, 1.0f);
 
     for (int s = 0; s < kKernelSlotCount; ++s)
     {

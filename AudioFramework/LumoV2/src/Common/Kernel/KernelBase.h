@@ -83,9 +83,9 @@ public:
     virtual void SustainAndArpStep();
     virtual void NoteEvent(uint32_t midiWord, int slotIndex);
     virtual void ProcessPendingNotes();
-    // Codes 18, 96, 97 and 101.
+    // MidiWord, its two aliases and MidiWordNoNotes.
     virtual int ExecuteMidiWordCommand(uint32_t word);
-    // Code 85.
+    // Sustain.
     virtual int ExecuteSustainCommand(uint32_t word);
 
     // --- Voices (KernelBase_Voices.cpp).
@@ -155,19 +155,20 @@ public:
     virtual void AfterProgramPass() {}
     virtual void InitTopModules();
     virtual void* GetTopModule(int slot) { return nullptr; }
-    // Code 66.
+    // SetKeyTrigger.
     virtual int ExecuteKeyTriggerCommand(uint32_t word);
     // Called after SetModuleParams or a module record write stored its values into the record
     // of a module, for the side effects that need the program or the slot machine (Multi,
     // Arpeggio, ZonesConfig). fields/oldValues: the field indices written and the values they held
-    // before (count 0 and nullptr for a module record write, codes 71/72).
+    // before (count 0 and nullptr for a module record write).
     virtual void OnModuleParamsStored(int programSlotNumber, int moduleSlot, const uint8_t* fields,
                                       const uint32_t* oldValues, int count, bool takeOver);
     // Resets every module of the slot's program for a new sample rate.
     virtual void ResetModulesForSampleRate();
 
     // --- Connections (KernelBase_Connections.cpp).
-    // Codes 13, 14, 15, 16, 44, 95 (connection index already range-checked).
+    // The connection amount, polarity, add (both stages) and remove commands (connection index
+    // already range-checked).
     virtual int ExecuteConnectionWordCommand(const uint32_t* words, int count);
     // Adds or removes a connection of the slot's program while it plays, moving the modules and
     // buffers of the program and of every voice that holds modules; 0, or -1 after a fatal error.
@@ -192,18 +193,21 @@ public:
     void RaiseKernelError(KernelErrorPair pair);
 
 protected:
-    // Code 33 with its retry; returns -1 when the retry could not be queued.
+    // StopSlot with its retry; returns -1 when the retry could not be queued.
     int ExecuteStopSlot(uint32_t word);
-    // Code 35.
+    // StartProgram.
     int ExecuteStartProgram(const uint32_t* words);
-    // Code 25.
+    // LoadModuleState.
     int ExecuteLoadModuleState(const uint32_t* words, int count);
-    // Codes 71 and 72.
+    // ModuleRecordWrite and ModuleRecordFirstLoad.
     int ExecuteModuleRecordWrite(const uint32_t* words, int count);
-    // Code 84.
+    // SetModuleParams.
     int ExecuteSetModuleParams(const uint32_t* words, int count);
-    // Code 86.
-    int ExecuteSetModuleField10(uint32_t word);
+    // SetModuleByteField.
+    int ExecuteSetModuleByteField(uint32_t word);
+    // The side effects of a field just stored by SetModuleParams or a module record write that
+    // the kernel carries out itself: the tempo, the input mode word, the zones' slot reset.
+    void ApplyStoredFieldEffects(ModuleKind kind, void* record, int field);
     // Rebuilds a record's header (globals, kind, level, slot) with the instance bits and the
     // connection counts of the given header word.
     void RebuildRecordHeader(void* record, int moduleSlot, int programSlotNumber, uint32_t instanceBits);

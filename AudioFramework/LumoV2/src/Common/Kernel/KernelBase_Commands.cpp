@@ -2,6 +2,7 @@
 // carries it out.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelBase.h"
 
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelRecordFields.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "SharedSources/SyloAssert.h"
 
@@ -87,10 +88,12 @@ int KernelBase::ExecuteCommand(const uint32_t* words, int count)
     const uint32_t byte3 = CommandByte3(first);
     const uint32_t slotCount = static_cast<uint32_t>(mSlotCount);
 
+    if (IsIgnoredCommandCode(code))
+        return 0;
     switch (code)
     {
-    case kDspCmd_Command12:
-        return 0; // ExecuteCommand12Hook: nothing in this product
+    case kDspCmd_ExtensionHook:
+        return 0; // no extension in this product
 
     case kDspCmd_SetConnectionAmountA:
     case kDspCmd_SetConnectionAmountB:
@@ -104,8 +107,8 @@ int KernelBase::ExecuteCommand(const uint32_t* words, int count)
         return ExecuteConnectionWordCommand(words, count);
 
     case kDspCmd_MidiWord:
-    case kDspCmd_MidiWord96:
-    case kDspCmd_MidiWord97:
+    case kDspCmd_MidiWordAliasA:
+    case kDspCmd_MidiWordAliasB:
     case kDspCmd_MidiWordNoNotes:
         return ExecuteMidiWordCommand(first);
 
@@ -180,13 +183,6 @@ int KernelBase::ExecuteCommand(const uint32_t* words, int count)
         ResetSlot(static_cast<int>(byte1));
         return 0;
 
-    case kDspCmd_NoOp59:
-    case kDspCmd_NoOp67:
-    case kDspCmd_NoOp68:
-    case kDspCmd_NoOp75:
-    case kDspCmd_NoOp81:
-        return 0;
-
     case kDspCmd_SetKeyTrigger:
         if ((byte1 & 0x0F) >= slotCount)
             return RejectCommand();
@@ -215,8 +211,8 @@ int KernelBase::ExecuteCommand(const uint32_t* words, int count)
         if (byte1 > slotCount)
             return RejectCommand();
         return ExecuteSustainCommand(first);
-    case kDspCmd_SetModuleField10:
-        return ExecuteSetModuleField10(first);
+    case kDspCmd_SetModuleByteField:
+        return ExecuteSetModuleByteField(first);
     case kDspCmd_KernelSwitch:
         mKernelSwitch = byte1 != 0;
         return 0;
@@ -308,8 +304,8 @@ int KernelBase::ExecuteStartProgram(const uint32_t* words)
 
 int KernelBase::SwapProgramParameters(int slotNumber, int argument)
 {
-    const int inTarget = slotNumber;
-    SYLO_ASSERT(inTarget>0);
+    // Slot number 0 is valid: it swaps the whole program copy, top area included, where a program
+    // slot's number swaps only that slot's block.
     GlobalProgramData& data = *mGlobals->mProgramData;
     if (mFirstProgramPending && mLoadInProgress)
     {
@@ -387,17 +383,11 @@ int KernelBase::ExecuteModuleRecordWrite(const uint32_t* words, int count)
     if (subRecord == 0)
         RebuildRecordHeader(record, moduleSlot, static_cast<int>(programSlotNumber), instanceBits);
 
+    // A whole record carries the tempo and the input mode word whatever changed in it.
     if (kind == ModuleKind::kGlobalKernelSettings)
-    {
-        float tempo;
-        std::memcpy(&tempo, RecordField(record, 4), sizeof(float));
-        mOwnTempo = tempo;
-        mGlobals->mTempo = tempo;
-    }
-    else if (kind == ModuleKind::kProgInputs && (*RecordField(record, 4) & 7u) == 2u)
-    {
-        *RecordField(record, 4) = (*RecordField(record, 4) | (1u << 19)) & ~(1u << 20);
-    }
+        ApplyStoredFieldEffects(kind, record, kSettingsTempoField);
+    else if (kind == ModuleKind::kProgInputs)
+        ApplyStoredFieldEffects(kind, record, kProgInputsModeField);
     OnModuleParamsStored(static_cast<int>(programSlotNumber), moduleSlot, nullptr, nullptr, 0, takeOver);
     return 0;
 }
@@ -439,45 +429,58 @@ int KernelBase::ExecuteSetModuleParams(const uint32_t* words, int count)
 
     const ModuleKind kind = kModuleSlotTable[moduleSlot].mKind;
     for (int i = 0; i < n; ++i)
+        ApplyStoredFieldEffects(kind, record, fields[i]);
+    OnModuleParamsStored(static_cast<int>(programSlotNumber), static_cast<int>(moduleSlot), fields, oldValues, n, false);
+    return 0;
+}
+
+void KernelBase::ApplyStoredFieldEffects(ModuleKind kind, void* record, int field)
+{
+    switch (kind)
     {
-        if (kind == ModuleKind::kGlobalKernelSettings)
+    case ModuleKind::kGlobalKernelSettings:
+        if (field == kSettingsTempoField)
         {
-            if (fields[i] == 4)
-            {
-                float tempo;
-                std::memcpy(&tempo, &words[2 + i], sizeof(float));
-                mOwnTempo = tempo;
-                mGlobals->mTempo = tempo;
-            }
-            else if (fields[i] == 8)
-            {
-                if (words[2 + i] != 0)
-                    mOwnTempo = mGlobals->mTempo;
-                else
-                    mGlobals->mTempo = mOwnTempo;
-            }
+            float tempo;
+            std::memcpy(&tempo, RecordField(record, kSettingsTempoField), sizeof(float));
+            mOwnTempo = tempo;
+            mGlobals->mTempo = tempo;
         }
-        else if (kind == ModuleKind::kProgInputs && fields[i] == 4 && (*RecordField(record, 4) & 7u) == 2u)
+        else if (field == kSettingsFollowHostTempoField)
         {
-            *RecordField(record, 4) = (*RecordField(record, 4) | (1u << 19)) & ~(1u << 20);
+            // Following the host keeps the host's tempo as the own one; leaving it restores ours.
+            if (*RecordField(record, kSettingsFollowHostTempoField) != 0)
+                mOwnTempo = mGlobals->mTempo;
+            else
+                mGlobals->mTempo = mOwnTempo;
         }
-        else if (kind == ModuleKind::kZonesConfig && fields[i] == 4)
+        break;
+    case ModuleKind::kProgInputs:
+    {
+        uint32_t& mode = *RecordField(record, kProgInputsModeField);
+        if (field == kProgInputsModeField && (mode & kProgInputsBendModeMask) == kProgInputsBendFollowsNote)
+            mode = (mode & ~kProgInputsTouchModeMask) | kProgInputsTouchModeOne;
+        break;
+    }
+    case ModuleKind::kZonesConfig:
+        if (field == kZonesConfigModeField)
         {
             const uint32_t reset = MakeCommandWord(kDspCmd_ResetSlot, 1);
             if (mCommandFifo->WriteFront(&reset, 1) != 0)
                 RaiseKernelError(kKernelError_ModuleParamCommandNoRoom);
         }
+        break;
+    default:
+        break;
     }
-    OnModuleParamsStored(static_cast<int>(programSlotNumber), static_cast<int>(moduleSlot), fields, oldValues, n, false);
-    return 0;
 }
 
-int KernelBase::ExecuteSetModuleField10(uint32_t word)
+int KernelBase::ExecuteSetModuleByteField(uint32_t word)
 {
     void* record = FindRecord(*mGlobals->mProgramData, CommandByte1(word), CommandByte2(word));
-    if (record == nullptr || ParameterRecordSize(static_cast<int>(CommandByte2(word))) < 11 * 4)
+    if (record == nullptr || ParameterRecordSize(static_cast<int>(CommandByte2(word))) < (kByteFieldIndex + 1) * 4)
         return RejectCommand();
-    *RecordField(record, 10) = CommandByte3(word);
+    *RecordField(record, kByteFieldIndex) = CommandByte3(word);
     return 0;
 }
 } // namespace Sylo

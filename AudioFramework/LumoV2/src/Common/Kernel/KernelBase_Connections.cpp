@@ -15,7 +15,6 @@ namespace Sylo
 {
 namespace
 {
-constexpr KernelErrorPair kKernelError_LiveConnectionBuffer = {13, 15};
 
 void AdjustCounts(ProgramParameterBlock& block, const Connection& c, int delta)
 {
@@ -103,7 +102,7 @@ int KernelBase::AddConnectionLive(int slotIndex, const Connection& connection, i
     }
     if (result != 0)
     {
-        RaiseKernelError({5, 8});
+        RaiseKernelError(kKernelError_ProgramModulesUnavailable);
         return -1;
     }
 
@@ -200,7 +199,7 @@ int KernelBase::RemoveConnectionLive(int slotIndex, int index)
     }
     if (result != 0)
     {
-        RaiseKernelError({5, 8});
+        RaiseKernelError(kKernelError_ProgramModulesUnavailable);
         return -1;
     }
     if (SwapVoiceMixBuffers(slotIndex, graph.NeedsOwnVoiceMix()) == 0xFFFF)

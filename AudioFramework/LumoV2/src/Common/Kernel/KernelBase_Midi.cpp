@@ -2,6 +2,7 @@
 // key events of the slot, the held-note set, the performance controllers and the MIDI clock.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelBase.h"
 
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelRecordFields.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "SharedSources/SyloAssert.h"
 
@@ -18,7 +19,7 @@ inline uint32_t StatusOf(uint32_t word) { return CommandByte1(word); }
 inline bool IsNoteStatus(uint32_t status) { return (status & 0xE0) == 0x80; }
 inline bool IsMidiWordCode(uint32_t code)
 {
-    return code == kDspCmd_MidiWord || code == kDspCmd_MidiWord96 || code == kDspCmd_MidiWord97
+    return code == kDspCmd_MidiWord || code == kDspCmd_MidiWordAliasA || code == kDspCmd_MidiWordAliasB
         || code == kDspCmd_MidiWordNoNotes;
 }
 inline bool IsNoteOff(uint32_t word)
@@ -36,7 +37,7 @@ uint32_t KernelBase::MultiVoiceWord() const
     if (!mGlobals || mGlobals->mProgramData == nullptr)
         return 0;
     void* multi = mGlobals->mProgramData->FindParameterRecord(0, kModuleSlot_Multi);
-    return multi != nullptr ? *RecordField(multi, 8) : 0;
+    return multi != nullptr ? *RecordField(multi, kMultiVoiceWordField) : 0;
 }
 
 int KernelBase::PlayMode() const
@@ -132,7 +133,7 @@ int KernelBase::PushPendingNote(uint32_t word)
     PendingNoteRing& ring = mPendingNotes;
     if (ring.mFree == 0)
     {
-        RaiseKernelError({79, 83});
+        RaiseKernelError(kKernelError_PendingNoteRingFull);
         return -1;
     }
     ring.mWords[ring.mWrite] = word;

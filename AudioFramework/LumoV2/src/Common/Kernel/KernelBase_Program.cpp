@@ -2,6 +2,7 @@
 // trigger, the module-parameter side effects that restart the slot, the sample-rate reset.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelBase.h"
 
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelRecordFields.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
@@ -14,8 +15,6 @@ namespace
 // Bits of the Multi's voice word whose change restarts the slot: the voice-count override flag
 // (16), the voice count (17-23) and the play mode (24-27).
 constexpr uint32_t kRestartVoiceWordMask = 0x0FFF0000u;
-constexpr int kMultiVoiceWordField = 8;
-constexpr int kArpeggioFlagsField = 6;
 
 // The program renders while the slot plays, and on through a fade-out.
 bool ProgramRenders(uint32_t slotWord, const Program* program)
@@ -63,7 +62,7 @@ void KernelBase::OnModuleParamsStored(int programSlotNumber, int moduleSlot, con
         if (moduleSlot == kModuleSlot_Multi && programSlotNumber == 0 && fields[i] == kMultiVoiceWordField)
             restart = restart || ((now ^ oldValues[i]) & kRestartVoiceWordMask) != 0;
         else if (moduleSlot == kModuleSlot_Arpeggio && programSlotNumber == 1 && fields[i] == kArpeggioFlagsField)
-            restart = restart || (((now & ~oldValues[i]) & 1u) != 0); // switched on
+            restart = restart || (((now & ~oldValues[i]) & kArpeggioOnBit) != 0); // switched on
     }
     if (restart)
         RestartSlot(0);

@@ -17,9 +17,6 @@ namespace Sylo
 namespace
 {
 constexpr uint32_t kFadeBlocks = 4;
-constexpr KernelErrorPair kKernelError_StopOneSlotWrongState = {59, 60};
-constexpr KernelErrorPair kKernelError_StopAllSlotsWrongState = {59, 61};
-constexpr KernelErrorPair kKernelError_VoiceMixBuffers = {5, 15};
 
 uint32_t StateOf(uint32_t word)
 {

@@ -158,7 +158,7 @@ int KernelBase::AllocateVoices(int level, int slotIndex, int count, int32_t cost
     const int32_t used = mVoiceState.mCostUsed[level] + cost - costBack;
     if (used < 0)
     {
-        RaiseKernelError({60, 15});
+        RaiseKernelError(kKernelError_CostUsedNegative);
         return -1;
     }
     mVoiceState.mCostUsed[level] = used;
@@ -182,12 +182,12 @@ int KernelBase::AllocateVoices(int level, int slotIndex, int count, int32_t cost
         {
             if (r.mKind == kVoiceState_FREE && !r.mFree)
             {
-                RaiseKernelError({60, 63});
+                RaiseKernelError(kKernelError_FreeVoiceRecordTaken);
                 return -1;
             }
             if (IsIdleKind(r.mKind) && !r.mFree)
             {
-                RaiseKernelError({60, 62});
+                RaiseKernelError(kKernelError_IdleVoiceRecordTaken);
                 return -1;
             }
             if (!r.mFree)
@@ -214,7 +214,7 @@ int KernelBase::AllocateVoices(int level, int slotIndex, int count, int32_t cost
     if (reclaimCount > 0)
     {
         if (mCommandFifo->WriteFront(reclaimWords, static_cast<uint32_t>(reclaimCount)) != 0)
-            RaiseKernelError({60, 3});
+            RaiseKernelError(kKernelError_VoiceCommandNoRoom);
         mCommandFifo->Publish();
     }
     return 0;

@@ -117,7 +117,7 @@ void KernelBase::AppendVoiceCommand(uint32_t code, int slotIndex, const KeyEvent
     const uint32_t byte1 = static_cast<uint32_t>(slotIndex) | (event.mLegato ? 0x10u : 0u);
     const uint32_t words[2] = {MakeCommandWord(code, byte1, event.mNote, event.mVelocity), mask};
     if (mCommandFifo->Write(words, 2) != 0)
-        RaiseKernelError({54, 3});
+        RaiseKernelError(kKernelError_KeyTriggerNoRoom);
     mCommandFifo->Publish();
 }
 
@@ -135,7 +135,7 @@ void KernelBase::KeyEventsToVoices(int slotIndex)
     else if (mode == kPlayMode_Shared)
         KeyEventsToVoicesShared(slotIndex, list);
     else
-        RaiseKernelError({73, 78});
+        RaiseKernelError(kKernelError_PlayMode);
 
     const uint8_t request = list.TriggerRequest();
     if (request != kKeyTrigger_None)
@@ -143,7 +143,7 @@ void KernelBase::KeyEventsToVoices(int slotIndex)
         const uint32_t word = MakeCommandWord(kDspCmd_SetKeyTrigger, static_cast<uint32_t>(slotIndex),
                                               request == kKeyTrigger_On ? 1u : 0u);
         if (mCommandFifo->Write(&word, 1) != 0)
-            RaiseKernelError({54, 3});
+            RaiseKernelError(kKernelError_KeyTriggerNoRoom);
         else
             mCommandFifo->Publish();
         list.ClearTriggerRequest();
@@ -198,7 +198,7 @@ void KernelBase::KeyEventsToVoicesPoly(int slotIndex, KeyboardEventList& list)
             AppendVoiceCommand(kDspCmd_LegatoChange, slotIndex, e, e.mVoiceMask);
             break;
         default:
-            RaiseKernelError({3, 22});
+            RaiseKernelError(kKernelError_KeyEventKind);
             return;
         }
     }
@@ -250,7 +250,7 @@ void KernelBase::KeyEventsToVoicesMono(int slotIndex, KeyboardEventList& list, i
         AppendVoiceCommand(kDspCmd_NoteChange, slotIndex, e, prepared);
         break;
     default:
-        RaiseKernelError({3, 22});
+        RaiseKernelError(kKernelError_KeyEventKind);
         return;
     }
     mVoiceState.mKeyListChanged[slotIndex] = true;
@@ -602,7 +602,7 @@ void KernelBase::PrepareMonoVoices(int slotIndex)
         const uint32_t words[2] = {MakeCommandWord(kDspCmd_StartNotes, 0x20u + static_cast<uint32_t>(slotIndex)), 1u << LowestBit(m)};
         if (mCommandFifo->WriteFront(words, 2) != 0)
         {
-            RaiseKernelError({60, 3});
+            RaiseKernelError(kKernelError_VoiceCommandNoRoom);
             break;
         }
         mCommandFifo->Publish();
@@ -768,7 +768,7 @@ void KernelBase::KeyEventsEndOfBlock()
                 if (mVoiceState.mCostUsed[0] < 0)
                 {
                     mVoiceState.mCostUsed[0] = 0;
-                    RaiseKernelError({75, 79});
+                    RaiseKernelError(kKernelError_ReleaseCostNegative);
                 }
             }
             if ((flags & kVoiceEob_GiveBackRequest) != 0)
@@ -794,7 +794,7 @@ void KernelBase::KeyEventsEndOfBlock()
                 if (mVoiceState.mCostUsed[0] < 0)
                 {
                     mVoiceState.mCostUsed[0] = 0;
-                    RaiseKernelError({76, 79});
+                    RaiseKernelError(kKernelError_IdleCostNegative);
                 }
                 if (!r.mFree)
                     list.Remove(v, false);
@@ -832,26 +832,47 @@ void SoftwareAudioKernel::ProcessVoices()
     if (!mVoiceState.mVoiceList || !ProgramVoicesEnabled(0))
         return;
     VoiceInfoList& list = *mVoiceState.mVoiceList;
-    for (int v = list.Head(); v >= 0;)
+    SyloVoice* sounding[kKernelVoiceCount];
+    int count = 0;
+    for (int v = list.Head(); v >= 0 && count < kKernelVoiceCount; v = list.Next(v))
     {
-        const int next = list.Next(v);
         SyloVoice& voice = *mVoiceState.mVoiceObjects[v];
         if (IsSoundingState(voice.State()) && voice.Slot() == 0)
+            sounding[count++] = &voice;
+    }
+
+    // Every voice renders up to its VCAs; the modules that run grouped (the filters) wait and then
+    // run side by side; then each voice in turn adds into the mix. A kernel error stops the voices
+    // after the one that raised it, those before it finish their block.
+    const bool grouped = mVoiceState.mOps.mRunGroupedModules != nullptr;
+    bool continues[kKernelVoiceCount] = {};
+    int begun = 0;
+    for (; begun < count; ++begun)
+    {
+        const int result = sounding[begun]->ProcessBegin(mVoiceMixBuffers[0], mVoiceMixData[0], grouped);
+        if (result < 0)
+            break;
+        continues[begun] = result > 0;
+    }
+    if (grouped && begun > 0)
+        mVoiceState.mOps.mRunGroupedModules(sounding, begun);
+    for (int i = 0; i < begun; ++i)
+    {
+        if (!continues[i])
+            continue;
+        SyloVoice& voice = *sounding[i];
+        if (voice.ProcessEnd() < 0)
+            return;
+        // The mix is finite before each voice adds into it: a voice that made it NaN or
+        // infinite starts over and its block is left out where it was not finite.
+        float* left = mVoiceMixData[0][0];
+        float* right = mVoiceMixData[0][1];
+        if (!AllFinite(left, kKernelBlockSize) || !AllFinite(right, kKernelBlockSize))
         {
-            if (voice.Process(mVoiceMixBuffers[0], mVoiceMixData[0]) < 0)
-                return;
-            // The mix is finite before each voice adds into it: a voice that made it NaN or
-            // infinite starts over and its block is left out where it was not finite.
-            float* left = mVoiceMixData[0][0];
-            float* right = mVoiceMixData[0][1];
-            if (!AllFinite(left, kKernelBlockSize) || !AllFinite(right, kKernelBlockSize))
-            {
-                voice.ResetAfterNonFinite();
-                ScrubNonFinite(left, kKernelBlockSize);
-                ScrubNonFinite(right, kKernelBlockSize);
-            }
+            voice.ResetAfterNonFinite();
+            ScrubNonFinite(left, kKernelBlockSize);
+            ScrubNonFinite(right, kKernelBlockSize);
         }
-        v = next;
     }
 }
 } // namespace Sylo

@@ -29,10 +29,10 @@ void KernelGlobals::SetRateFields(float rate)
     mMsPerSample = 1000.0f / rate;
 }
 
-void KernelGlobals::RaiseKernelError(int first, int second)
+void KernelGlobals::RaiseKernelError(KernelErrorPair pair)
 {
-    mKernelError.mFirst = static_cast<int16_t>(first);
-    mKernelError.mSecond = static_cast<int16_t>(second);
+    mKernelError.mFirst = static_cast<int16_t>(pair.mFirst);
+    mKernelError.mSecond = static_cast<int16_t>(pair.mSecond);
     SYLO_ASSERT(0);
     mKernelErrorOccurred = true;
     ++mKernelErrorCount;

@@ -2,6 +2,7 @@
 // The kernel-wide record shared by the kernel and every module: sample rate and derived values,
 // tempo, block counter, error state and the fatal error pair, and the kernel's stores.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelErrors.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,7 @@ public:
 
     // Records a fatal kernel inconsistency: writes the pair, reports an assertion and returns; the
     // caller abandons its operation unless its own description says it goes on.
-    void RaiseKernelError(int first, int second);
+    void RaiseKernelError(KernelErrorPair pair);
 
     // Stores the rate and its derived values (no checks; the kernel's SetSampleRate filters).
     void SetRateFields(float rate);

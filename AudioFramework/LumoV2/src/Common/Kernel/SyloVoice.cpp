@@ -1,5 +1,6 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/SyloVoice.h"
 
+#include "AudioFramework/LumoV2/src/Common/Connections/Connection.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/AnalogBufferPool.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelPools.h"
@@ -88,6 +89,7 @@ KernelPools* SyloVoice::Pools() const
 void SyloVoice::SetSlot(int slot)
 {
     mVoiceWord = (mVoiceWord & ~(0x1Fu << kSlotShift)) | ((static_cast<uint32_t>(slot) & 0x1F) << kSlotShift);
+    mPlan.mValid = false;
     if (mGlobals != nullptr)
         mGlobals->mVoiceSlot[Index()] = slot;
 }
@@ -130,7 +132,7 @@ int SyloVoice::BuildModules(const VoiceLayout* layout, int note, int velocity, i
                      ? Pools()->AllocateForKind(kModuleSlotTable[moduleSlot].mKind) : nullptr;
         if (module == nullptr)
         {
-            mGlobals->RaiseKernelError(15, 8);
+            mGlobals->RaiseKernelError(kKernelError_VoiceModulesUnavailable);
             FreeModules();
             return -1;
         }
@@ -141,7 +143,7 @@ int SyloVoice::BuildModules(const VoiceLayout* layout, int note, int velocity, i
     }
     if (mOps != nullptr && mOps->mConnectVoice != nullptr && mOps->mConnectVoice(*this) != 0)
     {
-        mGlobals->RaiseKernelError(15, 9);
+        mGlobals->RaiseKernelError(kKernelError_VoiceConnectFailed);
         FreeModules();
         return -1;
     }
@@ -162,14 +164,14 @@ int SyloVoice::ReassignModules(int note, int velocity, int slot, bool mode5)
     mVoiceFlags = (mVoiceFlags & ~kFlagMode5) | (mode5 ? kFlagMode5 : 0u);
     if (mLayout == nullptr)
     {
-        mGlobals->RaiseKernelError(16, 11);
+        mGlobals->RaiseKernelError(kKernelError_VoiceModuleMissing);
         return -1;
     }
     for (int i = 0; i < mLayout->mCount; ++i)
     {
         if (mModules[i] == nullptr)
         {
-            mGlobals->RaiseKernelError(16, 11);
+            mGlobals->RaiseKernelError(kKernelError_VoiceModuleMissing);
             return -1;
         }
         ModuleHeader* header = HeaderOf(mModules[i]);
@@ -182,6 +184,7 @@ int SyloVoice::ReassignModules(int note, int velocity, int slot, bool mode5)
 
 int SyloVoice::InitModules(bool keepState)
 {
+    mPlan.mValid = false;
     if (mLayout == nullptr)
         return 0;
     GlobalProgramData* data = mGlobals->mProgramData;
@@ -193,7 +196,7 @@ int SyloVoice::InitModules(bool keepState)
         void* module = mModules[i];
         if (record == nullptr || module == nullptr)
         {
-            mGlobals->RaiseKernelError(0, 0);
+            mGlobals->RaiseKernelError(kKernelError_ModuleMissing);
             return -1;
         }
         const ModuleKind kind = kModuleSlotTable[moduleSlot].mKind;
@@ -312,13 +315,111 @@ bool SyloVoice::FirstEnvelopeEnded() const
     return mOps->mEnvelopeEnded(envelope);
 }
 
+bool SyloVoice::EnsurePlan()
+{
+    if (mOps == nullptr || mOps->mCompilePlan == nullptr || mOps->mPlanCurrent == nullptr)
+        return false;
+    if (!mPlan.mValid || !mOps->mPlanCurrent(*this, mPlan))
+        mPlan.mValid = mOps->mCompilePlan(*this, mPlan);
+    return mPlan.mValid;
+}
+
+int SyloVoice::ProcessPlanned(int position)
+{
+    void* module = mModules[position];
+    if (module == nullptr)
+    {
+        mGlobals->RaiseKernelError(kKernelError_ModuleMissing);
+        return -1;
+    }
+    PlannedModule& planned = mPlan.mModules[position];
+    if (planned.mWritesVoiceMix)
+    {
+        planned.mOutputs.mBuffer[0] = mMixData != nullptr ? mMixData[0] : nullptr;
+        planned.mOutputs.mBuffer[1] = mMixData != nullptr ? mMixData[1] : nullptr;
+    }
+    else if (planned.mRecord == nullptr || (planned.mRecord->mHeaderWord & ParameterRecordHeader::kLeavingMask) == 0)
+    {
+        return 0; // a module that feeds no connection has nothing to render
+    }
+    const bool defer = mDeferGrouped && planned.mBeginGrouped != nullptr;
+
+    // Each input's value is the sum of its connections' source values, signed, offset and scaled
+    // by their amounts in list order; its gate state asks whether some or every source is above 0;
+    // an audio-rate input also gets its first audio source's block and amount.
+    ModuleInputs inputs;
+    const PlannedSource* source = mPlan.mSources + planned.mFirstSource;
+    const float voicePressure = mGlobals->mPerVoiceValuesA != nullptr ? mGlobals->mPerVoiceValuesA[Index()] : -0.5f;
+    for (int input = 0; input < planned.mInputSpan; ++input)
+    {
+        const int count = planned.mCounts[input];
+        float sum = 0.0f;
+        bool anyOn = false;
+        bool allOn = count > 0;
+        for (int k = 0; k < count; ++k, ++source)
+        {
+            const SignalBuffer* buffer = source->mSource;
+            if (buffer == nullptr)
+            {
+                allOn = false;
+                continue;
+            }
+            const Connection& c = *source->mConnection;
+            const bool audio = buffer->Kind() == SignalBuffer::kKindAudio;
+            float v = audio ? BlockMean(*buffer) : buffer->mData[0];
+            const bool on = v > 0.0f;
+            anyOn = anyOn || on;
+            allOn = allOn && on;
+            if (audio && inputs.mAudio[input] == nullptr)
+            {
+                inputs.mAudio[input] = buffer->mData;
+                inputs.mAudioGain[input] = static_cast<float>(c.mAmountA) * kConnectionAmountScale;
+            }
+            if (source->mRole == kPlannedSource_VoicePressure)
+            {
+                if (voicePressure != -0.5f)
+                    v = voicePressure;
+            }
+            else if (source->mRole == kPlannedSource_Optional && v == kAbsentSourceValue)
+            {
+                continue;
+            }
+            float sign = 1.0f;
+            float offset = 0.0f;
+            switch (c.Polarity())
+            {
+            case kPolarity_Unipolar: offset = buffer->mOffset; break;
+            case kPolarity_Inverted: sign = -1.0f; offset = 1.0f - buffer->mOffset; break;
+            default: break; // bipolar; polarity 3 does not occur and reads as bipolar
+            }
+            sum += (sign * v + offset) * (static_cast<float>(c.mAmountA) * kConnectionAmountScale);
+        }
+        inputs.mValue[input] = sum;
+        inputs.mConnections[input] = count;
+        inputs.mGateAnyOn[input] = anyOn;
+        inputs.mGateAllOn[input] = allOn;
+    }
+    if (defer)
+    {
+        // The grouped runner finishes the block and ends it; the next steps wait for it.
+        planned.mBeginGrouped(module, inputs, mPlan.mGroupScratch);
+        mPlan.mPendingPosition = static_cast<int8_t>(position);
+        return mGlobals->mErrorState != 0 ? -1 : 0;
+    }
+    planned.mProcess(module, inputs, planned.mOutputs);
+    HeaderOf(module)->EndBlock();
+    return mGlobals->mErrorState != 0 ? -1 : 0;
+}
+
 int SyloVoice::ProcessOne(int position)
 {
+    if (mUsePlan)
+        return ProcessPlanned(position);
     const int moduleSlot = mLayout->mSlots[position];
     void* module = mModules[position];
     if (module == nullptr)
     {
-        mGlobals->RaiseKernelError(0, 0);
+        mGlobals->RaiseKernelError(kKernelError_ModuleMissing);
         return -1;
     }
     if (!IsVcaSlot(moduleSlot))
@@ -340,7 +441,15 @@ int SyloVoice::ProcessOne(int position)
 
 int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
 {
+    const int begun = ProcessBegin(mixBuffers, mixData, false);
+    return begun <= 0 ? begun : ProcessEnd();
+}
+
+int SyloVoice::ProcessBegin(SignalBuffer* const* mixBuffers, float* const* mixData, bool deferGrouped)
+{
+    mPlan.mPendingPosition = -1;
     const int state = State();
+    mBlockState = state;
     if (state == kVoiceState_FREE || state == kVoiceState_IDLE_ASSIGNED || mLayout == nullptr)
         return 0;
     if (state == kVoiceState_RESTART)
@@ -359,6 +468,8 @@ int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
 
     mMixBuffers = mixBuffers;
     mMixData = mixData;
+    mUsePlan = EnsurePlan();
+    mDeferGrouped = deferGrouped && mUsePlan && mOps->mRunGroupedModules != nullptr;
     ++mBlocksRendered;
     for (int32_t& s : mSpecial)
         s = -1;
@@ -398,6 +509,21 @@ int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
     for (int s = 0; s < kSpecialCount; ++s)
         if (mSpecial[s] >= 0 && ProcessOne(mSpecial[s]) < 0)
             return -1;
+    return 1;
+}
+
+int SyloVoice::ProcessEnd()
+{
+    if (mPlan.mPendingPosition >= 0)
+    {
+        // Not run with a group: on its own.
+        SyloVoice* self = this;
+        mOps->mRunGroupedModules(&self, 1);
+        if (mGlobals->mErrorState != 0)
+            return -1;
+    }
+    mDeferGrouped = false;
+    const int state = mBlockState;
     if (state == kVoiceState_PRE_START)
         SetRamp(kRampStop);
     for (int i = 0; i < mLayout->mCount; ++i)
@@ -418,7 +544,7 @@ int SyloVoice::Process(SignalBuffer* const* mixBuffers, float* const* mixData)
         if (mDeferredStart != 0)
             SetState(kVoiceState_RESTART);
         else
-            mGlobals->RaiseKernelError(0, 0);
+            mGlobals->RaiseKernelError(kKernelError_ModuleMissing);
         break;
     default:
         break;

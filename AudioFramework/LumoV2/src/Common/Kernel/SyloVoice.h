@@ -2,6 +2,7 @@
 // A voice: the voice-level modules of one program slot, taken from the module pools, with the
 // voice word (index, note, velocity, slot, state) and its rendering once per block.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelState.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/VoicePlan.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/VoiceInfoList.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleSlots.h"
 
@@ -60,6 +61,14 @@ struct VoiceModuleOps
     bool (*mEnvelopeEnded)(const void* envelope) = nullptr;
     // Voice modulator: told the voice state before it renders.
     void (*mSetVoiceState)(void* voiceModulator, int state) = nullptr;
+    // Optional, together: compiles the voice's plan (false when it cannot: the voice then renders
+    // each module through mProcessModule), and tells whether a compiled plan still matches the
+    // graph it was compiled from.
+    bool (*mCompilePlan)(SyloVoice& voice, VoicePlan& plan) = nullptr;
+    bool (*mPlanCurrent)(const SyloVoice& voice, const VoicePlan& plan) = nullptr;
+    // Optional, with a plan whose modules have mBeginGrouped: finishes the waiting module of each
+    // voice given (its block's loop run side by side with the others', then its output written).
+    void (*mRunGroupedModules)(SyloVoice* const* voices, int count) = nullptr;
 };
 
 class Voice
@@ -102,6 +111,18 @@ public:
                SignalBuffer** connectionSources, int index);
 
     int Process(SignalBuffer* const* mixBuffers, float* const* mixData) override;
+    // Process in two parts around the grouped modules: ProcessBegin renders up to the VCAs,
+    // leaving a module of a grouped kind waiting when deferGrouped is set (the kernel then runs
+    // mRunGroupedModules for all voices); ProcessEnd renders the rest and follows the block up.
+    // ProcessBegin returns -1 after a kernel error, 0 when the block is done, 1 when ProcessEnd
+    // must follow.
+    int ProcessBegin(SignalBuffer* const* mixBuffers, float* const* mixData, bool deferGrouped);
+    int ProcessEnd();
+    // For the grouped runner: the waiting module's position (-1: none), its scratch and outputs.
+    int PendingGroupedPosition() const { return mPlan.mPendingPosition; }
+    void* GroupScratch() { return mPlan.mGroupScratch; }
+    ModuleOutputs& PlannedOutputs(int position) { return mPlan.mModules[position].mOutputs; }
+    void ClearPendingGrouped() { mPlan.mPendingPosition = -1; }
 
     // Gets the modules of the layout from the pools, connects them and initialises them from the
     // slot's live parameter records; state idle assigned. 0, or -1 after a fatal error.
@@ -150,11 +171,17 @@ public:
     // Play mode 6: the note waits for the second block of its start.
     void DeferStart(int note, int velocity);
     void SetProgramModules(void** programModules) { mProgramModules = programModules; }
+    // The compiled plan (valid or not) and a way to make the next block compile it again.
+    const VoicePlan& Plan() const { return mPlan; }
+    void InvalidatePlan() { mPlan.mValid = false; }
 
 private:
     void* KeyboardModule() const { return ModuleForSlot(kModuleSlot_Keyboard); }
     bool FirstEnvelopeEnded() const;
     int ProcessOne(int position);
+    int ProcessPlanned(int position);
+    // Compiles the plan when the voice or its graph changed since; false when there is none.
+    bool EnsurePlan();
 
     KernelGlobals* mGlobals = nullptr;
     KernelPools* mPools = nullptr;
@@ -170,5 +197,9 @@ private:
     const VoiceModuleOps* mOps = nullptr;
     SignalBuffer* const* mMixBuffers = nullptr;
     float* const* mMixData = nullptr;
+    bool mUsePlan = false;             // this block renders through the plan
+    bool mDeferGrouped = false;        // this block leaves grouped modules waiting
+    int32_t mBlockState = 0;           // the state the block started in
+    VoicePlan mPlan;
 };
 } // namespace Sylo

@@ -26,10 +26,10 @@ void VoiceInfoList::ResetRecord(int voice)
     mRecords[voice] = VoiceInfoRecord();
 }
 
-void VoiceInfoList::Fatal(int first, int second)
+void VoiceInfoList::Fatal(KernelErrorPair pair)
 {
     if (mGlobals != nullptr)
-        mGlobals->RaiseKernelError(first, second);
+        mGlobals->RaiseKernelError(pair);
     else
         SYLO_ASSERT(0);
 }
@@ -38,13 +38,13 @@ int VoiceInfoList::Add(int voice, int slot, int kind, bool held, int velocity, u
 {
     if (voice < 0 || voice >= kCapacity)
     {
-        Fatal(40, 44);
+        Fatal(kKernelError_VoiceListAddIndex);
         return -1;
     }
     VoiceInfoRecord& r = mRecords[voice];
     if (!r.mFree)
     {
-        Fatal(41, 46);
+        Fatal(kKernelError_VoiceListAddTaken);
         return -1;
     }
     r.mSlot = static_cast<uint8_t>(slot);
@@ -102,13 +102,13 @@ int VoiceInfoList::Remove(int voice, bool clearBitmap)
 {
     if (voice < 0 || voice >= kCapacity)
     {
-        Fatal(41, 45);
+        Fatal(kKernelError_VoiceListRemoveIndex);
         return -1;
     }
     VoiceInfoRecord& r = mRecords[voice];
     if (r.mFree)
     {
-        Fatal(41, 47);
+        Fatal(kKernelError_VoiceListRemoveFree);
         return -1;
     }
     if (clearBitmap && r.mSlot < kKernelSlotCount)
@@ -120,7 +120,7 @@ int VoiceInfoList::Remove(int voice, bool clearBitmap)
     {
         if (!SYLO_ASSERT((to_remove_prev==-1) && (to_remove_next==-1)))
         {
-            Fatal(41, 48);
+            Fatal(kKernelError_VoiceListSoleLinked);
             return -1;
         }
         mHead = mTail = mFirstReleased = VoiceInfoRecord::kNone;
@@ -149,7 +149,7 @@ int VoiceInfoList::Relist(int voice, int kind)
 {
     if (kind != kVoiceState_PLAYING && kind != kVoiceState_NOTE_OFF)
     {
-        Fatal(61, 65);
+        Fatal(kKernelError_VoiceListRelistKind);
         return -1;
     }
     const VoiceInfoRecord old = Record(voice);

@@ -3,6 +3,7 @@
 // newest first, then the released section, newest first, ending at the tail (the voice released
 // longest ago). It also keeps, per program slot, the bitmap of the voices listed for it.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
+#include "AudioFramework/LumoV2/src/Common/Kernel/KernelErrors.h"
 
 #include <cstdint>
 
@@ -90,7 +91,7 @@ public:
 
 private:
     void ResetRecord(int voice);
-    void Fatal(int first, int second);
+    void Fatal(KernelErrorPair pair);
 
     KernelGlobals* mGlobals;
     uint8_t mHead = VoiceInfoRecord::kNone;

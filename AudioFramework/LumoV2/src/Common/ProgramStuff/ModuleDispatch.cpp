@@ -410,7 +410,7 @@ int GateEdge(ModuleHeader& header, const float* const* inputs, int count)
         if (inputs == nullptr || inputs[i] == nullptr)
         {
             if (header.mGlobals != nullptr)
-                header.mGlobals->RaiseKernelError(22, 14);
+                header.mGlobals->RaiseKernelError(kKernelError_GateInputMissing);
             return -1;
         }
         const bool on = *inputs[i] > 0.0f;

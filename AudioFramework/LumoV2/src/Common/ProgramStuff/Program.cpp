@@ -72,11 +72,13 @@ int Program::Init(void** topModules, SignalBuffer** slotSources)
     mModulationMsb = mModulationLsb = mFootMsb = mFootLsb = 0;
     mSlotSources = slotSources;
     std::memset(mModuleTable, 0, sizeof(void*) * MAX_PROGRAM_MODULE_TABLE);
+    // The program's modules and buffers change: whatever voices compiled from the graph is stale.
+    mGraph.Touch();
 
     ModuleSetRef set = ProgramModules(slotSources);
     if (TakeModules(mContext, mGraph, set, *block, mEmbedded) != 0)
     {
-        mGlobals->RaiseKernelError(5, 8);
+        mGlobals->RaiseKernelError(kKernelError_ProgramModulesUnavailable);
         return -1;
     }
     // The top modules of the list follow the program's modules (the list stays empty here).
@@ -93,7 +95,7 @@ int Program::Init(void** topModules, SignalBuffer** slotSources)
     }
     if (ConnectBuffers(mContext, mGraph, set, nullptr) != 0)
     {
-        mGlobals->RaiseKernelError(5, 9);
+        mGlobals->RaiseKernelError(kKernelError_ProgramBuffersUnavailable);
         return -1;
     }
     OnSetUp();
@@ -174,7 +176,7 @@ void Program::ProcessModules(int pass, SignalBuffer** slotSources, const VoiceMi
         void* module = mModuleTable[i];
         if (module == nullptr)
         {
-            mGlobals->RaiseKernelError(8, 11);
+            mGlobals->RaiseKernelError(kKernelError_ProgramModuleMissing);
             return;
         }
         ModuleInputs inputs;
@@ -216,7 +218,7 @@ bool CountModuleConnections(KernelGlobals* globals, ProgramParameterBlock& block
         if (c.DestinationSlot() >= kProgramBlockRecordCount || c.SourceSlot() >= kModuleSlotCount)
         {
             if (globals != nullptr)
-                globals->RaiseKernelError(7, 24);
+                globals->RaiseKernelError(kKernelError_ConnectionSlotOutOfRange);
             return false;
         }
     }

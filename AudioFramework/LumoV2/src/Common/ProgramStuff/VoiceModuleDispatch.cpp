@@ -2,9 +2,18 @@
 
 #include "AudioFramework/LumoV2/src/Common/Connections/ModuleGraphRuntime.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/Program.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/CVModulator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/KbdFollowTransformer.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Lfo.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/MiniMixer.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/MultiModeFilter.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SyloOscillator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Vca.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Envelope.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Keyboard.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModuleCommon.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModulator.h"
 
 namespace Sylo
@@ -73,6 +82,7 @@ int ProcessVoiceModule(void* module, int moduleSlot, SyloVoice& voice)
         modulation.mVoiceValueA = globals->mPerVoiceValuesA[voice.Index()];
     ModuleInputs inputs;
     PrepareInputs(program->Graph(), moduleSlot, voice.ConnectionSources(), modulation, inputs);
+    inputs.mProgram = ReadProgramWideInputs(*globals);
     ModuleOutputs outputs;
     if (KindOf(module) == ModuleKind::kVca)
     {
@@ -114,6 +124,156 @@ void SetVoiceState(void* voiceModulator, int state)
     static_cast<VoiceModulator*>(voiceModulator)->SetVoiceState(state);
 }
 
+// The process step of one module kind, as ProcessModule would pick it.
+template <class Module>
+void ProcessAs(void* module, const ModuleInputs& inputs, ModuleOutputs& outputs)
+{
+    static_cast<Module*>(module)->Process(inputs, outputs);
+    HeaderOf(module)->EndBlock();
+}
+
+// Kinds without a compiled step go through the general dispatch.
+void ProcessByKind(void* module, const ModuleInputs& inputs, ModuleOutputs& outputs)
+{
+    ModuleContext none;
+    ProcessModule(none, module, inputs, outputs);
+}
+
+PlannedProcessFn ProcessFunctionFor(ModuleKind kind)
+{
+    switch (kind)
+    {
+    case ModuleKind::kKeyboard: return &ProcessAs<Keyboard>;
+    case ModuleKind::kEnvelope: return &ProcessAs<Envelope>;
+    case ModuleKind::kVca: return &ProcessAs<Vca>;
+    case ModuleKind::kLfo: return &ProcessAs<Lfo>;
+    case ModuleKind::kMiniMixer: return &ProcessAs<MiniMixer>;
+    case ModuleKind::kMultiModeFilter: return &ProcessAs<MultiModeFilter>;
+    case ModuleKind::kKbdFollowTransformer: return &ProcessAs<KbdFollowTransformer>;
+    case ModuleKind::kVoiceModulator: return &ProcessAs<VoiceModulator>;
+    case ModuleKind::kCVModulator: return &ProcessAs<CVModulator>;
+    case ModuleKind::kSyloOscillator: return &ProcessAs<SyloOscillator>;
+    default: return &ProcessByKind;
+    }
+}
+
+// The filter runs grouped: its block's controls now, its sample loop with the other voices'.
+static_assert(sizeof(MultiModeFilter::Lane) <= VoicePlan::kGroupScratchBytes);
+static_assert(alignof(MultiModeFilter::Lane) <= 16);
+
+void BeginFilterBlock(void* module, const ModuleInputs& inputs, void* scratch)
+{
+    static_cast<MultiModeFilter*>(module)->BeginBlock(inputs, *static_cast<MultiModeFilter::Lane*>(scratch));
+}
+
+void RunGroupedModules(SyloVoice* const* voices, int count)
+{
+    SyloVoice* owners[kKernelVoiceCount];
+    MultiModeFilter::Lane* lanes[kKernelVoiceCount];
+    int waiting = 0;
+    for (int v = 0; v < count && waiting < kKernelVoiceCount; ++v)
+    {
+        if (voices[v]->PendingGroupedPosition() < 0)
+            continue;
+        owners[waiting] = voices[v];
+        lanes[waiting] = static_cast<MultiModeFilter::Lane*>(voices[v]->GroupScratch());
+        ++waiting;
+    }
+    float y[kKernelVoiceCount][kKernelBlockSize];
+    for (int first = 0; first < waiting; first += MultiModeFilter::kLanesPerGroup)
+    {
+        const int lanesHere = waiting - first < MultiModeFilter::kLanesPerGroup ? waiting - first
+                                                                                : MultiModeFilter::kLanesPerGroup;
+        float* out[MultiModeFilter::kLanesPerGroup];
+        for (int l = 0; l < lanesHere; ++l)
+            out[l] = y[first + l];
+        MultiModeFilter::RunLanes(lanes + first, out, lanesHere);
+    }
+    for (int i = 0; i < waiting; ++i)
+    {
+        const int position = owners[i]->PendingGroupedPosition();
+        void* module = owners[i]->Module(position);
+        static_cast<MultiModeFilter*>(module)->FinishBlock(*lanes[i], y[i], owners[i]->PlannedOutputs(position));
+        HeaderOf(module)->EndBlock();
+        owners[i]->ClearPendingGrouped();
+    }
+}
+
+PlannedSourceRole SourceRoleOf(const Connection& c)
+{
+    if (c.SourceSlot() != kModuleSlot_ProgInputs)
+        return kPlannedSource_Plain;
+    if (c.SourcePort() == kProgInputsPressurePort)
+        return kPlannedSource_VoicePressure;
+    return c.SourcePort() == kProgInputsOptionalPort ? kPlannedSource_Optional : kPlannedSource_Plain;
+}
+
+// Compiles what ProcessVoiceModule finds each block: records, outputs, and the arriving
+// connections of every input with their sources.
+bool CompileVoicePlan(SyloVoice& voice, VoicePlan& plan)
+{
+    Program* program = ProgramOf(voice.Globals());
+    const VoiceLayout* layout = voice.Layout();
+    KernelGlobals* globals = voice.Globals();
+    if (program == nullptr || layout == nullptr || globals == nullptr || globals->mProgramData == nullptr
+        || voice.ConnectionSources() == nullptr || layout->mCount > VoicePlan::kMaxModules)
+        return false;
+    const ConnectionManager& graph = program->Graph();
+    SignalBuffer* const* sources = voice.ConnectionSources();
+    int nextSource = 0;
+    for (int position = 0; position < layout->mCount; ++position)
+    {
+        const int slot = layout->mSlots[position];
+        void* module = voice.Module(position);
+        PlannedModule& planned = plan.mModules[position];
+        planned = PlannedModule();
+        if (module == nullptr || slot < 0 || slot >= kModuleSlotCount)
+            continue; // rendering it raises the missing-module error
+        planned.mProcess = ProcessFunctionFor(KindOf(module));
+        if (KindOf(module) == ModuleKind::kMultiModeFilter)
+            planned.mBeginGrouped = &BeginFilterBlock;
+        planned.mWritesVoiceMix = kModuleSlotTable[slot].mKind == ModuleKind::kVca;
+        planned.mRecord = static_cast<const ParameterRecordHeader*>(
+            globals->mProgramData->FindParameterRecord(voice.Slot() + 1, slot));
+        if (!planned.mWritesVoiceMix)
+            FillModuleOutputs(program->Context(), module, planned.mOutputs);
+
+        const int first = graph.FirstConnectionOf(slot);
+        if (first == kNoConnection)
+            continue;
+        int span = graph.InputSpanOf(slot);
+        if (span > PlannedModule::kMaxInputs)
+            span = PlannedModule::kMaxInputs;
+        const uint8_t* counts = graph.InputCountsOf(slot);
+        int total = 0;
+        for (int input = 0; input < span; ++input)
+            total += counts[input];
+        if (nextSource + total > VoicePlan::kMaxSources || first + total > MAX_CONNECTIONS_PER_VOICE)
+            return false;
+        planned.mInputSpan = static_cast<uint8_t>(span);
+        planned.mFirstSource = static_cast<uint8_t>(nextSource);
+        for (int input = 0; input < span; ++input)
+            planned.mCounts[input] = counts[input];
+        for (int k = 0; k < total; ++k)
+        {
+            const Connection& c = graph.At(first + k);
+            PlannedSource& source = plan.mSources[nextSource++];
+            source.mConnection = &c;
+            source.mSource = sources[first + k];
+            source.mRole = SourceRoleOf(c);
+        }
+    }
+    plan.mGraph = &graph;
+    plan.mGeneration = graph.Generation();
+    return true;
+}
+
+bool VoicePlanCurrent(const SyloVoice& voice, const VoicePlan& plan)
+{
+    const Program* program = ProgramOf(voice.Globals());
+    return program != nullptr && plan.mGraph == &program->Graph() && plan.mGeneration == program->Graph().Generation();
+}
+
 const VoiceModuleOps kOps = [] {
     VoiceModuleOps ops;
     ops.mInitModule = &InitVoiceModule;
@@ -126,6 +286,9 @@ const VoiceModuleOps kOps = [] {
     ops.mKeyboardGateOpen = &KeyboardGateOpen;
     ops.mEnvelopeEnded = &EnvelopeEnded;
     ops.mSetVoiceState = &SetVoiceState;
+    ops.mCompilePlan = &CompileVoicePlan;
+    ops.mPlanCurrent = &VoicePlanCurrent;
+    ops.mRunGroupedModules = &RunGroupedModules;
     return ops;
 }();
 } // namespace

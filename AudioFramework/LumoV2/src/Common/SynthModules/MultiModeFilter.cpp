@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace Sylo
 {
@@ -42,6 +43,15 @@ void MultiModeFilter::Init(KernelGlobals* globals, MultiModeFilterParameters* pa
 
 void MultiModeFilter::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 {
+    Lane lane;
+    BeginBlock(inputs, lane);
+    float y[kBlock];
+    RunLane(lane, y);
+    FinishBlock(lane, y, outputs);
+}
+
+void MultiModeFilter::BeginBlock(const ModuleInputs& inputs, Lane& lane)
+{
     const KernelGlobals& globals = *mHeader.mGlobals;
     const MultiModeFilterParameters& parameters = *static_cast<const MultiModeFilterParameters*>(mHeader.mParameters);
     const float sampleRate = globals.mSampleRate;
@@ -53,14 +63,14 @@ void MultiModeFilter::Process(const ModuleInputs& inputs, ModuleOutputs& outputs
     const float morphWord = parameters.mMorph;
     const bool bandPass = parameters.mFilterSwitch == 0;
 
-    // 1. The block's jitter value (unsigned reading: -0.5..1.5).
+    // The block's jitter value (unsigned reading: -0.5..1.5).
     mNoise.Next();
     const float jitter = mNoise.Unsigned() - 0.5f;
 
-    // 2. Cutoff word smoothing, 0.01 per block at 44.1 kHz.
+    // Cutoff word smoothing, 0.01 per block at 44.1 kHz.
     mCutoff = DenormalGuard(mCutoff + (cutoffWord - mCutoff) * 0.01f * 44100.0f / sampleRate);
 
-    // 3. Cutoff with keyboard tracking, modulation and jitter (NaN counts as the lower limit).
+    // Cutoff with keyboard tracking, modulation and jitter (NaN counts as the lower limit).
     const float semitones = ControlInput(inputs, kInputKeyboard) * 254.0f + ControlInput(inputs, kInputCutoff) * 80.0f + jitter * 0.1f;
     float cutoff = SemitoneRatio(semitones) * mCutoff;
     const float maxCutoff = kMaxCutoff < kMaxCutoffPerRate * sampleRate ? kMaxCutoff : kMaxCutoffPerRate * sampleRate;
@@ -69,7 +79,7 @@ void MultiModeFilter::Process(const ModuleInputs& inputs, ModuleOutputs& outputs
     else if (cutoff > maxCutoff)
         cutoff = maxCutoff;
 
-    // 4-8. Targets of the smoothed values.
+    // Targets of the smoothed values.
     const float morphTarget = Clamp(morphWord + ControlInput(inputs, kInputMorph), 0.0f, 1.0f);
     const float gTarget = std::tan(kPi * cutoff / (2.0f * sampleRate));
     float kTarget = (1.0f - (resonanceWord + ControlInput(inputs, kInputResonance) + jitter * 0.01f)) * 1.9636412f + kMinDamping;
@@ -77,7 +87,7 @@ void MultiModeFilter::Process(const ModuleInputs& inputs, ModuleOutputs& outputs
     const float compensation = cutoff > 5000.0f ? (cutoff - 5000.0f) * 0.0002f * 0.2f : 0.0f;
     const float weightTarget = bandPass ? 1.0f : 0.0f;
 
-    // 9. A first block starts at the targets; later blocks smooth towards them and ramp.
+    // A first block starts at the targets; later blocks smooth towards them and ramp.
     if (firstBlock)
     {
         mMorph = morphTarget;
@@ -93,21 +103,39 @@ void MultiModeFilter::Process(const ModuleInputs& inputs, ModuleOutputs& outputs
     mG = DenormalGuard(SmoothTowards(g0, gTarget, 0.4f));
     mK = DenormalGuard(SmoothTowards(k0, kTarget, 0.1f));
     mBandWeight = DenormalGuard(SmoothTowards(weight0, weightTarget, 0.5f));
-    const float morphStep = (mMorph - morph0) * (1.0f / kBlock);
-    const float weightStep = (mBandWeight - weight0) * (1.0f / kBlock);
-    const float gStep = (mG - g0) * (1.0f / (kBlock * kSubSteps));
-    const float kStep = (mK - k0) * (1.0f / (kBlock * kSubSteps));
 
-    // 10, 11. Two sub-steps per sample with the same input, tanh in the feedback path.
-    const float* in = AudioInputOrSilence(inputs, kInputAudio);
-    float y[kBlock];
-    float band = mBand;
-    float low = mLow;
-    float previousInput = mPreviousInput;
-    float g = g0;
-    float k = k0;
-    float morph = morph0;
-    float weight = weight0;
+    lane.mInput = AudioInputOrSilence(inputs, kInputAudio);
+    lane.mG = g0;
+    lane.mK = k0;
+    lane.mMorph = morph0;
+    lane.mWeight = weight0;
+    lane.mMorphStep = (mMorph - morph0) * (1.0f / kBlock);
+    lane.mWeightStep = (mBandWeight - weight0) * (1.0f / kBlock);
+    lane.mGStep = (mG - g0) * (1.0f / (kBlock * kSubSteps));
+    lane.mKStep = (mK - k0) * (1.0f / (kBlock * kSubSteps));
+    lane.mCompensation = compensation;
+    lane.mBand = mBand;
+    lane.mLow = mLow;
+    lane.mPreviousInput = mPreviousInput;
+}
+
+// Two sub-steps per sample with the same input, tanh in the feedback path. RunLanes does exactly
+// these operations in this order on each lane: keep the two in step.
+void MultiModeFilter::RunLane(Lane& lane, float* y)
+{
+    const float* in = lane.mInput;
+    const float compensation = lane.mCompensation;
+    const float gStep = lane.mGStep;
+    const float kStep = lane.mKStep;
+    const float morphStep = lane.mMorphStep;
+    const float weightStep = lane.mWeightStep;
+    float band = lane.mBand;
+    float low = lane.mLow;
+    float previousInput = lane.mPreviousInput;
+    float g = lane.mG;
+    float k = lane.mK;
+    float morph = lane.mMorph;
+    float weight = lane.mWeight;
     for (int i = 0; i < kBlock; ++i)
     {
         const float x = in[i];
@@ -139,11 +167,134 @@ void MultiModeFilter::Process(const ModuleInputs& inputs, ModuleOutputs& outputs
         morph = DenormalGuard(morph + morphStep);
         weight += weightStep;
     }
-    mBand = band;
-    mLow = low;
-    mPreviousInput = previousInput;
+    lane.mBand = band;
+    lane.mLow = low;
+    lane.mPreviousInput = previousInput;
+}
 
-    // 12. The final stage: a one-sample smoothing whose depth follows a 50 Hz sine.
+namespace
+{
+inline __m128 Guard(__m128 v)
+{
+    const __m128 tiny = _mm_set1_ps(1e-25f);
+    return _mm_sub_ps(_mm_add_ps(v, tiny), tiny);
+}
+
+// FastTanh on four lanes, operation for operation.
+inline __m128 FastTanh4(__m128 x)
+{
+    const __m128 clamp = _mm_set1_ps(7.90531110763549805f);
+    const __m128 negativeClamp = _mm_set1_ps(-7.90531110763549805f);
+    // x > c ? c : (x < -c ? -c : x), NaN kept.
+    const __m128 above = _mm_cmpgt_ps(x, clamp);
+    const __m128 below = _mm_cmplt_ps(x, negativeClamp);
+    x = _mm_or_ps(_mm_and_ps(below, negativeClamp), _mm_andnot_ps(below, x));
+    x = _mm_or_ps(_mm_and_ps(above, clamp), _mm_andnot_ps(above, x));
+    const __m128 y = _mm_mul_ps(x, x);
+    const __m128 y2 = _mm_mul_ps(y, y);
+    const __m128 y4 = _mm_mul_ps(y2, y2);
+    const __m128 p01 = _mm_add_ps(_mm_set1_ps(4.89352455891786e-03f), _mm_mul_ps(_mm_set1_ps(6.37261928875436e-04f), y));
+    const __m128 p23 = _mm_add_ps(_mm_set1_ps(1.48572235717979e-05f), _mm_mul_ps(_mm_set1_ps(5.12229709037114e-08f), y));
+    const __m128 p45 = _mm_add_ps(_mm_set1_ps(-8.60467152213735e-11f), _mm_mul_ps(_mm_set1_ps(2.00018790482477e-13f), y));
+    const __m128 p6 = _mm_set1_ps(-2.76076847742355e-16f);
+    const __m128 p = _mm_mul_ps(
+        x, _mm_add_ps(_mm_add_ps(p01, _mm_mul_ps(p23, y2)), _mm_mul_ps(_mm_add_ps(p45, _mm_mul_ps(p6, y2)), y4)));
+    const __m128 q01 = _mm_add_ps(_mm_set1_ps(4.89352518554385e-03f), _mm_mul_ps(_mm_set1_ps(2.26843463243900e-03f), y));
+    const __m128 q23 = _mm_add_ps(_mm_set1_ps(1.18534705686654e-04f), _mm_mul_ps(_mm_set1_ps(1.19825839466702e-06f), y));
+    const __m128 q = _mm_add_ps(q01, _mm_mul_ps(q23, y2));
+    return _mm_div_ps(p, q);
+}
+
+// Lanes that a group does not fill run on silence and are thrown away.
+const MultiModeFilter::Lane kIdleLane = {kSilentBlock, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                         0.0f, 0.0f, 0.0f, 0.0f};
+} // namespace
+
+void MultiModeFilter::RunLanes(Lane* const* lanes, float* const* y, int count)
+{
+    Lane idle[kLanesPerGroup];
+    const Lane* lane[kLanesPerGroup];
+    for (int l = 0; l < kLanesPerGroup; ++l)
+    {
+        idle[l] = kIdleLane;
+        lane[l] = l < count ? lanes[l] : &idle[l];
+    }
+    auto gather = [&](float Lane::*member) {
+        return _mm_setr_ps(lane[0]->*member, lane[1]->*member, lane[2]->*member, lane[3]->*member);
+    };
+    const __m128 compensation = gather(&Lane::mCompensation);
+    const __m128 gStep = gather(&Lane::mGStep);
+    const __m128 kStep = gather(&Lane::mKStep);
+    const __m128 morphStep = gather(&Lane::mMorphStep);
+    const __m128 weightStep = gather(&Lane::mWeightStep);
+    __m128 band = gather(&Lane::mBand);
+    __m128 low = gather(&Lane::mLow);
+    __m128 previousInput = gather(&Lane::mPreviousInput);
+    __m128 g = gather(&Lane::mG);
+    __m128 k = gather(&Lane::mK);
+    __m128 morph = gather(&Lane::mMorph);
+    __m128 weight = gather(&Lane::mWeight);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 outputGain = _mm_set1_ps(1.25f);
+    const float* in0 = lane[0]->mInput;
+    const float* in1 = lane[1]->mInput;
+    const float* in2 = lane[2]->mInput;
+    const float* in3 = lane[3]->mInput;
+    alignas(16) float out[kBlock][kLanesPerGroup];
+    for (int i = 0; i < kBlock; ++i)
+    {
+        const __m128 x = _mm_setr_ps(in0[i], in1[i], in2[i], in3[i]);
+        __m128 lowSum = _mm_setzero_ps();
+        __m128 bandSum = _mm_setzero_ps();
+        __m128 highSum = _mm_setzero_ps();
+        for (int step = 0; step < kSubSteps; ++step)
+        {
+            const __m128 g2 = _mm_add_ps(g, compensation);
+            const __m128 kg = _mm_add_ps(k, g);
+            const __m128 gain1 = _mm_div_ps(g, _mm_add_ps(_mm_mul_ps(kg, g), one));
+            const __m128 gain2 = _mm_div_ps(g2, _mm_add_ps(_mm_mul_ps(_mm_add_ps(g2, k), g2), one));
+            const __m128 bandPart = _mm_sub_ps(band, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gain1, two), kg), band));
+            const __m128 lowPart = _mm_add_ps(low, _mm_mul_ps(_mm_mul_ps(two, gain2), band));
+            const __m128 v = FastTanh4(_mm_sub_ps(_mm_add_ps(x, previousInput), _mm_mul_ps(two, low)));
+            previousInput = x;
+            band = Guard(_mm_add_ps(bandPart, _mm_mul_ps(gain1, v)));
+            low = Guard(_mm_add_ps(lowPart, _mm_mul_ps(_mm_mul_ps(g2, gain2), v)));
+            lowSum = _mm_add_ps(lowSum, low);
+            bandSum = _mm_add_ps(bandSum, band);
+            highSum = _mm_add_ps(highSum, _mm_sub_ps(_mm_sub_ps(x, low), _mm_mul_ps(k, band)));
+            g = _mm_add_ps(g, gStep);
+            k = _mm_add_ps(k, kStep);
+        }
+        const __m128 blend = _mm_add_ps(_mm_mul_ps(lowSum, _mm_sub_ps(one, morph)), _mm_mul_ps(highSum, morph));
+        const __m128 value = _mm_mul_ps(
+            _mm_add_ps(_mm_mul_ps(blend, _mm_sub_ps(one, weight)), _mm_mul_ps(bandSum, weight)), outputGain);
+        _mm_store_ps(out[i], value);
+        morph = Guard(_mm_add_ps(morph, morphStep));
+        weight = _mm_add_ps(weight, weightStep);
+    }
+    alignas(16) float state[3][kLanesPerGroup];
+    _mm_store_ps(state[0], band);
+    _mm_store_ps(state[1], low);
+    _mm_store_ps(state[2], previousInput);
+    for (int l = 0; l < count; ++l)
+    {
+        for (int i = 0; i < kBlock; ++i)
+            y[l][i] = out[i][l];
+        lanes[l]->mBand = state[0][l];
+        lanes[l]->mLow = state[1][l];
+        lanes[l]->mPreviousInput = state[2][l];
+    }
+}
+
+void MultiModeFilter::FinishBlock(const Lane& lane, const float* y, ModuleOutputs& outputs)
+{
+    mBand = lane.mBand;
+    mLow = lane.mLow;
+    mPreviousInput = lane.mPreviousInput;
+
+    // The final stage: a one-sample smoothing whose depth follows a 50 Hz sine.
+    const float sampleRate = mHeader.mGlobals->mSampleRate;
     const float omega = kTwoPi * 50.0f / sampleRate;
     const float twoCos = 2.0f * std::cos(omega);
     float sinPrevious = std::sin(mPhase50 - omega);

@@ -53,11 +53,33 @@ struct MultiModeFilter
     float mPreviousOutput;   // the last y before the final stage
     LcgNoise mNoise;
 
+    // What the sample loop of one block needs and changes: the input, the ramps of the smoothed
+    // values and the integrator states. Apart from the module so that the loops of several voices
+    // can run side by side.
+    struct Lane
+    {
+        const float* mInput;
+        float mG, mK, mMorph, mWeight;               // ramps: start values
+        float mGStep, mKStep, mMorphStep, mWeightStep; // and steps
+        float mCompensation;
+        float mBand, mLow, mPreviousInput;           // integrator states, in and out
+    };
+    static constexpr int kLanesPerGroup = 4;
+
     // Called when a voice takes the module. A fresh start (keep-state flag clear) silences the
     // filter and seeds its noise (NoiseSeedFromClock in the kernel, a fixed value in tests); a
     // keep-state start lets a ringing filter continue. Every start takes the cutoff word at once.
     void Init(KernelGlobals* globals, MultiModeFilterParameters* parameters, int instance, uint32_t noiseSeed);
     void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
+
+    // The block in three steps, for running the loops of several voices together: the block's
+    // controls and smoothing (the lane), the sample loop, and the final stage that writes the
+    // output and keeps the states.
+    void BeginBlock(const ModuleInputs& inputs, Lane& lane);
+    static void RunLane(Lane& lane, float* y);
+    // The loops of up to kLanesPerGroup lanes, each with the same result as RunLane.
+    static void RunLanes(Lane* const* lanes, float* const* y, int count);
+    void FinishBlock(const Lane& lane, const float* y, ModuleOutputs& outputs);
 };
 static_assert(sizeof(MultiModeFilter) <= kModulePoolRecordBytes[6], "filter fits its pool element");
 } // namespace Sylo

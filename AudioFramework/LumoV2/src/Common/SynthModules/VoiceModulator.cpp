@@ -104,7 +104,7 @@ int VoiceModulator::ChooseBoard(VoiceModulatorParameters& p, KernelGlobals* glob
     if (mode < kModeForward || mode > kModeRandom)
     {
         if (globals != nullptr)
-            globals->RaiseKernelError(0, 0);
+            globals->RaiseKernelError(kKernelError_ModuleMissing);
         return kNoBoard;
     }
 
@@ -201,7 +201,7 @@ int VoiceModulator::StartNote(VoiceModulatorParameters& p, KernelGlobals* global
     {
         // An invalid mode is a fatal kernel error; the start is abandoned.
         if (globals != nullptr)
-            globals->RaiseKernelError(0, 0);
+            globals->RaiseKernelError(kKernelError_ModuleMissing);
         return kNoBoard;
     }
     const int board = ChooseBoard(p, globals);

@@ -61,7 +61,7 @@ int SyloSoftwareAudioKernel::IsCommandDeferred(uint32_t commandWord)
         return 0;
     }
     const uint32_t code = CommandCode(commandWord);
-    if (code == kDspCmd_AddConnection || code == kDspCmd_RemoveConnection || (code == 83 && CommandByte1(commandWord) == 0))
+    if (code == kDspCmd_AddConnection || code == kDspCmd_RemoveConnection || (code == kDspCmd_OptionOrConnectionChange && CommandByte1(commandWord) == 0))
     {
         CheckNothingStartsBehindDeferral();
         return -1;
