@@ -128,9 +128,27 @@ void MultiModeFilter::BeginBlock(const ModuleInputs& inputs, Lane& lane)
     lane.mPreviousInput = mPreviousInput;
 }
 
-// Two sub-steps per sample with the same input, tanh in the feedback path. RunLanes does exactly
-// these operations in this order on each lane: keep the two in step.
-void MultiModeFilter::RunLane(Lane& lane, float* y)
+namespace
+{
+// The kernel renders with flush-to-zero and denormals-are-zero: there the loops need no denormal
+// guards, which sit on the recursion's critical path. Anywhere else (a module run on its own) they
+// keep the states out of the subnormal range.
+bool FlushesSubnormals()
+{
+    constexpr unsigned kFlushToZeroAndDenormalsAreZero = 0x8040u;
+    return (_mm_getcsr() & kFlushToZeroAndDenormalsAreZero) == kFlushToZeroAndDenormalsAreZero;
+}
+
+template <bool kGuarded>
+inline float LoopGuard(float value)
+{
+    return kGuarded ? DenormalGuard(value) : value;
+}
+
+// Two sub-steps per sample with the same input, tanh in the feedback path. VectorLanes::Sample
+// does exactly these operations in this order on each lane: keep the two in step.
+template <bool kGuarded>
+void RunLaneLoop(MultiModeFilter::Lane& lane, float* y)
 {
     const float* in = lane.mInput;
     const float compensation = lane.mCompensation;
@@ -162,8 +180,8 @@ void MultiModeFilter::RunLane(Lane& lane, float* y)
             const float lowPart = low + 2.0f * gain2 * band;
             const float v = FastTanh((x + previousInput) - 2.0f * low);
             previousInput = x;
-            const float newBand = DenormalGuard(bandPart + gain1 * v);
-            const float newLow = DenormalGuard(lowPart + g2 * gain2 * v);
+            const float newBand = LoopGuard<kGuarded>(bandPart + gain1 * v);
+            const float newLow = LoopGuard<kGuarded>(lowPart + g2 * gain2 * v);
             band = newBand;
             low = newLow;
             lowSum += low;
@@ -173,18 +191,30 @@ void MultiModeFilter::RunLane(Lane& lane, float* y)
             k += kStep;
         }
         y[i] = ((lowSum * (1.0f - morph) + highSum * morph) * (1.0f - weight) + bandSum * weight) * 1.25f;
-        morph = DenormalGuard(morph + morphStep);
+        morph = LoopGuard<kGuarded>(morph + morphStep);
         weight += weightStep;
     }
     lane.mBand = band;
     lane.mLow = low;
     lane.mPreviousInput = previousInput;
 }
+} // namespace
+
+void MultiModeFilter::RunLane(Lane& lane, float* y)
+{
+    if (FlushesSubnormals())
+        RunLaneLoop<false>(lane, y);
+    else
+        RunLaneLoop<true>(lane, y);
+}
 
 namespace
 {
+template <bool kGuarded>
 inline __m128 Guard(__m128 v)
 {
+    if (!kGuarded)
+        return v;
     const __m128 tiny = _mm_set1_ps(1e-25f);
     return _mm_sub_ps(_mm_add_ps(v, tiny), tiny);
 }
@@ -252,6 +282,7 @@ struct VectorLanes
     }
 
     // One output sample of each lane: RunLane's operations in RunLane's order.
+    template <bool kGuarded>
     inline __m128 Sample(int i)
     {
         const __m128 one = _mm_set1_ps(1.0f);
@@ -270,8 +301,8 @@ struct VectorLanes
             const __m128 lowPart = _mm_add_ps(mLow, _mm_mul_ps(_mm_mul_ps(two, gain2), mBand));
             const __m128 v = FastTanh4(_mm_sub_ps(_mm_add_ps(x, mPreviousInput), _mm_mul_ps(two, mLow)));
             mPreviousInput = x;
-            mBand = Guard(_mm_add_ps(bandPart, _mm_mul_ps(gain1, v)));
-            mLow = Guard(_mm_add_ps(lowPart, _mm_mul_ps(_mm_mul_ps(g2, gain2), v)));
+            mBand = Guard<kGuarded>(_mm_add_ps(bandPart, _mm_mul_ps(gain1, v)));
+            mLow = Guard<kGuarded>(_mm_add_ps(lowPart, _mm_mul_ps(_mm_mul_ps(g2, gain2), v)));
             lowSum = _mm_add_ps(lowSum, mLow);
             bandSum = _mm_add_ps(bandSum, mBand);
             highSum = _mm_add_ps(highSum, _mm_sub_ps(_mm_sub_ps(x, mLow), _mm_mul_ps(mK, mBand)));
@@ -281,7 +312,7 @@ struct VectorLanes
         const __m128 blend = _mm_add_ps(_mm_mul_ps(lowSum, _mm_sub_ps(one, mMorph)), _mm_mul_ps(highSum, mMorph));
         const __m128 value = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(blend, _mm_sub_ps(one, mWeight)), _mm_mul_ps(bandSum, mWeight)),
                                         _mm_set1_ps(1.25f));
-        mMorph = Guard(_mm_add_ps(mMorph, mMorphStep));
+        mMorph = Guard<kGuarded>(_mm_add_ps(mMorph, mMorphStep));
         mWeight = _mm_add_ps(mWeight, mWeightStep);
         return value;
     }
@@ -303,7 +334,7 @@ struct VectorLanes
 
 // The loops of vectorCount x 4 lanes. Two sets of registers in one loop keep the processor busy
 // while each set waits on its own recursion.
-template <int kVectors>
+template <int kVectors, bool kGuarded>
 void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count)
 {
     constexpr int kLanes = kVectors * kLanesPerVector;
@@ -320,7 +351,7 @@ void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count)
     alignas(16) float out[kBlock][kLanes];
     for (int i = 0; i < kBlock; ++i)
         for (int v = 0; v < kVectors; ++v)
-            _mm_store_ps(out[i] + v * kLanesPerVector, vectors[v].Sample(i));
+            _mm_store_ps(out[i] + v * kLanesPerVector, vectors[v].template Sample<kGuarded>(i));
     for (int v = 0; v < kVectors; ++v)
         vectors[v].Store(lane + v * kLanesPerVector, kLanesPerVector);
     for (int l = 0; l < count; ++l)
@@ -331,10 +362,11 @@ void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count)
 
 void MultiModeFilter::RunLanes(Lane* const* lanes, float* const* y, int count)
 {
+    const bool flushes = FlushesSubnormals();
     if (count <= kLanesPerVector)
-        RunVectors<1>(lanes, y, count);
+        flushes ? RunVectors<1, false>(lanes, y, count) : RunVectors<1, true>(lanes, y, count);
     else
-        RunVectors<2>(lanes, y, count);
+        flushes ? RunVectors<2, false>(lanes, y, count) : RunVectors<2, true>(lanes, y, count);
 }
 
 void MultiModeFilter::FinishBlock(const Lane& lane, const float* y, ModuleOutputs& outputs)
