@@ -18,6 +18,8 @@
 namespace
 {
 using namespace Sylo;
+// The modules run as in the kernel's blocks: with its floating-point mode on.
+[[maybe_unused]] const bool kKernelFloatingPointMode = (SetKernelFloatingPointMode(), true);
 constexpr int kBlock = kKernelBlockSize;
 
 template <typename Record>

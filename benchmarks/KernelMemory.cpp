@@ -1,20 +1,39 @@
 // Resident memory of a kernel with its communicator, and the cost of a rendered block.
 // Counters: rss_construct_mb (growth while constructing), rss_after_mb (growth after 100,000
 // rendered blocks with a note and a command in each, messages drained as the processor does).
+// BM_InstanceResidentMemory: a whole processor instance under dense note traffic (see there).
 #include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
 #include "AudioFramework/LumoV2/src/Software/AudioThreadIOCommunicator.h"
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloSoftwareAudioKernel.h"
+#include "PlatformLayers/vst3/HostSupport.h"
+#include "src/StaticLib/SyloProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace
 {
 using namespace Sylo;
+
+// Address space of the process (first field of /proc/self/statm), reserved or not.
+double VirtualMegabytes()
+{
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 double ResidentMegabytes()
 {
@@ -104,4 +123,80 @@ void BM_KernelPumpWithoutAudio(benchmark::State& state)
         host.mKernel->ProcessBlock(nullptr);
 }
 BENCHMARK(BM_KernelPumpWithoutAudio);
+
+// One processor instance under dense note traffic, rendered offline as fast as it goes: a note
+// every 10 ms (held 80 ms, pitches walking over five octaves) and a host-parameter change with
+// each, in 32-frame host blocks at 48 kHz. Resident size of the process (from /proc/self/statm)
+// less its size before the instance was made:
+//   rss_first_second_mb  after the first second of audio,
+//   rss_end_mb           after state.range(0) seconds of audio,
+//   rss_growth_mb        the difference (flat memory: close to 0),
+//   vm_instance_mb       address space the instance holds (its pools reserve most of it).
+void BM_InstanceResidentMemory(benchmark::State& state)
+{
+    using namespace Steinberg;
+    using namespace Steinberg::Vst;
+    constexpr double kRate = 48000.0;
+    constexpr int32 kFrames = 32;
+    const long totalBlocks = static_cast<long>(state.range(0) * kRate / kFrames);
+    const long firstSecondBlocks = static_cast<long>(kRate / kFrames);
+    for (auto _ : state)
+    {
+        const double base = ResidentMegabytes();
+        const double baseVirtual = VirtualMegabytes();
+        auto* processor = new SyloProcessor();
+        processor->initialize(nullptr);
+        ProcessSetup setup{kRealtime, kSample32, 4096, kRate};
+        processor->setupProcessing(setup);
+        processor->setActive(true);
+        processor->setProcessing(true);
+        HostProcessData host(kFrames);
+        host.mContext.sampleRate = kRate;
+        double firstSecond = 0.0;
+        long frame = 0;
+        int notes = 0;
+        std::vector<std::pair<long, int16>> offs; // (frame, pitch), in order
+        size_t nextOff = 0;
+        for (long b = 0; b < totalBlocks; ++b, frame += kFrames)
+        {
+            host.mInputChanges.Clear();
+            host.mInputEvents.Clear();
+            // A note every 480 frames (10 ms).
+            const long nextNoteFrame = static_cast<long>(notes) * 480;
+            if (nextNoteFrame < frame + kFrames)
+            {
+                const int16 pitch = static_cast<int16>(36 + (notes * 7) % 61);
+                const int32 offset = static_cast<int32>(nextNoteFrame - frame);
+                host.mInputEvents.AddNoteOn(offset, 0, pitch, 0.8f);
+                host.mInputChanges.AddChange(17, offset, 0.3 + 0.4 * ((notes % 10) / 10.0));
+                offs.emplace_back(nextNoteFrame + 3840, pitch);
+                ++notes;
+            }
+            while (nextOff < offs.size() && offs[nextOff].first < frame + kFrames)
+            {
+                host.mInputEvents.AddNoteOff(static_cast<int32>(std::max(0L, offs[nextOff].first - frame)), 0,
+                                             offs[nextOff].second, 0.0f);
+                ++nextOff;
+            }
+            if (nextOff > 4096)
+            {
+                offs.erase(offs.begin(), offs.begin() + static_cast<long>(nextOff));
+                nextOff = 0;
+            }
+            benchmark::DoNotOptimize(processor->process(host.Prepare(kFrames)));
+            if (b + 1 == firstSecondBlocks)
+                firstSecond = ResidentMegabytes();
+        }
+        const double end = ResidentMegabytes();
+        state.counters["vm_instance_mb"] = VirtualMegabytes() - baseVirtual;
+        state.counters["rss_first_second_mb"] = firstSecond - base;
+        state.counters["rss_end_mb"] = end - base;
+        state.counters["rss_growth_mb"] = end - firstSecond;
+        state.counters["notes"] = notes;
+        processor->setProcessing(false);
+        processor->setActive(false);
+        processor->release();
+    }
+}
+BENCHMARK(BM_InstanceResidentMemory)->Arg(60)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

@@ -1,4 +1,5 @@
 // Time per 32-sample block of the voice oscillators.
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
@@ -12,6 +13,8 @@
 namespace
 {
 using namespace Sylo;
+// The modules run as in the kernel's blocks: with its floating-point mode on.
+[[maybe_unused]] const bool kKernelFloatingPointMode = (SetKernelFloatingPointMode(), true);
 
 enum class Kind
 {

@@ -1,5 +1,6 @@
 // Time per 32-sample block of the voice's control and filter modules, and of one whole voice:
 // keyboard, two envelopes, LFO, three oscillators, mixer, filter and VCA.
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
@@ -20,6 +21,8 @@
 namespace
 {
 using namespace Sylo;
+// The modules run as in the kernel's blocks: with its floating-point mode on.
+[[maybe_unused]] const bool kKernelFloatingPointMode = (SetKernelFloatingPointMode(), true);
 constexpr int kBlock = kKernelBlockSize;
 
 // Globals at 44.1 kHz with the live records of a program like the default one.

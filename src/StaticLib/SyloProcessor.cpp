@@ -4,6 +4,7 @@
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloLumoPresetGenerator.h"
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloSoftwareAudioKernel.h"
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "src/StaticLib/Mapping/SyloProcessorParamMapping.h"
 #include "src/StaticLib/PotardMappings/SyloPotardMappingFactory.h"
 #include "src/StaticLib/SyloFactory.h"
@@ -73,7 +74,7 @@ tresult PLUGIN_API SyloProcessor::initialize(FUnknown* context)
     }
     catch (...)
     {
-        ReportAssertion("Unknown error in SyloProcessor initialize", __FILE__, __LINE__);
+        ReportAssertion(ReportTexts::kSyloProcessorInitializeFailed, __FILE__, __LINE__);
         return kInternalError;
     }
 }
@@ -83,8 +84,7 @@ tresult SyloProcessor::DoProcessing(ProcessData& data)
     // Delay times travel in samples: after a sample-rate change they are sent again at the rate
     // the kernel now runs at.
     // The queue must have room first: the refresh is retried with every block until it went out.
-    if (auto* mapping = dynamic_cast<SyloProcessorParamMapping*>(GetParamMapper());
-        mapping != nullptr && mapping->IsAttached() && CanMapHostValue())
+    if (IProcessorParamMapper* mapping = GetParamMapper(); mapping != nullptr && mapping->IsAttached() && CanMapHostValue())
     {
         try
         {

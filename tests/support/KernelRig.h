@@ -60,8 +60,10 @@ public:
     bool PushBytes(const void* bytes, size_t size, bool internal = true)
     {
         auto& queue = internal ? mCommunicator->InternalParamsToAudioFifo() : mCommunicator->VstParamsToAudioFifo();
-        AudioThreadIOMessage* message = queue.TakeFreeItem();
-        if (message == nullptr || size > kAudioThreadIOMessage_maxsize)
+        if (size > kAudioThreadIOMessage_maxsize)
+            return false;
+        AudioThreadIOMessage* message = queue.TakeFreeItem(static_cast<uint32_t>(size));
+        if (message == nullptr)
             return false;
         std::memcpy(message->mPayload, bytes, size);
         message->mSize = static_cast<int32_t>(size);

@@ -15,6 +15,7 @@
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModuleCommon.h"
 #include "tests/support/AudioAnalysis.h"
 
 #include <functional>
@@ -82,10 +83,13 @@ public:
     const float* Output(int port) const { return mPorts.Output(port); }
 
     // Runs a module's process step on a set of ports, then does what the dispatch does after it
-    // (clears the first-block bits). Does not advance the block counter.
+    // (clears the first-block bits). The program-wide inputs come from the live records, as the
+    // voice gives them. Does not advance the block counter.
     template <typename Module>
     static void Process(Module& module, ModulePorts& ports)
     {
+        if (module.mHeader.mGlobals != nullptr)
+            ports.Inputs().mProgram = ReadProgramWideInputs(*module.mHeader.mGlobals);
         module.Process(ports.Inputs(), ports.Outputs());
         module.mHeader.EndBlock();
     }

@@ -5,6 +5,7 @@
 //   SyloTestHost demo <bundle> <out.wav>
 //   SyloTestHost check <bundle> [check-name...]
 //   SyloTestHost snapshot <bundle> <out.png> [--set ID=VALUE]...   (headless picture of the editor)
+//   SyloTestHost bench <bundle> [--block N] [--seconds S] [--notes N] ...   (cost per voice, see Bench.cpp)
 #include "EditorSnapshot.h"
 #include "TestHost.h"
 
@@ -210,7 +211,7 @@ using namespace Sylo::TestHost;
 
 int Usage()
 {
-    std::cerr << "usage: SyloTestHost describe|params|render|demo|check <bundle> ...\n"
+    std::cerr << "usage: SyloTestHost describe|params|render|demo|check|bench <bundle> ...\n"
                  "       SyloTestHost save-preset <bundle> <file> [id=value ...]\n"
                  "       SyloTestHost load-preset <bundle> <file>\n"
                  "       SyloTestHost list-library <bundle>\n"
@@ -533,6 +534,8 @@ int main(int argc, char* argv[])
         return DoLibrary(bundle, command, argc, argv);
     if (command == "snapshot")
         return DoSnapshot(argc, argv);
+    if (command == "bench")
+        return DoBench(argc, argv);
     if (command == "check")
     {
         juce::StringArray only;

@@ -79,6 +79,9 @@ using Check = std::function<void(CheckContext&)>;
 void ExpectSameSound(CheckContext& ctx, juce::AudioPluginInstance& before, juce::AudioPluginInstance& after,
                      const juce::String& afterWhat);
 
+// The `bench` command (Bench.cpp): argv as given to the program.
+int DoBench(int argc, char* argv[]);
+
 // Checks live in checks/*.cpp and register themselves:
 //     static const bool sRegistered = RegisterCheck("name", order, &Function);
 // They run in ascending order, then by name.

@@ -3,6 +3,7 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelMessages.h"
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -96,10 +97,10 @@ bool PresetLoader::SendCommand(AudioThreadIOCommunicator& communicator, const ui
                                SoftwareAudioKernel& kernel)
 {
     AudioThreadIOCommunicator::Queue& queue = communicator.InternalParamsToAudioFifo();
-    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue);
+    const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
+    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue, static_cast<uint32_t>(bytes));
     if (message == nullptr)
         return Fail(Status::kNoFreeMessage, kernel);
-    const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
     std::memcpy(message->mPayload, words, bytes);
     message->mSize = static_cast<int32_t>(bytes);
     // A refused message goes back to its pool inside the push.
@@ -152,7 +153,7 @@ bool PresetLoader::Fail(Status status, SoftwareAudioKernel& kernel)
                 StatusText(status), mReport.mStopPumps, mReport.mStartPumps, static_cast<unsigned>(mReport.mSlotWord),
                 mReport.mKernelErrorFirst, mReport.mKernelErrorSecond);
     std::fflush(stdout);
-    ReportAssertion("initial program loaded", __FILE__, __LINE__);
+    ReportAssertion(ReportTexts::kInitialProgramLoaded, __FILE__, __LINE__);
     return false;
 }
 } // namespace Sylo

@@ -1,6 +1,7 @@
 #include "WrapperLib/src/VST3/BaseProcessor.h"
 
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/VST3/ProcessorInfo.h"
 
@@ -232,7 +233,7 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
     }
     catch (...)
     {
-        Report("Unknown error in BaseProcessor initialize", __LINE__);
+        Report(ReportTexts::kProcessorInitializeFailed, __LINE__);
         return kInternalError;
     }
 }
@@ -296,7 +297,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
     }
     catch (...)
     {
-        Report("Unknown error in BaseProcessor setupProcessing", __LINE__);
+        Report(ReportTexts::kSetupProcessingFailed, __LINE__);
         return kInternalError;
     }
 }
@@ -323,7 +324,7 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
     {
         // Not expected: nothing below throws by design. The host gets silence rather than
         // whatever its buffers held.
-        Report("Unknown error in BaseProcessr process", __LINE__);
+        Report(ReportTexts::kProcessFailed, __LINE__);
         if (data.outputs != nullptr && data.symbolicSampleSize == kSample32)
         {
             for (int32 b = 0; b < data.numOutputs; ++b)
@@ -386,7 +387,7 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
                 if (!mTooManyChannelsReported)
                 {
                     mTooManyChannelsReported = true;
-                    Report("20 >= nb_out_channels", __LINE__);
+                    Report(ReportTexts::kTooManyOutputChannels, __LINE__);
                 }
                 ClearFrames(channel, 0, numSamples);
             }
@@ -473,7 +474,7 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
         // Not expected (the kernel reports its faults through its error state). The rest of this
         // host block is silence, and so are the frames that would have been held back: the delay
         // between host frames and kernel samples stays the same.
-        Report("Unknown error in BaseProcessr DoProcessing", __LINE__);
+        Report(ReportTexts::kDoProcessingFailed, __LINE__);
         ++mFailedBlocks;
         for (int32_t c = 0; c < channelCount; ++c)
         {
@@ -647,7 +648,7 @@ void BaseProcessor::SendPendingVstValues()
             // Not expected: the value is in range and the queue has room. Counted, and reported
             // through the real-time report buffer.
             ++mFailedMapperCalls;
-            Report("mapper failed on a host value", __LINE__);
+            Report(ReportTexts::kMapperFailedOnHostValue, __LINE__);
         }
     }
 }
@@ -720,7 +721,7 @@ bool BaseProcessor::PushPendingEvent(uint8_t status, uint8_t data1, uint8_t data
         if (!mEventOverflowReported)
         {
             mEventOverflowReported = true;
-            Report("pending note events full", __LINE__);
+            Report(ReportTexts::kPendingNoteEventsFull, __LINE__);
         }
         return false;
     }
@@ -779,7 +780,7 @@ void BaseProcessor::DispatchAudioThreadMessages()
         if (!handled)
         {
             ++mUnknownKernelMessages;
-            Report("code de message inconnu", __LINE__);
+            Report(ReportTexts::kUnknownKernelMessage, __LINE__);
         }
     }
 }

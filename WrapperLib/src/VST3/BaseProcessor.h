@@ -67,6 +67,9 @@ public:
     // An internal parameter's new value (its serialised bytes); the number of engine records
     // sent, -1 when the engine does not use the parameter.
     virtual int SetInternalParam(ParamId id, int32_t byteSize, const void* bytes) = 0;
+    // Audio thread, after the kernel took a sample rate: resends the values that the mapper
+    // converted with the previous rate. The number of engine records sent; nothing by default.
+    virtual int RefreshSampleRateDependentParams() { return 0; }
 };
 
 class BaseProcessor : public AudioEffect, public IControllerProcessorNotifier

@@ -2,6 +2,7 @@
 #include "WrapperLib/src/VST3/BaseController.h"
 
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
 #include <cstring>
@@ -50,7 +51,7 @@ bool BaseController::HandleFeedbackMessage(const void* data, uint32_t size)
     const ParamId id = static_cast<ParamId>(Vst3Messages::ReadInt32(bytes));
     const int32_t valueSize = Vst3Messages::ReadInt32(bytes + 4);
     if (!SYLO_ASSERT(valueSize >= 0 && static_cast<uint32_t>(valueSize) + 8 <= size))
-        throw std::overflow_error("data trop grande pour le message");
+        throw std::overflow_error(ReportTexts::kMessageDataTooLarge);
     // Only a known internal parameter with its own size is taken.
     if (InternalParamIds::IsInternal(id)
         && !SYLO_ASSERT(InternalParamIds::IndexOf(id) < InternalParamIds::kNumInternalParams

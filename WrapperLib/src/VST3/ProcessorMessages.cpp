@@ -3,6 +3,7 @@
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "WrapperLib/src/Preset/IPresetFileAccess.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
@@ -39,7 +40,7 @@ bool BaseProcessor::HandleInternalParamMessage(const void* data, uint32_t size)
     const ParamId id = static_cast<ParamId>(Vst3Messages::ReadInt32(bytes));
     const int32_t valueSize = Vst3Messages::ReadInt32(bytes + 4);
     if (!SYLO_ASSERT(valueSize >= 0 && static_cast<uint32_t>(valueSize) + 8 <= size))
-        throw std::overflow_error("data trop grande pour le message");
+        throw std::overflow_error(ReportTexts::kMessageDataTooLarge);
     // Only a known internal parameter with its own size is taken.
     if (!SYLO_ASSERT(InternalParamIds::IsInternal(id) && InternalParamIds::IndexOf(id) < InternalParamIds::kNumInternalParams))
         return false;
@@ -95,7 +96,7 @@ bool BaseProcessor::ReceiveNotification(int32_t code)
     case kFollowUp:
         return true;
     default:
-        ReportAssertion("Notification Unknown", __FILE__, __LINE__);
+        ReportAssertion(ReportTexts::kUnknownNotification, __FILE__, __LINE__);
         return false;
     }
 }

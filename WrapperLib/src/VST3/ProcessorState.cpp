@@ -5,6 +5,7 @@
 #include "WrapperLib/src/VST3/BaseProcessor.h"
 
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "WrapperLib/src/Params/ParamListVersions.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
@@ -117,7 +118,7 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
     }
     catch (...)
     {
-        ReportAssertion("Unknown error in BaseProcessor setState", __FILE__, __LINE__);
+        ReportAssertion(ReportTexts::kSetStateFailed, __FILE__, __LINE__);
         return kInternalError;
     }
 }
@@ -188,7 +189,7 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* state)
     }
     catch (...)
     {
-        ReportAssertion("Unknown error in BaseProcessor getState", __FILE__, __LINE__);
+        ReportAssertion(ReportTexts::kGetStateFailed, __FILE__, __LINE__);
         return kInternalError;
     }
 }
@@ -205,7 +206,7 @@ bool BaseProcessor::QueueInternalCommandWords(const uint32_t* words, uint32_t co
         return false;
     const std::lock_guard<std::mutex> producer(mInternalProducerMutex);
     AudioThreadIOCommunicator::Queue& queue = mCommunicator.InternalParamsToAudioFifo();
-    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue);
+    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue, 4 * count);
     if (message == nullptr)
         return false;
     std::memcpy(message->mPayload, words, 4 * count);

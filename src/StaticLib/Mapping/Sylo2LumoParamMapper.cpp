@@ -2,15 +2,23 @@
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/DspCommands.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParamIds.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleSlots.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/CVModulator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Envelope.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Lfo.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/MultiModeFilter.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SyloOscillator.h"
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ConnectionDescriptors.h"
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/LumoParamMappersMgr.h"
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "WrapperLib/src/Params/ValueConversions.h"
 #include "src/StaticLib/SyloParamIds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -22,39 +30,60 @@ namespace
 {
 using namespace SyloParamIds;
 
-// Module addresses (kind, level, instance, program slot number).
-constexpr uint32_t kOsc[3] = {0x01000059, 0x01040059, 0x01080059};
-constexpr uint32_t kEnv[2] = {0x01000006, 0x01040006};
-constexpr uint32_t kFilter = 0x0100000B;
-constexpr uint32_t kVoiceLfo = 0x01000008;
-constexpr uint32_t kProgramLfo = 0x01010008;
-constexpr uint32_t kKbdFollow = 0x01000026;
-constexpr uint32_t kVoiceModulator = 0x01000027;
-constexpr uint32_t kChorus = 0x01010019;
-constexpr uint32_t kDelay = 0x0101001D;
-constexpr uint32_t kDistortion = 0x01010021;
-constexpr uint32_t kSynthOutput = 0x01010025;
-constexpr uint32_t kProgramHeader = 0x0101002D;
-constexpr uint32_t kProgInputs = 0x0101002F;
-constexpr uint32_t kArpeggio = 0x0101003E;
-constexpr uint32_t kGlobalKernelSettings = 0x00020041;
-constexpr uint32_t kMulti = 0x0002002E;
+// The one program slot of this product; top-level modules are addressed with slot number 0.
+constexpr int kProgramSlotNumber = 1;
 
-// Oscillator module parameter ids.
-constexpr uint32_t kOscPulseWidth = 3, kOscFine = 4, kOscSemitone = 5, kOscOctave = 6, kOscMix = 7, kOscWaveform = 8,
-                   kOscHardSync = 9;
+// A module's address, typed by its kind's parameter ids: a record for one module cannot carry an
+// id of another kind.
+template <typename Id>
+struct Module
+{
+    uint32_t mAddress;
+};
 
-constexpr uint32_t kProgramSlotNumber = 1;
+template <typename Id>
+constexpr Module<Id> ModuleAt(ModuleLevel level, int instance = 0)
+{
+    return {MakeModuleAddress(ModuleKindOfParamIds<Id>::kKind, level, instance,
+                              level == ModuleLevel::kTop ? 0 : kProgramSlotNumber)};
+}
+
+constexpr Module<SyloOscillatorParamId> kOsc[3] = {
+    ModuleAt<SyloOscillatorParamId>(ModuleLevel::kVoice, 0), // VCO1
+    ModuleAt<SyloOscillatorParamId>(ModuleLevel::kVoice, 1), // VCO2
+    ModuleAt<SyloOscillatorParamId>(ModuleLevel::kVoice, 2), // sub-oscillator
+};
+constexpr Module<EnvelopeParamId> kEnv[2] = {
+    ModuleAt<EnvelopeParamId>(ModuleLevel::kVoice, 0),
+    ModuleAt<EnvelopeParamId>(ModuleLevel::kVoice, 1),
+};
+constexpr auto kFilter = ModuleAt<MultiModeFilterParamId>(ModuleLevel::kVoice);
+constexpr auto kVoiceLfo = ModuleAt<LfoParamId>(ModuleLevel::kVoice);
+constexpr auto kProgramLfo = ModuleAt<LfoParamId>(ModuleLevel::kProgram);
+constexpr auto kKbdFollow = ModuleAt<KbdFollowTransformerParamId>(ModuleLevel::kVoice);
+constexpr auto kVoiceModulator = ModuleAt<VoiceModulatorParamId>(ModuleLevel::kVoice);
+constexpr auto kChorus = ModuleAt<ChorusParamId>(ModuleLevel::kProgram);
+constexpr auto kDelay = ModuleAt<DelayParamId>(ModuleLevel::kProgram);
+constexpr auto kDistortion = ModuleAt<DistortionParamId>(ModuleLevel::kProgram);
+constexpr auto kSynthOutput = ModuleAt<SynthOutputParamId>(ModuleLevel::kProgram);
+constexpr auto kProgramHeader = ModuleAt<ProgramHeaderParamId>(ModuleLevel::kProgram);
+constexpr auto kProgInputs = ModuleAt<ProgInputsParamId>(ModuleLevel::kProgram);
+constexpr auto kArpeggio = ModuleAt<ArpeggioParamId>(ModuleLevel::kProgram);
+constexpr auto kGlobalKernelSettings = ModuleAt<GlobalKernelSettingsParamId>(ModuleLevel::kTop);
+constexpr auto kMulti = ModuleAt<MultiParamId>(ModuleLevel::kTop);
+
+// The addresses the kernel's tables resolve (kind, level, instance to a module slot).
+static_assert(kOsc[2].mAddress == 0x01080059u && kEnv[1].mAddress == 0x01040006u);
+static_assert(kFilter.mAddress == 0x0100000Bu && kProgramLfo.mAddress == 0x01010008u);
+static_assert(kGlobalKernelSettings.mAddress == 0x00020041u && kMulti.mAddress == 0x0002002Eu);
+
 constexpr int kCoarseOffset = 45; // coarse index 24 (0 semitones) is octave 5, semitone 9
 
-// Module slots of the modulation routings.
-constexpr uint32_t kSlotEnv1 = 1, kSlotEnv2 = 2, kSlotVoiceLfo = 4, kSlotLfo2Image = 10, kSlotFilter = 6;
-constexpr uint32_t kSlotOsc[3] = {12, 13, 14};
-constexpr uint32_t kInputPitch = 0, kInputPulseWidth = 2, kInputCutoff = 1;
+// Fixed modulation routings of the panel: the source menus' modules and the inputs they reach.
+constexpr uint32_t kLfo2VoiceImageSlot = kModuleSlot_CVModulator1; // carries LFO2 into the voice
+constexpr uint32_t kOscSlot[3] = {kModuleSlot_Oscillator1, kModuleSlot_Oscillator2, kModuleSlot_Oscillator3};
 constexpr float kEnvNegativeScale = 7.0f / 24.0f;
 constexpr float kLfoNegativeScale = 1.0f / 12.0f;
-
-const char kCaseDoesNotExist[] = "Case does not exist";
 
 uint32_t FloatToBits(float f)
 {
@@ -70,6 +99,158 @@ float BitsToFloat(uint32_t w)
 }
 
 bool IsInRange(uint32_t id, uint32_t first, uint32_t count) { return id >= first && id < first + count; }
+
+// --- The knobs that drive module parameters one to one ----------------------------------------------
+//
+// A row sends the knob's stored value (its plain value, or its index for a stepped knob) to one
+// module parameter, converted where the row says so. A knob with several rows sends them in the
+// order listed. Knobs whose records depend on other knobs, on row or matrix state, or that refuse
+// values, are mapped in code (MapVstParamTo).
+struct Row
+{
+    ParamId mKnob;
+    uint32_t mAddress;
+    uint32_t mModuleParamId;
+    bool mIndex;                        // the stored index (an integer record) or the plain value
+    float (*mPlainToValue)(float);      // nullptr: the plain value as it is
+    int32_t (*mIndexToValue)(int32_t);  // nullptr: the index as it is
+};
+
+template <typename Id>
+constexpr Row Plain(ParamId knob, Module<Id> module, Id id, float (*convert)(float) = nullptr)
+{
+    return {knob, module.mAddress, ParamIdNumber(id), false, convert, nullptr};
+}
+template <typename Id>
+constexpr Row Index(ParamId knob, Module<Id> module, Id id, int32_t (*convert)(int32_t) = nullptr)
+{
+    return {knob, module.mAddress, ParamIdNumber(id), true, nullptr, convert};
+}
+
+using OscId = SyloOscillatorParamId;
+using EnvId = EnvelopeParamId;
+using FilterId = MultiModeFilterParamId;
+using LfoId = LfoParamId;
+using ArpId = ArpeggioParamId;
+using ChorusId = ChorusParamId;
+using DelayId = DelayParamId;
+
+constexpr Row kRows[] = {
+    Plain(kMasterTune, kGlobalKernelSettings, GlobalKernelSettingsParamId::kMasterTune),
+    Index(kTranspose, kGlobalKernelSettings, GlobalKernelSettingsParamId::kTransposition,
+          [](int32_t index) { return index - 24; }),
+    // Oscillators. VCO1's fine tune also tunes the sub-oscillator.
+    Plain(kVco1FreqFine, kOsc[0], OscId::kFine),
+    Plain(kVco1FreqFine, kOsc[2], OscId::kFine),
+    Plain(kVco2FreqFine, kOsc[1], OscId::kFine),
+    Plain(kVco1Pw, kOsc[0], OscId::kPulseWidth),
+    Plain(kVco2Pw, kOsc[1], OscId::kPulseWidth),
+    Plain(kSubOscPulseWidth, kOsc[2], OscId::kPulseWidth),
+    Plain(kVco1Mix, kOsc[0], OscId::kMix),
+    Plain(kVco2Mix, kOsc[1], OscId::kMix),
+    Plain(kSubOscNoiseMix, kOsc[2], OscId::kMix),
+    Index(kVcoHardSync, kOsc[1], OscId::kHardSync),
+    // Envelopes: the decay knob sets the release too.
+    Plain(kEnv1Attack, kEnv[0], EnvId::kAttack),
+    Plain(kEnv1Decay, kEnv[0], EnvId::kDecay),
+    Plain(kEnv1Decay, kEnv[0], EnvId::kRelease),
+    Plain(kEnv1Sustain, kEnv[0], EnvId::kSustain),
+    Plain(kEnv2Attack, kEnv[1], EnvId::kAttack),
+    Plain(kEnv2Decay, kEnv[1], EnvId::kDecay),
+    Plain(kEnv2Decay, kEnv[1], EnvId::kRelease),
+    Plain(kEnv2Sustain, kEnv[1], EnvId::kSustain),
+    // Filter.
+    Plain(kVcfFreq, kFilter, FilterId::kCutoff),
+    Plain(kVcfRes, kFilter, FilterId::kResonance),
+    // LFOs.
+    Plain(kLfo1Freq, kVoiceLfo, LfoId::kRate),
+    Index(kLfo1Sync, kVoiceLfo, LfoId::kTempoSync),
+    Index(kLfo1FreqRatio, kVoiceLfo, LfoId::kSyncRatio),
+    Plain(kLfo2Freq, kProgramLfo, LfoId::kRate),
+    Index(kLfo2Sync, kProgramLfo, LfoId::kTempoSync),
+    Index(kLfo2FreqRatio, kProgramLfo, LfoId::kSyncRatio),
+    Plain(kLfo2FadeIn, kProgramLfo, LfoId::kFadeTime, [](float ms) { return ms * 0.001f; }),
+    Index(kLfo2Retrig, kProgramLfo, LfoId::kFreeRun, [](int32_t index) { return index == 0 ? 1 : 0; }),
+    // Glide.
+    Index(kPortamentoOnOff, kProgramHeader, ProgramHeaderParamId::kGlideOn),
+    Plain(kPortamentoTime, kProgramHeader, ProgramHeaderParamId::kGlideTime),
+    // Arpeggiator: "OFF", "ON", "HOLD".
+    Index(kArpeggiator, kArpeggio, ArpId::kOn, [](int32_t index) { return index != 0 ? 1 : 0; }),
+    Index(kArpeggiator, kArpeggio, ArpId::kHold, [](int32_t index) { return index > 1 ? 1 : 0; }),
+    Index(kArpeggiatorSync, kArpeggio, ArpId::kSync),
+    Plain(kArpeggiatorRate, kArpeggio, ArpId::kFreeRate, [](float rate) { return rate * 15.0f; }),
+    Index(kArpeggiatorRateSync, kArpeggio, ArpId::kSyncedRate),
+    Index(kArpeggiatorMode, kArpeggio, ArpId::kMode),
+    Index(kArpeggiatorOctave, kArpeggio, ArpId::kOctaves),
+    // Overdrive.
+    Plain(kOverdriveDrive, kDistortion, DistortionParamId::kDrive),
+    Plain(kOverdriveDryWet, kDistortion, DistortionParamId::kDryWet),
+    Plain(kOverdriveDamping, kDistortion, DistortionParamId::kDamping),
+    // Chorus.
+    Plain(kChorusRate, kChorus, ChorusId::kRate),
+    Plain(kChorusFeedback, kChorus, ChorusId::kFeedback),
+    Plain(kChorusDelay, kChorus, ChorusId::kBaseDelay),
+    Plain(kChorusDepth, kChorus, ChorusId::kDepth),
+    Plain(kChorusSpread, kChorus, ChorusId::kSpread),
+    Plain(kChorusDryWet, kChorus, ChorusId::kDryWet),
+    Index(kChorusRateSync, kChorus, ChorusId::kSyncFactor),
+    Index(kChorusShape, kChorus, ChorusId::kShape),
+    Index(kChorusTempoSync, kChorus, ChorusId::kTempoSync),
+    // Delay (the times are mapped in code: they depend on the sample rate).
+    Plain(kDelayFeedbackLeft, kDelay, DelayId::kFeedbackLeft),
+    Plain(kDelayFeedbackRight, kDelay, DelayId::kFeedbackRight),
+    Plain(kDelayDamping, kDelay, DelayId::kDamping),
+    Plain(kDelayDryWet, kDelay, DelayId::kDryWet),
+    Index(kDelayTimeLeftSync, kDelay, DelayId::kSyncFactorLeft),
+    Index(kDelayTimeRightSync, kDelay, DelayId::kSyncFactorRight),
+    Index(kDelayPingPong, kDelay, DelayId::kPingPong),
+    Index(kDelayLink, kDelay, DelayId::kLink),
+    Index(kDelayTempoSync, kDelay, DelayId::kTempoSync),
+    // Voice programmer, keyboard follow, output.
+    Index(kVoiceProgrammerOnOff, kVoiceModulator, VoiceModulatorParamId::kOn),
+    Index(kKbdFollowOnOff, kKbdFollow, KbdFollowTransformerParamId::kOn),
+    Index(kClipOnOff, kSynthOutput, SynthOutputParamId::kClip),
+    // Performance controls, centred on 0.
+    Plain(kPitchBend, kProgInputs, ProgInputsParamId::kPitchBend, [](float v) { return v - 0.5f; }),
+    Plain(kModWheel, kProgInputs, ProgInputsParamId::kModWheel, [](float v) { return v - 0.5f; }),
+    Plain(kAftertouch, kProgInputs, ProgInputsParamId::kAftertouch, [](float v) { return v - 0.5f; }),
+};
+constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
+
+// Rows of each knob: the first and how many.
+struct RowSpan
+{
+    uint8_t mFirst;
+    uint8_t mCount;
+};
+using RowIndex = std::array<RowSpan, BaseProduct2LumoParamMapper::kNumVstParams>;
+
+constexpr RowIndex IndexRows()
+{
+    RowIndex index{};
+    for (int i = 0; i < kRowCount; ++i)
+    {
+        RowSpan& span = index[kRows[i].mKnob];
+        if (span.mCount == 0)
+            span.mFirst = static_cast<uint8_t>(i);
+        ++span.mCount;
+    }
+    return index;
+}
+constexpr RowIndex kRowsOfKnob = IndexRows();
+
+// A knob's rows must follow one another, or IndexRows would send rows of other knobs.
+constexpr bool RowsOfEachKnobAreTogether()
+{
+    for (int i = 0; i < kRowCount; ++i)
+    {
+        const RowSpan span = kRowsOfKnob[kRows[i].mKnob];
+        if (i < span.mFirst || i >= span.mFirst + span.mCount)
+            return false;
+    }
+    return kRowCount < 256;
+}
+static_assert(RowsOfEachKnobAreTogether(), "list the rows of one knob one after another");
 } // namespace
 
 // Sends the records of one mapping on one queue and counts them.
@@ -79,13 +260,24 @@ public:
     Sender(LumoParamMappersMgr* manager, bool toInternalQueue) : mManager(manager), mInternal(toInternalQueue) {}
 
     // The value says what it holds; the module mapper converts it to the type of its field.
-    void Float(uint32_t address, uint32_t moduleParamId, float value)
+    template <typename Id>
+    void Float(Module<Id> module, Id id, float value)
     {
-        Send(LumoParam::ModuleParam(address, moduleParamId, value));
+        Send(LumoParam::ModuleParam(module.mAddress, ParamIdNumber(id), value));
     }
-    void Int(uint32_t address, uint32_t moduleParamId, int32_t value)
+    template <typename Id>
+    void Int(Module<Id> module, Id id, int32_t value)
     {
-        Send(LumoParam::ModuleParamInt(address, moduleParamId, value));
+        Send(LumoParam::ModuleParamInt(module.mAddress, ParamIdNumber(id), value));
+    }
+    void SendRow(const Row& row, LumoParamValue stored)
+    {
+        if (row.mIndex)
+            Send(LumoParam::ModuleParamInt(row.mAddress, row.mModuleParamId,
+                                           row.mIndexToValue ? row.mIndexToValue(stored.i32) : stored.i32));
+        else
+            Send(LumoParam::ModuleParam(row.mAddress, row.mModuleParamId,
+                                        row.mPlainToValue ? row.mPlainToValue(stored.f32) : stored.f32));
     }
 
     void Option(uint32_t option, int32_t value)
@@ -161,102 +353,31 @@ int Sylo2LumoParamMapper::MapVstParamTo(ParamId id, bool toInternalQueue)
     const float plain = stored.f32;
     const int32_t index = stored.i32;
 
+    const RowSpan rows = kRowsOfKnob[id];
+    if (rows.mCount > 0)
+    {
+        for (int i = rows.mFirst; i < rows.mFirst + rows.mCount; ++i)
+            send.SendRow(kRows[i], stored);
+        return send.Count();
+    }
+
     switch (id)
     {
     case kMasterVolume:
-        send.Float(kSynthOutput, 3, GetVstIndex(kBypass) == 0 ? DbToGain(plain) : 0.0f);
+        send.Float(kSynthOutput, SynthOutputParamId::kOutputGain, GetVstIndex(kBypass) == 0 ? DbToGain(plain) : 0.0f);
         break;
     case kBypass:
-        send.Float(kSynthOutput, 3, index == 0 ? DbToGain(GetVstPlain(kMasterVolume)) : 0.0f);
-        break;
-    case kMasterTune:
-        send.Float(kGlobalKernelSettings, 6, plain);
-        break;
-    case kVco1FreqFine:
-        send.Float(kOsc[0], kOscFine, plain);
-        send.Float(kOsc[2], kOscFine, plain);
+        send.Float(kSynthOutput, SynthOutputParamId::kOutputGain, index == 0 ? DbToGain(GetVstPlain(kMasterVolume)) : 0.0f);
         break;
     case kVco1FreqCoarse:
-        send.Int(kOsc[0], kOscSemitone, (index + kCoarseOffset) % 12);
-        send.Int(kOsc[0], kOscOctave, (index + kCoarseOffset) / 12);
+        // The sub-oscillator follows VCO1 an octave or two below.
+        send.Int(kOsc[0], OscId::kSemitone, (index + kCoarseOffset) % 12);
+        send.Int(kOsc[0], OscId::kOctave, (index + kCoarseOffset) / 12);
         return send.Count() + MapVstParamTo(kSubOscOctave, toInternalQueue);
-    case kVco1Pw:
-        send.Float(kOsc[0], kOscPulseWidth, plain);
-        break;
-    case kVco2Pw:
-        send.Float(kOsc[1], kOscPulseWidth, plain);
-        break;
-    case kSubOscPulseWidth:
-        send.Float(kOsc[2], kOscPulseWidth, plain);
-        break;
-    case kVco2FreqFine:
-        send.Float(kOsc[1], kOscFine, plain);
-        break;
     case kVco2FreqCoarse:
-        send.Int(kOsc[1], kOscSemitone, (index + kCoarseOffset) % 12);
-        send.Int(kOsc[1], kOscOctave, (index + kCoarseOffset) / 12);
+        send.Int(kOsc[1], OscId::kSemitone, (index + kCoarseOffset) % 12);
+        send.Int(kOsc[1], OscId::kOctave, (index + kCoarseOffset) / 12);
         break;
-    case kVcoHardSync:
-        send.Int(kOsc[1], kOscHardSync, index);
-        break;
-    case kEnv1Attack:
-    case kEnv2Attack:
-        send.Float(kEnv[id == kEnv1Attack ? 0 : 1], 8, plain);
-        break;
-    case kEnv1Decay:
-    case kEnv2Decay:
-        send.Float(kEnv[id == kEnv1Decay ? 0 : 1], 9, plain);
-        send.Float(kEnv[id == kEnv1Decay ? 0 : 1], 10, plain);
-        break;
-    case kEnv1Sustain:
-    case kEnv2Sustain:
-        send.Float(kEnv[id == kEnv1Sustain ? 0 : 1], 11, plain);
-        break;
-    case kVcfFreq:
-        send.Float(kFilter, 5, plain);
-        break;
-    case kVcfMode:
-    {
-        const bool bandPass = plain < 0.0875f;
-        send.Int(kFilter, 3, bandPass ? 0 : 1);
-        send.Float(kFilter, 4, bandPass ? 0.0f : (std::max(plain, 0.175f) - 0.175f) * 1.2121212f);
-        break;
-    }
-    case kVcfRes:
-        send.Float(kFilter, 6, plain);
-        break;
-    case kVco1Mix:
-    case kVco2Mix:
-    case kSubOscNoiseMix:
-        send.Float(kOsc[id - kVco1Mix], kOscMix, plain);
-        break;
-    case kLfo1Freq:
-    case kLfo2Freq:
-        send.Float(id == kLfo1Freq ? kVoiceLfo : kProgramLfo, 8, plain);
-        break;
-    case kLfo1Sync:
-    case kLfo2Sync:
-        send.Int(id == kLfo1Sync ? kVoiceLfo : kProgramLfo, 11, index);
-        break;
-    case kLfo1FreqRatio:
-    case kLfo2FreqRatio:
-        send.Int(id == kLfo1FreqRatio ? kVoiceLfo : kProgramLfo, 12, index);
-        break;
-    case kVco1ModAmount:
-    case kVco2ModAmount:
-    case kVcfModAmount:
-    case kVco1ModSource:
-    case kVco2ModSource:
-    case kVcfModSource:
-        return MapModulation(id, toInternalQueue);
-    case kSubOscWaveshape:
-    {
-        static constexpr int32_t kWaveform[3] = {3, 1, 2}; // "SIN", "SAW", "SQR"
-        if (index < 0 || index > 2)
-            throw std::out_of_range(kCaseDoesNotExist);
-        send.Int(kOsc[2], kOscWaveform, kWaveform[index]);
-        break;
-    }
     case kSubOscOctave:
     {
         const int32_t coarse = GetVstIndex(kVco1FreqCoarse);
@@ -266,56 +387,43 @@ int Sylo2LumoParamMapper::MapVstParamTo(ParamId id, bool toInternalQueue)
         else if (index == 1)
             below = 1; // "-1"
         else
-            throw std::out_of_range(kCaseDoesNotExist);
-        send.Int(kOsc[2], kOscOctave, std::max(0, (coarse + kCoarseOffset) / 12 - below));
-        send.Int(kOsc[2], kOscSemitone, (coarse + kCoarseOffset) % 12);
+            throw std::out_of_range(ReportTexts::kCaseDoesNotExist);
+        send.Int(kOsc[2], OscId::kOctave, std::max(0, (coarse + kCoarseOffset) / 12 - below));
+        send.Int(kOsc[2], OscId::kSemitone, (coarse + kCoarseOffset) % 12);
+        break;
+    }
+    case kSubOscWaveshape:
+    {
+        static constexpr int32_t kWaveform[3] = {3, 1, 2}; // "SIN", "SAW", "SQR"
+        if (index < 0 || index > 2)
+            throw std::out_of_range(ReportTexts::kCaseDoesNotExist);
+        send.Int(kOsc[2], OscId::kWaveform, kWaveform[index]);
         break;
     }
     case kLfo2Waveshape:
     {
-        static constexpr int32_t kWaveform[3] = {2, 0, 1}; // "SIN", "SAW", "SQR"
+        static constexpr int32_t kWaveform[3] = {Lfo::kSine, Lfo::kSaw, Lfo::kSquare}; // "SIN", "SAW", "SQR"
         if (index < 0 || index > 2)
-            throw std::out_of_range(kCaseDoesNotExist);
-        send.Int(kProgramLfo, 9, kWaveform[index]);
+            throw std::out_of_range(ReportTexts::kCaseDoesNotExist);
+        send.Int(kProgramLfo, LfoId::kWaveform, kWaveform[index]);
         break;
     }
-    case kTranspose:
-        send.Int(kGlobalKernelSettings, 5, index - 24);
+    case kVcfMode:
+    {
+        // Below the band-pass detent the filter is band-pass; above it the knob blends low-pass,
+        // notch and high-pass.
+        const bool bandPass = plain < 0.0875f;
+        send.Int(kFilter, FilterId::kFilterSwitch, bandPass ? 0 : 1);
+        send.Float(kFilter, FilterId::kMorph, bandPass ? 0.0f : (std::max(plain, 0.175f) - 0.175f) * 1.2121212f);
         break;
-    case kPortamentoOnOff:
-        send.Int(kProgramHeader, 11, index);
-        break;
-    case kPortamentoTime:
-        send.Float(kProgramHeader, 12, plain);
-        break;
-    case kArpeggiator:
-        send.Int(kArpeggio, 7, index != 0 ? 1 : 0);
-        send.Int(kArpeggio, 8, index > 1 ? 1 : 0);
-        break;
-    case kArpeggiatorSync:
-        send.Int(kArpeggio, 13, index);
-        break;
-    case kArpeggiatorRate:
-        send.Float(kArpeggio, 14, plain * 15.0f);
-        break;
-    case kArpeggiatorRateSync:
-        send.Int(kArpeggio, 12, index);
-        break;
-    case kArpeggiatorMode:
-        send.Int(kArpeggio, 9, index);
-        break;
-    case kArpeggiatorOctave:
-        send.Int(kArpeggio, 10, index);
-        break;
-    case kOverdriveDrive:
-        send.Float(kDistortion, 6, plain);
-        break;
-    case kOverdriveDryWet:
-        send.Float(kDistortion, 3, plain);
-        break;
-    case kOverdriveDamping:
-        send.Float(kDistortion, 5, plain);
-        break;
+    }
+    case kVco1ModAmount:
+    case kVco2ModAmount:
+    case kVcfModAmount:
+    case kVco1ModSource:
+    case kVco2ModSource:
+    case kVcfModSource:
+        return MapModulation(id, toInternalQueue);
     case kOverdriveOnOff:
         send.Option(kProgramOption_Overdrive, index);
         break;
@@ -325,15 +433,9 @@ int Sylo2LumoParamMapper::MapVstParamTo(ParamId id, bool toInternalQueue)
     case kDelayOnOff:
         send.Option(kProgramOption_Delay, index);
         break;
-    case kChorusRate: send.Float(kChorus, 9, plain); break;
-    case kChorusFeedback: send.Float(kChorus, 14, plain); break;
-    case kChorusDelay: send.Float(kChorus, 13, plain); break;
-    case kChorusDepth: send.Float(kChorus, 10, plain); break;
-    case kChorusSpread: send.Float(kChorus, 12, plain); break;
-    case kChorusDryWet: send.Float(kChorus, 7, plain); break;
-    case kChorusRateSync: send.Int(kChorus, 16, index); break;
-    case kChorusShape: send.Int(kChorus, 11, index); break;
-    case kChorusTempoSync: send.Int(kChorus, 15, index); break;
+    case kSustain:
+        send.Option(kProgramOption_Sustain, index);
+        break;
     case kDelayTimeLeft:
     case kDelayTimeRight:
     {
@@ -341,36 +443,18 @@ int Sylo2LumoParamMapper::MapVstParamTo(ParamId id, bool toInternalQueue)
         // sends them again when the rate changes.
         const int side = id == kDelayTimeLeft ? 0 : 1;
         const float rate = mGlobals != nullptr ? mGlobals->mSampleRate : 0.0f;
-        send.Float(kDelay, id == kDelayTimeLeft ? 9 : 10, plain);
+        send.Float(kDelay, id == kDelayTimeLeft ? DelayId::kTimeLeft : DelayId::kTimeRight, plain);
         mDelayConversionRate[side] = rate;
         break;
     }
-    case kDelayFeedbackLeft: send.Float(kDelay, 11, plain); break;
-    case kDelayFeedbackRight: send.Float(kDelay, 12, plain); break;
-    case kDelayDamping: send.Float(kDelay, 16, plain); break;
-    case kDelayDryWet: send.Float(kDelay, 7, plain); break;
-    case kDelayTimeLeftSync: send.Int(kDelay, 21, index); break;
-    case kDelayTimeRightSync: send.Int(kDelay, 22, index); break;
-    case kDelayPingPong: send.Int(kDelay, 20, index); break;
-    case kDelayLink: send.Int(kDelay, 18, index); break;
-    case kDelayTempoSync: send.Int(kDelay, 19, index); break;
     case kPlayingModes:
     {
         static constexpr int32_t kModes[6] = {0, 1, 2, 5, 3, 4}; // "FWD" .. "FWD RETRIG"
         if (index < 0 || index > 5)
-            throw std::out_of_range("cette valeur est inconnue");
-        send.Int(kVoiceModulator, 155, kModes[index]);
+            throw std::out_of_range(ReportTexts::kPlayingModeUnknown);
+        send.Int(kVoiceModulator, VoiceModulatorParamId::kPlayingMode, kModes[index]);
         break;
     }
-    case kVoiceProgrammerOnOff:
-        send.Int(kVoiceModulator, 156, index);
-        break;
-    case kKbdFollowOnOff:
-        send.Int(kKbdFollow, 3, index);
-        break;
-    case kClipOnOff:
-        send.Int(kSynthOutput, 5, index);
-        break;
     case kModulationMatrixOnOff:
     {
         int count = 0;
@@ -378,80 +462,23 @@ int Sylo2LumoParamMapper::MapVstParamTo(ParamId id, bool toInternalQueue)
             count += MapMatrixSlot(k, index == 1 ? GetMatrixAmount(k) : 0.0f, toInternalQueue);
         return count;
     }
-    case kLfo2FadeIn:
-        send.Float(kProgramLfo, 14, plain * 0.001f);
-        break;
-    case kLfo2Retrig:
-        send.Int(kProgramLfo, 15, index == 0 ? 1 : 0);
-        break;
-    case kPitchBend:
-        send.Float(kProgInputs, 15, plain - 0.5f);
-        break;
-    case kModWheel:
-        send.Float(kProgInputs, 13, plain - 0.5f);
-        break;
-    case kAftertouch:
-        send.Float(kProgInputs, 14, plain - 0.5f);
-        break;
-    case kSustain:
-        send.Option(kProgramOption_Sustain, index);
-        break;
     case kAllSoundsOff:
     case kAllNotesOff:
         send.Raw(kDspCmd_ReleaseAllVoices);
         break;
     default:
         if (IsInRange(id, kFirstVoiceProgrammerCell, kNumBoards * kNumVoiceProgrammerParams))
+            return MapVoiceProgrammerCell(id - kFirstVoiceProgrammerCell, plain, toInternalQueue);
+        if (IsInRange(id, kFirstBoardOnOff, kNumBoards))
         {
-            const uint32_t k = id - kFirstVoiceProgrammerCell;
-            const uint32_t board = k / kNumVoiceProgrammerParams;
-            const int row = static_cast<int>(k % kNumVoiceProgrammerParams);
-            const float min = GetInternalValue(InternalParamIds::kVoiceProgrammerParamMin + row).f32;
-            const float max = GetInternalValue(InternalParamIds::kVoiceProgrammerParamMax + row).f32;
-            const float d = 0.5f * (min + (max - min) * (plain + 1.0f) * 0.5f);
-            const uint32_t base = board * 16;
-            switch (GetVoiceProgrammerDestination(row))
-            {
-            case 0: send.Float(kVoiceModulator, base + 13, d); send.Float(kVoiceModulator, base + 12, d); break;
-            case 1: send.Float(kVoiceModulator, base + 10, d); break;
-            case 2: send.Float(kVoiceModulator, base + 9, d); break;
-            case 14: send.Float(kVoiceModulator, base + 11, d); break;
-            case 17: send.Float(kVoiceModulator, base + 14, d); break;
-            default: break;
-            }
-            send.Float(kVoiceModulator, base + static_cast<uint32_t>(row) + 3, d);
+            send.Int(kVoiceModulator, VoiceModulatorBoardOnId(id - kFirstBoardOnOff), index);
+            break;
         }
-        else if (IsInRange(id, kFirstBoardOnOff, kNumBoards))
-        {
-            send.Int(kVoiceModulator, id + 12, index);
-        }
-        else if (IsInRange(id, kFirstVoiceProgrammerParamOnOff, kNumRows))
-        {
-            send.Int(kVoiceModulator, id + 12, index);
-            switch (GetVoiceProgrammerDestination(static_cast<int>(id - kFirstVoiceProgrammerParamOnOff)))
-            {
-            case 0: send.Int(kVoiceModulator, 149, index); send.Int(kVoiceModulator, 148, index); break;
-            case 1: send.Int(kVoiceModulator, 146, index); break;
-            case 2: send.Int(kVoiceModulator, 145, index); break;
-            case 14: send.Int(kVoiceModulator, 147, index); break;
-            case 17: send.Int(kVoiceModulator, 150, index); break;
-            default: break;
-            }
-        }
-        else if (IsInRange(id, kFirstKbdFollowParamOnOff, kNumRows))
-        {
-            send.Int(kKbdFollow, id + 1919, index);
-            switch (GetKbdFollowDestination(static_cast<int>(id - kFirstKbdFollowParamOnOff)))
-            {
-            case 0: send.Int(kKbdFollow, 2062, index); send.Int(kKbdFollow, 2061, index); break;
-            case 1: send.Int(kKbdFollow, 2059, index); break;
-            case 2: send.Int(kKbdFollow, 2058, index); break;
-            case 14: send.Int(kKbdFollow, 2060, index); break;
-            case 17: send.Int(kKbdFollow, 2063, index); break;
-            default: break;
-            }
-        }
-        else if (IsInRange(id, kFirstModulationAmount, kNumMatrixSlots))
+        if (IsInRange(id, kFirstVoiceProgrammerParamOnOff, kNumRows))
+            return MapRowSwitch(static_cast<int>(id - kFirstVoiceProgrammerParamOnOff), index, false, toInternalQueue);
+        if (IsInRange(id, kFirstKbdFollowParamOnOff, kNumRows))
+            return MapRowSwitch(static_cast<int>(id - kFirstKbdFollowParamOnOff), index, true, toInternalQueue);
+        if (IsInRange(id, kFirstModulationAmount, kNumMatrixSlots))
         {
             const int slot = static_cast<int>(id - kFirstModulationAmount);
             int count = 0;
@@ -466,6 +493,46 @@ int Sylo2LumoParamMapper::MapVstParamTo(ParamId id, bool toInternalQueue)
     return send.Count();
 }
 
+int Sylo2LumoParamMapper::MapVoiceProgrammerCell(uint32_t cell, float plain, bool toInternalQueue)
+{
+    Sender send(mManager, toInternalQueue);
+    const uint32_t board = cell / kNumVoiceProgrammerParams;
+    const int row = static_cast<int>(cell % kNumVoiceProgrammerParams);
+    const float min = GetInternalValue(InternalParamIds::kVoiceProgrammerParamMin + row).f32;
+    const float max = GetInternalValue(InternalParamIds::kVoiceProgrammerParamMax + row).f32;
+    const float d = 0.5f * (min + (max - min) * (plain + 1.0f) * 0.5f);
+    // A destination that drives two or three module inputs has its second connections on extra
+    // rows of the board, which take the same value.
+    MultiTimbralConnectionDescriptors::Extra extras[2];
+    const int n = MultiTimbralConnectionDescriptors::ExtrasOf(GetVoiceProgrammerDestination(row), extras);
+    for (int i = 0; i < n; ++i)
+        send.Float(kVoiceModulator, VoiceModulatorValueId(board, static_cast<uint32_t>(extras[i].mOutput)), d);
+    send.Float(kVoiceModulator, VoiceModulatorValueId(board, static_cast<uint32_t>(row)), d);
+    return send.Count();
+}
+
+int Sylo2LumoParamMapper::MapRowSwitch(int row, int32_t index, bool kbdFollow, bool toInternalQueue)
+{
+    Sender send(mManager, toInternalQueue);
+    MultiTimbralConnectionDescriptors::Extra extras[2];
+    const int destination = kbdFollow ? GetKbdFollowDestination(row) : GetVoiceProgrammerDestination(row);
+    const int n = MultiTimbralConnectionDescriptors::ExtrasOf(destination, extras);
+    // The row's own switch first, then those of its extra rows.
+    if (kbdFollow)
+    {
+        send.Int(kKbdFollow, KbdFollowOutputOnId(static_cast<uint32_t>(row)), index);
+        for (int i = 0; i < n; ++i)
+            send.Int(kKbdFollow, KbdFollowOutputOnId(static_cast<uint32_t>(extras[i].mOutput)), index);
+    }
+    else
+    {
+        send.Int(kVoiceModulator, VoiceModulatorRowOnId(static_cast<uint32_t>(row)), index);
+        for (int i = 0; i < n; ++i)
+            send.Int(kVoiceModulator, VoiceModulatorRowOnId(static_cast<uint32_t>(extras[i].mOutput)), index);
+    }
+    return send.Count();
+}
+
 int Sylo2LumoParamMapper::MapModulation(ParamId id, bool toInternalQueue)
 {
     Sender send(mManager, toInternalQueue);
@@ -475,12 +542,17 @@ int Sylo2LumoParamMapper::MapModulation(ParamId id, bool toInternalQueue)
     const ParamId amountId = vco1 ? kVco1ModAmount : vco2 ? kVco2ModAmount : kVcfModAmount;
     const int32_t chosen = GetVstIndex(sourceId);
     if (chosen < 0 || chosen > 2)
-        throw std::out_of_range(kCaseDoesNotExist);
+        throw std::out_of_range(ReportTexts::kCaseDoesNotExist);
     const float a = GetVstPlain(amountId);
     const float positive = std::max(a, 0.0f);
     const float negative = std::max(-a, 0.0f);
 
-    const uint32_t sourceSlots[3] = {vco1 ? kSlotEnv1 : kSlotEnv2, kSlotVoiceLfo, kSlotLfo2Image};
+    // The source menus: "ENV1" (VCO1) or "ENV2" (VCO2, filter), "LFO1", "LFO2".
+    const uint32_t sourceSlots[3] = {vco1 ? uint32_t{kModuleSlot_Envelope1} : uint32_t{kModuleSlot_Envelope2},
+                                     kModuleSlot_VoiceLfo, kLfo2VoiceImageSlot};
+    static_assert(Envelope::kOutputControl == 0 && Lfo::kOutputControl == 0 && CVModulator::kOutputControl == 0,
+                  "every source menu entry sends from output 0");
+    constexpr uint32_t kSourcePort = Envelope::kOutputControl;
     const float negativeScale[3] = {kEnvNegativeScale, kLfoNegativeScale, kLfoNegativeScale};
     // The amount knob sends the chosen source's connections, the source menu all of them (the
     // others with 0); the filter always sends all three.
@@ -499,14 +571,17 @@ int Sylo2LumoParamMapper::MapModulation(ParamId id, bool toInternalQueue)
             const int oscillators = vco1 ? 2 : 1;
             for (int o = 0; o < oscillators; ++o)
             {
-                const uint32_t destination = vco1 ? kSlotOsc[o == 0 ? 0 : 2] : kSlotOsc[1];
-                send.ConnectionAmount(MakeConnectionKey(source, 0, destination, kInputPitch, 0), pitch);
-                send.ConnectionAmount(MakeConnectionKey(source, 0, destination, kInputPulseWidth, 0), width);
+                const uint32_t destination = vco1 ? kOscSlot[o == 0 ? 0 : 2] : kOscSlot[1];
+                send.ConnectionAmount(MakeConnectionKey(source, kSourcePort, destination, SyloOscillator::kInputPitch, 0), pitch);
+                send.ConnectionAmount(MakeConnectionKey(source, kSourcePort, destination, SyloOscillator::kInputPulseWidth, 0),
+                                      width);
             }
         }
         else
         {
-            send.ConnectionAmount(MakeConnectionKey(source, 0, kSlotFilter, kInputCutoff, 0), on ? a : 0.0f);
+            send.ConnectionAmount(
+                MakeConnectionKey(source, kSourcePort, kModuleSlot_MultiModeFilter, MultiModeFilter::kInputCutoff, 0),
+                on ? a : 0.0f);
         }
     }
     return send.Count();
@@ -565,8 +640,8 @@ int Sylo2LumoParamMapper::ChangeRowDestination(int row, int newDestination, bool
         return 0;
 
     const MultiTimbralConnectionDescriptors& table = MultiTimbralConnectionDescriptors::GetInstance();
-    const char* newError = kbdFollow ? "KBD FOLLOW connection non connue" : "connection non connue";
-    const char* oldError = kbdFollow ? "KBD FOLLOW: connection non connue" : "connection non connue";
+    const char* newError = kbdFollow ? ReportTexts::kKbdFollowConnectionUnknown : ReportTexts::kConnectionUnknown;
+    const char* oldError = kbdFollow ? ReportTexts::kKbdFollowStoredConnectionUnknown : ReportTexts::kConnectionUnknown;
     // The new destination is checked before anything is removed, so that a refused change leaves
     // the row connected as it was.
     const ConnectionDescriptor added = table.GetMain(newDestination, row, kbdFollow, newError);
@@ -606,7 +681,7 @@ int Sylo2LumoParamMapper::MapKbdFollowCurve(int row)
     if (!SYLO_ASSERT(inDataSize == 128*sizeof(Float32)) || bytes == nullptr)
         return 0;
     auto& mapper = static_cast<LumoParamMapperBase&>(mManager->GetMapper(static_cast<uint32_t>(ModuleKind::kKbdFollowTransformer)));
-    auto* record = static_cast<KbdFollowTransformerParameters*>(mapper.FindModuleParams(kKbdFollow));
+    auto* record = static_cast<KbdFollowTransformerParameters*>(mapper.FindModuleParams(kKbdFollow.mAddress));
     if (record == nullptr)
         return 0;
 
@@ -620,20 +695,17 @@ int Sylo2LumoParamMapper::MapKbdFollowCurve(int row)
         curve[i] = 0.5f * (min + (max - min) * v);
     }
 
+    // The row's curve, then the same curve on the extra rows of its destination.
     int curves[3] = {row, -1, -1};
-    int curveCount = 1;
-    switch (GetKbdFollowDestination(row))
-    {
-    case 0: curves[1] = 10; curves[2] = 9; curveCount = 3; break;
-    case 1: curves[1] = 7; curveCount = 2; break;
-    case 2: curves[1] = 6; curveCount = 2; break;
-    case 14: curves[1] = 8; curveCount = 2; break;
-    case 17: curves[1] = 11; curveCount = 2; break;
-    default: break;
-    }
+    MultiTimbralConnectionDescriptors::Extra extras[2];
+    const int extraCount = MultiTimbralConnectionDescriptors::ExtrasOf(GetKbdFollowDestination(row), extras);
+    for (int i = 0; i < extraCount; ++i)
+        curves[1 + i] = extras[i].mOutput;
+    const int curveCount = 1 + extraCount;
     for (int c = 0; c < curveCount; ++c)
     {
-        const int firstWord = static_cast<int>(offsetof(KbdFollowTransformerParameters, mCurves) / 4) + curves[c] * KbdFollowTransformerParameters::kCurveLength;
+        const int firstWord = static_cast<int>(SYLO_RECORD_WORD(KbdFollowTransformerParameters, mCurves))
+                            + curves[c] * KbdFollowTransformerParameters::kCurveLength;
         for (int i = 0; i < KbdFollowTransformerParameters::kCurveLength; ++i)
             StoreRecordWord(record, firstWord + i, FloatToBits(curve[i]));
         mManager->SendModuleRecord(kProgramSlotNumber, kModuleSlot_KbdFollowTransformer, record, sizeof(*record), true);
@@ -709,7 +781,7 @@ int Sylo2LumoParamMapper::MapInternalParam(ParamId id, int32_t byteSize, const v
     if (id == kMonoPoly)
     {
         Sender send(mManager, true);
-        send.Int(kMulti, 14, value.i32 == 0 ? 4 : 0);
+        send.Int(kMulti, MultiParamIdOf(0, MultiParamId::kPlayMode), value.i32 == 0 ? 4 : 0);
         return send.Count();
     }
     if (id == kPolyphonyLimit)
@@ -718,7 +790,7 @@ int Sylo2LumoParamMapper::MapInternalParam(ParamId id, int32_t byteSize, const v
         constexpr int32_t kCount = static_cast<int32_t>(sizeof(kPolyphonyVoices) / sizeof(kPolyphonyVoices[0]));
         const int32_t index = std::min(std::max(value.i32, 0), kCount - 1);
         Sender send(mManager, true);
-        send.Int(kMulti, 7, kPolyphonyVoices[index]);
+        send.Int(kMulti, MultiParamIdOf(0, MultiParamId::kVoiceCount), kPolyphonyVoices[index]);
         return send.Count();
     }
     if (IsInRange(id, kFirstNoteStatus, 128))
@@ -735,6 +807,6 @@ int Sylo2LumoParamMapper::MapInternalParam(ParamId id, int32_t byteSize, const v
         return 0;
     if (IsInRange(id, kFirstInternalParamId, 0x93) || IsInRange(id, kFirstBoardTriggered, 9))
         return -1;
-    throw std::out_of_range("internal param id non geree");
+    throw std::out_of_range(ReportTexts::kInternalIdNotHandled);
 }
 } // namespace Sylo

@@ -43,7 +43,10 @@ protected:
 private:
     class Sender;
 
+    // The knobs that MapVstParamTo maps in code rather than through its table.
     int MapModulation(ParamId id, bool toInternalQueue);
+    int MapVoiceProgrammerCell(uint32_t cell, float plain, bool toInternalQueue);
+    int MapRowSwitch(int row, int32_t index, bool kbdFollow, bool toInternalQueue);
     int MapMatrixSlot(int slot, float amount, bool toInternalQueue);
     int ChangeRowDestination(int row, int newDestination, bool kbdFollow);
     int MapKbdFollowCurve(int row);

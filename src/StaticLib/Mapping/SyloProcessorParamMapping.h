@@ -40,7 +40,7 @@ public:
     {
         return mMapper->SetInternalParam(id, byteSize, bytes);
     }
-    int RefreshSampleRateDependentParams() { return mMapper->RefreshSampleRateDependentParams(); }
+    int RefreshSampleRateDependentParams() override { return mMapper->RefreshSampleRateDependentParams(); }
 
     LumoParamMappersMgr& GetManager() { return *mManager; }
     Sylo2LumoParamMapper& GetMapper() { return *mMapper; }

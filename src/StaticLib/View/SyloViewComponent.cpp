@@ -149,6 +149,8 @@ void SyloViewComponent::FinishMovements()
     for (int guard = 0; IsMoving() && guard < 4 * kLastStep; ++guard)
         timerCallback(isTimerRunning(kOpenTimer) ? kOpenTimer : kCloseTimer);
     mAnimator.cancelAllAnimations(true);
+    // The top panel's tile groups move through the desktop's shared animator.
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations(true);
 }
 
 void SyloViewComponent::resized()

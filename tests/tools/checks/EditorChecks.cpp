@@ -219,13 +219,16 @@ void TuningCheck(CheckContext& c, juce::AudioPluginInstance& plugin)
     KeyCheck(c, plugin, 69, 880.0);
 }
 
-bool ReferencePicture(const juce::String& bundle, juce::Image& out, juce::String& error)
+// settings: "--set", "ID=VALUE" pairs for the snapshot.
+bool ReferencePicture(const juce::String& bundle, juce::Image& out, juce::String& error,
+                      const juce::StringArray& settings = {})
 {
     // In a child process: the headless snapshot needs a process without a display.
     const juce::File png = juce::File::createTempFile(".png");
     juce::ChildProcess child;
-    const juce::StringArray args{juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-                                 "snapshot", bundle, png.getFullPathName()};
+    juce::StringArray args{juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+                           "snapshot", bundle, png.getFullPathName()};
+    args.addArray(settings);
     if (!child.start(args) || !child.waitForProcessToFinish(60000) || child.getExitCode() != 0)
     {
         error = "snapshot failed: " + child.readAllProcessOutput();
@@ -353,6 +356,70 @@ void EditorCheck(CheckContext& c)
     std::cout << "  editor: 3 cycles compared, 2 instance orders, " << XProbe::ErrorCount() << " X errors" << std::endl;
 }
 
+// A click on the chorus title of the front's effect strip opens the top panel on the chorus page:
+// after 1.5 s the window equals the headless snapshot with the top panel open (0x8000008D = 1)
+// and the chorus page chosen (0x8000008E = 0.5).
+void ChorusTitleCheck(CheckContext& c)
+{
+    if (std::getenv("DISPLAY") == nullptr || !XProbe::Open())
+    {
+        std::cout << "  skipped: no X display (run under xvfb-run)" << std::endl;
+        return;
+    }
+    XProbe::CreateWindowManagerAtoms();
+    XProbe::InstallErrorHandler();
+    juce::Image reference;
+    juce::String error;
+    if (!ReferencePicture(c.mBundle, reference, error, {"--set", "0x8000008D=1", "--set", "0x8000008E=0.5"}))
+    {
+        c.Fail(error);
+        return;
+    }
+    c.Expect(reference.getWidth() == 919 && reference.getHeight() == 947, "snapshot size");
+    Loaded loaded;
+    if (!Load(c.mBundle, 48000.0, 512, loaded, error))
+    {
+        c.Fail(error);
+        return;
+    }
+    {
+        EditorWindow window(*loaded.mInstance);
+        if (window.mEditor == nullptr)
+        {
+            c.Fail("no editor");
+            return;
+        }
+        Pump(1000);
+        // The effect strip lies at front (630, 37); the chorus title spans x 33..117, y 133..147 in
+        // it, and the front starts at view y 35.
+        if (!XProbe::Click(630 + 75, 35 + 37 + 140))
+        {
+            c.Fail("no XTest extension");
+            return;
+        }
+        // Away from every widget, so that no hover state or tooltip shows in the picture.
+        XProbe::Move(1200, 1150);
+        Pump(1500);
+        c.Expect(window.mEditor->getHeight() == 947,
+                 "the top panel is not open 1.5 s after the click (height " + juce::String(window.mEditor->getHeight()) + ")");
+        std::vector<uint32_t> screen;
+        std::string grabError;
+        if (!XProbe::Grab(window.NativeWindow(), 919, 947, screen, grabError))
+            c.Fail(grabError);
+        else
+        {
+            SaveGrab(screen, 919, 947, juce::File(c.mBundle).getParentDirectory().getChildFile("editor-xvfb-chorus.png"));
+            Compare(c, reference, screen, 919, 947, 1);
+        }
+    }
+    Pump(100);
+    loaded.mInstance->releaseResources();
+    loaded.mInstance.reset();
+    Pump(100);
+    c.Expect(XProbe::ErrorCount() == 0, juce::String(XProbe::ErrorCount()) + " X errors");
+    std::cout << "  chorus-title: compared, " << XProbe::ErrorCount() << " X errors" << std::endl;
+}
+
 // A click on the toolbar's "next" loads the next preset of the list: within 1 s the host sees its
 // values. Runs on a library that holds the bank "Next Check" with the presets "A", "B" and "C"
 // ("VCF Freq" 0.2, 0.5, 0.8), written beforehand by save-preset (see CMakeLists.txt); without that
@@ -431,5 +498,6 @@ void NextPresetCheck(CheckContext& c)
 
 const bool sRegistered = RegisterCheck("editor", 900, &EditorCheck);
 const bool sNextRegistered = RegisterCheck("next-preset", 910, &NextPresetCheck);
+const bool sChorusRegistered = RegisterCheck("chorus-title", 920, &ChorusTitleCheck);
 } // namespace
 } // namespace Sylo::TestHost

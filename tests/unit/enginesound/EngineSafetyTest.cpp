@@ -4,7 +4,9 @@
 // matrix slots set to "Off" sounds.
 #include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/SyloVoice.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/MultiModeFilter.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModulator.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "src/StaticLib/SyloParamIds.h"
 #include "tests/unit/enginesound/EngineSoundRig.h"
@@ -82,6 +84,14 @@ TEST(EngineSafety, EveryParameterAtItsMaximumStaysBoundedAndDiesAway)
     // end; clip off): the longest envelopes (7 s attack, 14 s release), the loudest master volume,
     // resonance, overdrive, chorus and ping-pong delay at full feedback and damping. The output
     // stays finite and bounded, and after the notes it dies away instead of growing.
+    // Fixed noise seeds: the chorus and the oscillators' noise then take the same course on every
+    // run, so that the fall measured below does not depend on the clock.
+    FixNoiseSeeds(true, 4242u);
+    VoiceModulator::SeedRandom(4243u);
+    struct FreeSeeds
+    {
+        ~FreeSeeds() { FixNoiseSeeds(false); }
+    } freeSeeds;
     EngineSoundRig rig(96000.0);
     for (ParamId id = 0; id <= kSustain; ++id)
         rig.Set(id, 1.0f);

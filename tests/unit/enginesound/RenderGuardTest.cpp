@@ -9,6 +9,9 @@
 // When a change is meant to change the sound, print the new references and paste them into
 // RenderGuardReference.h:
 //   SYLO_RENDER_GUARD_PRINT=1 ./enginesound_tests --gtest_filter='RenderGuard.*'
+// A change that may move rounding (not the sound) can be checked sample by sample instead: write
+// the renders of the code before it and of the code after it as raw interleaved float32 files
+// (SYLO_RENDER_GUARD_DUMP=<folder>, one <name>.f32 per sound) and compare the two folders.
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModulator.h"
 #include "src/StaticLib/SyloParamIds.h"
@@ -263,6 +266,19 @@ float FromBits(uint32_t bits)
     return v;
 }
 
+void Dump(const char* folder, const GuardCase& c, const Stereo& s)
+{
+    const std::string path = std::string(folder) + "/" + c.mName + ".f32";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    for (size_t i = 0; i < s.mLeft.size(); ++i)
+    {
+        const float frame[2] = {s.mLeft[i], s.mRight[i]};
+        std::fwrite(frame, sizeof(float), 2, file);
+    }
+    std::fclose(file);
+}
+
 TEST(RenderGuard, RendersStayBitIdentical)
 {
     const bool print = std::getenv("SYLO_RENDER_GUARD_PRINT") != nullptr;
@@ -272,6 +288,8 @@ TEST(RenderGuard, RendersStayBitIdentical)
         const Stereo s = RenderCase(c);
         if (print)
             std::printf("%s\n", ReferenceLine(c, s).c_str());
+        if (const char* folder = std::getenv("SYLO_RENDER_GUARD_DUMP"))
+            Dump(folder, c, s);
         // A guard over silence would guard nothing.
         EXPECT_GT(Peak(s), 0.01f);
 

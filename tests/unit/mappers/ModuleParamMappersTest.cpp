@@ -1,6 +1,7 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ModuleParamMappers.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "tests/support/AssertCapture.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,23 @@ namespace
 {
 using TestSupport::AssertCapture;
 
-constexpr uint32_t kOsc1 = 0x01000059, kOsc2 = 0x01040059, kEnv1 = 0x01000006, kFilter = 0x0100000B, kLfo1 = 0x01000008,
-                   kLfo2 = 0x01010008, kKbdFollow = 0x01000026, kVoiceMod = 0x01000027, kChorus = 0x01010019,
-                   kDelay = 0x0101001D, kDistortion = 0x01010021, kSynthOut = 0x01010025, kProgramHeader = 0x0101002D,
-                   kProgInputs = 0x0101002F, kArpeggio = 0x0101003E, kSettings = 0x00020041, kMulti = 0x0002002E,
-                   kMixer = 0x01000009, kTuning = 0x01010047;
+// Module addresses of the one program slot (voice and program modules) and of the top level.
+constexpr uint32_t Voice(ModuleKind kind, int instance = 0) { return MakeModuleAddress(kind, ModuleLevel::kVoice, instance, 1); }
+constexpr uint32_t Program(ModuleKind kind) { return MakeModuleAddress(kind, ModuleLevel::kProgram, 0, 1); }
+constexpr uint32_t Top(ModuleKind kind) { return MakeModuleAddress(kind, ModuleLevel::kTop, 0, 0); }
+
+constexpr uint32_t kOsc1 = Voice(ModuleKind::kSyloOscillator, 0), kOsc2 = Voice(ModuleKind::kSyloOscillator, 1),
+                   kEnv1 = Voice(ModuleKind::kEnvelope), kFilter = Voice(ModuleKind::kMultiModeFilter),
+                   kLfo1 = Voice(ModuleKind::kLfo), kLfo2 = Program(ModuleKind::kLfo),
+                   kKbdFollow = Voice(ModuleKind::kKbdFollowTransformer), kVoiceMod = Voice(ModuleKind::kVoiceModulator),
+                   kChorus = Program(ModuleKind::kChorus), kDelay = Program(ModuleKind::kDelay),
+                   kDistortion = Program(ModuleKind::kDistortion), kSynthOut = Program(ModuleKind::kSynthOutput),
+                   kProgramHeader = Program(ModuleKind::kProgramHeader), kProgInputs = Program(ModuleKind::kProgInputs),
+                   kArpeggio = Program(ModuleKind::kArpeggio), kSettings = Top(ModuleKind::kGlobalKernelSettings),
+                   kMulti = Top(ModuleKind::kMulti), kMixer = Voice(ModuleKind::kMiniMixer),
+                   kTuning = Program(ModuleKind::kTuning);
+// The addresses the kernel expects for two of them, as a check on the helpers.
+static_assert(kOsc2 == 0x01040059 && kSettings == 0x00020041);
 
 class MapperTest : public ::testing::Test
 {
@@ -324,39 +337,38 @@ TEST_F(MapperTest, UnknownIdsAreRefusedWithTheirTexts)
     struct Case
     {
         uint32_t mAddress, mId;
-        const char* mFieldsText;
-        const char* mStoreText;
+        const char* mText; // the same for the field list and the store
     };
     const Case cases[] = {
-        {kOsc1, 2, "SyloOscillator ModuleParamId unknown", nullptr},
-        {kOsc1, 10, "SyloOscillator ModuleParamId unknown", nullptr},
-        {kChorus, 8, "Chorus ModuleParamId not implemented", nullptr},
-        {kChorus, 17, "Chorus ModuleParamId unknown", nullptr},
-        {kDelay, 13, "Delay ModuleParamId not implemented", nullptr},
-        {kDelay, 17, "Delay ModuleParamId not implemented", nullptr},
-        {kDelay, 23, "Delay ModuleParamId unknown", nullptr},
-        {kLfo1, 10, "Case Not implemented", nullptr},
-        {kLfo1, 16, "Lfo ModuleParamId unknown", nullptr},
-        {kEnv1, 15, "envelope ModuleParamId unimplemented", nullptr},
-        {kEnv1, 20, "envelope ModuleParamId unknown", nullptr},
-        {kDistortion, 8, "Distortion ModuleParamId unknown", nullptr},
-        {kMixer, 6, "Not Implemented", nullptr},
-        {kMixer, 12, "Minimixer ModuleParamId unknown", "MiniMixer ModuleParamId unknown"},
-        {kFilter, 2, "Not Implemented", nullptr},
-        {kFilter, 7, "multimodeFilter ModuleParamId unknown", nullptr},
-        {kProgramHeader, 5, "Case Not implemented", nullptr},
-        {kProgramHeader, 28, "Case Not implemented", nullptr},
-        {kProgramHeader, 29, "ProgramHeader ModuleParamId unknown", nullptr},
-        {kSettings, 4, "Case Not implemented", nullptr},
-        {kSettings, 12, "GlobalKernelSettings ModuleParamId unknown", nullptr},
-        {kVoiceMod, 2, "VoiceModulatorParameters ModuleParamId unknown", nullptr},
-        {kVoiceMod, 157, "VoiceModulatorParameters ModuleParamId unknown", nullptr},
-        {kKbdFollow, 4, "KbdFollowTransformer ParamID unKnown", nullptr},
-        {kKbdFollow, 2068, "KbdFollowTransformer ParamID unKnown", nullptr},
-        {kSynthOut, 7, "SynthOutput ModuleParamId unknown", nullptr},
-        {kArpeggio, 11, "Case Not implemented", nullptr},
-        {kArpeggio, 15, "Arpeggio ModuleParamId unknown", nullptr},
-        {kMulti, 4 + 4, "Case Not implemented", nullptr},
+        {kOsc1, 2, ReportTexts::kOscillatorIdUnknown},
+        {kOsc1, 10, ReportTexts::kOscillatorIdUnknown},
+        {kChorus, 8, ReportTexts::kChorusIdNotImplemented},
+        {kChorus, 17, ReportTexts::kChorusIdUnknown},
+        {kDelay, 13, ReportTexts::kDelayIdNotImplemented},
+        {kDelay, 17, ReportTexts::kDelayIdNotImplemented},
+        {kDelay, 23, ReportTexts::kDelayIdUnknown},
+        {kLfo1, 10, ReportTexts::kCaseNotImplemented},
+        {kLfo1, 16, ReportTexts::kLfoIdUnknown},
+        {kEnv1, 15, ReportTexts::kEnvelopeIdUnimplemented},
+        {kEnv1, 20, ReportTexts::kEnvelopeIdUnknown},
+        {kDistortion, 8, ReportTexts::kDistortionIdUnknown},
+        {kMixer, 6, ReportTexts::kNotImplemented},
+        {kMixer, 12, ReportTexts::kMiniMixerIdUnknown},
+        {kFilter, 2, ReportTexts::kNotImplemented},
+        {kFilter, 7, ReportTexts::kFilterIdUnknown},
+        {kProgramHeader, 5, ReportTexts::kCaseNotImplemented},
+        {kProgramHeader, 28, ReportTexts::kCaseNotImplemented},
+        {kProgramHeader, 29, ReportTexts::kProgramHeaderIdUnknown},
+        {kSettings, 4, ReportTexts::kCaseNotImplemented},
+        {kSettings, 12, ReportTexts::kGlobalKernelSettingsIdUnknown},
+        {kVoiceMod, 2, ReportTexts::kVoiceModulatorIdUnknown},
+        {kVoiceMod, 157, ReportTexts::kVoiceModulatorIdUnknown},
+        {kKbdFollow, 4, ReportTexts::kKbdFollowIdUnknown},
+        {kKbdFollow, 2068, ReportTexts::kKbdFollowIdUnknown},
+        {kSynthOut, 7, ReportTexts::kSynthOutputIdUnknown},
+        {kArpeggio, 11, ReportTexts::kCaseNotImplemented},
+        {kArpeggio, 15, ReportTexts::kArpeggioIdUnknown},
+        {kMulti, 4 + 4, ReportTexts::kCaseNotImplemented},
     };
     for (const Case& c : cases)
     {
@@ -370,7 +382,7 @@ TEST_F(MapperTest, UnknownIdsAreRefusedWithTheirTexts)
         }
         catch (const std::out_of_range& e)
         {
-            EXPECT_STREQ(e.what(), c.mFieldsText) << c.mId;
+            EXPECT_STREQ(e.what(), c.mText) << c.mId;
         }
         try
         {
@@ -379,7 +391,7 @@ TEST_F(MapperTest, UnknownIdsAreRefusedWithTheirTexts)
         }
         catch (const std::out_of_range& e)
         {
-            EXPECT_STREQ(e.what(), c.mStoreText ? c.mStoreText : c.mFieldsText) << c.mId;
+            EXPECT_STREQ(e.what(), c.mText) << c.mId;
         }
     }
 }

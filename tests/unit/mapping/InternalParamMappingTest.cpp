@@ -1,6 +1,8 @@
 // Internal parameters: voice-programmer and keyboard-follow rows and their connections, the
 // keyboard-follow curves, the modulation matrix, voices, notes; queue choice and initialisation.
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "SharedSources/SyloReportTexts.h"
+#include "src/StaticLib/SyloParamIds.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/mapping/MappingRig.h"
 #include "WrapperLib/src/Params/ParamIds.h"
@@ -34,12 +36,18 @@ Words RemoveWords(uint32_t sourceSlot, uint32_t sourcePort, uint32_t destSlot, u
 {
     return {0x001000D3u, 1u, (destInput << 24) | (destSlot << 16) | (sourcePort << 8) | sourceSlot, tag};
 }
-Words Module1(uint32_t moduleSlot, uint32_t field, uint32_t value)
+// SetModuleParams with one field of a voice module: module slot, record word, value.
+Words Module1(ModuleSlot moduleSlot, uint32_t field, uint32_t value)
 {
-    return {0xD4u | (1u << 8) | (moduleSlot << 16) | (1u << 24), field, value, 0u};
+    return {0xD4u | (1u << 8) | (static_cast<uint32_t>(moduleSlot) << 16) | (1u << 24), field, value, 0u};
 }
 
-constexpr uint32_t kVoiceModulatorKind = 39, kKbdFollowKind = 38, kOscKind = 89, kEnvKind = 6;
+constexpr uint32_t kVoiceModulatorKind = static_cast<uint32_t>(ModuleKind::kVoiceModulator);
+constexpr uint32_t kKbdFollowKind = static_cast<uint32_t>(ModuleKind::kKbdFollowTransformer);
+constexpr uint32_t kOscKind = static_cast<uint32_t>(ModuleKind::kSyloOscillator);
+constexpr uint32_t kEnvKind = static_cast<uint32_t>(ModuleKind::kEnvelope);
+using VoiceModR = VoiceModulatorParameters;
+using KbdFollowR = KbdFollowTransformerParameters;
 
 class InternalMappingTest : public ::testing::Test
 {
@@ -63,12 +71,11 @@ TEST_F(InternalMappingTest, AssigningARowConnectsItsDestinationAndExtraRowsOnThe
     EXPECT_EQ(words[0], expected[0]);
     EXPECT_EQ(words[1], expected[1]);
     EXPECT_EQ(words[2], expected[2]);
-    // The row switch (VoiceModulator 129 + 12 = 141, field 144) and the extra rows' switches
-    // (149 and 148, fields 152 and 151), with the switch's stored index.
-    const int32_t on = M().GetVstIndex(129);
-    EXPECT_EQ(words[3], Module1(8, 144, static_cast<uint32_t>(on)));
-    EXPECT_EQ(words[4], Module1(8, 152, static_cast<uint32_t>(on)));
-    EXPECT_EQ(words[5], Module1(8, 151, static_cast<uint32_t>(on)));
+    // The row switch and the extra rows' switches (rows 10 and 9), with the switch's stored index.
+    const int32_t on = M().GetVstIndex(SyloParamIds::kFirstVoiceProgrammerParamOnOff + 2);
+    EXPECT_EQ(words[3], Module1(kModuleSlot_VoiceModulator, SYLO_RECORD_WORD(VoiceModR, mRowOn[2]), static_cast<uint32_t>(on)));
+    EXPECT_EQ(words[4], Module1(kModuleSlot_VoiceModulator, SYLO_RECORD_WORD(VoiceModR, mRowOn[10]), static_cast<uint32_t>(on)));
+    EXPECT_EQ(words[5], Module1(kModuleSlot_VoiceModulator, SYLO_RECORD_WORD(VoiceModR, mRowOn[9]), static_cast<uint32_t>(on)));
     EXPECT_TRUE(mRig.DrainVst().empty());
     EXPECT_EQ(M().GetVoiceProgrammerDestination(2), 0);
 
@@ -85,7 +92,7 @@ TEST_F(InternalMappingTest, AssigningARowConnectsItsDestinationAndExtraRowsOnThe
     EXPECT_EQ(changed[2], RemoveWords(8, 9, 13, 4));
     EXPECT_EQ(changed[3], AddWords(kVoiceModulatorKind, 2, kEnvKind, 0, 2, 16256));
     EXPECT_EQ(changed[4], AddWords(kVoiceModulatorKind, 8, kEnvKind, 0, 3, 16256));
-    EXPECT_EQ(changed[6], Module1(8, 150, static_cast<uint32_t>(on))); // extra row 8: switch 147
+    EXPECT_EQ(changed[6], Module1(kModuleSlot_VoiceModulator, SYLO_RECORD_WORD(VoiceModR, mRowOn[8]), static_cast<uint32_t>(on)));
 }
 
 TEST_F(InternalMappingTest, AnInvalidDestinationLeavesTheRowConnectedAsItWas)
@@ -99,7 +106,7 @@ TEST_F(InternalMappingTest, AnInvalidDestinationLeavesTheRowConnectedAsItWas)
     }
     catch (const std::out_of_range& e)
     {
-        EXPECT_STREQ(e.what(), "connection non connue");
+        EXPECT_STREQ(e.what(), ReportTexts::kConnectionUnknown);
     }
     EXPECT_TRUE(mRig.DrainInternal().empty()); // nothing removed
     EXPECT_EQ(M().GetVoiceProgrammerDestination(1), 7);
@@ -113,7 +120,7 @@ TEST_F(InternalMappingTest, AnInvalidDestinationLeavesTheRowConnectedAsItWas)
     }
     catch (const std::out_of_range& e)
     {
-        EXPECT_STREQ(e.what(), "KBD FOLLOW connection non connue");
+        EXPECT_STREQ(e.what(), ReportTexts::kKbdFollowConnectionUnknown);
     }
     EXPECT_TRUE(mRig.DrainInternal().empty());
     EXPECT_EQ(M().GetKbdFollowDestination(1), 3);
@@ -126,9 +133,9 @@ TEST_F(InternalMappingTest, KeyboardFollowRowsConnectFromTheTransformer)
     ASSERT_EQ(words.size(), 4u);
     EXPECT_EQ(words[0], AddWords(kKbdFollowKind, 4, kOscKind, 0, 0, 677));
     EXPECT_EQ(words[1], AddWords(kKbdFollowKind, 6, kOscKind, 2, 4, 128));
-    const uint32_t on = static_cast<uint32_t>(M().GetVstIndex(137));
-    EXPECT_EQ(words[2], Module1(7, 137 + 1919 - 2047, on)); // transformer output switch 4
-    EXPECT_EQ(words[3], Module1(7, 2058 - 2047, on));       // extra output 6
+    const uint32_t on = static_cast<uint32_t>(M().GetVstIndex(SyloParamIds::kFirstKbdFollowParamOnOff + 4));
+    EXPECT_EQ(words[2], Module1(kModuleSlot_KbdFollowTransformer, SYLO_RECORD_WORD(KbdFollowR, mOutputOn[4]), on));
+    EXPECT_EQ(words[3], Module1(kModuleSlot_KbdFollowTransformer, SYLO_RECORD_WORD(KbdFollowR, mOutputOn[6]), on)); // extra
 }
 
 TEST_F(InternalMappingTest, VoiceProgrammerBarsScaleByTheRowRange)
@@ -143,9 +150,10 @@ TEST_F(InternalMappingTest, VoiceProgrammerBarsScaleByTheRowRange)
     EXPECT_EQ(mRig.DrainInternal().size(), 2u * 8u * 2u); // each re-runs the eight boards' bars
     EXPECT_TRUE(mRig.DrainVst().empty());
 
-    EXPECT_EQ(M().MapVstParam(71 + 6 * 3, PlainF(0.0f)), 2); // board 3, row 0, bar centred
+    EXPECT_EQ(M().MapVstParam(SyloParamIds::VoiceProgrammerCell(3, 0), PlainF(0.0f)), 2); // bar centred
     const float d = 0.5f * (-0.5f + 1.5f * 0.5f);
-    const std::vector<Words> expected = {Module1(8, 3 * 16 + 9 + 1, Bits(d)), Module1(8, 3 * 16 + 3 + 1, Bits(d))};
+    const std::vector<Words> expected = {Module1(kModuleSlot_VoiceModulator, SYLO_RECORD_WORD(VoiceModR, mValues[3][6]), Bits(d)),
+                                         Module1(kModuleSlot_VoiceModulator, SYLO_RECORD_WORD(VoiceModR, mValues[3][0]), Bits(d))};
     EXPECT_EQ(mRig.DrainVst(), expected);
 }
 
@@ -186,7 +194,7 @@ TEST_F(InternalMappingTest, KeyboardFollowCurvesAreScaledAndSentAsTheWholeRecord
 
 TEST_F(InternalMappingTest, MatrixSlotsFollowTheSwitchAndTheirStoredAmounts)
 {
-    M().MapVstParam(143, PlainI(0));
+    M().MapVstParam(SyloParamIds::kModulationMatrixOnOff, PlainI(0));
     EXPECT_TRUE(mRig.DrainVst().empty());
 
     // Slot 2: "LFO 1" to "VCO 1+2 FM" while the matrix is off: three connections with amount 0.
@@ -202,11 +210,11 @@ TEST_F(InternalMappingTest, MatrixSlotsFollowTheSwitchAndTheirStoredAmounts)
     EXPECT_EQ(added[0], first);
 
     // An amount while the matrix is off is only stored.
-    EXPECT_EQ(M().MapVstParam(146, PlainF(0.5f)), 0);
+    EXPECT_EQ(M().MapVstParam(SyloParamIds::kFirstModulationAmount + 2, PlainF(0.5f)), 0);
     EXPECT_TRUE(mRig.DrainVst().empty());
 
     // Switching on sends the stored amount of every slot with a source.
-    EXPECT_EQ(M().MapVstParam(143, PlainI(1)), 3);
+    EXPECT_EQ(M().MapVstParam(SyloParamIds::kModulationMatrixOnOff, PlainI(1)), 3);
     const std::vector<Words> expected = {
         {0x001000D3u, 0x101u, 0x000C0004u, (8128u << 8) | 3u},
         {0x001000D3u, 0x101u, 0x000D0004u, (8128u << 8) | 3u},

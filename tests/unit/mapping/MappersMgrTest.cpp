@@ -1,6 +1,7 @@
 // The mappers manager's failures: an empty pool, a full queue, unknown kinds, selectors, actions
 // and module kinds; and which queue each producer uses.
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ConnectionDescriptors.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/mapping/MappingRig.h"
 
@@ -46,9 +47,9 @@ TEST_F(MappersMgrTest, AnEmptyPoolRaisesItsTextAndQueuesNothing)
 
     AssertCapture capture;
     EXPECT_EQ(WhatOf<std::runtime_error>([&] { mRig.mMapper->MapVstParam(4, PlainF(0.5f)); }),
-              "Could not reserve message to audio thread ");
-    EXPECT_EQ(WhatOf<std::runtime_error>([&] { mRig.mMapper->MapVstParam(48, PlainI(1)); }), "Could not allocate message");
-    EXPECT_EQ(WhatOf<std::runtime_error>([&] { mRig.mMapper->MapVstParam(287, PlainI(1)); }), "Could not allocate message");
+              ReportTexts::kCouldNotReserveMessage);
+    EXPECT_EQ(WhatOf<std::runtime_error>([&] { mRig.mMapper->MapVstParam(48, PlainI(1)); }), ReportTexts::kCouldNotAllocateMessage);
+    EXPECT_EQ(WhatOf<std::runtime_error>([&] { mRig.mMapper->MapVstParam(287, PlainI(1)); }), ReportTexts::kCouldNotAllocateMessage);
     EXPECT_TRUE(queue.IsEmpty());
     // The internal queue has its own pool.
     const float off = 0.0f;
@@ -71,7 +72,7 @@ TEST_F(MappersMgrTest, AFullQueueRaisesAndGivesTheMessageBack)
     EXPECT_EQ(WhatOf<std::runtime_error>([&] {
                   mRig.mMapper->SetInternalParam(InternalParamIds::kFirstNoteStatus + 1, 4, &velocity);
               }),
-              "LumoParamMappersMgr::SetParameter failed");
+              ReportTexts::kSetParameterFailed);
     EXPECT_EQ(queue.FreeCount(), freeBefore);
     AudioThreadIOMessage* m = nullptr;
     while (queue.Pop(m))
@@ -83,13 +84,13 @@ TEST_F(MappersMgrTest, UnknownKindsSelectorsActionsAndModulesAreRefused)
 {
     LumoParam p{};
     p.mKind = static_cast<LumoParamKind>(5);
-    EXPECT_EQ(WhatOf<std::runtime_error>([&] { Mgr().SetParameter(p, false); }), "LumoParamMappersMgr::SetParameter failed");
+    EXPECT_EQ(WhatOf<std::runtime_error>([&] { Mgr().SetParameter(p, false); }), ReportTexts::kSetParameterFailed);
 
     LumoParam selector{};
     selector.SetTargetWord(MakeConnectionKey(1, 0, 12, 0, 0));
     selector.mSelector = MakeConnectionSelector(3, 1);
     selector.mKind = LumoParamKind::kConnectionParam;
-    EXPECT_EQ(WhatOf<std::out_of_range>([&] { Mgr().SetParameter(selector, false); }), "unknown param id for connection");
+    EXPECT_EQ(WhatOf<std::out_of_range>([&] { Mgr().SetParameter(selector, false); }), ReportTexts::kUnknownConnectionSelector);
 
     // Selector 0 changes the second value (operation 2).
     selector.mSelector = MakeConnectionSelector(kConnectionSelectorSecondValue, 1);
@@ -104,14 +105,14 @@ TEST_F(MappersMgrTest, UnknownKindsSelectorsActionsAndModulesAreRefused)
     edit.mProgramSlotNumber = 1;
     edit.mKind = LumoParamKind::kConnectionEdit;
     EXPECT_EQ(WhatOf<std::out_of_range>([&] { Mgr().SetParameter(edit, true); }),
-              "unknown action param value for connection mgr");
+              ReportTexts::kUnknownConnectionAction);
 
     LumoParam module = LumoParam::ModuleParam(0x01000003u, 3, 0.5f); // no mapper for kind 3
     EXPECT_EQ(WhatOf<std::out_of_range>([&] { Mgr().SetParameter(module, false); }),
-              "Can't find Mapper for this module kind");
-    LumoParam unknownId = LumoParam::ModuleParam(0x01000059u, 99, 0.5f);
+              ReportTexts::kNoMapperForKind);
+    LumoParam unknownId = LumoParam::ModuleParam(MakeModuleAddress(ModuleKind::kSyloOscillator, ModuleLevel::kVoice, 0, 1), 99, 0.5f);
     EXPECT_EQ(WhatOf<std::out_of_range>([&] { Mgr().SetParameter(unknownId, false); }),
-              "SyloOscillator ModuleParamId unknown");
+              ReportTexts::kOscillatorIdUnknown);
     EXPECT_TRUE(mRig.DrainVst().empty());
     EXPECT_TRUE(mRig.DrainInternal().empty());
 }

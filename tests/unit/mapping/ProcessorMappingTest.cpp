@@ -1,5 +1,6 @@
 // The product's processor with its parameter mapping: host changes reach the program store
 // through the mapper, and the delay times follow the sample rate the kernel runs at.
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ILumoParamMapper.h"
 #include "PlatformLayers/vst3/HostSupport.h"
 #include "src/StaticLib/Mapping/SyloProcessorParamMapping.h"
@@ -19,8 +20,8 @@ namespace Sylo
 {
 namespace
 {
-constexpr uint32_t kOsc1Address = 0x01000059;
-constexpr uint32_t kDelayAddress = 0x0101001D;
+constexpr uint32_t kOsc1Address = MakeModuleAddress(ModuleKind::kSyloOscillator, ModuleLevel::kVoice, 0, 1);
+constexpr uint32_t kDelayAddress = MakeModuleAddress(ModuleKind::kDelay, ModuleLevel::kProgram, 0, 1);
 
 class ProcessorMapping : public ::testing::Test
 {
@@ -78,7 +79,7 @@ TEST_F(ProcessorMapping, HostChangesGoThroughTheMapper)
     ASSERT_TRUE(mHost.mInputChanges.AddChange(SyloParamIds::kVco1Pw, 0, 0.25));
     Process(64);
     EXPECT_FLOAT_EQ(mMapping->GetMapper().GetVstPlain(SyloParamIds::kVco1Pw), 0.3f);
-    EXPECT_FLOAT_EQ(RecordFloat(kOsc1Address, 4), 0.3f);
+    EXPECT_FLOAT_EQ(RecordFloat(kOsc1Address, SYLO_RECORD_WORD(SyloOscillatorParameters, mPulseWidth)), 0.3f);
 }
 
 TEST_F(ProcessorMapping, DelayTimesFollowTheKernelsSampleRate)
@@ -86,12 +87,12 @@ TEST_F(ProcessorMapping, DelayTimesFollowTheKernelsSampleRate)
     const float ms = mMapping->GetMapper().GetVstPlain(SyloParamIds::kDelayTimeLeft);
     ASSERT_GT(ms, 0.0f);
     // Set at initialisation, at the kernel's first rate.
-    EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, 4), ms * 0.001f * 44100.0f);
+    EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, SYLO_RECORD_WORD(DelayParameters, mTime[0])), ms * 0.001f * 44100.0f);
 
     Setup(48000.0);
     Process(32);
-    EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, 4), ms * 0.001f * 48000.0f);
-    EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, 5),
+    EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, SYLO_RECORD_WORD(DelayParameters, mTime[0])), ms * 0.001f * 48000.0f);
+    EXPECT_FLOAT_EQ(RecordFloat(kDelayAddress, SYLO_RECORD_WORD(DelayParameters, mTime[1])),
                     mMapping->GetMapper().GetVstPlain(SyloParamIds::kDelayTimeRight) * 0.001f * 48000.0f);
 }
 TEST_F(ProcessorMapping, NoteA4PlaysAt440HzThroughTheProcessorAt48kHz)

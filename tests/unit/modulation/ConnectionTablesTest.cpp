@@ -2,6 +2,7 @@
 // rows: which pairs are allowed, the connections one matrix slot expands to, the row descriptors,
 // and indices outside the tables.
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ConnectionDescriptors.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "tests/support/AssertCapture.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ TEST(RowDescriptorTest, RowsConnectTheirOutputToTheDestinationWithItsAmount)
         for (bool kbdFollow : {false, true})
         {
             SCOPED_TRACE(::testing::Message() << "destination " << c.mIndex << (kbdFollow ? " keyboard follow" : ""));
-            const ConnectionDescriptor d = table.GetMain(c.mIndex, 4, kbdFollow, "connection non connue");
+            const ConnectionDescriptor d = table.GetMain(c.mIndex, 4, kbdFollow, ReportTexts::kConnectionUnknown);
             EXPECT_EQ(d.SourceSlot(), kbdFollow ? 7u : 8u);
             EXPECT_EQ(d.SourcePort(), 4u) << "the row";
             EXPECT_EQ(d.Tag(), 0u);
@@ -170,8 +171,8 @@ TEST(RowDescriptorTest, DestinationsWithSecondInputsUseTheExtraRows)
 TEST(RowDescriptorTest, IndicesOutsideTheTablesRaiseOutOfRange)
 {
     const auto& table = MultiTimbralConnectionDescriptors::GetInstance();
-    EXPECT_THROW(table.GetMain(24, 0, false, "connection non connue"), std::out_of_range);
-    EXPECT_THROW(table.GetMain(-1, 0, true, "KBD FOLLOW connection non connue"), std::out_of_range);
+    EXPECT_THROW(table.GetMain(24, 0, false, ReportTexts::kConnectionUnknown), std::out_of_range);
+    EXPECT_THROW(table.GetMain(-1, 0, true, ReportTexts::kKbdFollowConnectionUnknown), std::out_of_range);
     AssertCapture capture;
     EXPECT_THROW(table.GetDescriptor(6, 6, false), std::out_of_range) << "six extras: 0..5";
     EXPECT_THROW(table.GetDescriptor(-1, 6, false), std::out_of_range);

@@ -29,8 +29,12 @@ public:
     {
         if (mPoolEmpty)
             return nullptr;
-        mMessages.push_back(std::make_unique<AudioThreadIOMessage>());
-        return mMessages.back().get();
+        mMessages.push_back(std::make_unique<OwnedMessage>());
+        OwnedMessage& owned = *mMessages.back();
+        owned.mMessage.mPayload = owned.mBytes;
+        owned.mMessage.mCapacity = sizeof(owned.mBytes);
+        owned.mMessage.mSize = -1;
+        return &owned.mMessage;
     }
     AudioThreadIOMessage* NewTaggedMessage(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint16_t) override { return nullptr; }
     void FlushMessagesToProcessor() override {}
@@ -42,7 +46,7 @@ public:
         std::vector<int> boards;
         for (const auto& m : mMessages)
         {
-            const uint32_t* w = m->Words();
+            const uint32_t* w = m->mMessage.Words();
             if (KernelMessageKindOf(w[0]) != kKernelMsg_VoiceBoard)
                 continue;
             EXPECT_EQ(w[0], kKernelMsgFirstWord_VoiceBoard);
@@ -52,8 +56,14 @@ public:
         return boards;
     }
 
+    // A message with its own payload, as a pool hands it out.
+    struct OwnedMessage
+    {
+        AudioThreadIOMessage mMessage{};
+        alignas(4) uint8_t mBytes[kAudioThreadIOSmallMessageBytes] = {};
+    };
     bool mPoolEmpty = false;
-    std::vector<std::unique_ptr<AudioThreadIOMessage>> mMessages;
+    std::vector<std::unique_ptr<OwnedMessage>> mMessages;
 };
 
 // The shared record and one module per voice, as the voices of a program have them.

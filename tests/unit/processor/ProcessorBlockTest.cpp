@@ -3,6 +3,7 @@
 // change or note event is applied.
 #include "ProcessorRig.h"
 
+#include "SharedSources/SyloReportTexts.h"
 #include "tests/support/AssertCapture.h"
 
 #include <gtest/gtest.h>
@@ -278,7 +279,7 @@ TEST_F(ProcessorBlocks, MoreThanTwentyOutputChannelsAreClampedNotOverrun)
             }
         total += n;
     }
-    EXPECT_EQ(asserts.CountOf("20 >= nb_out_channels"), 1);
+    EXPECT_EQ(asserts.CountOf(ReportTexts::kTooManyOutputChannels), 1);
 }
 
 TEST_F(ProcessorBlocks, EmptyBlockDoesNothing)

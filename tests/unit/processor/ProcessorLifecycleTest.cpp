@@ -2,6 +2,7 @@
 // flags, the kernel's feedback, the load report and failures inside a block.
 #include "ProcessorRig.h"
 
+#include "SharedSources/SyloReportTexts.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/VST3/ProcessorInfo.h"
 #include "tests/support/AssertCapture.h"
@@ -290,7 +291,7 @@ TEST(ProcessorFeedback, UnknownKernelMessageIsReportedAndTheBlockGoesOn)
     for (int32 i = 0; i < 100; ++i)
         ASSERT_EQ(host.Channel(0)[i], static_cast<float>(i));
     EXPECT_EQ(processor->GetUnknownKernelMessages(), 2u);
-    EXPECT_EQ(asserts.CountOf("code de message inconnu"), 2);
+    EXPECT_EQ(asserts.CountOf(ReportTexts::kUnknownKernelMessage), 2);
     ASSERT_EQ(processor->Sent().size(), 1u);
     EXPECT_EQ(processor->Sent()[0].first, InternalParamIds::kFirstBoardTriggered + 2);
     EXPECT_EQ(processor->GetCommunicator().NotifyFifo().FreeCount(), kAudioThreadIOQueueCapacity);
@@ -333,7 +334,7 @@ TEST(ProcessorFeedback, FailedKernelBlockLeavesNoFrameUnwritten)
     tresult result = kResultOk;
     EXPECT_NO_THROW(result = processor->process(data));
     EXPECT_EQ(result, kInternalError);
-    EXPECT_EQ(asserts.CountOf("Unknown error in BaseProcessr DoProcessing"), 1);
+    EXPECT_EQ(asserts.CountOf(ReportTexts::kDoProcessingFailed), 1);
     EXPECT_EQ(processor->GetFailedBlocks(), 1u);
     for (int32 i = 0; i < 64; ++i)
         ASSERT_EQ(host.Channel(0)[i], static_cast<float>(i));

@@ -1,4 +1,5 @@
 // The controller's state (its own chunk and the processor's) and its side of the messages.
+#include "SharedSources/SyloReportTexts.h"
 #include "StateRig.h"
 
 #include "WrapperLib/src/Params/CurveGuiSaveStruct.h"
@@ -357,7 +358,7 @@ TEST_F(ControllerState, NotificationsAndFeedbackFromTheProcessor)
                                                   static_cast<uint32_t>(bad.size()))),
                   kResultOk);
     EXPECT_EQ(Float(note), 0.5f);
-    EXPECT_EQ(capture.CountOf("data trop grande pour le message"), 1);
+    EXPECT_EQ(capture.CountOf(ReportTexts::kMessageDataTooLarge), 1);
     EXPECT_EQ(capture.CountOf("Id de feedback inconnue"), 1);
     const int32_t unknown = 9;
     EXPECT_NE(mController->notify(MakeMessage(Vst3Messages::kControllerNotification, &unknown, 4)), kResultOk);

@@ -1,5 +1,6 @@
 // The processor's side of the messages: notifications and their handshake, internal values from the
 // controller, feedback values to it, and the release of every message received.
+#include "SharedSources/SyloReportTexts.h"
 #include "StateRig.h"
 
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
@@ -70,7 +71,7 @@ TEST_F(ProcessorMessages, FollowUpIsAcceptedAndUnknownCodesAreReportedAndIgnored
     const int destroyedBefore = CountingMessage::sDestroyed.load();
     for (int32_t code : {1, 3, 7, -1})
         EXPECT_NE(SendCode(Vst3Messages::kProcessorNotification, code), kResultOk) << code;
-    EXPECT_EQ(capture.CountOf("Notification Unknown"), 4);
+    EXPECT_EQ(capture.CountOf(ReportTexts::kUnknownNotification), 4);
     EXPECT_EQ(CountingMessage::sDestroyed.load(), destroyedBefore + 4);
     EXPECT_TRUE(mPeer.Received().empty());
     // A message of another id is not ours: it stays its sender's.
@@ -118,7 +119,7 @@ TEST_F(ProcessorMessages, InternalValuesAreTakenOnlyForKnownIdsWithTheirSize)
         stored = mProcessor->GetInternalValue(id, size);
         EXPECT_EQ(FloatAt(std::vector<uint8_t>(stored, stored + 4), 0), value) << c.mName;
     }
-    EXPECT_EQ(capture.CountOf("data trop grande pour le message"), 2);
+    EXPECT_EQ(capture.CountOf(ReportTexts::kMessageDataTooLarge), 2);
 
     // A 512-byte value with its own size is taken.
     const std::vector<uint8_t> row = InternalPayload(InternalParamIds::kKbdFollowValues, curve.data(), 512);

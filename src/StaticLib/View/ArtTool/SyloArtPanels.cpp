@@ -535,9 +535,7 @@ juce::Image DrawKbFollowBackground()
     g.setColour(juce::Colour(SyloColours::kGrid));
     g.drawRect(curve.expanded(1.0f), 1.0f);
     g.drawRect(strip.expanded(1.0f, 0.0f).withTrimmedTop(0.0f), 1.0f);
-    g.setColour(Palette::kDim);
-    g.setFont(LabelFont(8.0f));
-    g.drawText("ON", 24, 3, 40, 17, juce::Justification::centredLeft, false);
+    // The toggle's recess is part of the title bar, whose title starts right of it: no label.
     return image;
 }
 
@@ -568,10 +566,13 @@ juce::Image DrawMatrixBackground()
     juce::Graphics g(image);
     g.setColour(Palette::kDim);
     g.setFont(LabelFont(8.0f));
-    g.drawText("SOURCE", 24, 22, 70, 9, juce::Justification::centredLeft, false);
-    g.drawText("DESTINATION", 100, 22, 90, 9, juce::Justification::centredLeft, false);
-    g.drawText("SOURCE", 241, 22, 70, 9, juce::Justification::centredLeft, false);
-    g.drawText("DESTINATION", 317, 22, 90, 9, juce::Justification::centredLeft, false);
+    // Above each column's source and destination buttons (slot x + 1 and + 122, 77 wide).
+    for (const int x : {19, 236})
+    {
+        g.drawText("SOURCE", x + 1, 22, 77, 9, juce::Justification::centred, false);
+        g.drawText("AMOUNT", x + 80, 22, 41, 9, juce::Justification::centred, false);
+        g.drawText("DESTINATION", x + 122, 22, 77, 9, juce::Justification::centred, false);
+    }
     // Eight slot frames of 202x32: two columns at x 19 and 236, rows at y 31 + 32k.
     for (int k = 0; k < 8; ++k)
     {

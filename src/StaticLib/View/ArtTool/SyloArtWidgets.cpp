@@ -104,9 +104,12 @@ juce::Image DrawKnobStrip(SyloImageId id)
         radius = w * 0.5f - 2.5f;
         break;
     case SyloImageId::kMatrixKnob:
+        // A matrix slot is 32 pixels high and shows its knob from y 3, so only the frame's top 29
+        // rows are ever seen: the knob is drawn inside them.
         style.mRing = juce::Colour(0xff2d5874);
         style.mPointer = juce::Colour(SyloColours::kText);
-        radius = w * 0.5f - 2.5f;
+        cy = 14.5f;
+        radius = 12.5f;
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 #include "src/StaticLib/View/SyloFrontLayout.h"
 #include "src/StaticLib/View/SyloImages.h"
 #include "src/StaticLib/View/Top/SyloFXEditionPanel.h"
+#include "src/StaticLib/View/Top/SyloModulationsPanel.h"
 
 namespace Sylo
 {
@@ -14,6 +15,9 @@ SyloTopPanel::SyloTopPanel(ParamManagerInterface* host)
 {
     setName("SyloTopPanel");
     mTopPanelWriter = std::make_unique<OwnableGuiParamController<SyloTopPanel>>(host, InternalParamIds::kTopPanelOpen);
+    mModulations = std::make_unique<SyloModulationsPanel>(host);
+    mModulations->setBounds(23, 24, 472, 215);
+    addAndMakeVisible(*mModulations);
     mFxEdition = std::make_unique<SyloFXEditionPanel>(host);
     mFxEdition->setBounds(495, 24, 373, 215);
     addAndMakeVisible(*mFxEdition);

@@ -11,6 +11,7 @@
 namespace Sylo
 {
 class SyloFXEditionPanel;
+class SyloModulationsPanel;
 
 class SyloTopPanel : public juce::Component
 {
@@ -24,6 +25,7 @@ public:
     void resized() override {}
 
     SyloFXEditionPanel* GetFxEditionPanel() const { return mFxEdition.get(); }
+    SyloModulationsPanel* GetModulationsPanel() const { return mModulations.get(); }
 
 private:
     ParamManagerInterface* mHost;
@@ -31,6 +33,7 @@ private:
     juce::Image mOverlay;
     // Gives the panel a change source of its own for writing the top panel's state.
     std::unique_ptr<OwnableGuiParamController<SyloTopPanel>> mTopPanelWriter;
+    std::unique_ptr<SyloModulationsPanel> mModulations;
     std::unique_ptr<SyloFXEditionPanel> mFxEdition;
 };
 } // namespace Sylo

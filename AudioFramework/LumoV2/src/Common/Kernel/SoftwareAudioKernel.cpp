@@ -231,7 +231,7 @@ AudioThreadIOMessage* SoftwareAudioKernel::NewMessageToProcessor(uint32_t inByte
         ++mMessagesSkipped;
         return nullptr;
     }
-    AudioThreadIOMessage* msg = AudioThreadIOCommunicator::AllocateMessage(mCommunicator->AudioLibToProcessorFifo());
+    AudioThreadIOMessage* msg = AudioThreadIOCommunicator::AllocateMessage(mCommunicator->AudioLibToProcessorFifo(), inByteSize);
     if (msg == nullptr)
     {
         ++mMessagesSkipped;
@@ -289,7 +289,7 @@ void SoftwareAudioKernel::ReceiveProcessorMessages()
                 break;
         }
         const int32_t size = msg->mSize;
-        if (!SYLO_ASSERT(size >= 0 && size <= static_cast<int32_t>(kAudioThreadIOMessage_maxsize)))
+        if (!SYLO_ASSERT(size >= 0 && static_cast<uint32_t>(size) <= msg->mCapacity))
         {
             ++mBadProcessorMessages;
         }

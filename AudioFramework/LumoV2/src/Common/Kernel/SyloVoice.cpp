@@ -7,6 +7,7 @@
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ParameterRecordHeader.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModuleCommon.h"
 
 #include <cstring>
 
@@ -399,6 +400,7 @@ int SyloVoice::ProcessPlanned(int position)
         inputs.mGateAnyOn[input] = anyOn;
         inputs.mGateAllOn[input] = allOn;
     }
+    inputs.mProgram = ReadProgramWideInputs(*mGlobals);
     if (defer)
     {
         // The grouped runner finishes the block and ends it; the next steps wait for it.

@@ -20,8 +20,9 @@ namespace Sylo
 {
 using Float32 = float;
 
-// Word index of a member, for the static checks below.
-#define SYLO_RECORD_WORD(Record, member) (offsetof(Record, member) / 4)
+// Word index of a member (the member's offset in 32-bit words): how module-parameter commands and
+// tests name a record word.
+#define SYLO_RECORD_WORD(Record, member) static_cast<uint32_t>(offsetof(Record, member) / 4)
 
 // Slot 0: the keyboard's note zones.
 struct KeyboardParameters
@@ -387,5 +388,4 @@ static_assert(SYLO_RECORD_WORD(MultiParameters, mVoiceWord) == 8);
 static_assert(SYLO_RECORD_WORD(GlobalKernelSettingsParameters, mTuningRatio) == 5);
 static_assert(SYLO_RECORD_WORD(GlobalKernelSettingsParameters, mTransposition) == 7);
 
-#undef SYLO_RECORD_WORD
 } // namespace Sylo

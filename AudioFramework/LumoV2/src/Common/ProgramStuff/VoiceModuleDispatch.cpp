@@ -13,6 +13,7 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Vca.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Envelope.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/Keyboard.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModuleCommon.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModulator.h"
 
 namespace Sylo
@@ -81,6 +82,7 @@ int ProcessVoiceModule(void* module, int moduleSlot, SyloVoice& voice)
         modulation.mVoiceValueA = globals->mPerVoiceValuesA[voice.Index()];
     ModuleInputs inputs;
     PrepareInputs(program->Graph(), moduleSlot, voice.ConnectionSources(), modulation, inputs);
+    inputs.mProgram = ReadProgramWideInputs(*globals);
     ModuleOutputs outputs;
     if (KindOf(module) == ModuleKind::kVca)
     {

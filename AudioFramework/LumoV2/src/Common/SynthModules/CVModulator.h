@@ -11,6 +11,17 @@ namespace Sylo
 {
 struct CVModulator
 {
+    // Ports as connections name them.
+    enum Input : int
+    {
+        kInputSignal = 0,
+        kInputDepth = 1,
+        kInputRetrigger = 2,
+    };
+    enum Output : int
+    {
+        kOutputControl = 0,
+    };
     static constexpr int kInputCount = 3;
     static constexpr int kOutputCount = 1;
 

@@ -18,6 +18,10 @@ constexpr int kLineMask = Chorus::kLineLength - 1;
 constexpr float kNoiseAngleMin = 0.01f;
 constexpr float kNoiseAngleMax = 1.4137167f;
 const uint32_t kNoiseSeeds[Chorus::kVoiceCount] = {1000000u, 2000000u, 3000000u, 4000000u};
+// The base delay follows its word at 0.005 per block at 44.1 kHz: a glide, not a jump.
+constexpr float kBaseDelaySmoothing = 0.005f;
+// The spread word's full range moves the voices 0.85 of the way apart.
+constexpr float kSpreadScale = 0.85f;
 
 // The longest delay the lines can give: the read window (64 samples from 2 before the read
 // distance) must stay clear of the samples being written.
@@ -140,8 +144,7 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
         mHeader.mGlobals->RaiseKernelError(kKernelError_ChorusOutputsMissing);
         return;
     }
-    const KernelGlobals& globals = *mHeader.mGlobals;
-    FXMemoryMgr* memory = globals.mFXMemory;
+    FXMemoryMgr* memory = mHeader.mGlobals->mFXMemory;
     // Without its delay blocks (the effect memory was exhausted) the chorus is silent.
     bool haveMemory = memory != nullptr;
     for (const Voice& voice : mVoices)
@@ -154,33 +157,45 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
     }
 
     const ChorusParameters& parameters = *static_cast<const ChorusParameters*>(mHeader.mParameters);
+    float delay[kVoiceCount];
+    ModulatedDelays(parameters, delay);
+    RunLines(*memory, parameters, delay, inA, inB, gainA, gainB, outA, outB);
+
+    // The transfer writes the staging at the old write index.
+    mWriteIndex = (mWriteIndex + kBlock) & kLineMask;
+    for (int v = 0; v < kVoiceCount; ++v)
+    {
+        Voice& voice = mVoices[v];
+        FXMemoryMgr::Descriptor& descriptor = memory->GetDescriptor(voice.mDescriptor);
+        descriptor.mReadDistance = static_cast<int32_t>(delay[v]);
+        descriptor.mWritePos = mWriteIndex;
+        voice.mPreviousDelay = delay[v];
+    }
+}
+
+// The delay of each voice at the end of this block, in samples: the smoothed base delay plus
+// the modulation, held within what the lines can give.
+void Chorus::ModulatedDelays(const ChorusParameters& parameters, float delay[kVoiceCount])
+{
+    const KernelGlobals& globals = *mHeader.mGlobals;
     const float sampleRate = globals.mSampleRate;
     const float depth = parameters.mDepth;
-    // The lines' feedback stays below 1 (the interpolation never lifts a frequency, but a moving
-    // read can add a little), and the fed-back part is bent softly above 2 (LoopLimit), so no
-    // setting builds up without bound: at 100 % the chorus rings long, then decays.
-    const float feedbackWord = parameters.mFeedback;
-    const float feedback = !(feedbackWord > 0.0f) ? 0.0f : (feedbackWord < kMaxFeedback ? feedbackWord : kMaxFeedback);
-    const float shaping = parameters.mOutputShaping;
-    const bool sineShape = parameters.mShape == 0;
     // Delays and depths are counted in samples at 44.1 kHz; at other rates they are converted so
     // that a sound keeps its timing.
     const float samplesScale = sampleRate / kReferenceSampleRate;
     const float depthSamples = kModulationDepth * samplesScale;
-
-    // 1-2. Rate, base delay and spread.
     const float rate = RateHz(parameters, globals.mTempo);
     const float baseDelayWord = std::isfinite(parameters.mBaseDelay) ? parameters.mBaseDelay : 0.0f;
-    mBaseDelay = DenormalGuard(SmoothTowards(mBaseDelay, baseDelayWord, RateIndependentCoefficient(0.005f, sampleRate)));
+    mBaseDelay = DenormalGuard(SmoothTowards(mBaseDelay, baseDelayWord, RateIndependentCoefficient(kBaseDelaySmoothing, sampleRate)));
     if (!std::isfinite(mBaseDelay))
         mBaseDelay = 0.0f;
     const float baseDelay = mBaseDelay * samplesScale;
-    const float spread = 0.85f * parameters.mSpread;
+    const float spread = kSpreadScale * parameters.mSpread;
 
-    // 3. This block's delay of each voice.
-    float delay[kVoiceCount];
-    if (sineShape)
+    if (parameters.mShape == 0)
     {
+        // Two sines, the second eight times faster and a tenth as deep; the voices sit a quarter
+        // period apart, and the spread moves the second channel's pair further away.
         const float offsets[kVoiceCount] = {0.0f, spread * kPi, 0.5f * kPi, spread * kPi + 0.5f * kPi};
         const float increment = kTwoPi * rate * static_cast<float>(kBlock) / sampleRate;
         for (int v = 0; v < kVoiceCount; ++v)
@@ -192,41 +207,52 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
             voice.mPhase2 = ReducePhase(voice.mPhase2 + 8.0f * increment);
             delay[v] = LimitDelay(m, kSineMinimumDelay * samplesScale);
         }
-    }
-    else
-    {
-        // Filtered noise, one value per block; the filter's corner follows the rate within the
-        // range where its tangent stays usable. Both are set for the blocks of 44.1 kHz: at other
-        // rates the angle is scaled so that the corner stays at the same frequency, and the noise
-        // so that the filtered level stays the same (a filter's output power goes with its
-        // corner over its step rate).
-        float angle = (2.0f * rate + 0.1f) * 15.0f * kPi / kReferenceSampleRate;
-        angle = angle < kNoiseAngleMin ? kNoiseAngleMin : (angle > kNoiseAngleMax ? kNoiseAngleMax : angle);
-        angle *= kReferenceSampleRate / sampleRate;
-        const float noiseScale = std::sqrt(samplesScale);
-        const float f = 1.0f / std::tan(angle);
-        const float gn = 1.0f / (1.0f + 8.0f * f + f * f);
-        const float a1 = 2.0f * (1.0f - f * f) * gn;
-        const float a2 = (1.0f - 8.0f * f + f * f) * gn;
-        for (int v = 0; v < kVoiceCount; ++v)
-        {
-            Voice& voice = mVoices[v];
-            voice.mNoise.Next();
-            const float x = voice.mNoise.Signed() * noiseScale;
-            const float y = DenormalGuard(gn * (x + 2.0f * voice.mNoiseX1 + voice.mNoiseX2) - a1 * voice.mNoiseY1 -
-                                          a2 * voice.mNoiseY2);
-            voice.mNoiseX2 = voice.mNoiseX1;
-            voice.mNoiseX1 = x;
-            voice.mNoiseY2 = voice.mNoiseY1;
-            voice.mNoiseY1 = y;
-            float m = depthSamples * std::tanh(100.0f * depth * y) + baseDelay;
-            if (v > 0)
-                m = spread * m + (1.0f - spread) * delay[0];
-            delay[v] = LimitDelay(m, kNoiseMinimumDelay * samplesScale);
-        }
+        return;
     }
 
-    // 4-6. Read each line along its delay ramp, write input plus feedback.
+    // Filtered noise, one value per block; the filter's corner follows the rate within the
+    // range where its tangent stays usable. Both are set for the blocks of 44.1 kHz: at other
+    // rates the angle is scaled so that the corner stays at the same frequency, and the noise
+    // so that the filtered level stays the same (a filter's output power goes with its
+    // corner over its step rate).
+    float angle = (2.0f * rate + 0.1f) * 15.0f * kPi / kReferenceSampleRate;
+    angle = angle < kNoiseAngleMin ? kNoiseAngleMin : (angle > kNoiseAngleMax ? kNoiseAngleMax : angle);
+    angle *= kReferenceSampleRate / sampleRate;
+    const float noiseScale = std::sqrt(samplesScale);
+    const float f = 1.0f / std::tan(angle);
+    const float gn = 1.0f / (1.0f + 8.0f * f + f * f);
+    const float a1 = 2.0f * (1.0f - f * f) * gn;
+    const float a2 = (1.0f - 8.0f * f + f * f) * gn;
+    for (int v = 0; v < kVoiceCount; ++v)
+    {
+        Voice& voice = mVoices[v];
+        voice.mNoise.Next();
+        const float x = voice.mNoise.Signed() * noiseScale;
+        const float y = DenormalGuard(gn * (x + 2.0f * voice.mNoiseX1 + voice.mNoiseX2) - a1 * voice.mNoiseY1 -
+                                      a2 * voice.mNoiseY2);
+        voice.mNoiseX2 = voice.mNoiseX1;
+        voice.mNoiseX1 = x;
+        voice.mNoiseY2 = voice.mNoiseY1;
+        voice.mNoiseY1 = y;
+        float m = depthSamples * std::tanh(100.0f * depth * y) + baseDelay;
+        // The spread pulls the other voices away from the first one's path.
+        if (v > 0)
+            m = spread * m + (1.0f - spread) * delay[0];
+        delay[v] = LimitDelay(m, kNoiseMinimumDelay * samplesScale);
+    }
+}
+
+// Reads each line along its delay ramp (Catmull-Rom between samples) and stages what it takes in:
+// the input plus the fed-back read.
+void Chorus::RunLines(FXMemoryMgr& memory, const ChorusParameters& parameters, const float delay[kVoiceCount],
+                      const float* inA, const float* inB, float gainA, float gainB, float* outA, float* outB)
+{
+    // The lines' feedback stays below 1 (the interpolation never lifts a frequency, but a moving
+    // read can add a little), and the fed-back part is bent softly above 2 (LoopLimit), so no
+    // setting builds up without bound: at 100 % the chorus rings long, then decays.
+    const float feedbackWord = parameters.mFeedback;
+    const float feedback = !(feedbackWord > 0.0f) ? 0.0f : (feedbackWord < kMaxFeedback ? feedbackWord : kMaxFeedback);
+    const float shaping = parameters.mOutputShaping;
     const int32_t w = mWriteIndex;
     const float scale = (1.0f + 2.0f * shaping * (1.0f - shaping)) * 0.5f;
     float wet[kVoiceCount][kBlock];
@@ -236,8 +262,8 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
         const float previous = voice.mPreviousDelay;
         const float step = (delay[v] - previous) / static_cast<float>(kBlock);
         const int32_t start = (w - static_cast<int32_t>(previous)) & kLineMask;
-        const float* window = memory->InputStaging(voice.mDescriptor);
-        float* staging = memory->OutputStaging(voice.mDescriptor);
+        const float* window = memory.InputStaging(voice.mDescriptor);
+        float* staging = memory.OutputStaging(voice.mDescriptor);
         const float* input = (v & 1) == 0 ? inA : inB;
         const float gain = (v & 1) == 0 ? gainA : gainB;
         for (int i = 0; i < kBlock; ++i)
@@ -265,17 +291,6 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
     {
         outA[i] = (wet[0][i] + wet[2][i]) * scale;
         outB[i] = (wet[1][i] + wet[3][i]) * scale;
-    }
-
-    // 7. Advance the lines; the transfer writes the staging at the old write index.
-    mWriteIndex = (w + kBlock) & kLineMask;
-    for (int v = 0; v < kVoiceCount; ++v)
-    {
-        Voice& voice = mVoices[v];
-        FXMemoryMgr::Descriptor& descriptor = memory->GetDescriptor(voice.mDescriptor);
-        descriptor.mReadDistance = static_cast<int32_t>(delay[v]);
-        descriptor.mWritePos = mWriteIndex;
-        voice.mPreviousDelay = delay[v];
     }
 }
 } // namespace Sylo

@@ -18,6 +18,8 @@
 
 namespace Sylo
 {
+class FXMemoryMgr;
+
 constexpr KernelErrorPair kKernelError_ChorusOutputsMissing = {25, 14};
 
 struct Chorus
@@ -64,6 +66,11 @@ struct Chorus
 
     // The modulation rate in Hz for the record and a tempo.
     static float RateHz(const ChorusParameters& parameters, float tempo);
+
+private:
+    void ModulatedDelays(const ChorusParameters& parameters, float delay[kVoiceCount]);
+    void RunLines(FXMemoryMgr& memory, const ChorusParameters& parameters, const float delay[kVoiceCount],
+                  const float* inA, const float* inB, float gainA, float gainB, float* outA, float* outB);
 };
 static_assert(sizeof(Chorus) <= kModulePoolRecordBytes[5], "chorus fits its pool element");
 } // namespace Sylo

@@ -19,6 +19,14 @@ constexpr int kBlock = kKernelBlockSize;
 constexpr double kGlideRate = 0.005;
 constexpr double kGlideStepMin = -31.0 / 63.0;
 constexpr double kGlideStepMax = 31.0 / 32.0;
+// The tempo smoothers move 0.001 per block at 44.1 kHz (the same time constant at every rate).
+constexpr float kTempoSmoothing = 0.001f;
+// The scale into the lines' limiter: ping-pong feeds both inputs into one line, so it drives the
+// limiter less.
+constexpr float kPingPongShapingScale = 0.0375f;
+constexpr float kStereoShapingScale = 0.25f;
+// Corner of the damping filter in the feedback path.
+constexpr float kDampingCornerHz = 300.0f;
 // Highest window index a read may start from (the next sample is read as well).
 constexpr int kLastReadIndex = FXMemoryMgr::kInputStagingFloats - 2;
 
@@ -176,8 +184,7 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         mHeader.mGlobals->RaiseKernelError(kKernelError_DelayOutputsMissing);
         return;
     }
-    const KernelGlobals& globals = *mHeader.mGlobals;
-    FXMemoryMgr* memory = globals.mFXMemory;
+    FXMemoryMgr* memory = mHeader.mGlobals->mFXMemory;
     // Without its delay blocks (the effect memory was exhausted) the delay is silent.
     if (memory == nullptr || mSides[0].mDescriptor < 0 || mSides[1].mDescriptor < 0)
     {
@@ -186,16 +193,48 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         return;
     }
     const DelayParameters& parameters = *static_cast<const DelayParameters*>(mHeader.mParameters);
-    const float sampleRate = globals.mSampleRate;
+    float feedback[2];
+    FollowTargets(parameters, feedback);
 
-    // 1. Tempo, smoothed twice (0.001 per block at 44.1 kHz, the same time constant at every rate).
-    const float tempoSmoothing = RateIndependentCoefficient(0.001f, sampleRate);
+    // Routing: ping-pong sends both inputs into the left line and crosses the lines over.
+    Routing routing;
+    routing.mCross = parameters.mPingPong != 0 ? 1.0f : 0.0f;
+    routing.mStraight = 1.0f - routing.mCross;
+    routing.mShapingScale = kPingPongShapingScale * routing.mCross + kStereoShapingScale * routing.mStraight;
+    if (routing.mShapingScale == 0.0f)
+    {
+        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayShapingScale);
+        return;
+    }
+    routing.mDamping = LimitDamping(parameters.mDamping);
+    RunLines(*memory, routing, feedback, inA, inB, outA, outB);
+
+    // The transfer writes the staging at the old write position.
+    for (int s = 0; s < 2; ++s)
+    {
+        Side& side = mSides[s];
+        FXMemoryMgr::Descriptor& descriptor = memory->GetDescriptor(side.mDescriptor);
+        descriptor.mReadDistance = static_cast<int32_t>(side.mGlideError + static_cast<double>(side.mTarget));
+        int32_t write = descriptor.mWritePos + kBlock;
+        if (write > kLineLength - 1)
+            write -= kLineLength;
+        descriptor.mWritePos = write;
+        side.mFeedback = feedback[s];
+    }
+}
+
+// The block's time and feedback targets at the smoothed tempo; a time change becomes glide error,
+// which the read heads work off sample by sample.
+void Delay::FollowTargets(const DelayParameters& parameters, float feedback[2])
+{
+    const KernelGlobals& globals = *mHeader.mGlobals;
+    const float sampleRate = globals.mSampleRate;
+    // The tempo is smoothed twice, so that a synced time glides instead of jumping.
+    const float tempoSmoothing = RateIndependentCoefficient(kTempoSmoothing, sampleRate);
     mTempo1 = DenormalGuard(SmoothTowards(mTempo1, globals.mTempo, tempoSmoothing));
     mTempo2 = DenormalGuard(SmoothTowards(mTempo2, mTempo1, tempoSmoothing));
 
-    // 2-3. Targets; a time change becomes glide error.
     float time[2];
-    float feedback[2];
     Targets(parameters, sampleRate, mTempo2, time, feedback);
     for (int s = 0; s < 2; ++s)
     {
@@ -204,29 +243,27 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         if (!std::isfinite(mSides[s].mGlideError))
             mSides[s].mGlideError = 0.0;
     }
+}
 
-    // 4. Routing and the feedback path's shaping.
-    const float c = parameters.mPingPong != 0 ? 1.0f : 0.0f;
-    const float e = 1.0f - c;
-    const float t = 0.0375f * c + 0.25f * e;
-    if (t == 0.0f)
-    {
-        mHeader.mGlobals->RaiseKernelError(kKernelError_DelayShapingScale);
-        return;
-    }
+// Reads both lines (linear interpolation, the read heads gliding), mixes the feedback, damps it
+// with a state-variable band-pass and stages the lines' input through their limiter.
+void Delay::RunLines(FXMemoryMgr& memory, const Routing& routing, const float feedback[2], const float* inA,
+                     const float* inB, float* outA, float* outB)
+{
+    const float c = routing.mCross;
+    const float e = routing.mStraight;
+    const float t = routing.mShapingScale;
     const float ceiling = 2.0f / t;
-    const float fd = 2.0f * std::sin(300.0f * kPi / sampleRate);
-    const float v = LimitDamping(parameters.mDamping);
-    const float damped = 0.9f * v;
-    const float undamped = 1.0f - v;
+    const float fd = 2.0f * std::sin(kDampingCornerHz * kPi / mHeader.mGlobals->mSampleRate);
+    const float damped = 0.9f * routing.mDamping;
+    const float undamped = 1.0f - routing.mDamping;
 
-    // 5. Per sample.
     Side& left = mSides[0];
     Side& right = mSides[1];
-    const float* windowL = memory->InputStaging(left.mDescriptor);
-    const float* windowR = memory->InputStaging(right.mDescriptor);
-    float* lineL = memory->OutputStaging(left.mDescriptor);
-    float* lineR = memory->OutputStaging(right.mDescriptor);
+    const float* windowL = memory.InputStaging(left.mDescriptor);
+    const float* windowR = memory.InputStaging(right.mDescriptor);
+    float* lineL = memory.OutputStaging(left.mDescriptor);
+    float* lineR = memory.OutputStaging(right.mDescriptor);
     const float feedbackStepL = (feedback[0] - left.mFeedback) / static_cast<float>(kBlock);
     const float feedbackStepR = (feedback[1] - right.mFeedback) / static_cast<float>(kBlock);
     float positionL = left.mReadPosition, positionR = right.mReadPosition;
@@ -251,12 +288,12 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         const float oR = 0.6f * c * m + 0.5f * e * n;
         previousRight = n;
 
-        lowL = DenormalGuard(lowL + fd * bandL);
+        lowL = RecursionState(lowL + fd * bandL);
         const float highL = oL - bandL - lowL;
-        bandL = DenormalGuard(bandL + fd * highL);
-        lowR = DenormalGuard(lowR + fd * bandR);
+        bandL = RecursionState(bandL + fd * highL);
+        lowR = RecursionState(lowR + fd * bandR);
         const float highR = oR - bandR - lowR;
-        bandR = DenormalGuard(bandR + fd * highR);
+        bandR = RecursionState(bandR + fd * highR);
 
         shapedL[i] = t * (damped * (0.5f * oL + bandL) + undamped * oL);
         shapedR[i] = t * (damped * (0.5f * oR + bandR) + undamped * oR);
@@ -287,18 +324,5 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
     right.mGlideError = errorR;
     left.mReadPosition = positionL - static_cast<float>(static_cast<int32_t>(positionL));
     right.mReadPosition = positionR - static_cast<float>(static_cast<int32_t>(positionR));
-
-    // 6. Advance the lines; the transfer writes the staging at the old write position.
-    for (int s = 0; s < 2; ++s)
-    {
-        Side& side = mSides[s];
-        FXMemoryMgr::Descriptor& descriptor = memory->GetDescriptor(side.mDescriptor);
-        descriptor.mReadDistance = static_cast<int32_t>(side.mGlideError + static_cast<double>(side.mTarget));
-        int32_t write = descriptor.mWritePos + kBlock;
-        if (write > kLineLength - 1)
-            write -= kLineLength;
-        descriptor.mWritePos = write;
-        side.mFeedback = feedback[s];
-    }
 }
 } // namespace Sylo

@@ -17,6 +17,8 @@
 
 namespace Sylo
 {
+class FXMemoryMgr;
+
 constexpr KernelErrorPair kKernelError_DelayOutputsMissing = {26, 14};
 constexpr KernelErrorPair kKernelError_DelayShapingScale = {26, 59};
 
@@ -60,6 +62,20 @@ struct Delay
 
     // The time and feedback targets of a block (samples; feedback x 1.6), for a tempo.
     static void Targets(const DelayParameters& parameters, float sampleRate, float tempo, float time[2], float feedback[2]);
+
+private:
+    // How the inputs reach the lines and how hard the lines' limiter is driven.
+    struct Routing
+    {
+        float mCross;          // 1 with ping-pong, else 0
+        float mStraight;       // 1 - mCross
+        float mShapingScale;   // into the limiter
+        float mDamping;        // 0..1
+    };
+
+    void FollowTargets(const DelayParameters& parameters, float feedback[2]);
+    void RunLines(FXMemoryMgr& memory, const Routing& routing, const float feedback[2], const float* inA,
+                  const float* inB, float* outA, float* outB);
 };
 static_assert(sizeof(Delay) <= kModulePoolRecordBytes[5], "delay fits its pool element");
 } // namespace Sylo

@@ -27,7 +27,7 @@ constexpr float kLowPassA1 = -0.49101844f, kLowPassA2 = 0.39477357f;
 
 inline float Resample(Distortion::History& h, float x)
 {
-    const float y = DenormalGuard(x + 2.0f * h.mX1 + h.mX2 - kResampleA1 * h.mY1 - kResampleA2 * h.mY2);
+    const float y = RecursionState(x + 2.0f * h.mX1 + h.mX2 - kResampleA1 * h.mY1 - kResampleA2 * h.mY2);
     h.mX2 = h.mX1;
     h.mX1 = x;
     h.mY2 = h.mY1;
@@ -37,7 +37,7 @@ inline float Resample(Distortion::History& h, float x)
 
 inline float Biquad(Distortion::History& h, float x, float b0, float b1, float b2, float a1, float a2)
 {
-    const float y = DenormalGuard(b0 * x + b1 * h.mX1 + b2 * h.mX2 - a1 * h.mY1 - a2 * h.mY2);
+    const float y = RecursionState(b0 * x + b1 * h.mX1 + b2 * h.mX2 - a1 * h.mY1 - a2 * h.mY2);
     h.mX2 = h.mX1;
     h.mX1 = x;
     h.mY2 = h.mY1;
@@ -186,7 +186,7 @@ void Distortion::ProcessPreFiltered(int mode, const float* in[2], float* out[2],
         for (int i = 0; i < kBlock; ++i)
         {
             const float v = x[i] * 0.1f;
-            s = DenormalGuard(k * s + (1.0f - k) * v);
+            s = RecursionState(k * s + (1.0f - k) * v);
             const float hi = v - s;
             const float p = 1.5f * s - 0.5f * sPrevious;
             sPrevious = s;
@@ -258,7 +258,7 @@ void Distortion::ProcessAsymmetric(const float* in[2], float* out[2], float driv
         for (int i = 0; i < kBlock; ++i)
         {
             const float z = AsymmetricShape(x[i] * inputScale);
-            l = DenormalGuard((z + zPrevious) * feed - l * back);
+            l = RecursionState((z + zPrevious) * feed - l * back);
             zPrevious = z;
             y[i] = gain * std::tanh(l) + offset;
         }
@@ -277,10 +277,10 @@ void Distortion::ProcessNormalised(const float* inA, const float* inB, float* ou
     {
         const float a = inA[i];
         const float b = inB[i];
-        inLevel = DenormalGuard(inLevel + (std::fabs(a) + std::fabs(b) - inLevel) * 0.01f);
-        sA = DenormalGuard(sA + ((SignedRoot(a) - a) * drive + a - sA) * g);
-        sB = DenormalGuard(sB + ((SignedRoot(b) - b) * drive + b - sB) * g);
-        outLevel = DenormalGuard(outLevel + (std::fabs(sA) + std::fabs(sB) - outLevel) * 0.01f);
+        inLevel = RecursionState(inLevel + (std::fabs(a) + std::fabs(b) - inLevel) * 0.01f);
+        sA = RecursionState(sA + ((SignedRoot(a) - a) * drive + a - sA) * g);
+        sB = RecursionState(sB + ((SignedRoot(b) - b) * drive + b - sB) * g);
+        outLevel = RecursionState(outLevel + (std::fabs(sA) + std::fabs(sB) - outLevel) * 0.01f);
         // The output follows the input's level, whatever the shaper did to it.
         const float r = outLevel != 0.0f ? inLevel / outLevel : 1.0f;
         outA[i] = sA * r;

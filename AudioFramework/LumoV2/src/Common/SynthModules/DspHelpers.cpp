@@ -6,6 +6,10 @@
 #include <chrono>
 #include <cmath>
 
+#if SYLO_KERNEL_FLUSHES_DENORMALS
+#include <xmmintrin.h>
+#endif
+
 namespace Sylo
 {
 namespace
@@ -35,5 +39,14 @@ float RateIndependentCoefficient(float coefficient, float sampleRate)
         return coefficient;
     const double kept = std::pow(1.0 - static_cast<double>(coefficient), static_cast<double>(kReferenceSampleRate) / sampleRate);
     return static_cast<float>(1.0 - kept);
+}
+
+void SetKernelFloatingPointMode()
+{
+#if SYLO_KERNEL_FLUSHES_DENORMALS
+    constexpr unsigned kFlushToZero = 0x8000u;
+    constexpr unsigned kDenormalsAreZero = 0x0040u;
+    _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
+#endif
 }
 } // namespace Sylo

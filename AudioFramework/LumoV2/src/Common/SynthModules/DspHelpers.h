@@ -36,20 +36,71 @@ inline float DenormalGuard(float value)
     return (value + 1e-25f) - 1e-25f;
 }
 
+// The kernel renders every block with flush-to-zero and denormals-are-zero on (the SSE control
+// register, set at the start of each block), so a decaying recursion drops to 0 by itself there.
+#if defined(__SSE__) || defined(__x86_64__)
+#define SYLO_KERNEL_FLUSHES_DENORMALS 1
+#else
+#define SYLO_KERNEL_FLUSHES_DENORMALS 0
+#endif
+
+// Turns the kernel's floating-point mode on for the calling thread (where it exists), for code
+// that runs modules outside the kernel's blocks and should hear them as the kernel does.
+void SetKernelFloatingPointMode();
+
+// The state that a per-sample recursion carries to its next sample. Modules run only inside the
+// kernel's blocks; where those flush denormals, the state needs nothing (a guard there would only
+// lengthen the recursion's chain of dependent operations), elsewhere it goes through DenormalGuard.
+// Per-block recursions keep DenormalGuard itself: it costs nothing there and holds without the
+// kernel's mode.
+inline float RecursionState(float value)
+{
+#if SYLO_KERNEL_FLUSHES_DENORMALS
+    return value;
+#else
+    return DenormalGuard(value);
+#endif
+}
+
 // The engine's 32-bit linear congruential noise generator.
 struct LcgNoise
 {
     uint32_t mState;
 
+    static constexpr uint32_t kMultiplier = 196314165u;
+    static constexpr uint32_t kIncrement = 907633515u;
+
     uint32_t Next()
     {
-        mState = mState * 196314165u + 907633515u;
+        mState = mState * kMultiplier + kIncrement;
         return mState;
+    }
+    // Moves on by `steps` values at once: the same state as `steps` calls of Next.
+    template <uint32_t steps>
+    void Skip()
+    {
+        constexpr Jump jump = JumpOf(steps);
+        mState = mState * jump.mMultiplier + jump.mIncrement;
     }
     // The state read as a signed 32-bit integer x 2^-31: -1..1.
     float Signed() const { return static_cast<float>(static_cast<int32_t>(mState)) * (1.0f / 2147483648.0f); }
     // The state read as an unsigned 32-bit integer x 2^-31: 0..2.
     float Unsigned() const { return static_cast<float>(mState) * (1.0f / 2147483648.0f); }
+
+private:
+    // n steps of x -> a x + c, composed: x -> A x + C (modulo 2^32).
+    struct Jump
+    {
+        uint32_t mMultiplier;
+        uint32_t mIncrement;
+    };
+    static constexpr Jump JumpOf(uint32_t steps)
+    {
+        Jump jump{1u, 0u};
+        for (uint32_t i = 0; i < steps; ++i)
+            jump = {jump.mMultiplier * kMultiplier, jump.mIncrement * kMultiplier + kIncrement};
+        return jump;
+    }
 };
 
 // A fresh noise seed: the low 32 bits of the monotonic clock minus the kernel's start count.

@@ -9,17 +9,13 @@ namespace Sylo
 {
 namespace
 {
-enum EnvelopeInput
-{
-    kInputGate = 0,
-    kInputAttackTime = 1,
-    kInputDecayTime = 2,
-    kInputReleaseTime = 3,
-    kInputSustain = 4,
-    kInputAmplitude = 5,
-};
-
 constexpr int32_t kTwoLevelMode = 2;
+// What output 0 holds without a gate connection: level 0 around the control midpoint.
+constexpr float kRestOutput = -0.5f;
+// The sustain follows its word and modulation at 0.1 per block at 44.1 kHz.
+constexpr float kSustainSmoothing = 0.1f;
+// The break level keeps at least this share of the way from the sustain to the peak.
+constexpr float kMinBreakLevel = 0.01f;
 constexpr float kAttackModulationMs = 14000.0f;
 constexpr float kDecayModulationMs = 20000.0f;
 constexpr float kReleaseModulationMs = 22000.0f;
@@ -73,184 +69,201 @@ void Envelope::Init(KernelGlobals* globals, EnvelopeParameters* parameters, int 
 
 void Envelope::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 {
-    const KernelGlobals& globals = *mHeader.mGlobals;
-    const EnvelopeParameters& parameters = *static_cast<const EnvelopeParameters*>(mHeader.mParameters);
     float* out = outputs.mBuffer[0];
     float* gateOut = outputs.mBuffer[1];
 
-    // 1. Without a gate the envelope is at rest.
     if (!inputs.IsConnected(kInputGate))
     {
+        // Without a gate the envelope is at rest.
         if (out != nullptr)
-            out[kControlValueLane] = -0.5f;
+            out[kControlValueLane] = kRestOutput;
         return;
     }
 
-    // 2. Gate edges; a new note on a releasing voice does not restart it.
+    // A new note on a releasing voice does not restart it.
     GateEvent gate = ReadGateEvent(mHeader, inputs, kInputGate);
     if (gate == GateEvent::kOn && VoiceIsReleasing(mVoiceWord))
         gate = GateEvent::kNone;
 
-    // 3. Amplitude.
     float amplitude = 1.0f;
     if (inputs.IsConnected(kInputAmplitude))
         amplitude = inputs.mValue[kInputAmplitude] > 0.0f ? inputs.mValue[kInputAmplitude] : 0.0f;
 
-    // Every parameter word is read once.
+    const Segments segments = ReadSegments(inputs);
+    FollowGate(gate, segments);
+    StepStage(segments);
+
+    if (out != nullptr)
+    {
+        const bool inverted = static_cast<const EnvelopeParameters*>(mHeader.mParameters)->mInverted != 0;
+        out[kControlValueLane] = amplitude * (inverted ? 0.5f - mLevel : mLevel - 0.5f);
+        out[kControlDepthLane] = 0.5f * amplitude;
+    }
+    if (gateOut != nullptr)
+        gateOut[kControlValueLane] = mEndOutput;
+}
+
+// The block's stage times (ms, with their modulation) and levels. The two-level mode reuses the
+// break words as its peak and floor and has no break; otherwise the sustain follows its word and
+// modulation smoothly and the break level lies between the peak and the sustain.
+Envelope::Segments Envelope::ReadSegments(const ModuleInputs& inputs)
+{
+    const KernelGlobals& globals = *mHeader.mGlobals;
+    const EnvelopeParameters& parameters = *static_cast<const EnvelopeParameters*>(mHeader.mParameters);
     const int32_t mode = parameters.mMode;
-    const float attackCurve = parameters.mAttackCurve;
-    const float decayCurve = parameters.mDecayCurve;
-    const float releaseCurve = parameters.mReleaseCurve;
     const float breakWord = parameters.mBreakLevel;
     const float breakTimeWord = parameters.mBreakTime;
-    const float delayMs = parameters.mDelay;
-    const bool noSustain = parameters.mNoSustain != 0;
-    const bool inverted = parameters.mInverted != 0;
 
-    // 4. Times in ms.
-    const float blockMs = globals.mMsPerSample * static_cast<float>(kKernelBlockSize);
-    const float attackMs = StageTime(parameters.mAttack, inputs, kInputAttackTime, kAttackModulationMs);
-    const float decayMs = StageTime(parameters.mDecay, inputs, kInputDecayTime, kDecayModulationMs);
-    const float releaseMs = StageTime(parameters.mRelease, inputs, kInputReleaseTime, kReleaseModulationMs);
+    Segments segments;
+    segments.mAttackCurve = parameters.mAttackCurve;
+    segments.mDecayCurve = parameters.mDecayCurve;
+    segments.mReleaseCurve = parameters.mReleaseCurve;
+    segments.mDelayMs = parameters.mDelay;
+    segments.mNoSustain = parameters.mNoSustain != 0;
+    segments.mBlockMs = globals.mMsPerSample * static_cast<float>(kKernelBlockSize);
+    segments.mAttackMs = StageTime(parameters.mAttack, inputs, kInputAttackTime, kAttackModulationMs);
+    segments.mDecayMs = StageTime(parameters.mDecay, inputs, kInputDecayTime, kDecayModulationMs);
+    segments.mReleaseMs = StageTime(parameters.mRelease, inputs, kInputReleaseTime, kReleaseModulationMs);
 
-    // 5. Levels.
-    float peak = 1.0f;
-    float floor = 0.0f;
-    float sustain;
-    float breakLevel;
-    float breakMs;
+    segments.mPeak = 1.0f;
+    segments.mFloor = 0.0f;
     if (mode == kTwoLevelMode)
     {
-        peak = (breakWord + 1.0f) * 0.5f;
-        breakLevel = peak;
-        floor = (breakTimeWord + 1.0f) * 0.5f;
-        sustain = 0.5f;
-        breakMs = 0.0f;
+        segments.mPeak = (breakWord + 1.0f) * 0.5f;
+        segments.mBreakLevel = segments.mPeak;
+        segments.mFloor = (breakTimeWord + 1.0f) * 0.5f;
+        segments.mSustain = 0.5f;
+        segments.mBreakMs = 0.0f;
+        return segments;
     }
+    const float sustainTarget =
+        parameters.mSustain + (inputs.IsConnected(kInputSustain) ? inputs.mValue[kInputSustain] : 0.0f);
+    if (mHeader.IsFirstBlock())
+        mSustain = sustainTarget;
     else
-    {
-        const float sustainTarget =
-            parameters.mSustain + (inputs.IsConnected(kInputSustain) ? inputs.mValue[kInputSustain] : 0.0f);
-        if (mHeader.IsFirstBlock())
-            mSustain = sustainTarget;
-        else
-            mSustain = DenormalGuard(SmoothTowards(mSustain, sustainTarget, RateIndependentCoefficient(0.1f, globals.mSampleRate)));
-        mSustain = Clamp(mSustain, 0.0f, 1.0f);
-        sustain = mSustain;
-        breakLevel = (1.0f - sustain) * Clamp(breakWord, 0.01f, 1.0f) + sustain;
-        breakMs = breakTimeWord > 0.5f ? breakTimeWord : 0.5f;
-    }
+        mSustain = DenormalGuard(SmoothTowards(mSustain, sustainTarget, RateIndependentCoefficient(kSustainSmoothing, globals.mSampleRate)));
+    mSustain = Clamp(mSustain, 0.0f, 1.0f);
+    segments.mSustain = mSustain;
+    segments.mBreakLevel = (1.0f - mSustain) * Clamp(breakWord, kMinBreakLevel, 1.0f) + mSustain;
+    segments.mBreakMs = breakTimeWord > kMinTimeMs ? breakTimeWord : kMinTimeMs;
+    return segments;
+}
 
-    const auto startAttack = [&] {
-        mSegment.Set(floor, peak, SegmentLengthBlocks(attackMs, blockMs, attackCurve), attackCurve);
-        mStage = kStageAttack;
-    };
-    const auto startDecay = [&](float from) {
-        mSegment.Set(from, sustain, SegmentLengthBlocks(decayMs, blockMs, decayCurve), decayCurve);
-        mStage = kStageDecay;
-    };
-    const auto startRelease = [&](float from) {
-        mSegment.Set(from, floor, SegmentLengthBlocks(releaseMs, blockMs, releaseCurve), releaseCurve);
-        mStage = kStageRelease;
-    };
-
-    // 6. Gate on; with the single-trigger flag a running envelope goes on undisturbed.
+void Envelope::FollowGate(GateEvent gate, const Segments& segments)
+{
     if (gate == GateEvent::kOn)
     {
-        const bool singleTrigger = (ProgramFlags(globals) & kProgramFlagSingleTrigger) != 0;
-        if (!(singleTrigger && IsRunning(mStage)))
+        // With the single-trigger flag a running envelope goes on undisturbed.
+        const bool singleTrigger = (ProgramFlags(*mHeader.mGlobals) & kProgramFlagSingleTrigger) != 0;
+        if (singleTrigger && IsRunning(mStage))
+            return;
+        mDelayMs = 0.0f;
+        if (segments.mDelayMs > 0.0f)
         {
-            mDelayMs = 0.0f;
-            if (delayMs > 0.0f)
-            {
-                mLevel = 0.0f;
-                mStage = kStageDelay;
-            }
-            else
-                startAttack();
+            mLevel = 0.0f;
+            mStage = kStageDelay;
         }
+        else
+            StartAttack(segments);
     }
-    // 7. Gate off, unless the envelope runs through without a sustain.
-    else if (gate == GateEvent::kOff && !noSustain)
+    else if (gate == GateEvent::kOff && !segments.mNoSustain)
     {
+        // Without a sustain the envelope runs through and ignores the gate's end.
         if (IsRunning(mStage))
-            startRelease(mLevel);
+            StartRelease(segments, mLevel);
         else if (mStage == kStageDelay)
             mStage = kStageReleaseFinished;
     }
+}
 
-    // 8. Stage step.
+void Envelope::StepStage(const Segments& segments)
+{
+    const float blockMs = segments.mBlockMs;
     mEndOutput = 0.0f;
     switch (mStage)
     {
     case kStageDelay:
         mLevel = 0.0f;
         mDelayMs += blockMs;
-        if (mDelayMs >= delayMs)
-            startAttack();
+        if (mDelayMs >= segments.mDelayMs)
+            StartAttack(segments);
         break;
     case kStageAttack:
-        mSegment.Refresh(SegmentLengthBlocks(attackMs, blockMs, attackCurve), attackCurve);
+        mSegment.Refresh(SegmentLengthBlocks(segments.mAttackMs, blockMs, segments.mAttackCurve), segments.mAttackCurve);
         mLevel = mSegment.Step();
         if (mSegment.Finished())
         {
-            if (breakLevel != peak)
+            if (segments.mBreakLevel != segments.mPeak)
             {
-                mSegment.Set(peak, breakLevel, SegmentLengthBlocks(breakMs, blockMs, decayCurve), decayCurve);
+                mSegment.Set(segments.mPeak, segments.mBreakLevel,
+                             SegmentLengthBlocks(segments.mBreakMs, blockMs, segments.mDecayCurve), segments.mDecayCurve);
                 mStage = kStageBreak;
             }
             else
-                startDecay(breakLevel);
+                StartDecay(segments, segments.mBreakLevel);
         }
         break;
     case kStageBreak:
-        mSegment.mTarget = breakLevel;
+        mSegment.mTarget = segments.mBreakLevel;
         mLevel = mSegment.Step();
         if (mSegment.Finished())
-            startDecay(breakLevel);
+            StartDecay(segments, segments.mBreakLevel);
         break;
     case kStageDecay:
-        mSegment.mTarget = sustain;
-        mSegment.Refresh(SegmentLengthBlocks(decayMs, blockMs, decayCurve), decayCurve);
+        mSegment.mTarget = segments.mSustain;
+        mSegment.Refresh(SegmentLengthBlocks(segments.mDecayMs, blockMs, segments.mDecayCurve), segments.mDecayCurve);
         mLevel = mSegment.Step();
         if (mSegment.Finished())
         {
-            if (noSustain)
-                startRelease(sustain);
+            if (segments.mNoSustain)
+                StartRelease(segments, segments.mSustain);
             else
                 mStage = kStageSustain;
         }
         break;
     case kStageSustain:
         // Sustain changes are followed at the decay's pace.
-        mSegment.Set(mLevel, sustain, SegmentLengthBlocks(decayMs, blockMs, decayCurve), decayCurve);
+        mSegment.Set(mLevel, segments.mSustain, SegmentLengthBlocks(segments.mDecayMs, blockMs, segments.mDecayCurve),
+                     segments.mDecayCurve);
         mLevel = Clamp(mSegment.Step(), 0.0f, 1.0f);
         break;
     case kStageRelease:
-        mSegment.Refresh(SegmentLengthBlocks(releaseMs, blockMs, releaseCurve), releaseCurve);
+        mSegment.Refresh(SegmentLengthBlocks(segments.mReleaseMs, blockMs, segments.mReleaseCurve), segments.mReleaseCurve);
         mLevel = mSegment.Step();
         if (mSegment.Finished())
         {
-            mLevel = floor;
+            mLevel = segments.mFloor;
             mEndOutput = 1.0f;
             mStage = kStageReleaseFinished;
         }
         break;
     case kStageReleaseFinished:
         mStage = kStageIdle;
-        mLevel = floor;
+        mLevel = segments.mFloor;
         break;
     default:
         break;
     }
+}
 
-    // 9. Output.
-    if (out != nullptr)
-    {
-        out[kControlValueLane] = amplitude * (inverted ? 0.5f - mLevel : mLevel - 0.5f);
-        out[kControlDepthLane] = 0.5f * amplitude;
-    }
-    if (gateOut != nullptr)
-        gateOut[kControlValueLane] = mEndOutput;
+void Envelope::StartAttack(const Segments& segments)
+{
+    mSegment.Set(segments.mFloor, segments.mPeak, SegmentLengthBlocks(segments.mAttackMs, segments.mBlockMs, segments.mAttackCurve),
+                 segments.mAttackCurve);
+    mStage = kStageAttack;
+}
+
+void Envelope::StartDecay(const Segments& segments, float from)
+{
+    mSegment.Set(from, segments.mSustain, SegmentLengthBlocks(segments.mDecayMs, segments.mBlockMs, segments.mDecayCurve),
+                 segments.mDecayCurve);
+    mStage = kStageDecay;
+}
+
+void Envelope::StartRelease(const Segments& segments, float from)
+{
+    mSegment.Set(from, segments.mFloor, SegmentLengthBlocks(segments.mReleaseMs, segments.mBlockMs, segments.mReleaseCurve),
+                 segments.mReleaseCurve);
+    mStage = kStageRelease;
 }
 } // namespace Sylo

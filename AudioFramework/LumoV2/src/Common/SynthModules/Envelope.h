@@ -21,6 +21,21 @@ namespace Sylo
 {
 struct Envelope
 {
+    // Ports as connections name them.
+    enum Input : int
+    {
+        kInputGate = 0,
+        kInputAttackTime = 1,
+        kInputDecayTime = 2,
+        kInputReleaseTime = 3,
+        kInputSustain = 4,
+        kInputAmplitude = 5,
+    };
+    enum Output : int
+    {
+        kOutputControl = 0,
+        kOutputEnd = 1,
+    };
     static constexpr int kInputCount = 6;
     static constexpr int kOutputCount = 2;
     static constexpr float kMinTimeMs = 0.5f;
@@ -53,6 +68,35 @@ struct Envelope
     void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
     // Whether the release ended in the last processed block (the voice goes idle on it).
     bool ReleaseEnded() const { return mEndOutput == 1.0f; }
+
+private:
+    // A block's stage times and levels, from the parameter words and the modulation inputs.
+    struct Segments
+    {
+        float mBlockMs;
+        float mDelayMs;
+        float mAttackMs;
+        float mDecayMs;
+        float mReleaseMs;
+        float mAttackCurve;
+        float mDecayCurve;
+        float mReleaseCurve;
+        float mPeak;
+        float mFloor;
+        float mSustain;
+        float mBreakLevel;
+        float mBreakMs;
+        bool mNoSustain;
+    };
+
+    Segments ReadSegments(const ModuleInputs& inputs);
+    // Starts or releases the envelope on a gate edge.
+    void FollowGate(GateEvent gate, const Segments& segments);
+    // One block of the current stage, moving on to the next where it ends.
+    void StepStage(const Segments& segments);
+    void StartAttack(const Segments& segments);
+    void StartDecay(const Segments& segments, float from);
+    void StartRelease(const Segments& segments, float from);
 };
 static_assert(sizeof(Envelope) <= kModulePoolRecordBytes[1], "envelope fits its pool element");
 

@@ -121,7 +121,7 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     const uint32_t flags = header != nullptr ? header->mFlags : 0u;
     const float glideTime = header != nullptr ? header->mGlideTime : 0.0f;
 
-    // 1. Pitch bend, smoothed per block.
+    // The bend is smoothed per block, so that a coarse controller does not step the pitch.
     float bendTarget = 0.0f;
     if (header != nullptr)
     {
@@ -131,7 +131,6 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     }
     mBend = DenormalGuard(SmoothTowards(mBend, bendTarget, RateIndependentCoefficient(0.15f, globals.mSampleRate)));
 
-    // 2. Glide.
     const float target = mTargetNote;
     const float blockSeconds = globals.mSecondsPerBlock;
     if ((flags & kGlideOnBit) == 0)
@@ -182,11 +181,8 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         }
     }
 
-    // 3. Note value with the kernel's transposition.
-    const GlobalKernelSettingsParameters* settings = LiveKernelSettings(globals);
-    const float note = (settings != nullptr ? static_cast<float>(settings->mTransposition) : 0.0f) + mGlideNote;
+    const float note = static_cast<float>(inputs.mProgram.mTransposition) + mGlideNote;
 
-    // 4. Zone pitches.
     for (int zone = 0; zone < kZoneCount; ++zone)
     {
         float* out = outputs.mBuffer[kFirstPitchOutput + zone];
@@ -197,7 +193,7 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         out[kControlValueLane] = (KeyboardZonePitch(record, note) + bend) * kPerSemitone;
     }
 
-    // 5. Velocity; the gates as the last Gate call left them.
+    // The gates are as the last Gate call left them.
     if (float* out = outputs.mBuffer[kVelocityOutput])
         out[kControlValueLane] = mVelocity * kPerVelocity - 0.5f;
     if (float* out = outputs.mBuffer[kGateOutput])

@@ -17,6 +17,14 @@ namespace Sylo
 struct Keyboard
 {
     static constexpr int kZoneCount = 4;
+    // Ports as connections name them.
+    enum Output : int
+    {
+        kOutputGate = 0,
+        kOutputFirstZonePitch = 1, // 1-4
+        kOutputVelocity = 5,
+        kOutputFirstZoneGate = 6,  // 6-9
+    };
     static constexpr int kOutputCount = 10;
     static constexpr int kGateOutput = 0;
     static constexpr int kFirstPitchOutput = 1;

@@ -12,13 +12,6 @@ namespace Sylo
 {
 namespace
 {
-enum LfoInput
-{
-    kInputGate = 0,
-    kInputAmplitude = 1,
-    kInputRate = 2,
-};
-
 constexpr int32_t kUnsupportedWaveform = 5;
 
 // Rate modulation in Hz: min(sign(x) (e^(3|x|) - 1) / (e^3 - 1) x 50, 100).
@@ -77,7 +70,6 @@ void Lfo::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     const float fadeDelay = parameters.mFadeDelay;
     const float fadeTime = parameters.mFadeTime;
 
-    // 1. Retrigger and amplitude.
     float amplitude = 1.0f;
     float rate = LfoRate(parameters, globals.mTempo);
     if (inputs.HasAnyConnection())
@@ -104,14 +96,13 @@ void Lfo::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         }
         if (inputs.IsConnected(kInputAmplitude))
             amplitude = inputs.mValue[kInputAmplitude];
-        // 2. (part) Rate modulation.
         if (inputs.IsConnected(kInputRate))
             rate += RateModulation(inputs.mValue[kInputRate]);
     }
     if (!(rate >= kMinRate))
         rate = kMinRate;
 
-    // 3, 4. Phase: a free-running LFO's first block catches up with the time it did not run.
+    // A free-running LFO's first block catches up with the time it did not run.
     if (mHeader.IsFirstBlock() && freeRun)
     {
         const double advanced = static_cast<double>(mPhase) + static_cast<double>(mSamplesToAdvance) * rate / globals.mSampleRate;
@@ -126,7 +117,6 @@ void Lfo::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         mPhase = 0.0f;
     mLastBlock = globals.mBlockCounter;
 
-    // 5. Wave.
     const float d = mPhase;
     float wave = 0.0f;
     switch (waveform)
@@ -145,7 +135,7 @@ void Lfo::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         break; // no wave: 0
     }
 
-    // 6. Fade-in after its delay.
+    // The wave fades in after its delay, so that vibrato arrives after the note has begun.
     mFadeSeconds += globals.mSecondsPerBlock;
     const float sinceDelay = mFadeSeconds - fadeDelay;
     if (sinceDelay < 0.0f)
@@ -155,7 +145,6 @@ void Lfo::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     else
         mFade = DenormalGuard(SmoothTowards(mFade, 1.0f, 1.0f - std::exp(-globals.mSecondsPerBlock / fadeTime)));
 
-    // 7. Output.
     mOutput = wave * mFade * amplitude;
     if (float* out = outputs.mBuffer[0])
     {

@@ -18,6 +18,17 @@ namespace Sylo
 {
 struct Lfo
 {
+    // Ports as connections name them.
+    enum Input : int
+    {
+        kInputGate = 0,
+        kInputAmplitude = 1,
+        kInputRate = 2,
+    };
+    enum Output : int
+    {
+        kOutputControl = 0,
+    };
     static constexpr int kInputCount = 4;
     static constexpr int kOutputCount = 1;
     // Header-word bit asking for a phase derived from the noise seed at a fresh start.

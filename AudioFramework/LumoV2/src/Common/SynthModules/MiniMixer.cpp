@@ -25,7 +25,7 @@ void MiniMixer::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     const MiniMixerParameters& parameters = *static_cast<const MiniMixerParameters*>(mHeader.mParameters);
     float* out = outputs.mBuffer[0];
 
-    // 1. A mixer without an output buffer is a broken voice.
+    // A mixer without an output buffer is a broken voice.
     if (out == nullptr)
     {
         globals.RaiseKernelError(kKernelError_MixerOutputMissing);
@@ -37,12 +37,10 @@ void MiniMixer::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         return;
     }
 
-    // 3. Level factor.
     float levelFactor = inputs.IsConnected(kLevelInput) ? inputs.mValue[kLevelInput] * 4.0f + 1.0f : 1.0f;
     if (!(levelFactor > 0.0f))
         levelFactor = 0.0f;
 
-    // 2, 4. Sources and their new gains.
     const float* sources[kAudioInputCount];
     float newGains[kAudioInputCount];
     int active = 0;
@@ -59,7 +57,7 @@ void MiniMixer::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
             activeIndex[active++] = k;
     }
 
-    // 5. Sum with gains ramped linearly, reaching the new gain on the last sample.
+    // Gains ramp linearly and reach the new gain on the last sample, so a level change never clicks.
     std::memset(out, 0, sizeof(float) * kBlock);
     for (int a = 0; a < active; ++a)
     {

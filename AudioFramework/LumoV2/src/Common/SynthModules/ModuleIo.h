@@ -2,13 +2,25 @@
 // What a module's process step sees of its connections: per input the summed modulation value
 // (one value per block), the number of arriving connections and, for audio-rate inputs, the
 // source buffer with its connection gain; per output the buffer to write (nullptr when nothing is
-// connected to the port).
+// connected to the port). The voice modules also get the program-wide settings they follow, so
+// that they never reach into the kernel's program store themselves.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
 
 #include <cstdint>
 
 namespace Sylo
 {
+// Program-wide settings that shape every voice alike, taken from the live program records by
+// whoever runs the module. The defaults are the neutral values (no spread, A = 440 Hz, no
+// transposition), which a module run on its own gets.
+struct ProgramWideInputs
+{
+    float mOscillatorSpread = 0.0f;  // per-voice detune depth of the oscillators
+    float mVcaSpread = 0.0f;         // per-voice level spread of the VCAs
+    float mTuningRatio = 1.0f;       // master tune / 440 Hz
+    int32_t mTransposition = 0;      // semitones added to every played note
+};
+
 struct ModuleInputs
 {
     static constexpr int kMaxInputs = 8;
@@ -22,6 +34,7 @@ struct ModuleInputs
     // source above 0, every source above 0.
     bool mGateAnyOn[kMaxInputs] = {};
     bool mGateAllOn[kMaxInputs] = {};
+    ProgramWideInputs mProgram;
 
     bool IsConnected(int input) const { return mConnections[input] > 0; }
     bool HasAnyConnection() const

@@ -16,15 +16,6 @@ namespace
 constexpr int kBlock = kKernelBlockSize;
 constexpr int kSubSteps = 2;
 
-enum FilterInput
-{
-    kInputAudio = 0,
-    kInputCutoff = 1,
-    kInputResonance = 2,
-    kInputKeyboard = 3,
-    kInputMorph = 4,
-};
-
 inline float ControlInput(const ModuleInputs& inputs, int input)
 {
     return inputs.IsConnected(input) ? inputs.mValue[input] : 0.0f;

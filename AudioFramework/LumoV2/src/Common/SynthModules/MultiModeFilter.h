@@ -17,6 +17,19 @@ namespace Sylo
 {
 struct MultiModeFilter
 {
+    // Ports as connections name them.
+    enum Input : int
+    {
+        kInputAudio = 0,
+        kInputCutoff = 1,        // 80 semitones per unit
+        kInputResonance = 2,
+        kInputKeyboard = 3,      // 254 semitones per unit
+        kInputMorph = 4,
+    };
+    enum Output : int
+    {
+        kOutputAudio = 0,
+    };
     static constexpr int kInputCount = 5;
     static constexpr int kOutputCount = 1;
     static constexpr float kMinCutoff = 20.0f;

@@ -56,7 +56,7 @@ void ProgInputs::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     const ProgInputsParameters& parameters = *static_cast<const ProgInputsParameters*>(mHeader.mParameters);
     const uint32_t mode = parameters.mModeWord;
 
-    // 1. The record's values, when it says so.
+    // The record's values, when it says so.
     if ((mode & kTakeRecordValuesBit) != 0)
     {
         mRaw[kBend] = parameters.mPitchBend;
@@ -65,13 +65,14 @@ void ProgInputs::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         mRaw[kSpare] = parameters.mSpareControl;
     }
 
-    // 2. Smoothing: 0.1 per block at 44.1 kHz, the same time constant at every rate.
+    // Smoothing at 0.1 per block at 44.1 kHz, the same time constant at every rate, so that the
+    // controllers' coarse steps do not zipper.
     const float smoothing = RateIndependentCoefficient(0.1f, globals.mSampleRate);
     for (int control = 0; control < kControlCount; ++control)
         mSmoothed[control] = DenormalGuard(SmoothTowards(mSmoothed[control], mRaw[control], smoothing));
     mSmoothedEvent = DenormalGuard(SmoothTowards(mSmoothedEvent, mEventValue, smoothing));
 
-    // 3. The slot's own bend, in semitones.
+    // The slot's own bend, in semitones.
     float slotBend = 0.0f;
     if (const MultiParameters* multi = LiveMulti(globals))
     {
@@ -80,7 +81,7 @@ void ProgInputs::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
             slotBend = mRaw[kBend] * 2.0f * static_cast<float>(bendWord >> kSlotBendRangeShift);
     }
 
-    // 4. The bend offsets of the program's keyboards by bend mode.
+    // The bend offsets that the program's keyboards read, by bend mode.
     const float range = static_cast<float>((mode >> kBendRangeShift) & 0x7Fu);
     ProgramHeaderParameters* header = LiveProgramHeader(globals);
     if (header != nullptr)
@@ -122,7 +123,6 @@ void ProgInputs::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         }
     }
 
-    // 5. Outputs.
     for (int control = 0; control < kControlCount; ++control)
         if (float* out = outputs.mBuffer[control])
             out[kControlValueLane] = mSmoothed[control];

@@ -1,7 +1,6 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/SyloOscillator.h"
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
-#include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/MinBlepTable.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/PitchTables.h"
@@ -18,15 +17,50 @@ constexpr int kBlock = kKernelBlockSize;
 constexpr int kRingMask = SyloOscillator::kRingSize - 1;
 constexpr float kNoteZeroHz = 8.175799f; // MIDI note 0, five octaves below middle C
 
-enum OscillatorInput
+// Pitch inputs: semitones per unit of the pitch input and of the keyboard's pitch.
+constexpr float kSemitonesPerPitchUnit = 48.0f;
+constexpr float kSemitonesPerKeyboardUnit = 254.0f;
+
+// Per-block smoothing of the pulse threshold, the mix and the frequency.
+constexpr float kThresholdSmoothing = 0.3f;
+constexpr float kMixSmoothing = 0.15f;
+constexpr float kFrequencySmoothing = 0.8f;
+
+// The pulse threshold wanders by the block's noise value x depth x scale, as an analog
+// comparator's would.
+constexpr float kThresholdDriftDepth = 0.01f;
+constexpr float kThresholdDriftScale = 0.001f;
+
+// Spread: each voice sits at its own place in 32 sixteenths of the spread range, so that
+// the voices of a chord do not beat in step.
+constexpr float kSpreadDepth = 0.6f;
+constexpr float kSpreadSemitones = 0.265f;
+inline float SpreadPosition(int voice)
 {
-    kInputPitch = 0,
-    kInputAmplitude = 1,
-    kInputPulseWidth = 2,
-    kInputMix = 3,
-    kInputKeyboardPitch = 4,
-    kInputSync = 5,
-};
+    return static_cast<float>((7 * voice) % 32 - 16) * 0.0625f;
+}
+
+// The pulse runs between -kPulseHalfHeight and +kPulseHalfHeight.
+constexpr float kPulseHalfHeight = 0.5f;
+
+// Output levels of the shapes; the sawtooth's is negative so that it falls, as it is heard
+// through the rest of the voice.
+constexpr float kSawtoothGain = -0.3f;
+constexpr float kPulseGain = 0.3f;
+constexpr float kSineLevel = 0.5f;
+constexpr float kNoiseLevel = 0.2f;
+
+// The tone filter, set at 44.1 kHz: a body low-pass and an edge low-pass (whose remainder is
+// the edge), mixed with the direct signal.
+constexpr float kToneBodyPole = 0.593f;
+constexpr float kToneEdgePole = 0.748f;
+constexpr float kToneBodyWeight = 0.702f;
+constexpr float kToneEdgeWeight = 0.125f;
+constexpr float kToneDirectWeight = 0.335f;
+// The pulse's share and that of the high-passed sawtooth mixed into it.
+constexpr float kPulseSawPole = 0.8705303f;
+constexpr float kPulseShare = 0.875f;
+constexpr float kPulseSawShare = 0.125f;
 
 enum class Shape
 {
@@ -106,6 +140,7 @@ void SyloOscillator::Init(KernelGlobals* globals, SyloOscillatorParameters* para
     mRingIndex = 0;
     mFilterA = mFilterB = mFilterD = 0.0f;
     mPulseLevel = -0.5f;
+    mToneRate = 0.0f;
 
     if (keepState)
     {
@@ -145,272 +180,313 @@ void SyloOscillator::ResetForSampleRate()
 
 void SyloOscillator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 {
-    const KernelGlobals& globals = *mHeader.mGlobals;
     const SyloOscillatorParameters& parameters = *static_cast<const SyloOscillatorParameters*>(mHeader.mParameters);
-    const bool firstBlock = mHeader.IsFirstBlock();
-    const float sampleRate = globals.mSampleRate;
+    // Every parameter word is read once per block.
+    const auto waveform = static_cast<OscillatorWaveform>(parameters.mWaveform);
+    const int32_t hardSync = parameters.mHardSync;
+    const BlockControls controls = UpdateControls(inputs, parameters, mHeader.IsFirstBlock());
 
-    // Every parameter word is read once.
+    const int blockStart = mRingIndex;
+    const bool syncConnected = inputs.IsConnected(kInputSync) && inputs.mAudio[kInputSync] != nullptr;
+    const bool syncOn = syncConnected && hardSync != 0;
+    float sine[kBlock];
+    if (waveform == OscillatorWaveform::kSineNoise)
+        RenderSine(sine, syncOn, controls);
+    else
+        RenderBandLimited(blockStart, syncOn ? inputs.mAudio[kInputSync] : nullptr, controls);
+
+    if (float* out = outputs.mBuffer[kOutputAudio])
+        if (!WriteShaped(out, waveform, blockStart, sine, inputs, controls))
+            return;
+    if (float* syncOut = outputs.mBuffer[kOutputSync])
+        std::memcpy(syncOut, mSyncOut, sizeof(mSyncOut));
+}
+
+// Smooths the pulse width, the mix and the frequency once per block, and derives the phase
+// increments that the sample loops ramp through.
+SyloOscillator::BlockControls SyloOscillator::UpdateControls(const ModuleInputs& inputs,
+                                                            const SyloOscillatorParameters& parameters, bool firstBlock)
+{
+    const KernelGlobals& globals = *mHeader.mGlobals;
+    const float sampleRate = globals.mSampleRate;
     const float pulseWidth = parameters.mPulseWidth;
     const float mixWord = parameters.mMix;
-    const int32_t waveform = parameters.mWaveform;
-    const int32_t hardSync = parameters.mHardSync;
     const float baseFrequency = parameters.mBaseFrequency;
-
-    // 1. The instance's last block.
     mLastBlock = globals.mBlockCounter;
 
-    // 2. Pulse threshold.
     const float thresholdTarget = Clamp(1.0f - pulseWidth + inputs.mValue[kInputPulseWidth], 0.0f, 1.0f);
-    mThreshold = SmoothTowards(mThreshold, thresholdTarget, 0.3f);
+    mThreshold = SmoothTowards(mThreshold, thresholdTarget, kThresholdSmoothing);
 
-    // 3. Mix.
+    BlockControls controls;
     const float mixTarget = Clamp(mixWord + inputs.mValue[kInputMix], -1.0f, 1.0f);
     if (firstBlock)
         mMix = mixTarget;
-    const float mix0 = mMix;
-    const float mix1 = DenormalGuard(SmoothTowards(mix0, mixTarget, 0.15f));
-    mMix = mix1;
+    controls.mMixStart = mMix;
+    controls.mMixEnd = DenormalGuard(SmoothTowards(mMix, mixTarget, kMixSmoothing));
+    mMix = controls.mMixEnd;
 
-    // 4. Noise, once per block.
+    // The block's noise value, which lets the pulse threshold drift a little.
     mNoise.Next();
 
-    // 5. Pitch in semitones, with the per-voice detune scaled by the program's spread.
-    float pitch = inputs.mValue[kInputPitch] * 48.0f;
-    if (inputs.IsConnected(kInputKeyboardPitch))
-        pitch += inputs.mValue[kInputKeyboardPitch] * 254.0f;
-    float tuningRatio = 1.0f;
-    if (GlobalProgramData* programData = globals.mProgramData)
-    {
-        const auto* header = static_cast<const ProgramHeaderParameters*>(programData->mLiveBlock->Record(kModuleSlot_ProgramHeader));
-        const float spread = header->mOscillatorSpread;
-        if (spread != 0.0f)
-        {
-            const int voice = mHeader.Instance();
-            pitch += static_cast<float>((7 * voice) % 32 - 16) * 0.0625f * (spread * 0.6f) * 0.265f;
-        }
-        // 7. (part) The master tuning, master tune / 440 Hz.
-        const auto* settings = static_cast<const GlobalKernelSettingsParameters*>(programData->mLiveTop->Record(kModuleSlot_GlobalKernelSettings));
-        tuningRatio = settings->mTuningRatio;
-    }
-
-    // 6, 7. Frequency, limited (a NaN from upstream counts as the lower limit).
-    float frequency = PitchRatio(pitch) * tuningRatio * baseFrequency;
-    if (!(frequency >= kMinFrequency))
-        frequency = kMinFrequency;
-    else if (frequency > kMaxFrequency)
-        frequency = kMaxFrequency;
-
-    // 8. Frequency smoothing; a first block starts at its target.
+    const float frequency = TargetFrequency(inputs, baseFrequency);
     mPreviousFrequency = mFrequency;
-    mFrequency -= (mFrequency - frequency) * 0.8f;
+    mFrequency -= (mFrequency - frequency) * kFrequencySmoothing;
     if (firstBlock)
     {
+        // A fresh note starts at its targets instead of sliding in.
         mFrequency = frequency;
         mPreviousFrequency = frequency;
         mThreshold = thresholdTarget;
     }
+    mThreshold += (mNoise.Unsigned() - 0.5f) * kThresholdDriftDepth * kThresholdDriftScale;
 
-    // 9. Threshold drift from the block's noise value (unsigned reading).
-    mThreshold += (mNoise.Unsigned() - 0.5f) * 0.01f * 0.001f;
-
-    // 10. Per-sample frequencies ramp linearly from the previous block's to this block's.
+    // The frequency ramps linearly across the block from the previous block's to this block's.
     const float invSampleRate = 1.0f / sampleRate;
-    const float increment0 = mPreviousFrequency * invSampleRate;
-    const float incrementStep = (mFrequency - mPreviousFrequency) * invSampleRate * (1.0f / kBlock);
+    controls.mIncrementStart = mPreviousFrequency * invSampleRate;
+    controls.mIncrementStep = (mFrequency - mPreviousFrequency) * invSampleRate * (1.0f / kBlock);
 
     if (firstBlock && mElapsedSamples > 0)
     {
         mPhase = AdvancePhase(mPhase, mElapsedSamples, mPreviousFrequency, sampleRate);
         mElapsedSamples = 0;
     }
+    return controls;
+}
 
-    // 11. Generate.
-    const int blockStart = mRingIndex;
-    const bool syncConnected = inputs.IsConnected(kInputSync) && inputs.mAudio[kInputSync] != nullptr;
-    const bool syncOn = syncConnected && hardSync != 0;
-    float sine[kBlock];
-    if (waveform == 3)
+// The block's frequency from pitch, keyboard, spread and tuning, held inside the playable range
+// (a NaN from upstream counts as the lower limit).
+float SyloOscillator::TargetFrequency(const ModuleInputs& inputs, float baseFrequency) const
+{
+    float pitch = inputs.mValue[kInputPitch] * kSemitonesPerPitchUnit;
+    if (inputs.IsConnected(kInputKeyboardPitch))
+        pitch += inputs.mValue[kInputKeyboardPitch] * kSemitonesPerKeyboardUnit;
+    const ProgramWideInputs& program = inputs.mProgram;
+    const float spread = program.mOscillatorSpread;
+    if (spread != 0.0f)
+        pitch += SpreadPosition(mHeader.Instance()) * (spread * kSpreadDepth) * kSpreadSemitones;
+
+    float frequency = PitchRatio(pitch) * program.mTuningRatio * baseFrequency;
+    if (!(frequency >= kMinFrequency))
+        frequency = kMinFrequency;
+    else if (frequency > kMaxFrequency)
+        frequency = kMaxFrequency;
+    return frequency;
+}
+
+void SyloOscillator::RenderSine(float* sine, bool syncOn, const BlockControls& controls)
+{
+    if (!SYLO_ASSERT(!syncOn))
     {
-        if (!SYLO_ASSERT(!syncOn))
+        // No sync for the sine: the block stays silent rather than repeating stale samples.
+        std::memset(sine, 0, kBlock * sizeof(float));
+        std::memset(mSyncOut, 0, sizeof(mSyncOut));
+        return;
+    }
+    float phase = mPhase;
+    for (int i = 0; i < kBlock; ++i)
+    {
+        const float increment = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
+        phase += increment;
+        float syncOut = 0.0f;
+        if (phase >= 1.0f)
         {
-            // No sync for the sine: the block stays silent rather than repeating stale samples.
-            std::memset(sine, 0, sizeof(sine));
-            std::memset(mSyncOut, 0, sizeof(mSyncOut));
+            phase -= 1.0f;
+            syncOut = SyncOutValue(phase, increment);
+        }
+        mSyncOut[i] = syncOut;
+        sine[i] = kSineLevel * SinTwoPi(phase);
+    }
+    mPhase = phase;
+}
+
+// The naive sawtooth and pulse with a band-limited step added at every edge: at the phase's
+// wrap, where the phase crosses the pulse threshold, and where a sync pulse restarts the phase.
+void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, const BlockControls& controls)
+{
+    // Clear the previous block's entries, which the steps of this block may reach.
+    for (int k = 0; k < kBlock; ++k)
+    {
+        const int j = (blockStart + kBlock + k) & kRingMask;
+        mSawRing[j] = 0.0f;
+        mPulseRing[j] = 0.0f;
+    }
+    const float stepScale = static_cast<float>(kMinBlepOversampling) * mHeader.mGlobals->mSampleRate / mFrequency;
+    const float threshold = mThreshold;
+    float phase = mPhase;
+    float pulseLevel = mPulseLevel;
+    for (int i = 0; i < kBlock; ++i)
+    {
+        const int w = (blockStart + i) & kRingMask;
+        const float increment = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
+        phase += increment;
+        const bool wrapped = phase >= 1.0f;
+        float syncOut = 0.0f;
+        if (wrapped)
+        {
+            phase -= 1.0f;
+            syncOut = SyncOutValue(phase, increment);
+        }
+        mSyncOut[i] = syncOut;
+
+        if (syncIn != nullptr && syncIn[i] != 0.0f)
+        {
+            // Hard sync: restart at the master's sub-sample time since its wrap.
+            const float s = syncIn[i];
+            const float before = phase;
+            phase = s * increment * (1.0f / kMinBlepOversampling);
+            AddStep(mSawRing, w, s, before);
+            if (pulseLevel > 0.0f)
+            {
+                pulseLevel = -kPulseHalfHeight;
+                AddStep(mPulseRing, w, s, 1.0f);
+            }
+        }
+        else if (!wrapped)
+        {
+            if (phase >= threshold && pulseLevel < 0.0f)
+            {
+                pulseLevel = kPulseHalfHeight;
+                AddStep(mPulseRing, w, (phase - threshold) * stepScale, -1.0f);
+            }
         }
         else
         {
-            float phase = mPhase;
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const float increment = increment0 + incrementStep * static_cast<float>(i);
-                phase += increment;
-                float syncOut = 0.0f;
-                if (phase >= 1.0f)
-                {
-                    phase -= 1.0f;
-                    syncOut = SyncOutValue(phase, increment);
-                }
-                mSyncOut[i] = syncOut;
-                sine[i] = 0.5f * SinTwoPi(phase);
-            }
-            mPhase = phase;
+            if (pulseLevel < 0.0f) // the threshold was crossed in this same sample
+                AddStep(mPulseRing, w, (phase + 1.0f - threshold) * stepScale, -1.0f);
+            pulseLevel = -kPulseHalfHeight;
+            AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
         }
+        mSawRing[w] += phase - 0.5f;
+        mPulseRing[w] += pulseLevel;
     }
-    else
+    mPhase = phase;
+    mPulseLevel = pulseLevel;
+    mRingIndex = (blockStart + kBlock) & kRingMask;
+}
+
+bool SyloOscillator::WriteShaped(float* out, OscillatorWaveform waveformPair, int blockStart, const float* sine,
+                                 const ModuleInputs& inputs, const BlockControls& controls)
+{
+    const float mix0 = controls.mMixStart;
+    const float mix1 = controls.mMixEnd;
+    const bool positive = mix0 > 0.0f;
+    Shape shape;
+    switch (waveformPair)
     {
-        // Clear the previous block's entries, which the steps of this block may reach.
-        for (int k = 0; k < kBlock; ++k)
-        {
-            const int j = (blockStart + kBlock + k) & kRingMask;
-            mSawRing[j] = 0.0f;
-            mPulseRing[j] = 0.0f;
-        }
-        const float stepScale = 64.0f * sampleRate / mFrequency; // phase to 1/64 samples
-        const float threshold = mThreshold;
-        const float* syncIn = syncOn ? inputs.mAudio[kInputSync] : nullptr;
-        float phase = mPhase;
-        float pulseLevel = mPulseLevel;
+    case OscillatorWaveform::kSawtoothPulse: shape = positive ? Shape::kPulse : Shape::kSawtooth; break;
+    case OscillatorWaveform::kSawtoothNoise: shape = positive ? Shape::kNoise : Shape::kSawtooth; break;
+    case OscillatorWaveform::kPulseNoise: shape = positive ? Shape::kNoise : Shape::kPulse; break;
+    case OscillatorWaveform::kSineNoise: shape = positive ? Shape::kNoise : Shape::kSine; break;
+    default:
+    {
+        const int32_t waveform = static_cast<int32_t>(waveformPair);
+        SYLO_ASSERT(waveform >= 0 && waveform <= 3);
+        return false;
+    }
+    }
+
+    // The level ramps from |m0| to |m1|, from 0 when the mix changes sign, so that the shape
+    // that takes over fades in instead of jumping.
+    LevelRamp ramp;
+    const bool signFlip = (mix0 > 0.0f && mix1 < 0.0f) || (mix0 < 0.0f && mix1 > 0.0f);
+    ramp.mLevel = signFlip ? 0.0f : std::fabs(mix0);
+    ramp.mLevelStep = (std::fabs(mix1) - ramp.mLevel) * (1.0f / kBlock);
+    const float amplitudeTarget =
+        inputs.IsConnected(kInputAmplitude) ? (inputs.mValue[kInputAmplitude] > 0.0f ? inputs.mValue[kInputAmplitude] : 0.0f) : 1.0f;
+    ramp.mAmplitude = mAmplitude;
+    ramp.mAmplitudeStep = (amplitudeTarget - ramp.mAmplitude) * (1.0f / kBlock);
+
+    switch (shape)
+    {
+    case Shape::kSawtooth:
+        ShapeSawtooth(out, blockStart, ramp);
+        break;
+    case Shape::kPulse:
+        ShapePulse(out, blockStart, ramp);
+        break;
+    case Shape::kSine:
         for (int i = 0; i < kBlock; ++i)
         {
-            const int w = (blockStart + i) & kRingMask;
-            const float increment = increment0 + incrementStep * static_cast<float>(i);
-            phase += increment;
-            const bool wrapped = phase >= 1.0f;
-            float syncOut = 0.0f;
-            if (wrapped)
-            {
-                phase -= 1.0f;
-                syncOut = SyncOutValue(phase, increment);
-            }
-            mSyncOut[i] = syncOut;
-
-            if (syncIn != nullptr && syncIn[i] != 0.0f)
-            {
-                // Hard sync: restart at the master's sub-sample time since its wrap.
-                const float s = syncIn[i];
-                const float before = phase;
-                phase = s * increment * (1.0f / 64.0f);
-                AddStep(mSawRing, w, s, before);
-                if (pulseLevel > 0.0f)
-                {
-                    pulseLevel = -0.5f;
-                    AddStep(mPulseRing, w, s, 1.0f);
-                }
-            }
-            else if (!wrapped)
-            {
-                if (phase >= threshold && pulseLevel < 0.0f)
-                {
-                    pulseLevel = 0.5f;
-                    AddStep(mPulseRing, w, (phase - threshold) * stepScale, -1.0f);
-                }
-            }
-            else
-            {
-                if (pulseLevel < 0.0f) // the threshold was crossed in this same sample
-                    AddStep(mPulseRing, w, (phase + 1.0f - threshold) * stepScale, -1.0f);
-                pulseLevel = -0.5f;
-                AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
-            }
-            mSawRing[w] += phase - 0.5f;
-            mPulseRing[w] += pulseLevel;
+            out[i] = sine[i] * ramp.mLevel * ramp.mAmplitude;
+            ramp.mLevel += ramp.mLevelStep;
+            ramp.mAmplitude += ramp.mAmplitudeStep;
         }
-        mPhase = phase;
-        mPulseLevel = pulseLevel;
-        mRingIndex = (blockStart + kBlock) & kRingMask;
+        break;
+    case Shape::kNoise:
+        ShapeNoise(out, ramp);
+        break;
     }
+    mAmplitude = amplitudeTarget;
+    return true;
+}
 
-    // 12. Shape and write the outputs.
-    if (float* out = outputs.mBuffer[0])
+// The sawtooth through the analog-style tone filter: the raw ramp, a low-passed copy for body and
+// a little of what a second low-pass leaves above it for edge.
+void SyloOscillator::ShapeSawtooth(float* out, int blockStart, LevelRamp ramp)
+{
+    UpdateTonePoles();
+    const float c1 = mToneBodyCoefficient;
+    const float c3 = mToneEdgeCoefficient;
+    float a = mFilterA, b = mFilterB;
+    for (int i = 0; i < kBlock; ++i)
     {
-        const bool positive = mix0 > 0.0f;
-        Shape shape;
-        switch (waveform)
-        {
-        case 0: shape = positive ? Shape::kPulse : Shape::kSawtooth; break;
-        case 1: shape = positive ? Shape::kNoise : Shape::kSawtooth; break;
-        case 2: shape = positive ? Shape::kNoise : Shape::kPulse; break;
-        case 3: shape = positive ? Shape::kNoise : Shape::kSine; break;
-        default:
-            SYLO_ASSERT(waveform >= 0 && waveform <= 3);
-            return;
-        }
-
-        // Level ramp: from |m0| (from 0 when the mix changes sign) to |m1|.
-        const bool signFlip = (mix0 > 0.0f && mix1 < 0.0f) || (mix0 < 0.0f && mix1 > 0.0f);
-        float level = signFlip ? 0.0f : std::fabs(mix0);
-        const float levelStep = (std::fabs(mix1) - level) * (1.0f / kBlock);
-        const float amplitudeTarget =
-            inputs.IsConnected(kInputAmplitude) ? (inputs.mValue[kInputAmplitude] > 0.0f ? inputs.mValue[kInputAmplitude] : 0.0f) : 1.0f;
-        float amplitude = mAmplitude;
-        const float amplitudeStep = (amplitudeTarget - amplitude) * (1.0f / kBlock);
-
-        switch (shape)
-        {
-        case Shape::kSawtooth:
-        {
-            const float rateFactor = 44100.0f / sampleRate;
-            const float c1 = std::pow(0.593f, rateFactor);
-            const float c3 = std::pow(0.748f, rateFactor);
-            float a = mFilterA, b = mFilterB;
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const float x = mSawRing[(blockStart + i) & kRingMask] * level * amplitude * -0.3f;
-                a = DenormalGuard(c1 * a + (1.0f - c1) * x);
-                b = DenormalGuard(c3 * b + (1.0f - c3) * x);
-                out[i] = 0.125f * (x - b) + 0.702f * a + 0.335f * x;
-                mNoise.Next();
-                level += levelStep;
-                amplitude += amplitudeStep;
-            }
-            mFilterA = a;
-            mFilterB = b;
-            break;
-        }
-        case Shape::kPulse:
-        {
-            const float rateFactor = 44100.0f / sampleRate;
-            const float c1 = std::pow(0.593f, rateFactor);
-            const float c2 = std::pow(0.8705303f, rateFactor);
-            float a = mFilterA, d = mFilterD;
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const int j = (blockStart + i) & kRingMask;
-                const float saw = mSawRing[j];
-                d = c2 * d + (1.0f - c2) * saw;
-                const float x = (mPulseRing[j] * 0.875f + (saw - d) * 0.125f) * level * amplitude * 0.3f;
-                a = c1 * a + (1.0f - c1) * x;
-                out[i] = 0.702f * a + 0.335f * x;
-                mNoise.Next();
-                level += levelStep;
-                amplitude += amplitudeStep;
-            }
-            mFilterA = a;
-            mFilterD = d;
-            break;
-        }
-        case Shape::kSine:
-            for (int i = 0; i < kBlock; ++i)
-            {
-                out[i] = sine[i] * level * amplitude;
-                level += levelStep;
-                amplitude += amplitudeStep;
-            }
-            break;
-        case Shape::kNoise:
-            for (int i = 0; i < kBlock; ++i)
-            {
-                mNoise.Next();
-                out[i] = (mNoise.Unsigned() - 0.5f) * 0.2f * level * amplitude;
-                level += levelStep;
-                amplitude += amplitudeStep;
-            }
-            break;
-        }
-        mAmplitude = amplitudeTarget;
+        const float x = mSawRing[(blockStart + i) & kRingMask] * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
+        a = RecursionState(c1 * a + (1.0f - c1) * x);
+        b = RecursionState(c3 * b + (1.0f - c3) * x);
+        out[i] = kToneEdgeWeight * (x - b) + kToneBodyWeight * a + kToneDirectWeight * x;
+        ramp.mLevel += ramp.mLevelStep;
+        ramp.mAmplitude += ramp.mAmplitudeStep;
     }
-    if (float* syncOut = outputs.mBuffer[1])
-        std::memcpy(syncOut, mSyncOut, sizeof(mSyncOut));
+    mFilterA = a;
+    mFilterB = b;
+    // The noise runs on by a value per sample as in the other shapes, so that the threshold
+    // drift goes on where it would have been.
+    mNoise.Skip<kBlock>();
+}
+
+// The pulse with a little high-passed sawtooth mixed in, through the same tone filter's body.
+void SyloOscillator::ShapePulse(float* out, int blockStart, LevelRamp ramp)
+{
+    UpdateTonePoles();
+    const float c1 = mToneBodyCoefficient;
+    const float c2 = mPulseSawCoefficient;
+    float a = mFilterA, d = mFilterD;
+    for (int i = 0; i < kBlock; ++i)
+    {
+        const int j = (blockStart + i) & kRingMask;
+        const float saw = mSawRing[j];
+        d = c2 * d + (1.0f - c2) * saw;
+        const float x = (mPulseRing[j] * kPulseShare + (saw - d) * kPulseSawShare) * ramp.mLevel * ramp.mAmplitude * kPulseGain;
+        a = c1 * a + (1.0f - c1) * x;
+        out[i] = kToneBodyWeight * a + kToneDirectWeight * x;
+        ramp.mLevel += ramp.mLevelStep;
+        ramp.mAmplitude += ramp.mAmplitudeStep;
+    }
+    mFilterA = a;
+    mFilterD = d;
+    mNoise.Skip<kBlock>();
+}
+
+void SyloOscillator::UpdateTonePoles()
+{
+    const float sampleRate = mHeader.mGlobals->mSampleRate;
+    if (sampleRate == mToneRate)
+        return;
+    const float rateFactor = kReferenceSampleRate / sampleRate;
+    mToneBodyCoefficient = std::pow(kToneBodyPole, rateFactor);
+    mToneEdgeCoefficient = std::pow(kToneEdgePole, rateFactor);
+    mPulseSawCoefficient = std::pow(kPulseSawPole, rateFactor);
+    mToneRate = sampleRate;
+}
+
+void SyloOscillator::ShapeNoise(float* out, LevelRamp ramp)
+{
+    for (int i = 0; i < kBlock; ++i)
+    {
+        mNoise.Next();
+        out[i] = (mNoise.Unsigned() - 0.5f) * kNoiseLevel * ramp.mLevel * ramp.mAmplitude;
+        ramp.mLevel += ramp.mLevelStep;
+        ramp.mAmplitude += ramp.mAmplitudeStep;
+    }
 }
 } // namespace Sylo

@@ -19,9 +19,34 @@
 
 namespace Sylo
 {
+// The record's waveform word: the pair of shapes that the mix crossfades, the first heard at
+// negative mix, the second at positive mix.
+enum class OscillatorWaveform : int32_t
+{
+    kSawtoothPulse = 0,
+    kSawtoothNoise = 1,
+    kPulseNoise = 2,
+    kSineNoise = 3,
+};
+
 struct SyloOscillator
 {
     static constexpr int kRingSize = 64;
+    // Ports as connections name them.
+    enum Input : int
+    {
+        kInputPitch = 0,         // 48 semitones per unit
+        kInputAmplitude = 1,
+        kInputPulseWidth = 2,
+        kInputMix = 3,
+        kInputKeyboardPitch = 4, // 254 semitones per unit
+        kInputSync = 5,
+    };
+    enum Output : int
+    {
+        kOutputAudio = 0,
+        kOutputSync = 1,
+    };
     static constexpr int kInputCount = 6;
     static constexpr int kOutputCount = 2;
     // Header-word bit asking for a phase derived from the block counter at a fresh start.
@@ -46,6 +71,10 @@ struct SyloOscillator
     float mFilterB;
     float mFilterD;
     LcgNoise mNoise;
+    float mToneRate;               // the rate the tone filter's poles were computed for, 0 none
+    float mToneBodyCoefficient;
+    float mToneEdgeCoefficient;
+    float mPulseSawCoefficient;
     int32_t mLastBlock;            // block counter of the instance's last block
     int32_t mElapsedSamples;       // samples since then, on a keep-phase start
 
@@ -54,8 +83,42 @@ struct SyloOscillator
     // that runs on from the instance's last block. The noise seed is used on a fresh start
     // (NoiseSeedFromClock in the kernel, a fixed value in tests).
     void Init(KernelGlobals* globals, SyloOscillatorParameters* parameters, int instance, uint32_t noiseSeed);
+    // The program-wide inputs (spread, tuning) come with the inputs.
     void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
     void ResetForSampleRate();
+
+private:
+    // What a block's control step hands to the sample loops: the mix at both ends of the block
+    // and the phase increment of its first sample with its per-sample change.
+    struct BlockControls
+    {
+        float mMixStart;
+        float mMixEnd;
+        float mIncrementStart;
+        float mIncrementStep;
+    };
+    // The level of a shaped sample, ramping across the block.
+    struct LevelRamp
+    {
+        float mLevel;
+        float mLevelStep;
+        float mAmplitude;
+        float mAmplitudeStep;
+    };
+
+    BlockControls UpdateControls(const ModuleInputs& inputs, const SyloOscillatorParameters& parameters, bool firstBlock);
+    float TargetFrequency(const ModuleInputs& inputs, float baseFrequency) const;
+    void RenderSine(float* sine, bool syncOn, const BlockControls& controls);
+    void RenderBandLimited(int blockStart, const float* syncIn, const BlockControls& controls);
+    // Writes the block heard for the waveform and the mix's side; false for a waveform word
+    // that names no shapes.
+    bool WriteShaped(float* out, OscillatorWaveform waveformPair, int blockStart, const float* sine,
+                     const ModuleInputs& inputs, const BlockControls& controls);
+    void ShapeSawtooth(float* out, int blockStart, LevelRamp ramp);
+    void ShapePulse(float* out, int blockStart, LevelRamp ramp);
+    void ShapeNoise(float* out, LevelRamp ramp);
+    // The tone filter's poles follow the sample rate; they are computed again only when it changes.
+    void UpdateTonePoles();
 };
 static_assert(sizeof(SyloOscillator) <= kModulePoolRecordBytes[4], "oscillator fits its pool element");
 

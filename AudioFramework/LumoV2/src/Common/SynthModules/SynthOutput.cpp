@@ -45,17 +45,17 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
     const uint32_t flags = parameters.mFlags;
     const float pole = 1.0f - 126.0f / mHeader.mGlobals->mSampleRate;
 
-    // 1. Volume and DC blocker.
+    // Volume and DC blocker: what the voices and effects leave of an offset must not reach the host.
     float gain = mGain;
     float xA = mPreviousInput[0], xB = mPreviousInput[1];
     float yA = mPreviousOutput[0], yB = mPreviousOutput[1];
     for (int i = 0; i < kBlock; ++i)
     {
-        gain = DenormalGuard(SmoothTowards(gain, target, 0.001f));
+        gain = RecursionState(SmoothTowards(gain, target, 0.001f));
         const float a = inA[i];
         const float b = inB[i];
-        yA = DenormalGuard(a - xA + pole * yA);
-        yB = DenormalGuard(b - xB + pole * yB);
+        yA = RecursionState(a - xA + pole * yA);
+        yB = RecursionState(b - xB + pole * yB);
         xA = a;
         xB = b;
         outA[i] = factorA * gain * yA;
@@ -67,7 +67,7 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
     mPreviousOutput[0] = yA;
     mPreviousOutput[1] = yB;
 
-    // 2. Peak limiter at -12 dB.
+    // Peak limiter at -12 dB.
     if ((flags & kLimiterOnBit) != 0 && (flags & kLimiterVariantMask) == 0)
     {
         float level = mLimiterLevel;
@@ -76,11 +76,11 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
         {
             const float peak = std::fmax(std::fabs(outA[i]), std::fabs(outB[i]));
             const float db = peak > 0.0f ? kDbPerNeper * std::log(peak) : kSilenceDb;
-            level = DenormalGuard(SmoothTowards(level, db, db > level ? 0.05f : 0.001f));
+            level = RecursionState(SmoothTowards(level, db, db > level ? 0.05f : 0.001f));
             const float over = level - kLimiterThresholdDb;
             if (over <= 0.0f)
                 continue;
-            reduction = DenormalGuard(SmoothTowards(reduction, -over, reduction > -over ? 0.7f : 0.05f));
+            reduction = RecursionState(SmoothTowards(reduction, -over, reduction > -over ? 0.7f : 0.05f));
             const float factor = std::exp(reduction * kNepersPerDb);
             outA[i] *= factor;
             outB[i] *= factor;
@@ -89,7 +89,7 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
         mLimiterReduction = reduction;
     }
 
-    // 3. Clip.
+    // A soft clip keeps what passes the limiter inside full scale.
     if ((flags & kClipOnBit) != 0)
         for (int i = 0; i < kBlock; ++i)
         {

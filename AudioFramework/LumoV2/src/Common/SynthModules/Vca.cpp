@@ -14,14 +14,6 @@ namespace
 {
 constexpr int kBlock = kKernelBlockSize;
 
-enum VcaInput
-{
-    kInputAudio = 0,
-    kInputAmplitude = 1,
-    kInputLevel = 2,
-    kInputPan = 3,
-};
-
 // A generator shared by every VCA of the process: a tiny noise that keeps the DC blocker's state
 // out of the denormal range. Only its statistics matter, so two kernels rendering on two threads
 // may lose each other's steps; the atomic keeps that free of undefined behaviour.
@@ -64,7 +56,6 @@ void Vca::Init(KernelGlobals* globals, VcaParameters* parameters, int instance, 
 
 void Vca::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 {
-    const KernelGlobals& globals = *mHeader.mGlobals;
     const VcaParameters& parameters = *static_cast<const VcaParameters*>(mHeader.mParameters);
     if (parameters.mOn == 0)
         return;
@@ -74,7 +65,7 @@ void Vca::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         return;
     const bool firstBlock = mHeader.IsFirstBlock();
 
-    // 1. Target gain and its ramp across the block.
+    // The target gain ramps across the block.
     const float amplitude = inputs.IsConnected(kInputAmplitude) ? inputs.mValue[kInputAmplitude] : 1.0f;
     const float levelModulation = inputs.IsConnected(kInputLevel) ? inputs.mValue[kInputLevel] : 0.0f;
     float target = (levelModulation + 1.0f) * amplitude * parameters.mLevel;
@@ -85,12 +76,12 @@ void Vca::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     const float previousTarget = mPreviousTarget;
     const float targetStep = (target - previousTarget) * (1.0f / kBlock);
 
-    // 2. Spread factor.
-    const ProgramHeaderParameters* header = LiveProgramHeader(globals);
-    const float spreadAmount = header != nullptr ? header->mVcaSpread : 0.0f;
+    // The spread gives each voice its own level, as the VCAs of separate voice cards would.
+    const float spreadAmount = inputs.mProgram.mVcaSpread;
     const float spread = spreadAmount * mSpread * 0.3f * 0.5f + 0.5f;
 
-    // 3. DC blocker, noise floor, gain smoothing.
+    // DC blocker, a faint noise floor on the input and gain smoothing; a far smaller noise in the
+    // blocker's state keeps it from decaying into the slow denormal range.
     float mono[kBlock];
     const float c = mHighPassCoefficient;
     const float oneMinusC = mHighPassComplement;
@@ -102,16 +93,16 @@ void Vca::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         mNoise.Next();
         const float u = inputGain * in[i] + (mNoise.Unsigned() - 0.5f) * 1.5e-4f;
         shared.Next();
-        h = DenormalGuard(u * oneMinusC + h * c + (shared.Unsigned() - 0.5f) * 1e-20f);
-        gain = DenormalGuard(SmoothTowards(gain, previousTarget + static_cast<float>(i + 1) * targetStep, 0.25f));
-        mono[i] = DenormalGuard((u - h) * spread * gain);
+        h = RecursionState(u * oneMinusC + h * c + (shared.Unsigned() - 0.5f) * 1e-20f);
+        gain = RecursionState(SmoothTowards(gain, previousTarget + static_cast<float>(i + 1) * targetStep, 0.25f));
+        mono[i] = RecursionState((u - h) * spread * gain);
     }
     sSharedNoise.store(shared.mState, std::memory_order_relaxed);
     mHighPass = h;
     mGain = gain;
     mPreviousTarget = target;
 
-    // 4. Start and stop ramps.
+    // Start and stop ramps, so that a voice taken or stolen does not click.
     const uint32_t rampByte = mHeader.mHeaderWord & ModuleHeader::kRampMask;
     if (rampByte == kRampStart)
     {
@@ -127,7 +118,7 @@ void Vca::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
             mono[i] *= 1.0f - ramp[i];
     }
 
-    // 5. Pan into the voice mix, each side ramped from the previous block's gain.
+    // Pan into the voice mix, each side ramped from the previous block's gain.
     const float panModulation = inputs.IsConnected(kInputPan) ? inputs.mValue[kInputPan] : 0.0f;
     const float pan = Clamp(parameters.mPan + 2.0f * panModulation, -0.5f, 0.5f);
     const float left = VcaLeftGain(pan);

@@ -20,6 +20,19 @@ namespace Sylo
 {
 struct Vca
 {
+    // Ports as connections name them.
+    enum Input : int
+    {
+        kInputAudio = 0,
+        kInputAmplitude = 1,
+        kInputLevel = 2,
+        kInputPan = 3,
+    };
+    enum Output : int
+    {
+        kOutputLeft = 0,
+        kOutputRight = 1,
+    };
     static constexpr int kInputCount = 4;
     static constexpr int kOutputCount = 2;
     static constexpr uint32_t kRampStart = 1;

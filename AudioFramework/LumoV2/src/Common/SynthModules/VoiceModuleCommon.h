@@ -65,6 +65,23 @@ inline MultiParameters* LiveMulti(const KernelGlobals& globals)
     GlobalProgramData* data = globals.mProgramData;
     return data != nullptr ? static_cast<MultiParameters*>(data->mLiveTop->Record(kModuleSlot_Multi)) : nullptr;
 }
+// The program-wide settings of the live records, as a voice module's inputs carry them (the
+// neutral values without a program store).
+inline ProgramWideInputs ReadProgramWideInputs(const KernelGlobals& globals)
+{
+    ProgramWideInputs program;
+    if (const ProgramHeaderParameters* header = LiveProgramHeader(globals))
+    {
+        program.mOscillatorSpread = header->mOscillatorSpread;
+        program.mVcaSpread = header->mVcaSpread;
+    }
+    if (const GlobalKernelSettingsParameters* settings = LiveKernelSettings(globals))
+    {
+        program.mTuningRatio = settings->mTuningRatio;
+        program.mTransposition = settings->mTransposition;
+    }
+    return program;
+}
 inline uint32_t ProgramFlags(const KernelGlobals& globals)
 {
     const ProgramHeaderParameters* header = LiveProgramHeader(globals);

@@ -1,6 +1,7 @@
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/BaseProduct2LumoParamMapper.h"
 
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/Params/ValueConversions.h"
 #include "WrapperLib/src/PotardMappings/PotardMapping.h"
@@ -148,7 +149,7 @@ int BaseProduct2LumoParamMapper::SetInternalParam(ParamId inParamId, int32_t inD
         return -1;
     const uint32_t index = InternalParamIds::IndexOf(inParamId);
     if (index >= kNumInternalParams)
-        throw std::out_of_range("internal param id non geree");
+        throw std::out_of_range(ReportTexts::kInternalIdNotHandled);
     InternalValue& value = mInternalValues[index];
     if (!SYLO_ASSERT(value.mSize == inDataByteSize) || bytes == nullptr)
         return -1;

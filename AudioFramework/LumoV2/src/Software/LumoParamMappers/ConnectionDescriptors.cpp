@@ -1,11 +1,20 @@
-#include <atomic>
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ConnectionDescriptors.h"
 
 #include "AudioFramework/LumoV2/src/Common/Connections/Connection.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleDispatch.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleSlots.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/CVModulator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Envelope.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Keyboard.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Lfo.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/MultiModeFilter.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ProgInputs.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SyloOscillator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Vca.h"
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -56,17 +65,61 @@ struct MainRow
     uint8_t mPolarity;
 };
 
+// Module slots and ports, named as the tables below use them.
+using Osc = SyloOscillator;
+using Filter = MultiModeFilter;
+using Env = Envelope;
+constexpr uint8_t kOsc1 = kModuleSlot_Oscillator1;
+constexpr uint8_t kOsc2 = kModuleSlot_Oscillator2;
+constexpr uint8_t kSubOsc = kModuleSlot_Oscillator3;
+constexpr uint8_t kFilter = kModuleSlot_MultiModeFilter;
+constexpr uint8_t kEnv1 = kModuleSlot_Envelope1;
+constexpr uint8_t kEnv2 = kModuleSlot_Envelope2;
+constexpr uint8_t kLfo1 = kModuleSlot_VoiceLfo;
+constexpr uint8_t kLfo2 = kModuleSlot_ProgramLfo;
+// The first CV modulator carries the program's LFO2 into the voice; the second scales LFO1 for
+// the vibrato.
+constexpr uint8_t kLfo2VoiceImage = kModuleSlot_CVModulator1;
+constexpr uint8_t kVibrato = kModuleSlot_CVModulator2;
+constexpr uint8_t kVca = kModuleSlot_Vca;
+constexpr int16_t kUnit = static_cast<int16_t>(kConnectionAmountUnit);
+
 // "VCO1+2 coarse" .. "VCA pan".
 constexpr MainRow kMainRows[MultiTimbralConnectionDescriptors::kNumDestinations] = {
-    {12, 0, 16256, 1}, {12, 0, 16256, 1}, {12, 0, 677, 1},   {12, 2, 16256, 1}, {13, 0, 16256, 1}, {13, 0, 677, 1},
-    {13, 2, 16256, 1}, {6, 1, 16256, 1},  {6, 2, 16256, 1},  {6, 4, 16256, 1},  {12, 3, 16256, 1}, {13, 3, 16256, 1},
-    {14, 3, 16256, 1}, {1, 1, 16256, 1},  {1, 2, 16256, 1},  {1, 4, 16256, 1},  {2, 1, 16256, 1},  {2, 2, 16256, 1},
-    {2, 4, 16256, 1},  {4, 2, 16256, 1},  {4, 1, 16256, 0},  {10, 1, 16256, 0}, {3, 2, 16256, 1},  {3, 3, 16256, 1},
+    {kOsc1, Osc::kInputPitch, kUnit, 1},          // "VCO1+2 coarse"
+    {kOsc1, Osc::kInputPitch, kUnit, 1},          // "VCO1 coarse"
+    {kOsc1, Osc::kInputPitch, 677, 1},            // "VCO1 fine"
+    {kOsc1, Osc::kInputPulseWidth, kUnit, 1},
+    {kOsc2, Osc::kInputPitch, kUnit, 1},          // coarse
+    {kOsc2, Osc::kInputPitch, 677, 1},            // fine
+    {kOsc2, Osc::kInputPulseWidth, kUnit, 1},
+    {kFilter, Filter::kInputCutoff, kUnit, 1},
+    {kFilter, Filter::kInputResonance, kUnit, 1},
+    {kFilter, Filter::kInputMorph, kUnit, 1},
+    {kOsc1, Osc::kInputMix, kUnit, 1},
+    {kOsc2, Osc::kInputMix, kUnit, 1},
+    {kSubOsc, Osc::kInputMix, kUnit, 1},
+    {kEnv1, Env::kInputAttackTime, kUnit, 1},
+    {kEnv1, Env::kInputDecayTime, kUnit, 1},      // "Env1 decay"
+    {kEnv1, Env::kInputSustain, kUnit, 1},
+    {kEnv2, Env::kInputAttackTime, kUnit, 1},
+    {kEnv2, Env::kInputDecayTime, kUnit, 1},      // "Env2 decay"
+    {kEnv2, Env::kInputSustain, kUnit, 1},
+    {kLfo1, Lfo::kInputRate, kUnit, 1},
+    {kLfo1, Lfo::kInputAmplitude, kUnit, 0},
+    {kLfo2VoiceImage, CVModulator::kInputDepth, kUnit, 0},
+    {kVca, Vca::kInputLevel, kUnit, 1},
+    {kVca, Vca::kInputPan, kUnit, 1},             // "VCA pan"
 };
 
-// Sub-oscillator fine and coarse, the ENV1 release, VCO2 and sub-oscillator coarse, the ENV2 release.
+// The second connections of the destinations that drive two or three module inputs.
 constexpr MainRow kExtraRows[MultiTimbralConnectionDescriptors::kNumExtras] = {
-    {14, 4, 128, 1}, {14, 4, 3072, 1}, {1, 3, 16256, 1}, {13, 4, 3072, 1}, {14, 4, 3072, 1}, {2, 3, 16256, 1},
+    {kSubOsc, Osc::kInputKeyboardPitch, 128, 1},  // sub-oscillator fine
+    {kSubOsc, Osc::kInputKeyboardPitch, 3072, 1}, // sub-oscillator coarse
+    {kEnv1, Env::kInputReleaseTime, kUnit, 1},
+    {kOsc2, Osc::kInputKeyboardPitch, 3072, 1},   // VCO2 coarse
+    {kSubOsc, Osc::kInputKeyboardPitch, 3072, 1}, // sub-oscillator coarse
+    {kEnv2, Env::kInputReleaseTime, kUnit, 1},
 };
 
 constexpr int kUnsetOutput = 255;
@@ -77,12 +130,12 @@ MultiTimbralConnectionDescriptors::MultiTimbralConnectionDescriptors()
     for (int i = 0; i < kNumDestinations; ++i)
     {
         const MainRow& r = kMainRows[i];
-        mMain[i] = ConnectionDescriptor::Make(kVoiceModulatorSlot, kUnsetOutput, r.mSlot, r.mInput, r.mAmount, r.mPolarity, 0);
+        mMain[i] = ConnectionDescriptor::Make(kModuleSlot_VoiceModulator, kUnsetOutput, r.mSlot, r.mInput, r.mAmount, r.mPolarity, 0);
     }
     for (int i = 0; i < kNumExtras; ++i)
     {
         const MainRow& r = kExtraRows[i];
-        mExtras[i] = ConnectionDescriptor::Make(kVoiceModulatorSlot, kUnsetOutput, r.mSlot, r.mInput, r.mAmount, r.mPolarity, 0);
+        mExtras[i] = ConnectionDescriptor::Make(kModuleSlot_VoiceModulator, kUnsetOutput, r.mSlot, r.mInput, r.mAmount, r.mPolarity, 0);
     }
 }
 
@@ -113,18 +166,18 @@ ConnectionDescriptor MultiTimbralConnectionDescriptors::GetMain(int index, int r
     ConnectionDescriptor d = mMain[index];
     d.SetSourcePort(static_cast<uint32_t>(row));
     if (kbdFollow)
-        d.SetSourceSlot(kKbdFollowSlot);
+        d.SetSourceSlot(kModuleSlot_KbdFollowTransformer);
     return d;
 }
 
 ConnectionDescriptor MultiTimbralConnectionDescriptors::GetDescriptor(int index, int sourceOutput, bool kbdFollow) const
 {
     if (!SYLO_ASSERT(index >= 0 && index < kNumExtras))
-        throw std::out_of_range("connection non connue");
+        throw std::out_of_range(ReportTexts::kConnectionUnknown);
     ConnectionDescriptor d = mExtras[index];
     d.SetSourcePort(static_cast<uint32_t>(sourceOutput));
     if (kbdFollow)
-        d.SetSourceSlot(kKbdFollowSlot);
+        d.SetSourceSlot(kModuleSlot_KbdFollowTransformer);
     return d;
 }
 
@@ -155,18 +208,17 @@ struct Source
     uint32_t mPolarity;
 };
 constexpr Source kSources[kNumMatrixSources] = {
-    {-1, 0, 0, 0}, // "Off"
-    {22, 2, 1, 0}, // "Mod Wheel"
-    {22, 1, 1, 0}, // "Aftertouch"
-    {0, 5, 0, 1},  // "Velocity"
-    {22, 0, 1, 1}, // "Pitch Bend"
-    {1, 0, 0, 0},  // "Env 1"
-    {2, 0, 0, 0},  // "Env 2"
-    {4, 0, 0, 1},  // "LFO 1"
-    {16, 0, 1, 1}, // "LFO 2" (its voice image, slot 10, into voice-level destinations)
+    {-1, 0, 0, 0},                                                  // "Off"
+    {kModuleSlot_ProgInputs, ProgInputs::kModWheel, 1, 0},           // "Mod Wheel"
+    {kModuleSlot_ProgInputs, ProgInputs::kAftertouch, 1, 0},         // "Aftertouch"
+    {kModuleSlot_Keyboard, Keyboard::kOutputVelocity, 0, 1},         // "Velocity"
+    {kModuleSlot_ProgInputs, ProgInputs::kBend, 1, 1},               // "Pitch Bend"
+    {kModuleSlot_Envelope1, Envelope::kOutputControl, 0, 0},         // "Env 1"
+    {kModuleSlot_Envelope2, Envelope::kOutputControl, 0, 0},         // "Env 2"
+    {kModuleSlot_VoiceLfo, Lfo::kOutputControl, 0, 1},               // "LFO 1"
+    {kModuleSlot_ProgramLfo, Lfo::kOutputControl, 1, 1},             // "LFO 2" (its voice image into voice-level destinations)
 };
 constexpr int kLfo2Source = 8;
-constexpr int kLfo2VoiceImageSlot = 10;
 
 struct Destination
 {
@@ -176,32 +228,32 @@ struct Destination
 };
 constexpr Destination kDestinations[kNumMatrixDestinations] = {
     {0, {}, 0},
-    {3, {{12, 0}, {13, 0}, {14, 0}}, 0}, // "VCO 1+2 FM"
-    {2, {{12, 2}, {13, 2}}, 0},          // "VCO 1+2 PWM"
-    {2, {{12, 0}, {14, 0}}, 0},          // "VCO 1 FM"
-    {1, {{12, 2}}, 0},                   // "VCO 1 PWM"
-    {1, {{13, 0}}, 0},                   // "VCO 2 FM"
-    {1, {{13, 2}}, 0},                   // "VCO 2 PWM"
-    {1, {{14, 2}}, 0},                   // "Sub PWM"
-    {1, {{6, 1}}, 0},                    // "VCF Frequency"
-    {1, {{6, 2}}, 0},                    // "VCF Resonance"
-    {1, {{6, 4}}, 0},                    // "VCF Mode"
-    {1, {{12, 3}}, 0},                   // "VCO 1 Mix"
-    {1, {{13, 3}}, 0},                   // "VCO 2 Mix"
-    {1, {{14, 3}}, 0},                   // "Sub/Noise Mix"
-    {1, {{1, 1}}, 0},                    // "Env 1 Attack"
-    {2, {{1, 2}, {1, 3}}, 0},            // "Env 1 Decay"
-    {1, {{1, 4}}, 0},                    // "Env 1 Sustain"
-    {1, {{2, 1}}, 0},                    // "Env 2 Attack"
-    {2, {{2, 2}, {2, 3}}, 0},            // "Env 2 Decay"
-    {1, {{2, 4}}, 0},                    // "Env 2 Sustain"
-    {1, {{4, 2}}, 0},                    // "LFO 1 FM"
-    {1, {{4, 1}}, 0},                    // "LFO 1 AM"
-    {1, {{16, 2}}, 1},                   // "LFO 2 FM"
-    {1, {{10, 1}}, 0},                   // "LFO 2 AM"
-    {1, {{3, 2}}, 0},                    // "VCA AM"
-    {1, {{3, 3}}, 0},                    // "VCA Pan"
-    {1, {{11, 1}}, 0},                   // "Vibrato (LFO 1)"
+    {3, {{kOsc1, Osc::kInputPitch}, {kOsc2, Osc::kInputPitch}, {kSubOsc, Osc::kInputPitch}}, 0}, // "VCO 1+2 FM"
+    {2, {{kOsc1, Osc::kInputPulseWidth}, {kOsc2, Osc::kInputPulseWidth}}, 0},                   // "VCO 1+2 PWM"
+    {2, {{kOsc1, Osc::kInputPitch}, {kSubOsc, Osc::kInputPitch}}, 0},                           // "VCO 1 FM"
+    {1, {{kOsc1, Osc::kInputPulseWidth}}, 0},                                                   // "VCO 1 PWM"
+    {1, {{kOsc2, Osc::kInputPitch}}, 0},                                                        // "VCO 2 FM"
+    {1, {{kOsc2, Osc::kInputPulseWidth}}, 0},                                                   // "VCO 2 PWM"
+    {1, {{kSubOsc, Osc::kInputPulseWidth}}, 0},                                                 // "Sub PWM"
+    {1, {{kFilter, Filter::kInputCutoff}}, 0},                                                  // "VCF Frequency"
+    {1, {{kFilter, Filter::kInputResonance}}, 0},                                               // "VCF Resonance"
+    {1, {{kFilter, Filter::kInputMorph}}, 0},                                                   // "VCF Mode"
+    {1, {{kOsc1, Osc::kInputMix}}, 0},                                                          // "VCO 1 Mix"
+    {1, {{kOsc2, Osc::kInputMix}}, 0},                                                          // "VCO 2 Mix"
+    {1, {{kSubOsc, Osc::kInputMix}}, 0},                                                        // "Sub/Noise Mix"
+    {1, {{kEnv1, Env::kInputAttackTime}}, 0},                                                   // "Env 1 Attack"
+    {2, {{kEnv1, Env::kInputDecayTime}, {kEnv1, Env::kInputReleaseTime}}, 0},                   // "Env 1 Decay"
+    {1, {{kEnv1, Env::kInputSustain}}, 0},                                                      // "Env 1 Sustain"
+    {1, {{kEnv2, Env::kInputAttackTime}}, 0},                                                   // "Env 2 Attack"
+    {2, {{kEnv2, Env::kInputDecayTime}, {kEnv2, Env::kInputReleaseTime}}, 0},                   // "Env 2 Decay"
+    {1, {{kEnv2, Env::kInputSustain}}, 0},                                                      // "Env 2 Sustain"
+    {1, {{kLfo1, Lfo::kInputRate}}, 0},                                                         // "LFO 1 FM"
+    {1, {{kLfo1, Lfo::kInputAmplitude}}, 0},                                                    // "LFO 1 AM"
+    {1, {{kLfo2, Lfo::kInputRate}}, 1},                                                         // "LFO 2 FM"
+    {1, {{kLfo2VoiceImage, CVModulator::kInputDepth}}, 0},                                      // "LFO 2 AM"
+    {1, {{kVca, Vca::kInputLevel}}, 0},                                                         // "VCA AM"
+    {1, {{kVca, Vca::kInputPan}}, 0},                                                           // "VCA Pan"
+    {1, {{kVibrato, CVModulator::kInputDepth}}, 0},                                             // "Vibrato (LFO 1)"
 };
 } // namespace
 
@@ -228,7 +280,7 @@ int ExpandMatrixSlot(int source, int destination, int slot, ConnectionDescriptor
     const Source& src = kSources[source];
     int sourceSlot = src.mSlot;
     if (source == kLfo2Source && dest.mClass == 0)
-        sourceSlot = kLfo2VoiceImageSlot;
+        sourceSlot = kModuleSlot_CVModulator1; // LFO2's voice image
     for (int i = 0; i < dest.mCount; ++i)
         out[i] = ConnectionDescriptor::Make(sourceSlot, src.mOutput, dest.mTargets[i][0], dest.mTargets[i][1], 0,
                                             src.mPolarity, static_cast<uint32_t>(slot + 1));

@@ -70,8 +70,6 @@ class MultiTimbralConnectionDescriptors
 public:
     static constexpr int kNumDestinations = 24;
     static constexpr int kNumExtras = 6;
-    static constexpr int kVoiceModulatorSlot = 8;
-    static constexpr int kKbdFollowSlot = 7;
 
     static const MultiTimbralConnectionDescriptors& GetInstance();
     // Frees the table when the plug-in module is unloaded (nothing may use it afterwards).

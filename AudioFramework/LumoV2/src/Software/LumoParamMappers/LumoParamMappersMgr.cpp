@@ -4,6 +4,7 @@
 #include "AudioFramework/LumoV2/src/Software/AudioThreadIOCommunicator.h"
 #include "AudioFramework/LumoV2/src/Software/LumoParamMappers/ConnectionDescriptors.h"
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloReportTexts.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -19,10 +20,6 @@ constexpr uint32_t kAddConnectionWord = 0xFF00008F;  // command 15 at the sorted
 constexpr uint32_t kLoadModuleStateCode = 25;
 constexpr uint32_t kFieldListEnd = 0xFF;
 constexpr uint32_t kAddConnectionBytes = 48;
-
-const char kReserveFailed[] = "Could not reserve message to audio thread ";
-const char kAllocateFailed[] = "Could not allocate message";
-const char kSetParameterFailed[] = "LumoParamMappersMgr::SetParameter failed";
 
 // The connection's modules and ports as connection commands name them.
 uint32_t ConnectionEndsWord(uint32_t sourceSlot, uint32_t sourcePort, uint32_t destinationSlot, uint32_t destinationInput)
@@ -52,7 +49,7 @@ ILumoParamMapper& LumoParamMappersMgr::GetMapper(uint32_t moduleKind) const
 {
     const auto it = mMappers.find(moduleKind);
     if (it == mMappers.end() || it->second == nullptr)
-        throw std::out_of_range("Can't find Mapper for this module kind");
+        throw std::out_of_range(ReportTexts::kNoMapperForKind);
     return *it->second;
 }
 
@@ -62,14 +59,14 @@ void LumoParamMappersMgr::SendWords(const uint32_t* words, uint32_t byteCount, b
         throw std::runtime_error(poolEmptyText);
     AudioThreadIOCommunicator::Queue& queue =
         toInternalQueue ? mCommunicator->InternalParamsToAudioFifo() : mCommunicator->VstParamsToAudioFifo();
-    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue);
+    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue, byteCount);
     if (message == nullptr)
         throw std::runtime_error(poolEmptyText);
     std::memcpy(message->mPayload, words, byteCount);
     message->mSize = static_cast<int32_t>(byteCount);
     // A full queue gives the message back to its pool.
     if (!mCommunicator->PushToAudioThread(message, toInternalQueue))
-        throw std::runtime_error(kSetParameterFailed);
+        throw std::runtime_error(ReportTexts::kSetParameterFailed);
 }
 
 void LumoParamMappersMgr::SetModuleParam(const LumoParam& param, bool toInternalQueue)
@@ -112,7 +109,7 @@ void LumoParamMappersMgr::SetModuleParam(const LumoParam& param, bool toInternal
     for (int i = 0; i < count; ++i)
         words[2 + i] = values[i];
     words[2 + count] = 0; // voice cost
-    SendWords(words, static_cast<uint32_t>(12 + 4 * count), toInternalQueue, kReserveFailed);
+    SendWords(words, static_cast<uint32_t>(12 + 4 * count), toInternalQueue, ReportTexts::kCouldNotReserveMessage);
 }
 
 void LumoParamMappersMgr::SetParameter(const LumoParam& param, bool toInternalQueue)
@@ -126,7 +123,7 @@ void LumoParamMappersMgr::SetParameter(const LumoParam& param, bool toInternalQu
     case LumoParamKind::kProgramOption:
     {
         const uint32_t words[3] = {kProgramOptionWord, param.TargetWord(), param.mValue.ui32};
-        SendWords(words, sizeof(words), toInternalQueue, kAllocateFailed);
+        SendWords(words, sizeof(words), toInternalQueue, ReportTexts::kCouldNotAllocateMessage);
         return;
     }
 
@@ -139,7 +136,7 @@ void LumoParamMappersMgr::SetParameter(const LumoParam& param, bool toInternalQu
         else if (what == kConnectionSelectorSecondValue)
             operation = 2;
         else
-            throw std::out_of_range("unknown param id for connection");
+            throw std::out_of_range(ReportTexts::kUnknownConnectionSelector);
         const uint32_t programSlotNumber = (param.mSelector >> 4) & 0xFFu;
         const uint32_t key = param.TargetWord();
         const int32_t amount = static_cast<int16_t>(static_cast<int32_t>(param.mValue.f32 * static_cast<float>(kConnectionAmountUnit)));
@@ -149,7 +146,7 @@ void LumoParamMappersMgr::SetParameter(const LumoParam& param, bool toInternalQu
             ConnectionEndsWord(key & 0xFFu, (key >> 20) & 0xFu, (key >> 8) & 0xFFu, (key >> 16) & 0xFu),
             (static_cast<uint32_t>(amount) << 8) | ((key >> 24) & 0xFu),
         };
-        SendWords(words, sizeof(words), toInternalQueue, kAllocateFailed);
+        SendWords(words, sizeof(words), toInternalQueue, ReportTexts::kCouldNotAllocateMessage);
         return;
     }
 
@@ -157,14 +154,14 @@ void LumoParamMappersMgr::SetParameter(const LumoParam& param, bool toInternalQu
     {
         const ConnectionDescriptor* d = param.mTarget.mConnection;
         if (!SYLO_ASSERT(d != nullptr))
-            throw std::runtime_error(kSetParameterFailed);
+            throw std::runtime_error(ReportTexts::kSetParameterFailed);
         const uint32_t programSlotNumber = param.mProgramSlotNumber;
         if (param.mAction == kConnectionEditAdd)
         {
             uint32_t words[kAddConnectionBytes / 4] = {};
             words[0] = kAddConnectionWord | (programSlotNumber << 8);
             PackConnectionDescriptor(*d, reinterpret_cast<uint8_t*>(&words[1]));
-            SendWords(words, kAddConnectionBytes, toInternalQueue, kAllocateFailed);
+            SendWords(words, kAddConnectionBytes, toInternalQueue, ReportTexts::kCouldNotAllocateMessage);
         }
         else if (param.mAction == kConnectionEditRemove)
         {
@@ -174,11 +171,11 @@ void LumoParamMappersMgr::SetParameter(const LumoParam& param, bool toInternalQu
                 ConnectionEndsWord(d->SourceSlot(), d->SourcePort(), d->mDestinationSlot, d->mDestinationInput),
                 d->Tag(),
             };
-            SendWords(words, sizeof(words), toInternalQueue, kAllocateFailed);
+            SendWords(words, sizeof(words), toInternalQueue, ReportTexts::kCouldNotAllocateMessage);
         }
         else
         {
-            throw std::out_of_range("unknown action param value for connection mgr");
+            throw std::out_of_range(ReportTexts::kUnknownConnectionAction);
         }
         return;
     }
@@ -186,24 +183,24 @@ void LumoParamMappersMgr::SetParameter(const LumoParam& param, bool toInternalQu
     case LumoParamKind::kRawCommand:
     {
         const uint32_t words[1] = {param.mValue.ui32};
-        SendWords(words, sizeof(words), toInternalQueue, kAllocateFailed);
+        SendWords(words, sizeof(words), toInternalQueue, ReportTexts::kCouldNotAllocateMessage);
         return;
     }
     }
     // A change kind outside 0..4.
-    throw std::runtime_error(kSetParameterFailed);
+    throw std::runtime_error(ReportTexts::kSetParameterFailed);
 }
 
 void LumoParamMappersMgr::SendModuleRecord(uint32_t programSlotNumber, uint32_t moduleSlot, const void* record,
                                            uint32_t byteCount, bool toInternalQueue)
 {
     if (!SYLO_ASSERT(byteCount + 12 <= kAudioThreadIOMessage_maxsize && byteCount % 4 == 0 && record != nullptr && mCommunicator != nullptr))
-        throw std::runtime_error(kAllocateFailed);
+        throw std::runtime_error(ReportTexts::kCouldNotAllocateMessage);
     AudioThreadIOCommunicator::Queue& queue =
         toInternalQueue ? mCommunicator->InternalParamsToAudioFifo() : mCommunicator->VstParamsToAudioFifo();
-    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue);
+    AudioThreadIOMessage* message = AudioThreadIOCommunicator::AllocateMessage(queue, 12 + byteCount);
     if (message == nullptr)
-        throw std::runtime_error(kAllocateFailed);
+        throw std::runtime_error(ReportTexts::kCouldNotAllocateMessage);
     uint32_t* words = message->Words();
     words[0] = kLoadModuleStateCode | (programSlotNumber << 16);
     words[1] = moduleSlot;
@@ -213,6 +210,6 @@ void LumoParamMappersMgr::SendModuleRecord(uint32_t programSlotNumber, uint32_t 
         words[3 + i] = LoadRecordWord(record, static_cast<int>(i));
     message->mSize = static_cast<int32_t>(12 + byteCount);
     if (!mCommunicator->PushToAudioThread(message, toInternalQueue))
-        throw std::runtime_error(kSetParameterFailed);
+        throw std::runtime_error(ReportTexts::kSetParameterFailed);
 }
 } // namespace Sylo

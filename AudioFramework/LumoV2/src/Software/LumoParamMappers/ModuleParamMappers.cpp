@@ -2,9 +2,11 @@
 
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/GlobalProgramData.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParamIds.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/PitchTables.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/SyloOscillator.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/SyncTables.h"
+#include "SharedSources/SyloReportTexts.h"
 #include "WrapperLib/src/Params/ValueConversions.h"
 
 #include <cmath>
@@ -116,6 +118,13 @@ public:
         Add(IndexOf(&(Probe().*member)[i]), WordOf(value));
     }
 
+    // The word number of a member.
+    template <typename T>
+    static int FieldOf(T Record::*member)
+    {
+        return IndexOf(&(Probe().*member));
+    }
+
     // A field by its word number, for words that lie past the record (refused when stored).
     void AddWord(int field, uint32_t value) { Add(field, value); }
 
@@ -182,40 +191,41 @@ void* LumoParamMapperBase::FindModuleParams(uint32_t address) const
 int SyloOscillatorParamMapper::Map(uint32_t id, const LumoParam* p, const SyloOscillatorParameters* r, uint8_t* fields, uint32_t* values)
 {
     using R = SyloOscillatorParameters;
+    using Id = SyloOscillatorParamId;
     FieldList<R> out(p, fields, values);
-    // The base frequency (word 11) follows whichever of octave, semitone and fine tune changes.
+    // The base frequency follows whichever of octave, semitone and fine tune changes.
     auto base = [](float octave, float semitone, float fine) { return OscillatorBaseFrequency(octave, semitone, fine); };
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 3:
+    case Id::kPulseWidth:
         out.Take(&R::mPulseWidth);
         break;
-    case 4:
+    case Id::kFine:
     {
         const float fine = p ? SemitoneRatio(ValueAs<float>(p)) : 0.0f;
         out.Set(&R::mFineRatio, fine);
         out.Set(&R::mBaseFrequency, r ? base(r->mOctaveSemitones, r->mSemitoneRatio, fine) : 0.0f);
         break;
     }
-    case 5:
+    case Id::kSemitone:
     {
         const float semitone = p ? SemitoneRatio(static_cast<float>(ValueAs<int32_t>(p))) : 0.0f;
         out.Set(&R::mSemitoneRatio, semitone);
         out.Set(&R::mBaseFrequency, r ? base(r->mOctaveSemitones, semitone, r->mFineRatio) : 0.0f);
         break;
     }
-    case 6:
+    case Id::kOctave:
     {
         const float octave = static_cast<float>(ValueAs<int32_t>(p)) * 12.0f;
         out.Set(&R::mOctaveSemitones, octave);
         out.Set(&R::mBaseFrequency, r ? base(octave, r->mSemitoneRatio, r->mFineRatio) : 0.0f);
         break;
     }
-    case 7: out.Take(&R::mMix); break;
-    case 8: out.Take(&R::mWaveform); break;
-    case 9: out.Take(&R::mHardSync); break;
+    case Id::kMix: out.Take(&R::mMix); break;
+    case Id::kWaveform: out.Take(&R::mWaveform); break;
+    case Id::kHardSync: out.Take(&R::mHardSync); break;
     default:
-        Refuse("SyloOscillator ModuleParamId unknown");
+        Refuse(ReportTexts::kOscillatorIdUnknown);
     }
     return out.Count();
 }
@@ -230,12 +240,13 @@ float MiniMixerParamMapper::LevelLaw(float position) const
 int MiniMixerParamMapper::Map(uint32_t id, const LumoParam* p, const MiniMixerParameters*, uint8_t* fields, uint32_t* values)
 {
     FieldList<MiniMixerParameters> out(p, fields, values);
-    if (id >= 7 && id <= 11)
-        out.Take(&MiniMixerParameters::mLevels, id - 7);
-    else if (id <= 6)
-        Refuse("Not Implemented");
+    const uint32_t first = ParamIdNumber(MiniMixerParamId::kFirstLevel);
+    if (id >= first && id < first + 5)
+        out.Take(&MiniMixerParameters::mLevels, id - first);
+    else if (id < first)
+        Refuse(ReportTexts::kNotImplemented);
     else
-        Refuse(p == nullptr ? "Minimixer ModuleParamId unknown" : "MiniMixer ModuleParamId unknown");
+        Refuse(ReportTexts::kMiniMixerIdUnknown);
     return out.Count();
 }
 
@@ -244,23 +255,23 @@ int MiniMixerParamMapper::Map(uint32_t id, const LumoParam* p, const MiniMixerPa
 int EnvelopeParamMapper::Map(uint32_t id, const LumoParam* p, const EnvelopeParameters*, uint8_t* fields, uint32_t* values)
 {
     using R = EnvelopeParameters;
+    using Id = EnvelopeParamId;
     FieldList<R> out(p, fields, values);
     auto curvature = [p] { return ValueAs<float>(p) * 9.0f + 1.0f; };
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 8: out.Take(&R::mAttack); break;                                 // ms
-    case 9: out.Take(&R::mDecay); break;
-    case 10: out.Take(&R::mRelease); break;
-    case 11: out.Set(&R::mSustain, DbToGain(ValueAs<float>(p))); break;   // dB to gain
-    case 12: out.Set(&R::mAttackCurve, curvature()); break;
-    case 16: out.Set(&R::mReleaseCurve, curvature()); break;
-    case 19: out.Set(&R::mDecayCurve, curvature()); break;
-    case 13: out.Take(&R::mBreakLevel); break;
-    case 14: out.Take(&R::mBreakTime); break;
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 15: case 17: case 18:
-        Refuse("envelope ModuleParamId unimplemented");
+    case Id::kAttack: out.Take(&R::mAttack); break;                       // ms
+    case Id::kDecay: out.Take(&R::mDecay); break;
+    case Id::kRelease: out.Take(&R::mRelease); break;
+    case Id::kSustain: out.Set(&R::mSustain, DbToGain(ValueAs<float>(p))); break;
+    case Id::kAttackCurve: out.Set(&R::mAttackCurve, curvature()); break;
+    case Id::kReleaseCurve: out.Set(&R::mReleaseCurve, curvature()); break;
+    case Id::kDecayCurve: out.Set(&R::mDecayCurve, curvature()); break;
+    case Id::kBreakLevel: out.Take(&R::mBreakLevel); break;
+    case Id::kBreakTime: out.Take(&R::mBreakTime); break;
     default:
-        Refuse("envelope ModuleParamId unknown");
+        // Ids below the attack and the gaps between the curves name nothing that a mapper writes.
+        Refuse(id < ParamIdNumber(Id::kDecayCurve) ? ReportTexts::kEnvelopeIdUnimplemented : ReportTexts::kEnvelopeIdUnknown);
     }
     return out.Count();
 }
@@ -270,14 +281,15 @@ int EnvelopeParamMapper::Map(uint32_t id, const LumoParam* p, const EnvelopePara
 int LfoParamMapper::Map(uint32_t id, const LumoParam* p, const LfoParameters*, uint8_t* fields, uint32_t* values)
 {
     using R = LfoParameters;
+    using Id = LfoParamId;
     FieldList<R> out(p, fields, values);
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 8: out.Take(&R::mRate); break;          // Hz
-    case 9: out.Take(&R::mWaveform); break;
-    case 11: out.Take(&R::mTempoSync); break;
-    case 15: out.Take(&R::mFreeRun); break;
-    case 12:                                     // sync ratio by index
+    case Id::kRate: out.Take(&R::mRate); break;          // Hz
+    case Id::kWaveform: out.Take(&R::mWaveform); break;
+    case Id::kTempoSync: out.Take(&R::mTempoSync); break;
+    case Id::kFreeRun: out.Take(&R::mFreeRun); break;
+    case Id::kSyncRatio:
         if (p != nullptr)
         {
             const uint32_t index = ValueAs<uint32_t>(p);
@@ -288,11 +300,9 @@ int LfoParamMapper::Map(uint32_t id, const LumoParam* p, const LfoParameters*, u
         else
             out.Set(&R::mSyncRatio, 0.0f);
         break;
-    case 14: out.Take(&R::mFadeTime); break;     // s
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 10: case 13:
-        Refuse("Case Not implemented");
+    case Id::kFadeTime: out.Take(&R::mFadeTime); break; // s
     default:
-        Refuse("Lfo ModuleParamId unknown");
+        Refuse(id < ParamIdNumber(Id::kFreeRun) ? ReportTexts::kCaseNotImplemented : ReportTexts::kLfoIdUnknown);
     }
     return out.Count();
 }
@@ -303,15 +313,16 @@ int GlobalKernelSettingsParamMapper::Map(uint32_t id, const LumoParam* p, const 
                                          uint32_t* values)
 {
     using R = GlobalKernelSettingsParameters;
+    using Id = GlobalKernelSettingsParamId;
     FieldList<R> out(p, fields, values);
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 5: out.Take(&R::mTransposition); break;                                    // semitones
-    case 6: out.Set(&R::mTuningRatio, ValueAs<float>(p) * 0.0022727272f); break;    // master tune / 440 Hz
-    case 2: case 4: case 7: case 8: case 9: case 10: case 11:
-        Refuse("Case Not implemented");
+    case Id::kTransposition: out.Take(&R::mTransposition); break;
+    case Id::kMasterTune: out.Set(&R::mTuningRatio, ValueAs<float>(p) * 0.0022727272f); break; // Hz / 440 Hz
     default:
-        Refuse("GlobalKernelSettings ModuleParamId unknown");
+        // Ids 2, 4 and 7-11 name settings that no parameter reaches.
+        Refuse(id == 2 || id == 4 || (id >= 7 && id <= 11) ? ReportTexts::kCaseNotImplemented
+                                                          : ReportTexts::kGlobalKernelSettingsIdUnknown);
     }
     return out.Count();
 }
@@ -321,17 +332,16 @@ int GlobalKernelSettingsParamMapper::Map(uint32_t id, const LumoParam* p, const 
 int MultiModeFilterParamMapper::Map(uint32_t id, const LumoParam* p, const MultiModeFilterParameters*, uint8_t* fields, uint32_t* values)
 {
     using R = MultiModeFilterParameters;
+    using Id = MultiModeFilterParamId;
     FieldList<R> out(p, fields, values);
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 3: out.Take(&R::mFilterSwitch); break;  // band-pass switch
-    case 4: out.Take(&R::mMorph); break;
-    case 5: out.Take(&R::mCutoff); break;        // Hz
-    case 6: out.Take(&R::mResonance); break;
-    case 0: case 1: case 2:
-        Refuse("Not Implemented");
+    case Id::kFilterSwitch: out.Take(&R::mFilterSwitch); break;
+    case Id::kMorph: out.Take(&R::mMorph); break;
+    case Id::kCutoff: out.Take(&R::mCutoff); break;         // Hz
+    case Id::kResonance: out.Take(&R::mResonance); break;
     default:
-        Refuse("multimodeFilter ModuleParamId unknown");
+        Refuse(id < ParamIdNumber(Id::kFilterSwitch) ? ReportTexts::kNotImplemented : ReportTexts::kFilterIdUnknown);
     }
     return out.Count();
 }
@@ -341,19 +351,20 @@ int MultiModeFilterParamMapper::Map(uint32_t id, const LumoParam* p, const Multi
 int ProgramHeaderParamMapper::Map(uint32_t id, const LumoParam* p, const ProgramHeaderParameters* r, uint8_t* fields, uint32_t* values)
 {
     using R = ProgramHeaderParameters;
+    using Id = ProgramHeaderParamId;
     FieldList<R> out(p, fields, values);
     const uint32_t flags = r ? r->mFlags : 0u;
     const uint32_t value = ValueAs<uint32_t>(p);
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 4: out.Set(&R::mFlags, WithBits(flags, 0, 3, value)); break;
-    case 6: out.Set(&R::mFlags, WithBits(flags, 10, 1, value)); break;
-    case 7: out.Set(&R::mFlags, WithBits(flags, 11, 5, value)); break;
-    case 11: out.Set(&R::mFlags, WithBits(flags, 20, 1, value)); break;  // glide on
-    case 12: out.Take(&R::mGlideTime); break;
+    case Id::kFlagBits0To2: out.Set(&R::mFlags, WithBits(flags, 0, 3, value)); break;
+    case Id::kFlagBit10: out.Set(&R::mFlags, WithBits(flags, 10, 1, value)); break;
+    case Id::kFlagBits11To15: out.Set(&R::mFlags, WithBits(flags, 11, 5, value)); break;
+    case Id::kGlideOn: out.Set(&R::mFlags, WithBits(flags, 20, 1, value)); break;
+    case Id::kGlideTime: out.Take(&R::mGlideTime); break;
     default:
         // Ids 0-3 are not parameters of the program header either.
-        Refuse(id > 28 ? "ProgramHeader ModuleParamId unknown" : "Case Not implemented");
+        Refuse(id > 28 ? ReportTexts::kProgramHeaderIdUnknown : ReportTexts::kCaseNotImplemented);
     }
     return out.Count();
 }
@@ -363,23 +374,24 @@ int ProgramHeaderParamMapper::Map(uint32_t id, const LumoParam* p, const Program
 int ProgInputsParamMapper::Map(uint32_t id, const LumoParam* p, const ProgInputsParameters* r, uint8_t* fields, uint32_t* values)
 {
     using R = ProgInputsParameters;
+    using Id = ProgInputsParamId;
     FieldList<R> out(p, fields, values);
     const uint32_t mode = r ? r->mModeWord : 0u;
     const uint32_t value = ValueAs<uint32_t>(p);
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 5: out.Set(&R::mModeWord, WithBits(mode, 0, 3, value)); break;    // bend mode
-    case 6: out.Set(&R::mModeWord, WithBits(mode, 3, 8, value)); break;
-    case 7: out.Set(&R::mModeWord, WithBits(mode, 11, 8, value)); break;
-    case 8: out.Set(&R::mModeWord, WithBits(mode, 24, 7, value)); break;   // bend range
-    case 9: out.Set(&R::mModeWord, WithBits(mode, 23, 1, value)); break;   // bend rounding
-    case 10: out.Set(&R::mModeWord, WithBits(mode, 19, 2, value)); break;  // touch mode
-    case 11: out.Set(&R::mModeWord, WithBits(mode, 21, 2, value)); break;  // release mode
-    case 12: out.Set(&R::mModeWord, WithBits(mode, 31, 1, value)); break;  // take the values from the record
-    case 13: out.Take(&R::mModWheel); break;
-    case 15: out.Take(&R::mPitchBend); break;
-    case 14: out.Take(&R::mAftertouch); break;
-    case 16: out.Take(&R::mSpareControl); break;
+    case Id::kBendMode: out.Set(&R::mModeWord, WithBits(mode, 0, 3, value)); break;
+    case Id::kModeBits3To10: out.Set(&R::mModeWord, WithBits(mode, 3, 8, value)); break;
+    case Id::kNoteOffset: out.Set(&R::mModeWord, WithBits(mode, 11, 8, value)); break;
+    case Id::kBendRange: out.Set(&R::mModeWord, WithBits(mode, 24, 7, value)); break;
+    case Id::kBendRounding: out.Set(&R::mModeWord, WithBits(mode, 23, 1, value)); break;
+    case Id::kTouchMode: out.Set(&R::mModeWord, WithBits(mode, 19, 2, value)); break;
+    case Id::kReleaseMode: out.Set(&R::mModeWord, WithBits(mode, 21, 2, value)); break;
+    case Id::kTakeRecordValues: out.Set(&R::mModeWord, WithBits(mode, 31, 1, value)); break;
+    case Id::kModWheel: out.Take(&R::mModWheel); break;
+    case Id::kPitchBend: out.Take(&R::mPitchBend); break;
+    case Id::kAftertouch: out.Take(&R::mAftertouch); break;
+    case Id::kSpareControl: out.Take(&R::mSpareControl); break;
     default:
         SYLO_ASSERT(id >= 5 && id <= 16);
         break;
@@ -392,17 +404,18 @@ int ProgInputsParamMapper::Map(uint32_t id, const LumoParam* p, const ProgInputs
 int ArpeggioParamMapper::Map(uint32_t id, const LumoParam* p, const ArpeggioParameters* r, uint8_t* fields, uint32_t* values)
 {
     using R = ArpeggioParameters;
+    using Id = ArpeggioParamId;
     FieldList<R> out(p, fields, values);
     const uint32_t flags = r ? r->mFlags : 0u;
     const uint32_t value = ValueAs<uint32_t>(p);
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 7: out.Set(&R::mFlags, WithBits(flags, 0, 1, value)); break;   // on
-    case 8: out.Set(&R::mFlags, WithBits(flags, 11, 1, value)); break;  // hold
-    case 9: out.Set(&R::mFlags, WithBits(flags, 2, 3, value)); break;   // mode
-    case 10: out.Set(&R::mFlags, WithBits(flags, 5, 3, value)); break;  // octaves
-    case 13: out.Set(&R::mFlags, WithBits(flags, 1, 1, value)); break;  // sync
-    case 12:                                                             // synced rate by index
+    case Id::kOn: out.Set(&R::mFlags, WithBits(flags, 0, 1, value)); break;
+    case Id::kHold: out.Set(&R::mFlags, WithBits(flags, 11, 1, value)); break;
+    case Id::kMode: out.Set(&R::mFlags, WithBits(flags, 2, 3, value)); break;
+    case Id::kOctaves: out.Set(&R::mFlags, WithBits(flags, 5, 3, value)); break;
+    case Id::kSync: out.Set(&R::mFlags, WithBits(flags, 1, 1, value)); break;
+    case Id::kSyncedRate:
         if (p != nullptr)
         {
             LumoParam inParam = *p;
@@ -414,11 +427,9 @@ int ArpeggioParamMapper::Map(uint32_t id, const LumoParam* p, const ArpeggioPara
         else
             out.Set(&R::mSyncedRate, 0.0f);
         break;
-    case 14: out.Take(&R::mFreeRate); break;
-    case 11:
-        Refuse("Case Not implemented");
+    case Id::kFreeRate: out.Take(&R::mFreeRate); break;
     default:
-        Refuse("Arpeggio ModuleParamId unknown");
+        Refuse(id == 11 ? ReportTexts::kCaseNotImplemented : ReportTexts::kArpeggioIdUnknown);
     }
     return out.Count();
 }
@@ -428,17 +439,18 @@ int ArpeggioParamMapper::Map(uint32_t id, const LumoParam* p, const ArpeggioPara
 int SynthOutputParamMapper::Map(uint32_t id, const LumoParam* p, const SynthOutputParameters* r, uint8_t* fields, uint32_t* values)
 {
     using R = SynthOutputParameters;
+    using Id = SynthOutputParamId;
     FieldList<R> out(p, fields, values);
     const uint32_t flags = r ? r->mFlags : 0u;
     const uint32_t value = ValueAs<uint32_t>(p);
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 3: out.Take(&R::mOutputGain); break;
-    case 4: out.Set(&R::mFlags, WithBits(flags, 0, 1, value)); break;    // limiter
-    case 5: out.Set(&R::mFlags, WithBits(flags, 1, 1, value)); break;    // clip
-    case 6: out.Set(&R::mFlags, WithBits(flags, 2, 2, value)); break;    // limiter variant
+    case Id::kOutputGain: out.Take(&R::mOutputGain); break;
+    case Id::kLimiter: out.Set(&R::mFlags, WithBits(flags, 0, 1, value)); break;
+    case Id::kClip: out.Set(&R::mFlags, WithBits(flags, 1, 1, value)); break;
+    case Id::kLimiterVariant: out.Set(&R::mFlags, WithBits(flags, 2, 2, value)); break;
     default:
-        Refuse("SynthOutput ModuleParamId unknown");
+        Refuse(ReportTexts::kSynthOutputIdUnknown);
     }
     return out.Count();
 }
@@ -448,16 +460,17 @@ int SynthOutputParamMapper::Map(uint32_t id, const LumoParam* p, const SynthOutp
 int DistortionParamMapper::Map(uint32_t id, const LumoParam* p, const DistortionParameters*, uint8_t* fields, uint32_t* values)
 {
     using R = DistortionParameters;
+    using Id = DistortionParamId;
     FieldList<R> out(p, fields, values);
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 3: out.Take(&R::mDryWet); break;
-    case 4: out.Set(&R::mOutputGain, DbToGain(ValueAs<float>(p))); break;  // dB
-    case 5: out.Take(&R::mDamping); break;
-    case 6: out.Take(&R::mDrive); break;
-    case 7: out.Take(&R::mMode); break;
+    case Id::kDryWet: out.Take(&R::mDryWet); break;
+    case Id::kOutputGain: out.Set(&R::mOutputGain, DbToGain(ValueAs<float>(p))); break;
+    case Id::kDamping: out.Take(&R::mDamping); break;
+    case Id::kDrive: out.Take(&R::mDrive); break;
+    case Id::kMode: out.Take(&R::mMode); break;
     default:
-        Refuse("Distortion ModuleParamId unknown");
+        Refuse(ReportTexts::kDistortionIdUnknown);
     }
     return out.Count();
 }
@@ -467,18 +480,19 @@ int DistortionParamMapper::Map(uint32_t id, const LumoParam* p, const Distortion
 int ChorusParamMapper::Map(uint32_t id, const LumoParam* p, const ChorusParameters*, uint8_t* fields, uint32_t* values)
 {
     using R = ChorusParameters;
+    using Id = ChorusParamId;
     FieldList<R> out(p, fields, values);
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 7: out.Take(&R::mDryWet); break;
-    case 9: out.Take(&R::mRate); break;
-    case 10: out.Take(&R::mDepth); break;
-    case 11: out.Take(&R::mShape); break;
-    case 12: out.Take(&R::mSpread); break;
-    case 13: out.Take(&R::mBaseDelay); break;
-    case 14: out.Take(&R::mFeedback); break;
-    case 15: out.Take(&R::mTempoSync); break;
-    case 16:                                     // sync factor by index
+    case Id::kDryWet: out.Take(&R::mDryWet); break;
+    case Id::kRate: out.Take(&R::mRate); break;
+    case Id::kDepth: out.Take(&R::mDepth); break;
+    case Id::kShape: out.Take(&R::mShape); break;
+    case Id::kSpread: out.Take(&R::mSpread); break;
+    case Id::kBaseDelay: out.Take(&R::mBaseDelay); break;
+    case Id::kFeedback: out.Take(&R::mFeedback); break;
+    case Id::kTempoSync: out.Take(&R::mTempoSync); break;
+    case Id::kSyncFactor:
         if (p != nullptr)
         {
             LumoParam inParam = *p;
@@ -490,10 +504,8 @@ int ChorusParamMapper::Map(uint32_t id, const LumoParam* p, const ChorusParamete
         else
             out.Set(&R::mSyncFactor, 0.0f);
         break;
-    case 8:
-        Refuse("Chorus ModuleParamId not implemented");
     default:
-        Refuse("Chorus ModuleParamId unknown");
+        Refuse(id == 8 ? ReportTexts::kChorusIdNotImplemented : ReportTexts::kChorusIdUnknown);
     }
     return out.Count();
 }
@@ -503,37 +515,37 @@ int ChorusParamMapper::Map(uint32_t id, const LumoParam* p, const ChorusParamete
 int DelayParamMapper::Map(uint32_t id, const LumoParam* p, const DelayParameters*, uint8_t* fields, uint32_t* values)
 {
     using R = DelayParameters;
+    using Id = DelayParamId;
     FieldList<R> out(p, fields, values);
     const float sampleRate = mGlobals != nullptr ? mGlobals->mSampleRate : 0.0f;
-    switch (id)
+    switch (static_cast<Id>(id))
     {
-    case 7: out.Take(&R::mDryWet); break;
-    case 9:                                                                  // ms to samples
-    case 10:
-        out.Set(&R::mTime, id - 9, ValueAs<float>(p) * 0.001f * sampleRate);
+    case Id::kDryWet: out.Take(&R::mDryWet); break;
+    case Id::kTimeLeft:                                                      // ms to samples
+    case Id::kTimeRight:
+        out.Set(&R::mTime, id - ParamIdNumber(Id::kTimeLeft), ValueAs<float>(p) * 0.001f * sampleRate);
         break;
-    case 11: out.Take(&R::mFeedback, 0); break;
-    case 12: out.Take(&R::mFeedback, 1); break;
-    case 16: out.Take(&R::mDamping); break;
-    case 18: out.Take(&R::mLink); break;
-    case 19: out.Take(&R::mTempoSync); break;
-    case 20: out.Take(&R::mPingPong); break;
-    case 21:
-    case 22:                                                                 // sync factors by index
+    case Id::kFeedbackLeft: out.Take(&R::mFeedback, 0); break;
+    case Id::kFeedbackRight: out.Take(&R::mFeedback, 1); break;
+    case Id::kDamping: out.Take(&R::mDamping); break;
+    case Id::kLink: out.Take(&R::mLink); break;
+    case Id::kTempoSync: out.Take(&R::mTempoSync); break;
+    case Id::kPingPong: out.Take(&R::mPingPong); break;
+    case Id::kSyncFactorLeft:
+    case Id::kSyncFactorRight:
         if (p != nullptr)
         {
             const uint32_t index = ValueAs<uint32_t>(p);
             if (!SYLO_ASSERT(index < sizeof(kDelayRateSyncTable) / sizeof(Float32)))
                 return 0;
-            out.Set(&R::mSyncFactor, id - 21, kDelayRateSyncTable[index]);
+            out.Set(&R::mSyncFactor, id - ParamIdNumber(Id::kSyncFactorLeft), kDelayRateSyncTable[index]);
         }
         else
-            out.Set(&R::mSyncFactor, id - 21, 0.0f);
+            out.Set(&R::mSyncFactor, id - ParamIdNumber(Id::kSyncFactorLeft), 0.0f);
         break;
-    case 8: case 13: case 14: case 15: case 17:
-        Refuse("Delay ModuleParamId not implemented");
     default:
-        Refuse("Delay ModuleParamId unknown");
+        Refuse(id == 8 || (id >= 13 && id <= 15) || id == 17 ? ReportTexts::kDelayIdNotImplemented
+                                                             : ReportTexts::kDelayIdUnknown);
     }
     return out.Count();
 }
@@ -545,12 +557,13 @@ int KbdFollowTransformerParamMapper::Map(uint32_t id, const LumoParam* p, const 
 {
     using R = KbdFollowTransformerParameters;
     FieldList<R> out(p, fields, values);
-    if (id == 3)
+    const uint32_t firstOutput = ParamIdNumber(KbdFollowTransformerParamId::kFirstOutputOn);
+    if (id == ParamIdNumber(KbdFollowTransformerParamId::kOn))
         out.Take(&R::mOn);
-    else if (id >= 2052 && id <= 2067)
-        out.Take(&R::mOutputOn, id - 2052);                    // the 16 output switches
+    else if (id >= firstOutput && id < firstOutput + R::kOutputCount)
+        out.Take(&R::mOutputOn, id - firstOutput);
     else
-        Refuse("KbdFollowTransformer ParamID unKnown");
+        Refuse(ReportTexts::kKbdFollowIdUnknown);
     return out.Count();
 }
 
@@ -559,59 +572,65 @@ int KbdFollowTransformerParamMapper::Map(uint32_t id, const LumoParam* p, const 
 int VoiceModulatorParamMapper::Map(uint32_t id, const LumoParam* p, const VoiceModulatorParameters*, uint8_t* fields, uint32_t* values)
 {
     using R = VoiceModulatorParameters;
+    using Id = VoiceModulatorParamId;
     FieldList<R> out(p, fields, values);
-    if (id >= 3 && id <= 130)
-        out.Take(&R::mValues, (id - 3) / R::kRowCount, (id - 3) % R::kRowCount);
-    else if (id >= 131 && id <= 138)
-        out.Take(&R::mBoardOn, id - 131);
-    else if (id >= 139 && id <= 154)
-        out.Take(&R::mRowOn, id - 139);
-    else if (id == 155)
+    const uint32_t firstValue = ParamIdNumber(Id::kFirstValue);
+    const uint32_t firstBoardOn = ParamIdNumber(Id::kFirstBoardOn);
+    const uint32_t firstRowOn = ParamIdNumber(Id::kFirstRowOn);
+    if (id >= firstValue && id < firstValue + R::kBoardCount * R::kRowCount)
+        out.Take(&R::mValues, (id - firstValue) / R::kRowCount, (id - firstValue) % R::kRowCount);
+    else if (id >= firstBoardOn && id < firstBoardOn + R::kBoardCount)
+        out.Take(&R::mBoardOn, id - firstBoardOn);
+    else if (id >= firstRowOn && id < firstRowOn + R::kRowCount)
+        out.Take(&R::mRowOn, id - firstRowOn);
+    else if (id == ParamIdNumber(Id::kPlayingMode))
         out.Take(&R::mPlayingMode);
-    else if (id == 156)
+    else if (id == ParamIdNumber(Id::kOn))
         out.Take(&R::mOn);
     else
-        Refuse("VoiceModulatorParameters ModuleParamId unknown");
+        Refuse(ReportTexts::kVoiceModulatorIdUnknown);
     return out.Count();
 }
 
-// --- Multi: per program slot s, ids 4 + 14 s + sub-id ----------------------------------------------
+// --- Multi: the fourteen ids of each program slot --------------------------------------------------
 
 int MultiParamMapper::Map(uint32_t id, const LumoParam* p, const MultiParameters* r, uint8_t* fields, uint32_t* values)
 {
     using R = MultiParameters;
     FieldList<R> out(p, fields, values);
-    if (id < 4)
-        Refuse("Case Not implemented");
-    const uint32_t slot = (id - 4) / 14;
-    const uint32_t sub = (id - 4) % 14;
+    if (id < kMultiFirstProgramSlotId)
+        Refuse(ReportTexts::kCaseNotImplemented);
+    const uint32_t slot = (id - kMultiFirstProgramSlotId) / kMultiIdsPerProgramSlot;
+    const uint32_t sub = (id - kMultiFirstProgramSlotId) % kMultiIdsPerProgramSlot;
     const uint32_t value = ValueAs<uint32_t>(p);
-    // Only program slot 0 has its words in the record; the others' words lie past it, and the
-    // store refuses them.
+    // Only program slot 0 has its words in the record; the others' words lie past it (eight words
+    // per slot), and the store refuses them.
     const bool inRecord = slot == 0;
-    const uint32_t voiceWord = (r && inRecord) ? Read(r, 8) : 0u;
-    const uint32_t bendWord = (r && inRecord) ? Read(r, 9) : 0u;
+    const int voiceField = FieldList<R>::FieldOf(&R::mVoiceWord);
+    const int bendField = FieldList<R>::FieldOf(&R::mBendWord);
+    const uint32_t voiceWord = (r && inRecord) ? Read(r, voiceField) : 0u;
+    const uint32_t bendWord = (r && inRecord) ? Read(r, bendField) : 0u;
     auto voice = [&](uint32_t word) {
         if (inRecord)
             out.Set(&R::mVoiceWord, word);
         else
-            out.AddWord(static_cast<int>(8 + 8 * slot), word);
+            out.AddWord(static_cast<int>(voiceField + 8 * slot), word);
     };
     auto bend = [&](uint32_t word) {
         if (inRecord)
             out.Set(&R::mBendWord, word);
         else
-            out.AddWord(static_cast<int>(9 + 8 * slot), word);
+            out.AddWord(static_cast<int>(bendField + 8 * slot), word);
     };
-    switch (sub)
+    switch (static_cast<MultiParamId>(sub))
     {
-    case 3: voice(WithBits(voiceWord, 17, 7, value)); break;   // voice count
-    case 10: voice(WithBits(voiceWord, 24, 4, value)); break;  // play mode
-    case 11: voice(WithBits(voiceWord, 16, 1, value)); break;
-    case 12: bend(WithBits(bendWord, 24, 1, value)); break;    // bend on
-    case 13: bend(WithBits(bendWord, 25, 7, value)); break;    // bend range
+    case MultiParamId::kVoiceCount: voice(WithBits(voiceWord, 17, 7, value)); break;
+    case MultiParamId::kPlayMode: voice(WithBits(voiceWord, 24, 4, value)); break;
+    case MultiParamId::kVoiceCountOverride: voice(WithBits(voiceWord, 16, 1, value)); break;
+    case MultiParamId::kBendOn: bend(WithBits(bendWord, 24, 1, value)); break;
+    case MultiParamId::kBendRange: bend(WithBits(bendWord, 25, 7, value)); break;
     default:
-        Refuse("Case Not implemented");
+        Refuse(ReportTexts::kCaseNotImplemented);
     }
     return out.Count();
 }
@@ -621,8 +640,9 @@ int MultiParamMapper::Map(uint32_t id, const LumoParam* p, const MultiParameters
 int TuningParamMapper::Map(uint32_t id, const LumoParam* p, const TuningParameters*, uint8_t* fields, uint32_t* values)
 {
     FieldList<TuningParameters> out(p, fields, values);
-    if (id >= 3 && id <= 66)
-        out.Take(&TuningParameters::mValues, id - 3);
+    const uint32_t first = ParamIdNumber(TuningParamId::kFirstValue);
+    if (id >= first && id < first + TuningParameters::kValueCount)
+        out.Take(&TuningParameters::mValues, id - first);
     return out.Count();
 }
 

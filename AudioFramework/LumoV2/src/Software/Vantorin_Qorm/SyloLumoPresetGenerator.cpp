@@ -3,8 +3,17 @@
 #include "AudioFramework/LumoV2/src/Common/Connections/Connection.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleDispatch.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/CVModulator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Envelope.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Keyboard.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Lfo.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/MultiModeFilter.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/ProgInputs.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/SyloOscillator.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Vca.h"
 #include "SharedSources/SyloAssert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -13,29 +22,20 @@ namespace Sylo
 namespace
 {
 // ---------------------------------------------------------------------------------------------
-// Word writers. Records are addressed in 32-bit words from their start.
+// Word helpers.
 
-void SetWord(void* record, int word, uint32_t bits)
+// A float given by its bits, for values that must be exactly those of the reference program.
+float FloatOfBits(uint32_t bits)
 {
-    *RecordField(record, word) = bits;
-}
-
-void SetFloat(void* record, int word, float value)
-{
-    std::memcpy(RecordField(record, word), &value, sizeof(float));
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
 }
 
 // Only the bits of the mask change; the others keep what they hold.
-void SetBits(void* record, int word, uint32_t mask, uint32_t bits)
+uint32_t WithMaskedBits(uint32_t word, uint32_t mask, uint32_t bits)
 {
-    uint32_t* field = RecordField(record, word);
-    *field = (*field & ~mask) | (bits & mask);
-}
-
-void SetWords(void* record, int first, int last, uint32_t bits)
-{
-    for (int w = first; w <= last; ++w)
-        SetWord(record, w, bits);
+    return (word & ~mask) | (bits & mask);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -64,48 +64,57 @@ constexpr int16_t kLfo1Cutoff = 4064;
 // oscillator 2 and the cutoff; LFO1 and the voice image of LFO2 (CV modulator 1) reach pitch and
 // pulse width of all three oscillators and the cutoff; LFO1 through CV modulator 2 is a vibrato
 // whose depth follows aftertouch; oscillator 1 can hard-sync oscillator 2.
+// Ports by their modules' names; the mixer's audio inputs 0-2 and the key trigger's and the
+// keyboard-follow transformer's single ports have no names of their own.
+using Osc = SyloOscillator;
+using Env = Envelope;
+using Filter = MultiModeFilter;
+using Cv = CVModulator;
+using Kbd = Keyboard;
+using Inputs = ProgInputs;
+
 constexpr GraphConnection kGraph[kDefaultProgramConnectionCount] = {
-    {kModuleSlot_KeyTrigg, 0, kModuleSlot_ProgramLfo, 0, B, 0},                     // 0 gate
-    {kModuleSlot_Keyboard, 0, kModuleSlot_Envelope1, 0, U, kOne},                   // 1 gate
-    {kModuleSlot_Keyboard, 0, kModuleSlot_Envelope2, 0, U, kOne},                   // 2 gate
-    {kModuleSlot_Keyboard, 1, kModuleSlot_Oscillator1, 4, B, kOne},                 // 3 keyboard pitch
-    {kModuleSlot_Keyboard, 1, kModuleSlot_Oscillator2, 4, B, kOne},                 // 4
-    {kModuleSlot_Keyboard, 1, kModuleSlot_Oscillator3, 4, B, kOne},                 // 5
-    {kModuleSlot_Keyboard, 1, kModuleSlot_KbdFollowTransformer, 0, B, kOne},        // 6
-    {kModuleSlot_Envelope1, 0, kModuleSlot_Vca, 1, U, kOne},                        // 7 amplitude
-    {kModuleSlot_Envelope1, 0, kModuleSlot_Oscillator1, 2, U, kOne},                // 8 pulse width
-    {kModuleSlot_Envelope1, 0, kModuleSlot_Oscillator1, 0, U, kEnvelopePitch},      // 9 pitch
-    {kModuleSlot_Envelope1, 0, kModuleSlot_Oscillator3, 2, U, kOne},                // 10
-    {kModuleSlot_Envelope1, 0, kModuleSlot_Oscillator3, 0, U, kEnvelopePitch},      // 11
-    {kModuleSlot_Envelope2, 0, kModuleSlot_Oscillator2, 2, U, kOne},                // 12
-    {kModuleSlot_Envelope2, 0, kModuleSlot_Oscillator2, 0, U, kEnvelopePitch},      // 13
-    {kModuleSlot_Envelope2, 0, kModuleSlot_MultiModeFilter, 1, U, kOne},            // 14 cutoff
-    {kModuleSlot_Oscillator1, 0, kModuleSlot_MiniMixer, 0, B, kOne},                // 15 audio
-    {kModuleSlot_Oscillator2, 0, kModuleSlot_MiniMixer, 1, B, kOne},                // 16
-    {kModuleSlot_Oscillator3, 0, kModuleSlot_MiniMixer, 2, B, kOne},                // 17
-    {kModuleSlot_MultiModeFilter, 0, kModuleSlot_Vca, 0, B, kOne},                  // 18 audio
-    {kModuleSlot_VoiceLfo, 0, kModuleSlot_Oscillator1, 2, B, kOne},                 // 19
-    {kModuleSlot_VoiceLfo, 0, kModuleSlot_Oscillator1, 0, B, kLfoPitch},            // 20
-    {kModuleSlot_VoiceLfo, 0, kModuleSlot_Oscillator2, 2, B, kOne},                 // 21
-    {kModuleSlot_VoiceLfo, 0, kModuleSlot_Oscillator2, 0, B, kLfoPitch},            // 22
-    {kModuleSlot_VoiceLfo, 0, kModuleSlot_MultiModeFilter, 1, B, kLfo1Cutoff},      // 23
-    {kModuleSlot_ProgramLfo, 0, kModuleSlot_CVModulator1, 0, B, kOne},              // 24 signal
-    {kModuleSlot_CVModulator1, 0, kModuleSlot_Oscillator1, 2, B, kOne},             // 25
-    {kModuleSlot_CVModulator1, 0, kModuleSlot_Oscillator1, 0, B, kLfoPitch},        // 26
-    {kModuleSlot_CVModulator1, 0, kModuleSlot_Oscillator2, 2, B, kOne},             // 27
-    {kModuleSlot_CVModulator1, 0, kModuleSlot_Oscillator2, 0, B, kLfoPitch},        // 28
-    {kModuleSlot_CVModulator1, 0, kModuleSlot_MultiModeFilter, 1, B, kOne},         // 29
-    {kModuleSlot_VoiceLfo, 0, kModuleSlot_Oscillator3, 2, B, kOne},                 // 30
-    {kModuleSlot_VoiceLfo, 0, kModuleSlot_Oscillator3, 0, B, kLfoPitch},            // 31
-    {kModuleSlot_CVModulator1, 0, kModuleSlot_Oscillator3, 2, B, kOne},             // 32
-    {kModuleSlot_CVModulator1, 0, kModuleSlot_Oscillator3, 0, B, kLfoPitch},        // 33
-    {kModuleSlot_VoiceLfo, 0, kModuleSlot_CVModulator2, 0, B, kOne},                // 34 signal
-    {kModuleSlot_CVModulator2, 0, kModuleSlot_Oscillator1, 0, B, kOne},             // 35
-    {kModuleSlot_CVModulator2, 0, kModuleSlot_Oscillator2, 0, B, kOne},             // 36
-    {kModuleSlot_CVModulator2, 0, kModuleSlot_Oscillator3, 0, B, kOne},             // 37
-    {kModuleSlot_MiniMixer, 0, kModuleSlot_MultiModeFilter, 0, B, kOne},            // 38 audio
-    {kModuleSlot_Oscillator1, 1, kModuleSlot_Oscillator2, 5, B, kOne},              // 39 sync
-    {kModuleSlot_ProgInputs, 1, kModuleSlot_CVModulator2, 1, B, 0},                 // 40 depth
+    {kModuleSlot_KeyTrigg, 0, kModuleSlot_ProgramLfo, Lfo::kInputGate, B, 0}, // 0
+    {kModuleSlot_Keyboard, Kbd::kOutputGate, kModuleSlot_Envelope1, Env::kInputGate, U, kOne}, // 1
+    {kModuleSlot_Keyboard, Kbd::kOutputGate, kModuleSlot_Envelope2, Env::kInputGate, U, kOne}, // 2
+    {kModuleSlot_Keyboard, Kbd::kOutputFirstZonePitch, kModuleSlot_Oscillator1, Osc::kInputKeyboardPitch, B, kOne}, // 3
+    {kModuleSlot_Keyboard, Kbd::kOutputFirstZonePitch, kModuleSlot_Oscillator2, Osc::kInputKeyboardPitch, B, kOne}, // 4
+    {kModuleSlot_Keyboard, Kbd::kOutputFirstZonePitch, kModuleSlot_Oscillator3, Osc::kInputKeyboardPitch, B, kOne}, // 5
+    {kModuleSlot_Keyboard, Kbd::kOutputFirstZonePitch, kModuleSlot_KbdFollowTransformer, 0, B, kOne}, // 6
+    {kModuleSlot_Envelope1, Env::kOutputControl, kModuleSlot_Vca, Vca::kInputAmplitude, U, kOne}, // 7
+    {kModuleSlot_Envelope1, Env::kOutputControl, kModuleSlot_Oscillator1, Osc::kInputPulseWidth, U, kOne}, // 8
+    {kModuleSlot_Envelope1, Env::kOutputControl, kModuleSlot_Oscillator1, Osc::kInputPitch, U, kEnvelopePitch}, // 9
+    {kModuleSlot_Envelope1, Env::kOutputControl, kModuleSlot_Oscillator3, Osc::kInputPulseWidth, U, kOne}, // 10
+    {kModuleSlot_Envelope1, Env::kOutputControl, kModuleSlot_Oscillator3, Osc::kInputPitch, U, kEnvelopePitch}, // 11
+    {kModuleSlot_Envelope2, Env::kOutputControl, kModuleSlot_Oscillator2, Osc::kInputPulseWidth, U, kOne}, // 12
+    {kModuleSlot_Envelope2, Env::kOutputControl, kModuleSlot_Oscillator2, Osc::kInputPitch, U, kEnvelopePitch}, // 13
+    {kModuleSlot_Envelope2, Env::kOutputControl, kModuleSlot_MultiModeFilter, Filter::kInputCutoff, U, kOne}, // 14
+    {kModuleSlot_Oscillator1, Osc::kOutputAudio, kModuleSlot_MiniMixer, 0, B, kOne}, // 15
+    {kModuleSlot_Oscillator2, Osc::kOutputAudio, kModuleSlot_MiniMixer, 1, B, kOne}, // 16
+    {kModuleSlot_Oscillator3, Osc::kOutputAudio, kModuleSlot_MiniMixer, 2, B, kOne}, // 17
+    {kModuleSlot_MultiModeFilter, Filter::kOutputAudio, kModuleSlot_Vca, Vca::kInputAudio, B, kOne}, // 18
+    {kModuleSlot_VoiceLfo, Lfo::kOutputControl, kModuleSlot_Oscillator1, Osc::kInputPulseWidth, B, kOne}, // 19
+    {kModuleSlot_VoiceLfo, Lfo::kOutputControl, kModuleSlot_Oscillator1, Osc::kInputPitch, B, kLfoPitch}, // 20
+    {kModuleSlot_VoiceLfo, Lfo::kOutputControl, kModuleSlot_Oscillator2, Osc::kInputPulseWidth, B, kOne}, // 21
+    {kModuleSlot_VoiceLfo, Lfo::kOutputControl, kModuleSlot_Oscillator2, Osc::kInputPitch, B, kLfoPitch}, // 22
+    {kModuleSlot_VoiceLfo, Lfo::kOutputControl, kModuleSlot_MultiModeFilter, Filter::kInputCutoff, B, kLfo1Cutoff}, // 23
+    {kModuleSlot_ProgramLfo, Lfo::kOutputControl, kModuleSlot_CVModulator1, Cv::kInputSignal, B, kOne}, // 24
+    {kModuleSlot_CVModulator1, Cv::kOutputControl, kModuleSlot_Oscillator1, Osc::kInputPulseWidth, B, kOne}, // 25
+    {kModuleSlot_CVModulator1, Cv::kOutputControl, kModuleSlot_Oscillator1, Osc::kInputPitch, B, kLfoPitch}, // 26
+    {kModuleSlot_CVModulator1, Cv::kOutputControl, kModuleSlot_Oscillator2, Osc::kInputPulseWidth, B, kOne}, // 27
+    {kModuleSlot_CVModulator1, Cv::kOutputControl, kModuleSlot_Oscillator2, Osc::kInputPitch, B, kLfoPitch}, // 28
+    {kModuleSlot_CVModulator1, Cv::kOutputControl, kModuleSlot_MultiModeFilter, Filter::kInputCutoff, B, kOne}, // 29
+    {kModuleSlot_VoiceLfo, Lfo::kOutputControl, kModuleSlot_Oscillator3, Osc::kInputPulseWidth, B, kOne}, // 30
+    {kModuleSlot_VoiceLfo, Lfo::kOutputControl, kModuleSlot_Oscillator3, Osc::kInputPitch, B, kLfoPitch}, // 31
+    {kModuleSlot_CVModulator1, Cv::kOutputControl, kModuleSlot_Oscillator3, Osc::kInputPulseWidth, B, kOne}, // 32
+    {kModuleSlot_CVModulator1, Cv::kOutputControl, kModuleSlot_Oscillator3, Osc::kInputPitch, B, kLfoPitch}, // 33
+    {kModuleSlot_VoiceLfo, Lfo::kOutputControl, kModuleSlot_CVModulator2, Cv::kInputSignal, B, kOne}, // 34
+    {kModuleSlot_CVModulator2, Cv::kOutputControl, kModuleSlot_Oscillator1, Osc::kInputPitch, B, kOne}, // 35
+    {kModuleSlot_CVModulator2, Cv::kOutputControl, kModuleSlot_Oscillator2, Osc::kInputPitch, B, kOne}, // 36
+    {kModuleSlot_CVModulator2, Cv::kOutputControl, kModuleSlot_Oscillator3, Osc::kInputPitch, B, kOne}, // 37
+    {kModuleSlot_MiniMixer, 0, kModuleSlot_MultiModeFilter, Filter::kInputAudio, B, kOne}, // 38
+    {kModuleSlot_Oscillator1, Osc::kOutputSync, kModuleSlot_Oscillator2, Osc::kInputSync, B, kOne}, // 39
+    {kModuleSlot_ProgInputs, Inputs::kAftertouch, kModuleSlot_CVModulator2, Cv::kInputDepth, B, 0}, // 40
 };
 
 // Connection word of a graph connection: bits 0-2 the type of the source's output port, bits
@@ -166,164 +175,207 @@ struct Records
     void* operator[](int slot) const { return mSlot[slot]; }
 };
 
+template <typename Record>
+Record& RecordAt(const Records& r, int slot)
+{
+    return *static_cast<Record*>(r[slot]);
+}
+
+template <typename T, size_t N>
+void Fill(T (&words)[N], T value)
+{
+    std::fill(words, words + N, value);
+}
+
 void WriteTopRecords(const Records& r)
 {
-    void* levels = r[kModuleSlot_GlobalKernelLevels];
-    SetFloat(levels, 4, 0.0f);
-    SetFloat(levels, 5, 1.0f);
-    SetFloat(levels, 6, 1.0f);
+    auto& levels = RecordAt<GlobalKernelLevelsParameters>(r, kModuleSlot_GlobalKernelLevels);
+    levels.mLevels[0] = 0.0f;
+    levels.mLevels[1] = 1.0f;
+    levels.mLevels[2] = 1.0f;
 
-    void* settings = r[kModuleSlot_GlobalKernelSettings];
-    SetFloat(settings, 4, 120.0f); // tempo
-    SetFloat(settings, 5, 1.0f);   // tuning ratio
-    SetWords(settings, 6, 11, 0);  // transposition, follow host tempo and the rest
+    auto& settings = RecordAt<GlobalKernelSettingsParameters>(r, kModuleSlot_GlobalKernelSettings);
+    settings.mTempo = 120.0f;
+    settings.mTuningRatio = 1.0f;
+    settings.mWord6 = 0;
+    settings.mTransposition = 0;
+    settings.mFollowHostTempo = 0;
+    Fill(settings.mWords9To11, 0u);
 
-    void* zones = r[kModuleSlot_ZonesConfig];
-    SetWord(zones, 10, 0x7F7F0001u);
-    SetWord(zones, 11, 0);
+    auto& zones = RecordAt<ZonesConfigParameters>(r, kModuleSlot_ZonesConfig);
+    zones.mZoneWord = 0x7F7F0001u;
+    zones.mWord11 = 0;
 
-    void* multi = r[kModuleSlot_Multi];
-    SetWord(multi, 8, 0x01400100u); // play mode 1, 32 voices
-    SetWord(multi, 9, 0x05000000u); // pitch bend on, range 2 semitones
-    SetFloat(multi, 10, 1.0f);
+    auto& multi = RecordAt<MultiParameters>(r, kModuleSlot_Multi);
+    multi.mVoiceWord = 0x01400100u; // play mode 1, 32 voices
+    multi.mBendWord = 0x05000000u;  // pitch bend on, range 2 semitones
+    multi.mWord10 = 1.0f;
 }
 
 void WriteProgramRecords(const Records& r)
 {
     // Flags: single trigger, glide, glide mode and bits 0-2 off; the top nibble kept.
-    void* header = r[kModuleSlot_ProgramHeader];
-    SetBits(header, 4, 0x0FFFFFFFu, 0x01EB1480u);
-    SetWords(header, 5, 9, 0); // glide time, spreads, the two bend offsets
+    auto& header = RecordAt<ProgramHeaderParameters>(r, kModuleSlot_ProgramHeader);
+    header.mFlags = WithMaskedBits(header.mFlags, 0x0FFFFFFFu, 0x01EB1480u);
+    header.mGlideTime = 0.0f;
+    header.mOscillatorSpread = 0.0f;
+    header.mVcaSpread = 0.0f;
+    header.mBendOffset = 0.0f;
+    header.mSecondBendOffset = 0.0f;
 
-    void* inputs = r[kModuleSlot_ProgInputs];
-    SetWord(inputs, 4, 0x80000000u);
-    SetFloat(inputs, 5, 0.0f);
-    SetFloat(inputs, 6, 0.5f);
-    SetFloat(inputs, 7, 0.0f);
-    SetFloat(inputs, 8, 0.0f);
+    auto& inputs = RecordAt<ProgInputsParameters>(r, kModuleSlot_ProgInputs);
+    inputs.mModeWord = 0x80000000u;
+    inputs.mModWheel = 0.0f;
+    inputs.mPitchBend = 0.5f;
+    inputs.mAftertouch = 0.0f;
+    inputs.mSpareControl = 0.0f;
 
-    void* output = r[kModuleSlot_SynthOutput];
-    SetFloat(output, 4, 1.0f);
-    SetBits(output, 5, 0xFu, 0); // limiter and clip off
+    auto& output = RecordAt<SynthOutputParameters>(r, kModuleSlot_SynthOutput);
+    output.mOutputGain = 1.0f;
+    output.mFlags = WithMaskedBits(output.mFlags, 0xFu, 0); // limiter and clip off
 
     // Four zones: notes 0-127, reference note 69, pitch bend added, soft knee off; slope 1.0.
-    void* keyboard = r[kModuleSlot_Keyboard];
-    SetWords(keyboard, 4, 6, 0);
-    for (int zone = 0; zone < 4; ++zone)
+    auto& keyboard = RecordAt<KeyboardParameters>(r, kModuleSlot_Keyboard);
+    keyboard.mWord4 = 0;
+    keyboard.mWord5 = 0;
+    keyboard.mWord6 = 0;
+    for (KeyboardParameters::Zone& zone : keyboard.mZones)
     {
-        const int first = 7 + 3 * zone;
-        SetBits(keyboard, first, 0x03FFFFFFu, 0x01457F00u);
-        SetFloat(keyboard, first + 1, 1.0f);
-        SetWord(keyboard, first + 2, 0x3B727BB3u); // lower slope 0.0037
+        zone.mZoneWord = WithMaskedBits(zone.mZoneWord, 0x03FFFFFFu, 0x01457F00u);
+        zone.mSlope = 1.0f;
+        zone.mLowerSlope = FloatOfBits(0x3B727BB3u); // 0.0037
     }
 
     // Arpeggiator off, not synced, mode "UP", octave field 2, hold off.
-    void* arpeggio = r[kModuleSlot_Arpeggio];
-    SetFloat(arpeggio, 4, 0.0f);
-    SetFloat(arpeggio, 5, 0.0f);
-    SetBits(arpeggio, 6, 0xFFFu, 0x040u);
+    auto& arpeggio = RecordAt<ArpeggioParameters>(r, kModuleSlot_Arpeggio);
+    arpeggio.mSyncedRate = 0.0f;
+    arpeggio.mFreeRate = 0.0f;
+    arpeggio.mFlags = WithMaskedBits(arpeggio.mFlags, 0xFFFu, 0x040u);
 
     for (int slot : {kModuleSlot_Oscillator1, kModuleSlot_Oscillator2, kModuleSlot_Oscillator3})
     {
-        void* osc = r[slot];
-        SetFloat(osc, 4, 0.5f);    // pulse width
-        SetFloat(osc, 5, 0.0f);    // octave offset
-        SetFloat(osc, 6, 1.0f);    // fine ratio
-        SetFloat(osc, 7, 0.0f);
-        SetFloat(osc, 8, -1.0f);   // mix
-        SetWord(osc, 9, 0);        // waveform
-        SetWord(osc, 10, 0);       // sync
-        SetFloat(osc, 11, 440.0f); // base frequency
+        auto& osc = RecordAt<SyloOscillatorParameters>(r, slot);
+        osc.mPulseWidth = 0.5f;
+        osc.mOctaveSemitones = 0.0f;
+        osc.mFineRatio = 1.0f;
+        osc.mSemitoneRatio = 0.0f;
+        osc.mMix = -1.0f;
+        osc.mWaveform = 0;
+        osc.mHardSync = 0;
+        osc.mBaseFrequency = 440.0f;
     }
 
     for (int slot : {kModuleSlot_CVModulator1, kModuleSlot_CVModulator2})
     {
-        void* cv = r[slot];
-        SetFloat(cv, 4, 1.0f); // scale
-        SetFloat(cv, 5, 0.5f); // offset
-        SetFloat(cv, 6, 0.5f); // bias
-        SetFloat(cv, 7, 0.0f); // fade rate
+        auto& cv = RecordAt<CVModulatorParameters>(r, slot);
+        cv.mScale = 1.0f;
+        cv.mOffset = 0.5f;
+        cv.mBias = 0.5f;
+        cv.mFadeRate = 0.0f;
     }
 
     for (int slot : {kModuleSlot_Envelope1, kModuleSlot_Envelope2})
     {
-        void* env = r[slot];
-        SetWord(env, 4, 0);
-        SetFloat(env, 5, 0.0f);           // attack
-        SetFloat(env, 6, 0.1f);           // decay
-        SetFloat(env, 7, 0.2f);           // release
-        SetFloat(env, 8, 0.7f);           // sustain
-        SetWord(env, 9, 0x3FD78D50u);     // attack curve 1.684
-        SetFloat(env, 10, 1.0f);
-        SetWord(env, 11, 0);
-        SetWord(env, 12, 0);
-        SetWord(env, 13, 0x404E630Bu);    // release curve 3.2248
-        SetWord(env, 14, 0);
-        SetWord(env, 15, 0);
-        SetWord(env, 16, 0x40410625u);    // decay curve 3.016
+        auto& env = RecordAt<EnvelopeParameters>(r, slot);
+        env.mMode = 0;
+        env.mAttack = 0.0f;
+        env.mDecay = 0.1f;
+        env.mRelease = 0.2f;
+        env.mSustain = 0.7f;
+        env.mAttackCurve = FloatOfBits(0x3FD78D50u); // 1.684
+        env.mBreakLevel = 1.0f;
+        env.mBreakTime = 0.0f;
+        env.mInverted = 0;
+        env.mReleaseCurve = FloatOfBits(0x404E630Bu); // 3.2248
+        env.mDelay = 0.0f;
+        env.mNoSustain = 0;
+        env.mDecayCurve = FloatOfBits(0x40410625u); // 3.016
     }
 
-    void* vca = r[kModuleSlot_Vca];
-    SetFloat(vca, 4, 1.0f); // level
-    SetWords(vca, 5, 9, 0); // pan and the rest
-    SetWord(vca, 10, 1);    // on
+    auto& vca = RecordAt<VcaParameters>(r, kModuleSlot_Vca);
+    vca.mLevel = 1.0f;
+    vca.mPan = 0.0f;
+    Fill(vca.mWords6To9, 0u);
+    vca.mOn = 1;
 
-    void* mixer = r[kModuleSlot_MiniMixer];
-    SetFloat(mixer, 5, 1.0f);
-    SetFloat(mixer, 6, 1.0f);
-    SetFloat(mixer, 7, 1.0f);
-    SetWord(mixer, 8, 0);
-    SetWord(mixer, 9, 0);
+    // Inputs 0-2 carry the three oscillators; 3 and 4 are silent.
+    auto& mixer = RecordAt<MiniMixerParameters>(r, kModuleSlot_MiniMixer);
+    mixer.mLevels[0] = 1.0f;
+    mixer.mLevels[1] = 1.0f;
+    mixer.mLevels[2] = 1.0f;
+    mixer.mLevels[3] = 0.0f;
+    mixer.mLevels[4] = 0.0f;
 
     for (int slot : {kModuleSlot_VoiceLfo, kModuleSlot_ProgramLfo})
     {
-        void* lfo = r[slot];
-        SetWord(lfo, 4, 0xFFFFFFFFu);
-        SetWord(lfo, 5, 2);                                    // sine
-        SetWord(lfo, 6, 0);                                    // not synced
-        SetWord(lfo, 7, slot == kModuleSlot_ProgramLfo ? 1 : 0); // free run: LFO2 only
-        SetFloat(lfo, 8, 10.0f);                               // rate, Hz
-        SetFloat(lfo, 9, 0.0f);                                // ratio
-        SetFloat(lfo, 10, 0.5f);
-        SetFloat(lfo, 11, 0.0f);
-        SetFloat(lfo, 12, 0.0f);                               // fade
-        SetBits(lfo, 13, 0xFFFFu, 0);
+        auto& lfo = RecordAt<LfoParameters>(r, slot);
+        lfo.mWord4 = -1;
+        lfo.mWaveform = Lfo::kSine;
+        lfo.mTempoSync = 0;
+        lfo.mFreeRun = slot == kModuleSlot_ProgramLfo ? 1 : 0; // LFO2 only
+        lfo.mRate = 10.0f;                                      // Hz
+        lfo.mSyncRatio = 0.0f;
+        lfo.mWord10 = 0.5f;
+        lfo.mFadeDelay = 0.0f;
+        lfo.mFadeTime = 0.0f;
+        lfo.mWord13 = WithMaskedBits(lfo.mWord13, 0xFFFFu, 0);
     }
 
-    void* distortion = r[kModuleSlot_Distortion];
-    SetFloat(distortion, 4, 0.0f); // drive
-    SetFloat(distortion, 5, 1.0f); // damping
-    SetWord(distortion, 6, 4);     // mode
-    SetFloat(distortion, 7, 1.0f); // dry/wet
-    SetFloat(distortion, 8, 1.0f); // output gain
+    auto& distortion = RecordAt<DistortionParameters>(r, kModuleSlot_Distortion);
+    distortion.mDrive = 0.0f;
+    distortion.mDamping = 1.0f;
+    distortion.mMode = 4;
+    distortion.mDryWet = 1.0f;
+    distortion.mOutputGain = 1.0f;
 
-    void* chorus = r[kModuleSlot_Chorus];
-    SetWord(chorus, 4, 0);
-    SetFloat(chorus, 5, 1.0f); // dry/wet
-    SetWords(chorus, 6, 12, 0);
-    SetFloat(chorus, 13, 1.0f);
-    SetWords(chorus, 14, 15, 0);
+    auto& chorus = RecordAt<ChorusParameters>(r, kModuleSlot_Chorus);
+    chorus.mWord4 = 0;
+    chorus.mDryWet = 1.0f;
+    chorus.mRate = 0.0f;
+    chorus.mSyncFactor = 0.0f;
+    chorus.mDepth = 0.0f;
+    chorus.mShape = 0;
+    chorus.mFeedback = 0.0f;
+    chorus.mWord11 = 0;
+    chorus.mSpread = 0.0f;
+    chorus.mOutputShaping = 1.0f;
+    chorus.mBaseDelay = 0.0f;
+    chorus.mTempoSync = 0;
 
-    void* delay = r[kModuleSlot_Delay];
-    SetWords(delay, 4, 9, 0);
-    SetWords(delay, 12, 15, 0);
-    SetFloat(delay, 16, 1.0f); // dry/wet
+    auto& delay = RecordAt<DelayParameters>(r, kModuleSlot_Delay);
+    Fill(delay.mTime, 0.0f);
+    Fill(delay.mSyncFactor, 0.0f);
+    Fill(delay.mFeedback, 0.0f);
+    delay.mDamping = 0.0f;
+    delay.mLink = 0;
+    delay.mTempoSync = 0;
+    delay.mPingPong = 0;
+    delay.mDryWet = 1.0f;
 
-    void* filter = r[kModuleSlot_MultiModeFilter];
-    SetFloat(filter, 4, 15000.0f); // cutoff, Hz
-    SetFloat(filter, 5, 0.0f);     // resonance
-    SetFloat(filter, 6, 0.0f);     // morph
-    SetWord(filter, 7, 0);         // filter switch
+    auto& filter = RecordAt<MultiModeFilterParameters>(r, kModuleSlot_MultiModeFilter);
+    filter.mCutoff = 15000.0f; // Hz
+    filter.mResonance = 0.0f;
+    filter.mMorph = 0.0f;
+    filter.mFilterSwitch = 0;
 
-    // Voice programmer: no board chosen by any voice.
-    void* modulator = r[kModuleSlot_VoiceModulator];
-    SetWords(modulator, 4, 157, 0);
-    SetWord(modulator, 158, 0x80000000u);
-    SetWords(modulator, 159, 190, 0xFFFFFFFFu);
-    SetWords(modulator, 191, 198, 0);
+    // Voice programmer: everything off, and no board chosen by any voice.
+    auto& modulator = RecordAt<VoiceModulatorParameters>(r, kModuleSlot_VoiceModulator);
+    for (auto& board : modulator.mValues)
+        Fill(board, 0.0f);
+    modulator.mOn = 0;
+    modulator.mPlayingMode = 0;
+    Fill(modulator.mBoardOn, 0);
+    Fill(modulator.mRowOn, 0);
+    modulator.mCursorWord = 0x80000000u;
+    Fill(modulator.mVoiceBoard, -1);
+    Fill(modulator.mBoardUseCount, 0);
 
     // Keyboard follow: switch, output switches and all curves off.
-    SetWords(r[kModuleSlot_KbdFollowTransformer], 4, 2068, 0);
+    auto& kbdFollow = RecordAt<KbdFollowTransformerParameters>(r, kModuleSlot_KbdFollowTransformer);
+    kbdFollow.mOn = 0;
+    Fill(kbdFollow.mOutputOn, 0);
+    for (auto& curve : kbdFollow.mCurves)
+        Fill(curve, 0.0f);
 
     ConnectionsParameters& connections = *static_cast<ConnectionsParameters*>(r[kModuleSlot_Connections]);
     for (int i = kDefaultProgramConnectionCount - 1; i >= 0; --i)

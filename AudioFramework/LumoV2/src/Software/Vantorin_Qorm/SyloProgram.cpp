@@ -163,7 +163,7 @@ void SyloProgram::RunEffect(int effect, void* module, ModuleKind kind, int slot,
         mix = 0.0f;
     for (int i = 0; i < kKernelBlockSize; ++i)
     {
-        share = DenormalGuard(SmoothTowards(share, on * mix, kShareSmoothing));
+        share = RecursionState(SmoothTowards(share, on * mix, kShareSmoothing));
         outLeft[i] = (1.0f - share) * inLeft[i] + on * share * wetLeft[i];
         outRight[i] = (1.0f - share) * inRight[i] + on * share * wetRight[i];
     }
