@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -66,8 +68,27 @@ bool SameBits(float a, float b)
 }
 } // namespace
 
-TEST(FilterLanes, EachLaneMatchesItsOwnLoopBitForBit)
+// The loops take their guarded or unguarded form from the floating-point mode.
+class FloatingPointMode
 {
+public:
+    explicit FloatingPointMode(bool flushToZero) : mSaved(_mm_getcsr())
+    {
+        _mm_setcsr(flushToZero ? (mSaved | 0x8040u) : (mSaved & ~0x8040u));
+    }
+    ~FloatingPointMode() { _mm_setcsr(mSaved); }
+
+private:
+    unsigned mSaved;
+};
+
+class FilterLanes : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(FilterLanes, EachLaneMatchesItsOwnLoopBitForBit)
+{
+    const FloatingPointMode mode(GetParam());
     const int caseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
     // Groups of 1 to 4 lanes, from every starting case, over eight blocks carrying the states.
     for (int count = 1; count <= MultiModeFilter::kLanesPerGroup; ++count)
@@ -114,4 +135,5 @@ TEST(FilterLanes, EachLaneMatchesItsOwnLoopBitForBit)
         }
     }
 }
+INSTANTIATE_TEST_SUITE_P(FlushToZero, FilterLanes, ::testing::Values(false, true));
 } // namespace Sylo

@@ -119,9 +119,27 @@ void MultiModeFilter::BeginBlock(const ModuleInputs& inputs, Lane& lane)
     lane.mPreviousInput = mPreviousInput;
 }
 
-// Two sub-steps per sample with the same input, tanh in the feedback path. RunLanes does exactly
-// these operations in this order on each lane: keep the two in step.
-void MultiModeFilter::RunLane(Lane& lane, float* y)
+namespace
+{
+// The kernel renders with flush-to-zero and denormals-are-zero: there the loops need no denormal
+// guards, which sit on the recursion's critical path. Anywhere else (a module run on its own) they
+// keep the states out of the subnormal range.
+bool FlushesSubnormals()
+{
+    constexpr unsigned kFlushToZeroAndDenormalsAreZero = 0x8040u;
+    return (_mm_getcsr() & kFlushToZeroAndDenormalsAreZero) == kFlushToZeroAndDenormalsAreZero;
+}
+
+template <bool kGuarded>
+inline float LoopGuard(float value)
+{
+    return kGuarded ? DenormalGuard(value) : value;
+}
+
+// Two sub-steps per sample with the same input, tanh in the feedback path. VectorLanes::Sample
+// does exactly these operations in this order on each lane: keep the two in step.
+template <bool kGuarded>
+void RunLaneLoop(MultiModeFilter::Lane& lane, float* y)
 {
     const float* in = lane.mInput;
     const float compensation = lane.mCompensation;
@@ -153,8 +171,8 @@ void MultiModeFilter::RunLane(Lane& lane, float* y)
             const float lowPart = low + 2.0f * gain2 * band;
             const float v = FastTanh((x + previousInput) - 2.0f * low);
             previousInput = x;
-            const float newBand = DenormalGuard(bandPart + gain1 * v);
-            const float newLow = DenormalGuard(lowPart + g2 * gain2 * v);
+            const float newBand = LoopGuard<kGuarded>(bandPart + gain1 * v);
+            const float newLow = LoopGuard<kGuarded>(lowPart + g2 * gain2 * v);
             band = newBand;
             low = newLow;
             lowSum += low;
@@ -164,18 +182,30 @@ void MultiModeFilter::RunLane(Lane& lane, float* y)
             k += kStep;
         }
         y[i] = ((lowSum * (1.0f - morph) + highSum * morph) * (1.0f - weight) + bandSum * weight) * 1.25f;
-        morph = DenormalGuard(morph + morphStep);
+        morph = LoopGuard<kGuarded>(morph + morphStep);
         weight += weightStep;
     }
     lane.mBand = band;
     lane.mLow = low;
     lane.mPreviousInput = previousInput;
 }
+} // namespace
+
+void MultiModeFilter::RunLane(Lane& lane, float* y)
+{
+    if (FlushesSubnormals())
+        RunLaneLoop<false>(lane, y);
+    else
+        RunLaneLoop<true>(lane, y);
+}
 
 namespace
 {
+template <bool kGuarded>
 inline __m128 Guard(__m128 v)
 {
+    if (!kGuarded)
+        return v;
     const __m128 tiny = _mm_set1_ps(1e-25f);
     return _mm_sub_ps(_mm_add_ps(v, tiny), tiny);
 }
@@ -210,81 +240,124 @@ const MultiModeFilter::Lane kIdleLane = {kSilentBlock, 0.0f, 0.0f, 0.0f, 0.0f, 0
                                          0.0f, 0.0f, 0.0f, 0.0f};
 } // namespace
 
-void MultiModeFilter::RunLanes(Lane* const* lanes, float* const* y, int count)
+namespace
 {
-    Lane idle[kLanesPerGroup];
-    const Lane* lane[kLanesPerGroup];
-    for (int l = 0; l < kLanesPerGroup; ++l)
+constexpr int kLanesPerVector = 4;
+
+// Four lanes of the loop in one set of registers.
+struct VectorLanes
+{
+    const float* mInput[kLanesPerVector];
+    __m128 mCompensation, mGStep, mKStep, mMorphStep, mWeightStep;
+    __m128 mBand, mLow, mPreviousInput, mG, mK, mMorph, mWeight;
+
+    void Load(const MultiModeFilter::Lane* const* lane)
     {
-        idle[l] = kIdleLane;
-        lane[l] = l < count ? lanes[l] : &idle[l];
+        auto gather = [&](float MultiModeFilter::Lane::*member) {
+            return _mm_setr_ps(lane[0]->*member, lane[1]->*member, lane[2]->*member, lane[3]->*member);
+        };
+        for (int l = 0; l < kLanesPerVector; ++l)
+            mInput[l] = lane[l]->mInput;
+        mCompensation = gather(&MultiModeFilter::Lane::mCompensation);
+        mGStep = gather(&MultiModeFilter::Lane::mGStep);
+        mKStep = gather(&MultiModeFilter::Lane::mKStep);
+        mMorphStep = gather(&MultiModeFilter::Lane::mMorphStep);
+        mWeightStep = gather(&MultiModeFilter::Lane::mWeightStep);
+        mBand = gather(&MultiModeFilter::Lane::mBand);
+        mLow = gather(&MultiModeFilter::Lane::mLow);
+        mPreviousInput = gather(&MultiModeFilter::Lane::mPreviousInput);
+        mG = gather(&MultiModeFilter::Lane::mG);
+        mK = gather(&MultiModeFilter::Lane::mK);
+        mMorph = gather(&MultiModeFilter::Lane::mMorph);
+        mWeight = gather(&MultiModeFilter::Lane::mWeight);
     }
-    auto gather = [&](float Lane::*member) {
-        return _mm_setr_ps(lane[0]->*member, lane[1]->*member, lane[2]->*member, lane[3]->*member);
-    };
-    const __m128 compensation = gather(&Lane::mCompensation);
-    const __m128 gStep = gather(&Lane::mGStep);
-    const __m128 kStep = gather(&Lane::mKStep);
-    const __m128 morphStep = gather(&Lane::mMorphStep);
-    const __m128 weightStep = gather(&Lane::mWeightStep);
-    __m128 band = gather(&Lane::mBand);
-    __m128 low = gather(&Lane::mLow);
-    __m128 previousInput = gather(&Lane::mPreviousInput);
-    __m128 g = gather(&Lane::mG);
-    __m128 k = gather(&Lane::mK);
-    __m128 morph = gather(&Lane::mMorph);
-    __m128 weight = gather(&Lane::mWeight);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 outputGain = _mm_set1_ps(1.25f);
-    const float* in0 = lane[0]->mInput;
-    const float* in1 = lane[1]->mInput;
-    const float* in2 = lane[2]->mInput;
-    const float* in3 = lane[3]->mInput;
-    alignas(16) float out[kBlock][kLanesPerGroup];
-    for (int i = 0; i < kBlock; ++i)
+
+    // One output sample of each lane: RunLane's operations in RunLane's order.
+    template <bool kGuarded>
+    inline __m128 Sample(int i)
     {
-        const __m128 x = _mm_setr_ps(in0[i], in1[i], in2[i], in3[i]);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 two = _mm_set1_ps(2.0f);
+        const __m128 x = _mm_setr_ps(mInput[0][i], mInput[1][i], mInput[2][i], mInput[3][i]);
         __m128 lowSum = _mm_setzero_ps();
         __m128 bandSum = _mm_setzero_ps();
         __m128 highSum = _mm_setzero_ps();
         for (int step = 0; step < kSubSteps; ++step)
         {
-            const __m128 g2 = _mm_add_ps(g, compensation);
-            const __m128 kg = _mm_add_ps(k, g);
-            const __m128 gain1 = _mm_div_ps(g, _mm_add_ps(_mm_mul_ps(kg, g), one));
-            const __m128 gain2 = _mm_div_ps(g2, _mm_add_ps(_mm_mul_ps(_mm_add_ps(g2, k), g2), one));
-            const __m128 bandPart = _mm_sub_ps(band, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gain1, two), kg), band));
-            const __m128 lowPart = _mm_add_ps(low, _mm_mul_ps(_mm_mul_ps(two, gain2), band));
-            const __m128 v = FastTanh4(_mm_sub_ps(_mm_add_ps(x, previousInput), _mm_mul_ps(two, low)));
-            previousInput = x;
-            band = Guard(_mm_add_ps(bandPart, _mm_mul_ps(gain1, v)));
-            low = Guard(_mm_add_ps(lowPart, _mm_mul_ps(_mm_mul_ps(g2, gain2), v)));
-            lowSum = _mm_add_ps(lowSum, low);
-            bandSum = _mm_add_ps(bandSum, band);
-            highSum = _mm_add_ps(highSum, _mm_sub_ps(_mm_sub_ps(x, low), _mm_mul_ps(k, band)));
-            g = _mm_add_ps(g, gStep);
-            k = _mm_add_ps(k, kStep);
+            const __m128 g2 = _mm_add_ps(mG, mCompensation);
+            const __m128 kg = _mm_add_ps(mK, mG);
+            const __m128 gain1 = _mm_div_ps(mG, _mm_add_ps(_mm_mul_ps(kg, mG), one));
+            const __m128 gain2 = _mm_div_ps(g2, _mm_add_ps(_mm_mul_ps(_mm_add_ps(g2, mK), g2), one));
+            const __m128 bandPart = _mm_sub_ps(mBand, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gain1, two), kg), mBand));
+            const __m128 lowPart = _mm_add_ps(mLow, _mm_mul_ps(_mm_mul_ps(two, gain2), mBand));
+            const __m128 v = FastTanh4(_mm_sub_ps(_mm_add_ps(x, mPreviousInput), _mm_mul_ps(two, mLow)));
+            mPreviousInput = x;
+            mBand = Guard<kGuarded>(_mm_add_ps(bandPart, _mm_mul_ps(gain1, v)));
+            mLow = Guard<kGuarded>(_mm_add_ps(lowPart, _mm_mul_ps(_mm_mul_ps(g2, gain2), v)));
+            lowSum = _mm_add_ps(lowSum, mLow);
+            bandSum = _mm_add_ps(bandSum, mBand);
+            highSum = _mm_add_ps(highSum, _mm_sub_ps(_mm_sub_ps(x, mLow), _mm_mul_ps(mK, mBand)));
+            mG = _mm_add_ps(mG, mGStep);
+            mK = _mm_add_ps(mK, mKStep);
         }
-        const __m128 blend = _mm_add_ps(_mm_mul_ps(lowSum, _mm_sub_ps(one, morph)), _mm_mul_ps(highSum, morph));
-        const __m128 value = _mm_mul_ps(
-            _mm_add_ps(_mm_mul_ps(blend, _mm_sub_ps(one, weight)), _mm_mul_ps(bandSum, weight)), outputGain);
-        _mm_store_ps(out[i], value);
-        morph = Guard(_mm_add_ps(morph, morphStep));
-        weight = _mm_add_ps(weight, weightStep);
+        const __m128 blend = _mm_add_ps(_mm_mul_ps(lowSum, _mm_sub_ps(one, mMorph)), _mm_mul_ps(highSum, mMorph));
+        const __m128 value = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(blend, _mm_sub_ps(one, mWeight)), _mm_mul_ps(bandSum, mWeight)),
+                                        _mm_set1_ps(1.25f));
+        mMorph = Guard<kGuarded>(_mm_add_ps(mMorph, mMorphStep));
+        mWeight = _mm_add_ps(mWeight, mWeightStep);
+        return value;
     }
-    alignas(16) float state[3][kLanesPerGroup];
-    _mm_store_ps(state[0], band);
-    _mm_store_ps(state[1], low);
-    _mm_store_ps(state[2], previousInput);
-    for (int l = 0; l < count; ++l)
+
+    void Store(MultiModeFilter::Lane* const* lane, int count) const
     {
+        alignas(16) float state[3][kLanesPerVector];
+        _mm_store_ps(state[0], mBand);
+        _mm_store_ps(state[1], mLow);
+        _mm_store_ps(state[2], mPreviousInput);
+        for (int l = 0; l < count; ++l)
+        {
+            lane[l]->mBand = state[0][l];
+            lane[l]->mLow = state[1][l];
+            lane[l]->mPreviousInput = state[2][l];
+        }
+    }
+};
+
+// The loops of vectorCount x 4 lanes. Two sets of registers in one loop keep the processor busy
+// while each set waits on its own recursion.
+template <int kVectors, bool kGuarded>
+void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count)
+{
+    constexpr int kLanes = kVectors * kLanesPerVector;
+    MultiModeFilter::Lane idle[kLanes];
+    MultiModeFilter::Lane* lane[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+    {
+        idle[l] = kIdleLane;
+        lane[l] = l < count ? lanes[l] : &idle[l];
+    }
+    VectorLanes vectors[kVectors];
+    for (int v = 0; v < kVectors; ++v)
+        vectors[v].Load(lane + v * kLanesPerVector);
+    alignas(16) float out[kBlock][kLanes];
+    for (int i = 0; i < kBlock; ++i)
+        for (int v = 0; v < kVectors; ++v)
+            _mm_store_ps(out[i] + v * kLanesPerVector, vectors[v].template Sample<kGuarded>(i));
+    for (int v = 0; v < kVectors; ++v)
+        vectors[v].Store(lane + v * kLanesPerVector, kLanesPerVector);
+    for (int l = 0; l < count; ++l)
         for (int i = 0; i < kBlock; ++i)
             y[l][i] = out[i][l];
-        lanes[l]->mBand = state[0][l];
-        lanes[l]->mLow = state[1][l];
-        lanes[l]->mPreviousInput = state[2][l];
-    }
+}
+} // namespace
+
+void MultiModeFilter::RunLanes(Lane* const* lanes, float* const* y, int count)
+{
+    const bool flushes = FlushesSubnormals();
+    if (count <= kLanesPerVector)
+        flushes ? RunVectors<1, false>(lanes, y, count) : RunVectors<1, true>(lanes, y, count);
+    else
+        flushes ? RunVectors<2, false>(lanes, y, count) : RunVectors<2, true>(lanes, y, count);
 }
 
 void MultiModeFilter::FinishBlock(const Lane& lane, const float* y, ModuleOutputs& outputs)

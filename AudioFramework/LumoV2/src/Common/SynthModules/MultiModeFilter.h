@@ -64,7 +64,7 @@ struct MultiModeFilter
         float mCompensation;
         float mBand, mLow, mPreviousInput;           // integrator states, in and out
     };
-    static constexpr int kLanesPerGroup = 4;
+    static constexpr int kLanesPerGroup = 8;
 
     // Called when a voice takes the module. A fresh start (keep-state flag clear) silences the
     // filter and seeds its noise (NoiseSeedFromClock in the kernel, a fixed value in tests); a
@@ -77,7 +77,8 @@ struct MultiModeFilter
     // output and keeps the states.
     void BeginBlock(const ModuleInputs& inputs, Lane& lane);
     static void RunLane(Lane& lane, float* y);
-    // The loops of up to kLanesPerGroup lanes, each with the same result as RunLane.
+    // The loops of up to kLanesPerGroup lanes (four per SSE register, two registers interleaved),
+    // each with the same result as RunLane.
     static void RunLanes(Lane* const* lanes, float* const* y, int count);
     void FinishBlock(const Lane& lane, const float* y, ModuleOutputs& outputs);
 };
