@@ -69,6 +69,7 @@ struct Chorus
 
 private:
     void ModulatedDelays(const ChorusParameters& parameters, float delay[kVoiceCount]);
+    bool LinesQuiet(FXMemoryMgr& memory, const float* inA, const float* inB) const;
     void RunLines(FXMemoryMgr& memory, const ChorusParameters& parameters, const float delay[kVoiceCount],
                   const float* inA, const float* inB, float gainA, float gainB, float* outA, float* outB);
 };

@@ -65,6 +65,15 @@ inline float LimitDamping(float damping)
     return !(damping > 0.0f) ? 0.0f : (damping < 1.0f ? damping : 1.0f);
 }
 
+// One sample of a read head: it moves on by 1 plus the glide step, which works off the error.
+inline void AdvanceReadHead(float& position, double& error)
+{
+    double step = kGlideRate * error;
+    step = step < kGlideStepMin ? kGlideStepMin : (step > kGlideStepMax ? kGlideStepMax : step);
+    position += 1.0f + static_cast<float>(step);
+    error -= step;
+}
+
 inline float ReadWindow(const float* window, float position)
 {
     int n = static_cast<int>(position);
@@ -207,7 +216,10 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         return;
     }
     routing.mDamping = LimitDamping(parameters.mDamping);
-    RunLines(*memory, routing, feedback, inA, inB, outA, outB);
+    if (QuietShortcutsAllowed() && LinesQuiet(*memory, inA, inB))
+        RunQuietBlock(*memory, outA, outB);
+    else
+        RunLines(*memory, routing, feedback, inA, inB, outA, outB);
 
     // The transfer writes the staging at the old write position.
     for (int s = 0; s < 2; ++s)
@@ -301,14 +313,8 @@ void Delay::RunLines(FXMemoryMgr& memory, const Routing& routing, const float fe
         outA[i] = kL;
         outB[i] = kR;
 
-        double step = kGlideRate * errorL;
-        step = step < kGlideStepMin ? kGlideStepMin : (step > kGlideStepMax ? kGlideStepMax : step);
-        positionL += 1.0f + static_cast<float>(step);
-        errorL -= step;
-        step = kGlideRate * errorR;
-        step = step < kGlideStepMin ? kGlideStepMin : (step > kGlideStepMax ? kGlideStepMax : step);
-        positionR += 1.0f + static_cast<float>(step);
-        errorR -= step;
+        AdvanceReadHead(positionL, errorL);
+        AdvanceReadHead(positionR, errorR);
     }
     for (int i = 0; i < kBlock; ++i)
     {
@@ -320,6 +326,40 @@ void Delay::RunLines(FXMemoryMgr& memory, const Routing& routing, const float fe
     left.mBand = bandL;
     right.mLow = lowR;
     right.mBand = bandR;
+    left.mGlideError = errorL;
+    right.mGlideError = errorR;
+    left.mReadPosition = positionL - static_cast<float>(static_cast<int32_t>(positionL));
+    right.mReadPosition = positionR - static_cast<float>(static_cast<int32_t>(positionR));
+}
+
+// Whether this block's inputs are silent and the lines' windows and the feedback path's states
+// hold only +0: then every read, every staged sample and every state of the block is +0.
+bool Delay::LinesQuiet(FXMemoryMgr& memory, const float* inA, const float* inB) const
+{
+    const Side& left = mSides[0];
+    const Side& right = mSides[1];
+    return AllZero(inA, kBlock) && AllZero(inB, kBlock) && IsPositiveZero(left.mLow) && IsPositiveZero(left.mBand) &&
+           IsPositiveZero(right.mLow) && IsPositiveZero(right.mBand) && IsPositiveZero(mPreviousRight) &&
+           AllPositiveZero(memory.InputStaging(left.mDescriptor), FXMemoryMgr::kInputStagingFloats) &&
+           AllPositiveZero(memory.InputStaging(right.mDescriptor), FXMemoryMgr::kInputStagingFloats);
+}
+
+// A quiet block: silence out and into the lines; only the read heads move (and glide).
+void Delay::RunQuietBlock(FXMemoryMgr& memory, float* outA, float* outB)
+{
+    Side& left = mSides[0];
+    Side& right = mSides[1];
+    std::memset(outA, 0, kBlock * sizeof(float));
+    std::memset(outB, 0, kBlock * sizeof(float));
+    std::memset(memory.OutputStaging(left.mDescriptor), 0, kBlock * sizeof(float));
+    std::memset(memory.OutputStaging(right.mDescriptor), 0, kBlock * sizeof(float));
+    float positionL = left.mReadPosition, positionR = right.mReadPosition;
+    double errorL = left.mGlideError, errorR = right.mGlideError;
+    for (int i = 0; i < kBlock; ++i)
+    {
+        AdvanceReadHead(positionL, errorL);
+        AdvanceReadHead(positionR, errorR);
+    }
     left.mGlideError = errorL;
     right.mGlideError = errorR;
     left.mReadPosition = positionL - static_cast<float>(static_cast<int32_t>(positionL));

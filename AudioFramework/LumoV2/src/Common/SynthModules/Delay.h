@@ -74,6 +74,8 @@ private:
     };
 
     void FollowTargets(const DelayParameters& parameters, float feedback[2]);
+    bool LinesQuiet(FXMemoryMgr& memory, const float* inA, const float* inB) const;
+    void RunQuietBlock(FXMemoryMgr& memory, float* outA, float* outB);
     void RunLines(FXMemoryMgr& memory, const Routing& routing, const float feedback[2], const float* inA,
                   const float* inB, float* outA, float* outB);
 };

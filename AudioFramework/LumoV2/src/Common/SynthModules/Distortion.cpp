@@ -137,6 +137,14 @@ void Distortion::ProcessChain(const float* inA, const float* inB, float* outA, f
         ProcessAsymmetric(in, out, drive);
         break;
     case kProductMode:
+        // At rest (silent states) a silent block leaves every state at +0 and gives +0.
+        if (QuietShortcutsAllowed() && AllZero(inA, kBlock) && AllZero(inB, kBlock) && IsPositiveZero(mStateA) &&
+            IsPositiveZero(mStateB) && IsPositiveZero(mInputLevel) && IsPositiveZero(mOutputLevel))
+        {
+            std::memset(outA, 0, kBlock * sizeof(float));
+            std::memset(outB, 0, kBlock * sizeof(float));
+            break;
+        }
         ProcessNormalised(inA, inB, outA, outB, drive, damping);
         break;
     default:
