@@ -68,6 +68,7 @@ float Chorus::RateHz(const ChorusParameters& parameters, float tempo)
 void Chorus::Init(KernelGlobals* globals, ChorusParameters* parameters, int instance)
 {
     mHeader.Init(globals, parameters, ModuleKind::kChorus, instance);
+    mBaseDelaySmoothing = RateCoefficient();
     FXMemoryMgr* memory = globals != nullptr ? globals->mFXMemory : nullptr;
     const int half = parameters != nullptr ? parameters->mHeader.mProgramSlotNumber : 0;
     for (int v = 0; v < kVoiceCount; ++v)
@@ -200,7 +201,7 @@ void Chorus::ModulatedDelays(const ChorusParameters& parameters, float delay[kVo
     const float depthSamples = kModulationDepth * samplesScale;
     const float rate = RateHz(parameters, globals.mTempo);
     const float baseDelayWord = std::isfinite(parameters.mBaseDelay) ? parameters.mBaseDelay : 0.0f;
-    mBaseDelay = DenormalGuard(SmoothTowards(mBaseDelay, baseDelayWord, RateIndependentCoefficient(kBaseDelaySmoothing, sampleRate)));
+    mBaseDelay = DenormalGuard(SmoothTowards(mBaseDelay, baseDelayWord, mBaseDelaySmoothing.For(kBaseDelaySmoothing, sampleRate)));
     if (!std::isfinite(mBaseDelay))
         mBaseDelay = 0.0f;
     const float baseDelay = mBaseDelay * samplesScale;

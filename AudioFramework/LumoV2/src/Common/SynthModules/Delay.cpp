@@ -74,6 +74,19 @@ inline void AdvanceReadHead(float& position, double& error)
     error -= step;
 }
 
+// A read head with nothing to glide whose fraction is positive and lies on the grid of 2^-18: each
+// of a block's steps of exactly 1 is exact, so the head ends the block with the fraction it
+// started with.
+inline bool ReadHeadSteady(const Delay::Side& side)
+{
+    constexpr float kGrid = 262144.0f; // 2^18: the spacing of floats just below 64
+    const double error = side.mGlideError;
+    uint64_t errorBits;
+    std::memcpy(&errorBits, &error, sizeof(errorBits));
+    const float scaled = side.mReadPosition * kGrid;
+    return errorBits == 0 && !std::signbit(side.mReadPosition) && scaled == std::floor(scaled);
+}
+
 inline float ReadWindow(const float* window, float position)
 {
     int n = static_cast<int>(position);
@@ -112,6 +125,7 @@ void Delay::Targets(const DelayParameters& parameters, float sampleRate, float t
 void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instance)
 {
     mHeader.Init(globals, parameters, ModuleKind::kDelay, instance);
+    mTempoSmoothing = RateCoefficient();
     FXMemoryMgr* memory = globals != nullptr ? globals->mFXMemory : nullptr;
     const int half = parameters != nullptr ? parameters->mHeader.mProgramSlotNumber : 0;
     mTempo1 = mTempo2 = kDefaultTempo;
@@ -242,7 +256,7 @@ void Delay::FollowTargets(const DelayParameters& parameters, float feedback[2])
     const KernelGlobals& globals = *mHeader.mGlobals;
     const float sampleRate = globals.mSampleRate;
     // The tempo is smoothed twice, so that a synced time glides instead of jumping.
-    const float tempoSmoothing = RateIndependentCoefficient(kTempoSmoothing, sampleRate);
+    const float tempoSmoothing = mTempoSmoothing.For(kTempoSmoothing, sampleRate);
     mTempo1 = DenormalGuard(SmoothTowards(mTempo1, globals.mTempo, tempoSmoothing));
     mTempo2 = DenormalGuard(SmoothTowards(mTempo2, mTempo1, tempoSmoothing));
 
@@ -353,6 +367,8 @@ void Delay::RunQuietBlock(FXMemoryMgr& memory, float* outA, float* outB)
     std::memset(outB, 0, kBlock * sizeof(float));
     std::memset(memory.OutputStaging(left.mDescriptor), 0, kBlock * sizeof(float));
     std::memset(memory.OutputStaging(right.mDescriptor), 0, kBlock * sizeof(float));
+    if (ReadHeadSteady(left) && ReadHeadSteady(right))
+        return;
     float positionL = left.mReadPosition, positionR = right.mReadPosition;
     double errorL = left.mGlideError, errorR = right.mGlideError;
     for (int i = 0; i < kBlock; ++i)

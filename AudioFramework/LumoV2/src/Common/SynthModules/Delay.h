@@ -9,6 +9,7 @@
 // samples after every block.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelErrors.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
 #include "AudioFramework/generated/SyloModulePoolTable.h"
@@ -48,6 +49,7 @@ struct Delay
     float mPreviousRight;       // N of the previous sample
     float mTempo1;              // two cascaded tempo smoothers, start 120
     float mTempo2;
+    RateCoefficient mTempoSmoothing;
 
     // Takes the two delay blocks in the half named by the record's program slot number.
     void Init(KernelGlobals* globals, DelayParameters* parameters, int instance = 0);

@@ -118,6 +118,29 @@ constexpr float kReferenceSampleRate = 44100.0f;
 // Exactly c at 44.1 kHz; 1 stays 1.
 float RateIndependentCoefficient(float coefficient, float sampleRate);
 
+// RateIndependentCoefficient remembered for the coefficient and rate it was last asked for: the
+// power is computed again only when either changes (a per-block law at a rate other than
+// 44.1 kHz would otherwise pay for it every block).
+class RateCoefficient
+{
+public:
+    float For(float coefficient, float sampleRate)
+    {
+        if (coefficient != mCoefficient || sampleRate != mRate)
+        {
+            mValue = RateIndependentCoefficient(coefficient, sampleRate);
+            mCoefficient = coefficient;
+            mRate = sampleRate;
+        }
+        return mValue;
+    }
+
+private:
+    float mCoefficient = -1.0f;
+    float mRate = 0.0f;
+    float mValue = 0.0f;
+};
+
 // True when every value is finite (no NaN, no infinity).
 inline bool AllFinite(const float* values, int count)
 {
