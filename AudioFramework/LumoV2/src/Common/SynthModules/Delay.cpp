@@ -126,6 +126,7 @@ void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instan
 {
     mHeader.Init(globals, parameters, ModuleKind::kDelay, instance);
     mTempoSmoothing = RateCoefficient();
+    mDampingRate = 0.0f;
     FXMemoryMgr* memory = globals != nullptr ? globals->mFXMemory : nullptr;
     const int half = parameters != nullptr ? parameters->mHeader.mProgramSlotNumber : 0;
     mTempo1 = mTempo2 = kDefaultTempo;
@@ -280,7 +281,13 @@ void Delay::RunLines(FXMemoryMgr& memory, const Routing& routing, const float fe
     const float e = routing.mStraight;
     const float t = routing.mShapingScale;
     const float ceiling = 2.0f / t;
-    const float fd = 2.0f * std::sin(kDampingCornerHz * kPi / mHeader.mGlobals->mSampleRate);
+    const float sampleRate = mHeader.mGlobals->mSampleRate;
+    if (sampleRate != mDampingRate)
+    {
+        mDampingFrequency = 2.0f * std::sin(kDampingCornerHz * kPi / sampleRate);
+        mDampingRate = sampleRate;
+    }
+    const float fd = mDampingFrequency;
     const float damped = 0.9f * routing.mDamping;
     const float undamped = 1.0f - routing.mDamping;
 

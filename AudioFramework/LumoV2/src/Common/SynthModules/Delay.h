@@ -50,6 +50,8 @@ struct Delay
     float mTempo1;              // two cascaded tempo smoothers, start 120
     float mTempo2;
     RateCoefficient mTempoSmoothing;
+    float mDampingRate;         // the rate the damping filter's frequency was computed for, 0 none
+    float mDampingFrequency;
 
     // Takes the two delay blocks in the half named by the record's program slot number.
     void Init(KernelGlobals* globals, DelayParameters* parameters, int instance = 0);
