@@ -68,6 +68,7 @@ float Chorus::RateHz(const ChorusParameters& parameters, float tempo)
 void Chorus::Init(KernelGlobals* globals, ChorusParameters* parameters, int instance)
 {
     mHeader.Init(globals, parameters, ModuleKind::kChorus, instance);
+    mBaseDelaySmoothing = RateCoefficient();
     FXMemoryMgr* memory = globals != nullptr ? globals->mFXMemory : nullptr;
     const int half = parameters != nullptr ? parameters->mHeader.mProgramSlotNumber : 0;
     for (int v = 0; v < kVoiceCount; ++v)
@@ -159,7 +160,21 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
     const ChorusParameters& parameters = *static_cast<const ChorusParameters*>(mHeader.mParameters);
     float delay[kVoiceCount];
     ModulatedDelays(parameters, delay);
-    RunLines(*memory, parameters, delay, inA, inB, gainA, gainB, outA, outB);
+    if (QuietShortcutsAllowed() && LinesQuiet(*memory, inA, inB))
+    {
+        // Every read is +0, so every line takes in +0 and the voices sum to 0 x the scale.
+        const float shaping = parameters.mOutputShaping;
+        const float silent = 0.0f * ((1.0f + 2.0f * shaping * (1.0f - shaping)) * 0.5f);
+        for (int i = 0; i < kBlock; ++i)
+        {
+            outA[i] = silent;
+            outB[i] = silent;
+        }
+        for (const Voice& voice : mVoices)
+            std::memset(memory->OutputStaging(voice.mDescriptor), 0, kBlock * sizeof(float));
+    }
+    else
+        RunLines(*memory, parameters, delay, inA, inB, gainA, gainB, outA, outB);
 
     // The transfer writes the staging at the old write index.
     mWriteIndex = (mWriteIndex + kBlock) & kLineMask;
@@ -186,7 +201,7 @@ void Chorus::ModulatedDelays(const ChorusParameters& parameters, float delay[kVo
     const float depthSamples = kModulationDepth * samplesScale;
     const float rate = RateHz(parameters, globals.mTempo);
     const float baseDelayWord = std::isfinite(parameters.mBaseDelay) ? parameters.mBaseDelay : 0.0f;
-    mBaseDelay = DenormalGuard(SmoothTowards(mBaseDelay, baseDelayWord, RateIndependentCoefficient(kBaseDelaySmoothing, sampleRate)));
+    mBaseDelay = DenormalGuard(SmoothTowards(mBaseDelay, baseDelayWord, mBaseDelaySmoothing.For(kBaseDelaySmoothing, sampleRate)));
     if (!std::isfinite(mBaseDelay))
         mBaseDelay = 0.0f;
     const float baseDelay = mBaseDelay * samplesScale;
@@ -240,6 +255,17 @@ void Chorus::ModulatedDelays(const ChorusParameters& parameters, float delay[kVo
             m = spread * m + (1.0f - spread) * delay[0];
         delay[v] = LimitDelay(m, kNoiseMinimumDelay * samplesScale);
     }
+}
+
+// Whether this block's inputs are silent and every line's read window holds only +0.
+bool Chorus::LinesQuiet(FXMemoryMgr& memory, const float* inA, const float* inB) const
+{
+    if (!AllZero(inA, kBlock) || !AllZero(inB, kBlock))
+        return false;
+    for (const Voice& voice : mVoices)
+        if (!AllPositiveZero(memory.InputStaging(voice.mDescriptor), FXMemoryMgr::kInputStagingFloats))
+            return false;
+    return true;
 }
 
 // Reads each line along its delay ramp (Catmull-Rom between samples) and stages what it takes in:

@@ -50,6 +50,7 @@ struct Chorus
     Voice mVoices[kVoiceCount];
     int32_t mWriteIndex;           // 0..8191, shared by the four lines
     float mBaseDelay;              // smoothed base delay D (samples at 44.1 kHz), starts 0
+    RateCoefficient mBaseDelaySmoothing;
 
     // Takes the four delay blocks in the half named by the record's program slot number.
     void Init(KernelGlobals* globals, ChorusParameters* parameters, int instance = 0);
@@ -69,6 +70,7 @@ struct Chorus
 
 private:
     void ModulatedDelays(const ChorusParameters& parameters, float delay[kVoiceCount]);
+    bool LinesQuiet(FXMemoryMgr& memory, const float* inA, const float* inB) const;
     void RunLines(FXMemoryMgr& memory, const ChorusParameters& parameters, const float delay[kVoiceCount],
                   const float* inA, const float* inB, float gainA, float gainB, float* outA, float* outB);
 };

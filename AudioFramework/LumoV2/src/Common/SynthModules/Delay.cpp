@@ -65,6 +65,28 @@ inline float LimitDamping(float damping)
     return !(damping > 0.0f) ? 0.0f : (damping < 1.0f ? damping : 1.0f);
 }
 
+// One sample of a read head: it moves on by 1 plus the glide step, which works off the error.
+inline void AdvanceReadHead(float& position, double& error)
+{
+    double step = kGlideRate * error;
+    step = step < kGlideStepMin ? kGlideStepMin : (step > kGlideStepMax ? kGlideStepMax : step);
+    position += 1.0f + static_cast<float>(step);
+    error -= step;
+}
+
+// A read head with nothing to glide whose fraction is positive and lies on the grid of 2^-18: each
+// of a block's steps of exactly 1 is exact, so the head ends the block with the fraction it
+// started with.
+inline bool ReadHeadSteady(const Delay::Side& side)
+{
+    constexpr float kGrid = 262144.0f; // 2^18: the spacing of floats just below 64
+    const double error = side.mGlideError;
+    uint64_t errorBits;
+    std::memcpy(&errorBits, &error, sizeof(errorBits));
+    const float scaled = side.mReadPosition * kGrid;
+    return errorBits == 0 && !std::signbit(side.mReadPosition) && scaled == std::floor(scaled);
+}
+
 inline float ReadWindow(const float* window, float position)
 {
     int n = static_cast<int>(position);
@@ -103,6 +125,8 @@ void Delay::Targets(const DelayParameters& parameters, float sampleRate, float t
 void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instance)
 {
     mHeader.Init(globals, parameters, ModuleKind::kDelay, instance);
+    mTempoSmoothing = RateCoefficient();
+    mDampingRate = 0.0f;
     FXMemoryMgr* memory = globals != nullptr ? globals->mFXMemory : nullptr;
     const int half = parameters != nullptr ? parameters->mHeader.mProgramSlotNumber : 0;
     mTempo1 = mTempo2 = kDefaultTempo;
@@ -207,7 +231,10 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         return;
     }
     routing.mDamping = LimitDamping(parameters.mDamping);
-    RunLines(*memory, routing, feedback, inA, inB, outA, outB);
+    if (QuietShortcutsAllowed() && LinesQuiet(*memory, inA, inB))
+        RunQuietBlock(*memory, outA, outB);
+    else
+        RunLines(*memory, routing, feedback, inA, inB, outA, outB);
 
     // The transfer writes the staging at the old write position.
     for (int s = 0; s < 2; ++s)
@@ -230,7 +257,7 @@ void Delay::FollowTargets(const DelayParameters& parameters, float feedback[2])
     const KernelGlobals& globals = *mHeader.mGlobals;
     const float sampleRate = globals.mSampleRate;
     // The tempo is smoothed twice, so that a synced time glides instead of jumping.
-    const float tempoSmoothing = RateIndependentCoefficient(kTempoSmoothing, sampleRate);
+    const float tempoSmoothing = mTempoSmoothing.For(kTempoSmoothing, sampleRate);
     mTempo1 = DenormalGuard(SmoothTowards(mTempo1, globals.mTempo, tempoSmoothing));
     mTempo2 = DenormalGuard(SmoothTowards(mTempo2, mTempo1, tempoSmoothing));
 
@@ -254,7 +281,13 @@ void Delay::RunLines(FXMemoryMgr& memory, const Routing& routing, const float fe
     const float e = routing.mStraight;
     const float t = routing.mShapingScale;
     const float ceiling = 2.0f / t;
-    const float fd = 2.0f * std::sin(kDampingCornerHz * kPi / mHeader.mGlobals->mSampleRate);
+    const float sampleRate = mHeader.mGlobals->mSampleRate;
+    if (sampleRate != mDampingRate)
+    {
+        mDampingFrequency = 2.0f * std::sin(kDampingCornerHz * kPi / sampleRate);
+        mDampingRate = sampleRate;
+    }
+    const float fd = mDampingFrequency;
     const float damped = 0.9f * routing.mDamping;
     const float undamped = 1.0f - routing.mDamping;
 
@@ -301,14 +334,8 @@ void Delay::RunLines(FXMemoryMgr& memory, const Routing& routing, const float fe
         outA[i] = kL;
         outB[i] = kR;
 
-        double step = kGlideRate * errorL;
-        step = step < kGlideStepMin ? kGlideStepMin : (step > kGlideStepMax ? kGlideStepMax : step);
-        positionL += 1.0f + static_cast<float>(step);
-        errorL -= step;
-        step = kGlideRate * errorR;
-        step = step < kGlideStepMin ? kGlideStepMin : (step > kGlideStepMax ? kGlideStepMax : step);
-        positionR += 1.0f + static_cast<float>(step);
-        errorR -= step;
+        AdvanceReadHead(positionL, errorL);
+        AdvanceReadHead(positionR, errorR);
     }
     for (int i = 0; i < kBlock; ++i)
     {
@@ -320,6 +347,42 @@ void Delay::RunLines(FXMemoryMgr& memory, const Routing& routing, const float fe
     left.mBand = bandL;
     right.mLow = lowR;
     right.mBand = bandR;
+    left.mGlideError = errorL;
+    right.mGlideError = errorR;
+    left.mReadPosition = positionL - static_cast<float>(static_cast<int32_t>(positionL));
+    right.mReadPosition = positionR - static_cast<float>(static_cast<int32_t>(positionR));
+}
+
+// Whether this block's inputs are silent and the lines' windows and the feedback path's states
+// hold only +0: then every read, every staged sample and every state of the block is +0.
+bool Delay::LinesQuiet(FXMemoryMgr& memory, const float* inA, const float* inB) const
+{
+    const Side& left = mSides[0];
+    const Side& right = mSides[1];
+    return AllZero(inA, kBlock) && AllZero(inB, kBlock) && IsPositiveZero(left.mLow) && IsPositiveZero(left.mBand) &&
+           IsPositiveZero(right.mLow) && IsPositiveZero(right.mBand) && IsPositiveZero(mPreviousRight) &&
+           AllPositiveZero(memory.InputStaging(left.mDescriptor), FXMemoryMgr::kInputStagingFloats) &&
+           AllPositiveZero(memory.InputStaging(right.mDescriptor), FXMemoryMgr::kInputStagingFloats);
+}
+
+// A quiet block: silence out and into the lines; only the read heads move (and glide).
+void Delay::RunQuietBlock(FXMemoryMgr& memory, float* outA, float* outB)
+{
+    Side& left = mSides[0];
+    Side& right = mSides[1];
+    std::memset(outA, 0, kBlock * sizeof(float));
+    std::memset(outB, 0, kBlock * sizeof(float));
+    std::memset(memory.OutputStaging(left.mDescriptor), 0, kBlock * sizeof(float));
+    std::memset(memory.OutputStaging(right.mDescriptor), 0, kBlock * sizeof(float));
+    if (ReadHeadSteady(left) && ReadHeadSteady(right))
+        return;
+    float positionL = left.mReadPosition, positionR = right.mReadPosition;
+    double errorL = left.mGlideError, errorR = right.mGlideError;
+    for (int i = 0; i < kBlock; ++i)
+    {
+        AdvanceReadHead(positionL, errorL);
+        AdvanceReadHead(positionR, errorR);
+    }
     left.mGlideError = errorL;
     right.mGlideError = errorR;
     left.mReadPosition = positionL - static_cast<float>(static_cast<int32_t>(positionL));

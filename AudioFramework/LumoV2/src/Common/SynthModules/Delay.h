@@ -9,6 +9,7 @@
 // samples after every block.
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelErrors.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
 #include "AudioFramework/generated/SyloModulePoolTable.h"
@@ -48,6 +49,9 @@ struct Delay
     float mPreviousRight;       // N of the previous sample
     float mTempo1;              // two cascaded tempo smoothers, start 120
     float mTempo2;
+    RateCoefficient mTempoSmoothing;
+    float mDampingRate;         // the rate the damping filter's frequency was computed for, 0 none
+    float mDampingFrequency;
 
     // Takes the two delay blocks in the half named by the record's program slot number.
     void Init(KernelGlobals* globals, DelayParameters* parameters, int instance = 0);
@@ -74,6 +78,8 @@ private:
     };
 
     void FollowTargets(const DelayParameters& parameters, float feedback[2]);
+    bool LinesQuiet(FXMemoryMgr& memory, const float* inA, const float* inB) const;
+    void RunQuietBlock(FXMemoryMgr& memory, float* outA, float* outB);
     void RunLines(FXMemoryMgr& memory, const Routing& routing, const float feedback[2], const float* inA,
                   const float* inB, float* outA, float* outB);
 };

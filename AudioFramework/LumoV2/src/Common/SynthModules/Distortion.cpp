@@ -12,6 +12,8 @@ namespace Sylo
 namespace
 {
 constexpr int kBlock = kKernelBlockSize;
+// The output gain follows its word at 0.25 per block at 44.1 kHz.
+constexpr float kOutputGainSmoothing = 0.25f;
 
 // The half-band low-pass of the 2x up- and down-sampling: y = x + 2x1 + x2 - a1 y1 - a2 y2; its
 // gain at 0 Hz is 1 / kResampleGain.
@@ -61,6 +63,7 @@ inline float SignedRoot(float x)
 void Distortion::Init(KernelGlobals* globals, DistortionParameters* parameters, int instance)
 {
     mHeader.Init(globals, parameters, ModuleKind::kDistortion, instance);
+    mGainSmoothing = RateCoefficient();
     ResetState();
     // The fixed filters keep their 44.1 kHz coefficients at other rates.
     if (globals != nullptr && globals->mSampleRate != kDesignRate)
@@ -118,7 +121,7 @@ void Distortion::ProcessChain(const float* inA, const float* inB, float* outA, f
     const int32_t mode = parameters.mMode;
 
     mOutputGain = DenormalGuard(mOutputGain + (parameters.mOutputGain - mOutputGain)
-                                               * RateIndependentCoefficient(0.25f, mHeader.mGlobals->mSampleRate));
+                                               * mGainSmoothing.For(kOutputGainSmoothing, mHeader.mGlobals->mSampleRate));
 
     const float* in[2] = {inA, inB};
     float* out[2] = {outA, outB};
@@ -135,6 +138,14 @@ void Distortion::ProcessChain(const float* inA, const float* inB, float* outA, f
         ProcessAsymmetric(in, out, drive);
         break;
     case kProductMode:
+        // At rest (silent states) a silent block leaves every state at +0 and gives +0.
+        if (QuietShortcutsAllowed() && AllZero(inA, kBlock) && AllZero(inB, kBlock) && IsPositiveZero(mStateA) &&
+            IsPositiveZero(mStateB) && IsPositiveZero(mInputLevel) && IsPositiveZero(mOutputLevel))
+        {
+            std::memset(outA, 0, kBlock * sizeof(float));
+            std::memset(outB, 0, kBlock * sizeof(float));
+            break;
+        }
         ProcessNormalised(inA, inB, outA, outB, drive, damping);
         break;
     default:

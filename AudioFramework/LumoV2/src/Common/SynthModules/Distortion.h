@@ -7,6 +7,7 @@
 // Process from the module graph (inputs 0 and 1 audio, outputs 0 and 1 audio).
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelErrors.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
 #include "AudioFramework/generated/SyloModulePoolTable.h"
@@ -48,6 +49,7 @@ struct Distortion
     float mStateB;
     float mInputLevel;
     float mOutputLevel;
+    RateCoefficient mGainSmoothing;
     int32_t mReportedMode;         // last unsupported mode that was reported, -1 none
 
     void Init(KernelGlobals* globals, DistortionParameters* parameters, int instance = 0);

@@ -16,6 +16,7 @@ namespace
 {
 std::atomic<bool> sSeedsFixed{false};
 std::atomic<uint32_t> sNextFixedSeed{1u};
+std::atomic<bool> sQuietShortcuts{true};
 } // namespace
 
 void FixNoiseSeeds(bool fixed, uint32_t first)
@@ -39,6 +40,16 @@ float RateIndependentCoefficient(float coefficient, float sampleRate)
         return coefficient;
     const double kept = std::pow(1.0 - static_cast<double>(coefficient), static_cast<double>(kReferenceSampleRate) / sampleRate);
     return static_cast<float>(1.0 - kept);
+}
+
+void AllowQuietShortcuts(bool allowed)
+{
+    sQuietShortcuts.store(allowed, std::memory_order_relaxed);
+}
+
+bool QuietShortcutsAllowed()
+{
+    return sQuietShortcuts.load(std::memory_order_relaxed);
 }
 
 void SetKernelFloatingPointMode()

@@ -118,6 +118,29 @@ constexpr float kReferenceSampleRate = 44100.0f;
 // Exactly c at 44.1 kHz; 1 stays 1.
 float RateIndependentCoefficient(float coefficient, float sampleRate);
 
+// RateIndependentCoefficient remembered for the coefficient and rate it was last asked for: the
+// power is computed again only when either changes (a per-block law at a rate other than
+// 44.1 kHz would otherwise pay for it every block).
+class RateCoefficient
+{
+public:
+    float For(float coefficient, float sampleRate)
+    {
+        if (coefficient != mCoefficient || sampleRate != mRate)
+        {
+            mValue = RateIndependentCoefficient(coefficient, sampleRate);
+            mCoefficient = coefficient;
+            mRate = sampleRate;
+        }
+        return mValue;
+    }
+
+private:
+    float mCoefficient = -1.0f;
+    float mRate = 0.0f;
+    float mValue = 0.0f;
+};
+
 // True when every value is finite (no NaN, no infinity).
 inline bool AllFinite(const float* values, int count)
 {
@@ -139,6 +162,40 @@ inline int ScrubNonFinite(float* values, int count)
         }
     return replaced;
 }
+
+// True when every value is 0 (of either sign).
+inline bool AllZero(const float* values, int count)
+{
+    bool zero = true;
+    for (int i = 0; i < count; ++i)
+        zero &= values[i] == 0.0f;
+    return zero;
+}
+
+// True when every value is +0 (no bit set): silence that leaves no sign of zero behind in what
+// is computed from it.
+inline bool AllPositiveZero(const float* values, int count)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        uint32_t word;
+        __builtin_memcpy(&word, &values[i], sizeof(word));
+        bits |= word;
+    }
+    return bits == 0;
+}
+inline bool IsPositiveZero(float value)
+{
+    return AllPositiveZero(&value, 1);
+}
+
+// The effects and the output stage take a shortcut through a block in which they are at rest
+// (silent state, silent input): they skip the sample loops whose every result is known to be 0
+// and keep the rest of their state moving exactly as the loops would. Tests turn the shortcut
+// off to compare both ways sample for sample; it is on in the product.
+void AllowQuietShortcuts(bool allowed);
+bool QuietShortcutsAllowed();
 
 // One-pole smoothing step: state moves by coefficient x (target - state).
 inline float SmoothTowards(float state, float target, float coefficient)

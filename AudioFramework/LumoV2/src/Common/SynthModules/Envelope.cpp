@@ -47,6 +47,7 @@ void Envelope::Init(KernelGlobals* globals, EnvelopeParameters* parameters, int 
 {
     const bool keepState = mHeader.KeepsState();
     mHeader.Init(globals, parameters, ModuleKind::kEnvelope, instance);
+    mSustainSmoothing = RateCoefficient();
     // Both gate states count as on, so that the held gate of a legato note gives no new edge.
     constexpr uint32_t kHeldBits = ModuleHeader::kGateAnyOnBit | ModuleHeader::kGateAllOnBit | ModuleHeader::kGateHeldBit;
     mHeader.mHeaderWord &= ~kHeldBits;
@@ -141,7 +142,7 @@ Envelope::Segments Envelope::ReadSegments(const ModuleInputs& inputs)
     if (mHeader.IsFirstBlock())
         mSustain = sustainTarget;
     else
-        mSustain = DenormalGuard(SmoothTowards(mSustain, sustainTarget, RateIndependentCoefficient(kSustainSmoothing, globals.mSampleRate)));
+        mSustain = DenormalGuard(SmoothTowards(mSustain, sustainTarget, mSustainSmoothing.For(kSustainSmoothing, globals.mSampleRate)));
     mSustain = Clamp(mSustain, 0.0f, 1.0f);
     segments.mSustain = mSustain;
     segments.mBreakLevel = (1.0f - mSustain) * Clamp(breakWord, kMinBreakLevel, 1.0f) + mSustain;

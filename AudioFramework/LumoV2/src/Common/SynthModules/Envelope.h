@@ -9,6 +9,7 @@
 // Outputs: 0 control (a x (level - 0.5), depth 0.5 a); 1 gate, 1 in the block in which the
 // release ends.
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/SegmentGenerator.h"
@@ -60,6 +61,7 @@ struct Envelope
     float mDelayMs;               // time spent in the delay stage
     float mEndOutput;             // output 1: 1 in the block in which the release ended
     SegmentGenerator mSegment;
+    RateCoefficient mSustainSmoothing;
 
     // Called when a voice takes the module. A fresh start (keep-state flag clear) starts idle; a
     // keep-state start keeps stage and level and, with the program's single-trigger flag set and

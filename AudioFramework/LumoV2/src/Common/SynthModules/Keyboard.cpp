@@ -12,6 +12,8 @@ namespace
 {
 constexpr float kPerSemitone = 0.003937008f; // 1 / 254
 constexpr float kPerVelocity = 0.007874f;    // 1 / 127
+// The bend follows its controller at 0.15 per block at 44.1 kHz.
+constexpr float kBendSmoothing = 0.15f;
 
 enum GlideMode
 {
@@ -65,6 +67,8 @@ void Keyboard::Init(KernelGlobals* globals, KeyboardParameters* parameters, int 
 {
     const bool keepState = mHeader.KeepsState();
     mHeader.Init(globals, parameters, ModuleKind::kKeyboard, instance);
+    mBendSmoothing = RateCoefficient();
+    mGlideSmoothing = RateCoefficient();
     mVoiceWord = nullptr; // the voice that takes the module points it at its word
     if (keepState)
         return;
@@ -129,7 +133,7 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         if (VoiceIsLegato(mVoiceWord))
             bendTarget += header->mSecondBendOffset;
     }
-    mBend = DenormalGuard(SmoothTowards(mBend, bendTarget, RateIndependentCoefficient(0.15f, globals.mSampleRate)));
+    mBend = DenormalGuard(SmoothTowards(mBend, bendTarget, mBendSmoothing.For(kBendSmoothing, globals.mSampleRate)));
 
     const float target = mTargetNote;
     const float blockSeconds = globals.mSecondsPerBlock;
@@ -148,7 +152,7 @@ void Keyboard::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
             // the same time constant in seconds at other rates.
             const float denominator = 3.0f * glideTime + 1.0f;
             const float coefficient =
-                denominator > 1.0f ? RateIndependentCoefficient(1.0f / denominator, globals.mSampleRate) : 1.0f;
+                denominator > 1.0f ? mGlideSmoothing.For(1.0f / denominator, globals.mSampleRate) : 1.0f;
             mGlideNote = DenormalGuard(SmoothTowards(mGlideNote, target, coefficient));
             mOutputNote = mGlideNote;
             break;

@@ -6,6 +6,7 @@
 // Outputs: 0 gate; 1-4 zone pitch; 5 velocity (velocity x 0.007874 - 0.5); 6-9 zone gates.
 // The voice calls TakeNote when it takes a note and Gate on note on and off.
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
 #include "AudioFramework/generated/SyloModulePoolTable.h"
@@ -51,6 +52,8 @@ struct Keyboard
     float mVelocity;              // 0..127
     float mGate;                  // the gate value of the last Gate call
     float mZoneGates[kZoneCount];
+    RateCoefficient mBendSmoothing;
+    RateCoefficient mGlideSmoothing;
 
     // Called when a voice takes the module. A fresh start (keep-state flag clear) leaves the glide
     // unset (-1) with no bend; a keep-state start keeps both.

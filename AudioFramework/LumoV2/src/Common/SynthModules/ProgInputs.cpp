@@ -10,6 +10,8 @@ namespace Sylo
 {
 namespace
 {
+// The controllers follow their values at 0.1 per block at 44.1 kHz.
+constexpr float kControlSmoothing = 0.1f;
 constexpr float kReturnCurvature = 3.0f;
 constexpr float kReturnSecondsFast = 0.18f;
 constexpr float kReturnSecondsSlow = 0.5f;
@@ -26,6 +28,7 @@ void ProgInputs::Init(KernelGlobals* globals, ProgInputsParameters* parameters, 
 {
     const bool keepState = mHeader.KeepsState();
     mHeader.Init(globals, parameters, ModuleKind::kProgInputs, instance);
+    mSmoothing = RateCoefficient();
     if (keepState)
         return;
     // The smoothed bend and the captured offset keep their values.
@@ -67,7 +70,7 @@ void ProgInputs::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 
     // Smoothing at 0.1 per block at 44.1 kHz, the same time constant at every rate, so that the
     // controllers' coarse steps do not zipper.
-    const float smoothing = RateIndependentCoefficient(0.1f, globals.mSampleRate);
+    const float smoothing = mSmoothing.For(kControlSmoothing, globals.mSampleRate);
     for (int control = 0; control < kControlCount; ++control)
         mSmoothed[control] = DenormalGuard(SmoothTowards(mSmoothed[control], mRaw[control], smoothing));
     mSmoothedEvent = DenormalGuard(SmoothTowards(mSmoothedEvent, mEventValue, smoothing));

@@ -8,6 +8,7 @@
 // Outputs: 0 bend, 1 aftertouch, 2 modulation wheel, 3 spare control (all smoothed); 4 the bend
 // mode's output (-2.0 = none).
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/SegmentGenerator.h"
@@ -67,6 +68,7 @@ struct ProgInputs
     uint8_t mNoteByte;             // bend mode 2's note, kept for the program's other readers
     uint8_t mSpareBytes[2];
     float mBendModeOutput;         // output 4
+    RateCoefficient mSmoothing;
     SegmentGenerator mReturn;
 
     // Called when the program is set up. Unless keeping state, the controls start at their lowest

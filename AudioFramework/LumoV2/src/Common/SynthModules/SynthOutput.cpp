@@ -44,6 +44,8 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
     const float target = parameters.mOutputGain;
     const uint32_t flags = parameters.mFlags;
     const float pole = 1.0f - 126.0f / mHeader.mGlobals->mSampleRate;
+    if (QuietShortcutsAllowed() && ProcessQuietBlock(inA, inB, factorA, factorB, outA, outB, target, flags))
+        return;
 
     // Volume and DC blocker: what the voices and effects leave of an offset must not reach the host.
     float gain = mGain;
@@ -96,5 +98,43 @@ void SynthOutput::ProcessChain(const float* inA, const float* inB, float factorA
             outA[i] = FastTanh(outA[i]);
             outB[i] = FastTanh(outB[i]);
         }
+}
+
+// At rest (silent DC blockers, a gain and a limiter level that the smoothing no longer moves, the
+// limiter not reducing) a silent input gives the same value in every sample: the sample loops
+// are left out and that value is written. False, with nothing changed, when not at rest.
+bool SynthOutput::ProcessQuietBlock(const float* inA, const float* inB, float factorA, float factorB, float* outA,
+                                    float* outB, float target, uint32_t flags)
+{
+    if (!AllPositiveZero(inA, kBlock) || !AllPositiveZero(inB, kBlock) || !AllPositiveZero(mPreviousInput, 2) ||
+        !AllPositiveZero(mPreviousOutput, 2))
+        return false;
+    const float gain = mGain;
+    const float smoothedGain = RecursionState(SmoothTowards(gain, target, 0.001f));
+    if (!(smoothedGain == gain && std::signbit(smoothedGain) == std::signbit(gain)))
+        return false;
+    float a = factorA * gain * 0.0f;
+    float b = factorB * gain * 0.0f;
+    if ((flags & kLimiterOnBit) != 0 && (flags & kLimiterVariantMask) == 0)
+    {
+        const float peak = std::fmax(std::fabs(a), std::fabs(b));
+        const float db = peak > 0.0f ? kDbPerNeper * std::log(peak) : kSilenceDb;
+        const float level = mLimiterLevel;
+        const float smoothedLevel = RecursionState(SmoothTowards(level, db, db > level ? 0.05f : 0.001f));
+        if (!(smoothedLevel == level && std::signbit(smoothedLevel) == std::signbit(level)) ||
+            level - kLimiterThresholdDb > 0.0f)
+            return false;
+    }
+    if ((flags & kClipOnBit) != 0)
+    {
+        a = FastTanh(a);
+        b = FastTanh(b);
+    }
+    for (int i = 0; i < kBlock; ++i)
+    {
+        outA[i] = a;
+        outB[i] = b;
+    }
+    return true;
 }
 } // namespace Sylo

@@ -31,5 +31,9 @@ struct SynthOutput
     void ResetState();
     // The chain passes factors 1 and 1. The output blocks may be the input blocks.
     void ProcessChain(const float* inA, const float* inB, float factorA, float factorB, float* outA, float* outB);
+
+private:
+    bool ProcessQuietBlock(const float* inA, const float* inB, float factorA, float factorB, float* outA, float* outB,
+                           float target, uint32_t flags);
 };
 } // namespace Sylo

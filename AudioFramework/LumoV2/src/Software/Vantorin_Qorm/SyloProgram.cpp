@@ -161,9 +161,25 @@ void SyloProgram::RunEffect(int effect, void* module, ModuleKind kind, int slot,
     float share = std::isfinite(mEffectShare[effect]) ? mEffectShare[effect] : 0.0f;
     if (!std::isfinite(mix))
         mix = 0.0f;
+    const float target = on * mix;
+    const float next = RecursionState(SmoothTowards(share, target, kShareSmoothing));
+    if (std::memcmp(&next, &share, sizeof(share)) == 0)
+    {
+        // The share has settled (fully faded out, or at the dry/wet level): every sample mixes
+        // at the same share, and the loop needs no chain from one sample to the next.
+        const float dry = 1.0f - share;
+        const float wet = on * share;
+        for (int i = 0; i < kKernelBlockSize; ++i)
+        {
+            outLeft[i] = dry * inLeft[i] + wet * wetLeft[i];
+            outRight[i] = dry * inRight[i] + wet * wetRight[i];
+        }
+        mEffectShare[effect] = share;
+        return;
+    }
     for (int i = 0; i < kKernelBlockSize; ++i)
     {
-        share = RecursionState(SmoothTowards(share, on * mix, kShareSmoothing));
+        share = RecursionState(SmoothTowards(share, target, kShareSmoothing));
         outLeft[i] = (1.0f - share) * inLeft[i] + on * share * wetLeft[i];
         outRight[i] = (1.0f - share) * inRight[i] + on * share * wetRight[i];
     }
