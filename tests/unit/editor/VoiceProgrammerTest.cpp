@@ -269,14 +269,24 @@ TEST_F(VoiceProgrammerTest, ATriggerFlashesTheShownBarOfItsBoardAndItsButton)
     EXPECT_EQ(-1, Bar(3, 1).GetFlashCounter()) << "nothing happens off the GUI thread";
     mController->ApplyPendingFeedback();
     JucedMessageThread::DispatchPendingMessages();
+    // The test ticks the flash from here on (nothing dispatches the toolkit's timer messages any
+    // more); on a busy machine its 50 ms timer may have ticked while the messages were dispatched.
+    const int32_t started = Bar(3, 1).GetFlashCounter();
+    EXPECT_GE(started, 18);
+    EXPECT_LE(started, 20);
     for (int32_t j = 0; j < 8; ++j)
         for (int32_t k = 0; k < 6; ++k)
-            EXPECT_EQ(j == 3 && k == 1 ? 20 : -1, Bar(j, k).GetFlashCounter()) << j << "," << k;
+        {
+            if (j != 3 || k != 1)
+            {
+                EXPECT_EQ(-1, Bar(j, k).GetFlashCounter()) << j << "," << k;
+            }
+        }
 
     VoiceProgrammerVoiceButton& button = *Grid().GetBoardButton(3);
     const juce::Image unlit = Render(button);
     Bar(3, 1).timerCallback();
-    EXPECT_EQ(19, button.GetFlashCounter());
+    EXPECT_EQ(started - 1, button.GetFlashCounter());
     EXPECT_EQ(juce::Colour(SyloColours::kRowLight[1]), button.GetFlashColour());
     const juce::Image lit = Render(button);
     int differing = 0;
@@ -284,7 +294,7 @@ TEST_F(VoiceProgrammerTest, ATriggerFlashesTheShownBarOfItsBoardAndItsButton)
         for (int x = 0; x < lit.getWidth(); ++x)
             differing += lit.getPixelAt(x, y) != unlit.getPixelAt(x, y) ? 1 : 0;
     EXPECT_GT(differing, 100) << "the lit button shows the flash";
-    for (int i = 0; i < 19; ++i)
+    for (int i = 1; i < started; ++i)
         Bar(3, 1).timerCallback();
     EXPECT_EQ(0, Bar(3, 1).GetFlashCounter());
     EXPECT_EQ(0, button.GetFlashCounter()) << "the button's flash ends with the bar's";
