@@ -46,8 +46,10 @@ target_compile_options(sylo_vst3sdk_hosting PRIVATE -w)
 target_link_libraries(sylo_vst3sdk_hosting PUBLIC sylo_vst3sdk)
 
 # --- JUCE ----------------------------------------------------------------------------------------
-# One static library per module set. The modules are linked PRIVATE (compiled once, here); only
-# their include folder and definitions are passed on, so every translation unit sees the same set.
+# One static library per module set, each module compiled once. The modules are linked PRIVATE;
+# only their include folder and definitions are passed on, so every translation unit sees the same
+# set. A set that builds on another one links it and compiles only its own modules: JUCE's module
+# targets bring the sources of every module they depend on, so those are added here by hand.
 set(SYLO_JUCE_COMMON_DEFS
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
   JUCE_USE_CURL=0
@@ -57,28 +59,44 @@ set(SYLO_JUCE_COMMON_DEFS
   JUCE_MODAL_LOOPS_PERMITTED=1)
 
 function(sylo_add_juce_library name)
-  cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "MODULES;ON_TOP_OF;DEFINITIONS" ${ARGN})
   add_library(${name} STATIC)
-  set(defs ${SYLO_JUCE_COMMON_DEFS} ${ARG_DEFINITIONS})
-  foreach(m IN LISTS ARG_MODULES)
-    target_link_libraries(${name} PRIVATE juce::${m})
-    list(APPEND defs JUCE_MODULE_AVAILABLE_${m}=1)
-  endforeach()
-  target_compile_definitions(${name} PUBLIC ${defs} $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1> $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
+  set(defs ${ARG_DEFINITIONS})
+  if(ARG_ON_TOP_OF)
+    # The base set's modules come compiled with the base; this set compiles its own modules only.
+    target_link_libraries(${name} PUBLIC ${ARG_ON_TOP_OF})
+    # Its objects need only the base's headers, not the base built: both compile side by side.
+    set_target_properties(${name} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
+    foreach(m IN LISTS ARG_MODULES)
+      get_target_property(_sources juce::${m} INTERFACE_SOURCES)
+      target_sources(${name} PRIVATE ${_sources})
+      list(APPEND defs JUCE_MODULE_AVAILABLE_${m}=1)
+    endforeach()
+    target_compile_definitions(${name} PRIVATE LINUX=1)
+  else()
+    list(APPEND defs ${SYLO_JUCE_COMMON_DEFS})
+    foreach(m IN LISTS ARG_MODULES)
+      target_link_libraries(${name} PRIVATE juce::${m})
+      list(APPEND defs JUCE_MODULE_AVAILABLE_${m}=1)
+    endforeach()
+    target_compile_definitions(${name} PUBLIC $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1> $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
+    target_include_directories(${name} SYSTEM PUBLIC ${JUCE_MODULES_DIR})
+    target_link_libraries(${name} PUBLIC PkgConfig::SYLO_SYSLIBS Threads::Threads ${CMAKE_DL_LIBS} rt)
+  endif()
+  target_compile_definitions(${name} PUBLIC ${defs})
   target_compile_options(${name} PRIVATE -w)
-  target_include_directories(${name} SYSTEM PUBLIC ${JUCE_MODULES_DIR})
-  target_link_libraries(${name} PUBLIC PkgConfig::SYLO_SYSLIBS Threads::Threads ${CMAKE_DL_LIBS} rt)
 endfunction()
 
-# The plug-in's own set: files, zip, threads, messages and the GUI.
+# The GUI set, for the plug-in (and its art tool): files, zip, threads, messages and the GUI.
 sylo_add_juce_library(sylo_juce_gui
   MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra)
 
-# The hosting set for the test host (and later the standalone program): JUCE's VST3 hosting.
-sylo_add_juce_library(sylo_juce_host
-  MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
-          juce_audio_basics juce_audio_formats juce_audio_processors juce_audio_devices
+# The hosting set for the test host and the standalone program: JUCE's VST3 hosting, on top of the
+# GUI set. No module of the GUI set reads the audio modules' switches, so the two sets agree on it.
+sylo_add_juce_library(sylo_juce_host ON_TOP_OF sylo_juce_gui
+  MODULES juce_audio_basics juce_audio_formats juce_audio_processors juce_audio_devices
   DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0
               JUCE_PLUGINHOST_AU=0 JUCE_USE_WINDOWS_MEDIA_FORMAT=0 JUCE_ALSA=1 JUCE_JACK=1
               JUCE_USE_OGGVORBIS=0 JUCE_USE_FLAC=0 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_USE_LAME_AUDIO_FORMAT=0)
+target_include_directories(sylo_juce_host SYSTEM PRIVATE ${SYLO_VST3_SDK})
 target_link_libraries(sylo_juce_host PUBLIC asound)
