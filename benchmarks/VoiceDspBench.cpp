@@ -15,8 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -121,6 +123,60 @@ void Filter(benchmark::State& state)
     }
 }
 BENCHMARK(Filter);
+
+// The filters of state.range(0) voices as the kernel runs them: each block's controls per voice,
+// the sample loops side by side in SSE lanes, the final stage per voice. "per_voice" is the time
+// per voice and block, to compare with Filter.
+void FilterLanes(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    Rig rig;
+    auto& params = FilterParams(rig);
+    std::vector<std::unique_ptr<MultiModeFilter>> filters;
+    std::vector<std::vector<float>> in(voices, std::vector<float>(kBlock));
+    std::vector<std::vector<float>> out(voices, std::vector<float>(kBlock));
+    std::vector<ModuleInputs> inputs(voices);
+    std::vector<ModuleOutputs> outputs(voices);
+    uint32_t noise = 3u;
+    for (int v = 0; v < voices; ++v)
+    {
+        filters.push_back(Fresh<MultiModeFilter>());
+        filters[v]->Init(rig.globals.get(), &params, v, 1u + v);
+        FillNoise(in[v].data(), noise);
+        inputs[v].mAudio[0] = in[v].data();
+        inputs[v].mAudioGain[0] = 1.0f;
+        inputs[v].mConnections[0] = 1;
+        inputs[v].mValue[1] = 0.05f;
+        inputs[v].mConnections[1] = 1;
+        outputs[v].mBuffer[0] = out[v].data();
+    }
+    std::vector<MultiModeFilter::Lane> lanes(voices);
+    std::vector<MultiModeFilter::Lane*> lanePointers(voices);
+    std::vector<std::vector<float>> y(voices, std::vector<float>(kBlock));
+    std::vector<float*> yPointers(voices);
+    for (int v = 0; v < voices; ++v)
+    {
+        lanePointers[v] = &lanes[v];
+        yPointers[v] = y[v].data();
+    }
+    for (auto _ : state)
+    {
+        for (int v = 0; v < voices; ++v)
+            filters[v]->BeginBlock(inputs[v], lanes[v]);
+        for (int first = 0; first < voices; first += MultiModeFilter::kLanesPerGroup)
+            MultiModeFilter::RunLanes(lanePointers.data() + first, yPointers.data() + first,
+                                      std::min(MultiModeFilter::kLanesPerGroup, voices - first));
+        for (int v = 0; v < voices; ++v)
+        {
+            filters[v]->FinishBlock(lanes[v], y[v].data(), outputs[v]);
+            filters[v]->mHeader.EndBlock();
+        }
+        benchmark::DoNotOptimize(out[voices - 1][kBlock - 1]);
+    }
+    state.counters["per_voice"] = benchmark::Counter(static_cast<double>(state.iterations()) * voices,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(FilterLanes)->Arg(1)->Arg(4)->Arg(8)->Arg(32);
 
 // The envelope in its attack (Arg 0: a very long one) and in its sustain stage (Arg 100: short
 // attack and decay, then 100 blocks), where it sets up a new segment in every block.

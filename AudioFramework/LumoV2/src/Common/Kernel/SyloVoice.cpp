@@ -354,6 +354,20 @@ int SyloVoice::ProcessPlanned(int position)
     for (int input = 0; input < planned.mInputSpan; ++input)
     {
         const int count = planned.mCounts[input];
+        inputs.mConnections[input] = count;
+        if ((planned.mAudioOnlyInputs >> input) & 1u)
+        {
+            for (int k = 0; k < count; ++k, ++source)
+            {
+                const SignalBuffer* buffer = source->mSource;
+                if (buffer != nullptr && buffer->Kind() == SignalBuffer::kKindAudio && inputs.mAudio[input] == nullptr)
+                {
+                    inputs.mAudio[input] = buffer->mData;
+                    inputs.mAudioGain[input] = static_cast<float>(source->mConnection->mAmountA) * kConnectionAmountScale;
+                }
+            }
+            continue;
+        }
         float sum = 0.0f;
         bool anyOn = false;
         bool allOn = count > 0;
@@ -396,7 +410,6 @@ int SyloVoice::ProcessPlanned(int position)
             sum += (sign * v + offset) * (static_cast<float>(c.mAmountA) * kConnectionAmountScale);
         }
         inputs.mValue[input] = sum;
-        inputs.mConnections[input] = count;
         inputs.mGateAnyOn[input] = anyOn;
         inputs.mGateAllOn[input] = allOn;
     }

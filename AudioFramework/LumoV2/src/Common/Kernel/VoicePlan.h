@@ -47,6 +47,9 @@ struct PlannedModule
     uint8_t mInputSpan = 0;            // inputs summed (highest connected input + 1, at most kMaxInputs)
     uint8_t mFirstSource = 0;          // index of its first source in the plan's sources
     uint8_t mCounts[kMaxInputs] = {};  // connections arriving at each input
+    // Audio inputs whose summed value and gate states the module never reads (one bit per
+    // input): they only get their first audio source, without the block means.
+    uint8_t mAudioOnlyInputs = 0;
     ModuleOutputs mOutputs;
 };
 

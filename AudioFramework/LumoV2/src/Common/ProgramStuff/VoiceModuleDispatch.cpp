@@ -199,6 +199,20 @@ void RunGroupedModules(SyloVoice* const* voices, int count)
     }
 }
 
+// The audio inputs of the kinds that read only their audio block and its amount there (the
+// mixer's five, the filter's and the VCA's input 0): the block means of their sources, summed as
+// values and tested as gates, would go unread.
+uint8_t AudioOnlyInputsOf(ModuleKind kind)
+{
+    switch (kind)
+    {
+    case ModuleKind::kMiniMixer: return 0x1F;
+    case ModuleKind::kMultiModeFilter: return 1u << 0;
+    case ModuleKind::kVca: return 1u << Vca::kInputAudio;
+    default: return 0;
+    }
+}
+
 PlannedSourceRole SourceRoleOf(const Connection& c)
 {
     if (c.SourceSlot() != kModuleSlot_ProgInputs)
@@ -232,6 +246,7 @@ bool CompileVoicePlan(SyloVoice& voice, VoicePlan& plan)
         planned.mProcess = ProcessFunctionFor(KindOf(module));
         if (KindOf(module) == ModuleKind::kMultiModeFilter)
             planned.mBeginGrouped = &BeginFilterBlock;
+        planned.mAudioOnlyInputs = AudioOnlyInputsOf(KindOf(module));
         planned.mWritesVoiceMix = kModuleSlotTable[slot].mKind == ModuleKind::kVca;
         planned.mRecord = static_cast<const ParameterRecordHeader*>(
             globals->mProgramData->FindParameterRecord(voice.Slot() + 1, slot));

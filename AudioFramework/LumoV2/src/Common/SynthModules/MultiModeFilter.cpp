@@ -353,6 +353,12 @@ void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count)
 
 void MultiModeFilter::RunLanes(Lane* const* lanes, float* const* y, int count)
 {
+    if (count == 1)
+    {
+        // A lone voice is faster in scalar registers than with three idle lanes beside it.
+        RunLane(*lanes[0], y[0]);
+        return;
+    }
     const bool flushes = FlushesSubnormals();
     if (count <= kLanesPerVector)
         flushes ? RunVectors<1, false>(lanes, y, count) : RunVectors<1, true>(lanes, y, count);
