@@ -24,7 +24,7 @@ struct LfoRig
         mParams.mFreeRun = 0;
         mParams.mRate = 10.0f;
         mParams.mSyncRatio = 1.0f;
-        mParams.mWord10 = 0.5f;
+        mParams.mReserved10 = 0.5f;
         mParams.mFadeDelay = 0.0f;
         mParams.mFadeTime = 0.0f;
         mBench->ConnectOutput(0);

@@ -100,8 +100,8 @@ TEST(ProgInputsBend, EventValueByBendMode)
     {
         uint32_t mBendMode;
         bool mRound;
-        float mWord8;
-        float mWord9;
+        float mExpectedBendOffset;
+        float mExpectedSecondBendOffset;
         float mOutput4;
     };
     // Range 12, event value 1.04 x 0.25 = 0.26; slot bend 0.
@@ -119,8 +119,8 @@ TEST(ProgInputsBend, EventValueByBendMode)
         rig.mInputs->Event(ProgInputs::kEventTouch, 0.8f);
         rig.mInputs->Event(ProgInputs::kEventValue, 0.25f);
         rig.Steps(300);
-        EXPECT_NEAR(rig.Header().mBendOffset, c.mWord8, 1e-4f) << c.mBendMode;
-        EXPECT_NEAR(rig.Header().mSecondBendOffset, c.mWord9, 1e-4f) << c.mBendMode;
+        EXPECT_NEAR(rig.Header().mBendOffset, c.mExpectedBendOffset, 1e-4f) << c.mBendMode;
+        EXPECT_NEAR(rig.Header().mSecondBendOffset, c.mExpectedSecondBendOffset, 1e-4f) << c.mBendMode;
         EXPECT_NEAR(rig.Out(4), c.mOutput4, 1e-5f) << c.mBendMode;
     }
 }

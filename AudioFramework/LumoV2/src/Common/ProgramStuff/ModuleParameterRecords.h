@@ -8,6 +8,8 @@
 // member, and a module parameter mapper names the member it writes and must hand it a value of
 // that type (FieldList in ModuleParamMappers.cpp refuses to compile otherwise). Switches and
 // indexes are integers (int32_t), levels, times and factors are floats, packed words uint32_t.
+// Words that no module, mapper or kernel path reads are named mReservedN after their word index;
+// the default program still fills them, so stored programs keep their bytes.
 // The kernel runs with flush-to-zero and denormals-are-zero, so an integer 1 read as a float is
 // 0: a word's declared type is what keeps a switch audible.
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ParameterRecordHeader.h"
@@ -34,9 +36,9 @@ struct KeyboardParameters
         Float32 mLowerSlope;  // lower slope 0..1 (soft-knee mode)
     };
     ParameterRecordHeader mHeader;
-    uint32_t mWord4;
-    uint32_t mWord5;
-    uint32_t mWord6;
+    uint32_t mReserved4;
+    uint32_t mReserved5;
+    uint32_t mReserved6;
     Zone mZones[4];           // words 7-18
     uint32_t mSpare;
 };
@@ -76,23 +78,23 @@ struct VcaParameters
 struct LfoParameters
 {
     ParameterRecordHeader mHeader;
-    int32_t mWord4;                // -1 in the default program
+    int32_t mReserved4;            // -1 in the default program
     int32_t mWaveform;             // 5: 0 saw, 1 square, 2 sine, 3 triangle, 4 random, 12 offset ramp
     int32_t mTempoSync;            // 6
     int32_t mFreeRun;              // 7
     Float32 mRate;                 // 8: Hz
     Float32 mSyncRatio;            // 9: cycles per beat
-    Float32 mWord10;               // 10: 0.5 in the default program
+    Float32 mReserved10;           // 0.5 in the default program
     Float32 mFadeDelay;            // 11: s
     Float32 mFadeTime;             // 12: s
-    uint32_t mWord13;
+    uint32_t mReserved13;
 };
 
 // Slot 5.
 struct MiniMixerParameters
 {
     ParameterRecordHeader mHeader;
-    uint32_t mWord4;
+    uint32_t mReserved4;
     Float32 mLevels[5];            // 5-9: levels of inputs 0-4
 };
 
@@ -177,14 +179,14 @@ struct KeyTriggParameters
 struct ChorusParameters
 {
     ParameterRecordHeader mHeader;
-    uint32_t mWord4;
+    uint32_t mReserved4;
     Float32 mDryWet;               // 5
     Float32 mRate;                 // 6: Hz
     Float32 mSyncFactor;           // 7
     Float32 mDepth;                // 8
     int32_t mShape;                // 9: 0 sine, other noise (the "Chorus shape" index)
     Float32 mFeedback;             // 10
-    uint32_t mWord11;
+    uint32_t mReserved11;
     Float32 mSpread;               // 12
     Float32 mOutputShaping;        // 13
     Float32 mBaseDelay;            // 14: samples at 44.1 kHz (the module converts to its rate)
@@ -285,7 +287,7 @@ struct ZonesConfigParameters
     ParameterRecordHeader mHeader;
     uint32_t mWords4To9[6];
     uint32_t mZoneWord;            // 10
-    uint32_t mWord11;
+    uint32_t mReserved11;
 };
 
 // Slot 28.
@@ -295,8 +297,8 @@ struct MultiParameters
     uint32_t mWords4To7[4];
     uint32_t mVoiceWord;           // 8: bits 16 , 17-23 voice count, 24-27 play mode
     uint32_t mBendWord;            // 9: bit 24 bend on, 25-31 bend range
-    Float32 mWord10;
-    uint32_t mWord11;
+    Float32 mReserved10;
+    uint32_t mReserved11;
 };
 
 // Slot 29.
@@ -313,7 +315,7 @@ struct GlobalKernelSettingsParameters
     ParameterRecordHeader mHeader;
     Float32 mTempo;                // 4: beats per minute
     Float32 mTuningRatio;          // 5: master tune / 440 Hz
-    uint32_t mWord6;
+    uint32_t mReserved6;
     int32_t mTransposition;        // 7: semitones
     uint32_t mFollowHostTempo;     // 8
     uint32_t mWords9To11[3];

@@ -197,19 +197,19 @@ void WriteTopRecords(const Records& r)
     auto& settings = RecordAt<GlobalKernelSettingsParameters>(r, kModuleSlot_GlobalKernelSettings);
     settings.mTempo = 120.0f;
     settings.mTuningRatio = 1.0f;
-    settings.mWord6 = 0;
+    settings.mReserved6 = 0;
     settings.mTransposition = 0;
     settings.mFollowHostTempo = 0;
     Fill(settings.mWords9To11, 0u);
 
     auto& zones = RecordAt<ZonesConfigParameters>(r, kModuleSlot_ZonesConfig);
     zones.mZoneWord = 0x7F7F0001u;
-    zones.mWord11 = 0;
+    zones.mReserved11 = 0;
 
     auto& multi = RecordAt<MultiParameters>(r, kModuleSlot_Multi);
     multi.mVoiceWord = 0x01400100u; // play mode 1, 32 voices
     multi.mBendWord = 0x05000000u;  // pitch bend on, range 2 semitones
-    multi.mWord10 = 1.0f;
+    multi.mReserved10 = 1.0f;
 }
 
 void WriteProgramRecords(const Records& r)
@@ -236,9 +236,9 @@ void WriteProgramRecords(const Records& r)
 
     // Four zones: notes 0-127, reference note 69, pitch bend added, soft knee off; slope 1.0.
     auto& keyboard = RecordAt<KeyboardParameters>(r, kModuleSlot_Keyboard);
-    keyboard.mWord4 = 0;
-    keyboard.mWord5 = 0;
-    keyboard.mWord6 = 0;
+    keyboard.mReserved4 = 0;
+    keyboard.mReserved5 = 0;
+    keyboard.mReserved6 = 0;
     for (KeyboardParameters::Zone& zone : keyboard.mZones)
     {
         zone.mZoneWord = WithMaskedBits(zone.mZoneWord, 0x03FFFFFFu, 0x01457F00u);
@@ -309,16 +309,16 @@ void WriteProgramRecords(const Records& r)
     for (int slot : {kModuleSlot_VoiceLfo, kModuleSlot_ProgramLfo})
     {
         auto& lfo = RecordAt<LfoParameters>(r, slot);
-        lfo.mWord4 = -1;
+        lfo.mReserved4 = -1;
         lfo.mWaveform = Lfo::kSine;
         lfo.mTempoSync = 0;
         lfo.mFreeRun = slot == kModuleSlot_ProgramLfo ? 1 : 0; // LFO2 only
         lfo.mRate = 10.0f;                                      // Hz
         lfo.mSyncRatio = 0.0f;
-        lfo.mWord10 = 0.5f;
+        lfo.mReserved10 = 0.5f;
         lfo.mFadeDelay = 0.0f;
         lfo.mFadeTime = 0.0f;
-        lfo.mWord13 = WithMaskedBits(lfo.mWord13, 0xFFFFu, 0);
+        lfo.mReserved13 = WithMaskedBits(lfo.mReserved13, 0xFFFFu, 0);
     }
 
     auto& distortion = RecordAt<DistortionParameters>(r, kModuleSlot_Distortion);
@@ -329,14 +329,14 @@ void WriteProgramRecords(const Records& r)
     distortion.mOutputGain = 1.0f;
 
     auto& chorus = RecordAt<ChorusParameters>(r, kModuleSlot_Chorus);
-    chorus.mWord4 = 0;
+    chorus.mReserved4 = 0;
     chorus.mDryWet = 1.0f;
     chorus.mRate = 0.0f;
     chorus.mSyncFactor = 0.0f;
     chorus.mDepth = 0.0f;
     chorus.mShape = 0;
     chorus.mFeedback = 0.0f;
-    chorus.mWord11 = 0;
+    chorus.mReserved11 = 0;
     chorus.mSpread = 0.0f;
     chorus.mOutputShaping = 1.0f;
     chorus.mBaseDelay = 0.0f;
