@@ -10,11 +10,23 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/VoiceModuleCommon.h"
 
 #include <cstring>
+#include <emmintrin.h>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace Sylo
 {
 namespace
 {
+// Clears whole vectors in straight stores (a loop here is turned into a string store, which
+// costs more than the clearing itself at this size).
+template <size_t... kIndex>
+inline void ZeroVectors(__m128i* vectors, std::index_sequence<kIndex...>)
+{
+    const __m128i zero = _mm_setzero_si128();
+    (_mm_store_si128(vectors + kIndex, zero), ...);
+}
 ModuleHeader* HeaderOf(void* module)
 {
     return static_cast<ModuleHeader*>(module);
@@ -348,7 +360,11 @@ int SyloVoice::ProcessPlanned(int position)
     // Each input's value is the sum of its connections' source values, signed, offset and scaled
     // by their amounts in list order; its gate state asks whether some or every source is above 0;
     // an audio-rate input also gets its first audio source's block and amount.
-    ModuleInputs inputs;
+    // A plain zeroed record: its member initialisers would clear it with a slow string store.
+    alignas(16) unsigned char inputBytes[sizeof(ModuleInputs)];
+    static_assert(sizeof(ModuleInputs) % 16 == 0 && std::is_trivially_copyable_v<ModuleInputs>);
+    ZeroVectors(reinterpret_cast<__m128i*>(inputBytes), std::make_index_sequence<sizeof(ModuleInputs) / 16>());
+    ModuleInputs& inputs = *std::launder(reinterpret_cast<ModuleInputs*>(inputBytes));
     const PlannedSource* source = mPlan.mSources + planned.mFirstSource;
     const float voicePressure = mGlobals->mPerVoiceValuesA != nullptr ? mGlobals->mPerVoiceValuesA[Index()] : -0.5f;
     for (int input = 0; input < planned.mInputSpan; ++input)
