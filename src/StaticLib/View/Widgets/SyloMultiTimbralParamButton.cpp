@@ -1,8 +1,10 @@
 #include "src/StaticLib/View/Widgets/SyloMultiTimbralParamButton.h"
 
 #include "SharedSources/SyloAssert.h"
+#include "WrapperLib/src/Params/BaseParameter.h"
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/Params/ValueConversions.h"
+#include "src/StaticLib/View/SyloColours.h"
 #include "src/StaticLib/View/SyloImages.h"
 #include "src/StaticLib/View/Widgets/SyloOnOffToggle.h"
 
@@ -10,6 +12,44 @@
 
 namespace Sylo
 {
+namespace
+{
+// The characters of a text value up to a terminating zero; none for another type (reported).
+juce::String TextOf(const ParamValue& value)
+{
+    const BaseUnicodeString* text = nullptr;
+    if (value.GetType() == kString32)
+        text = value.GetString32();
+    else if (value.GetType() == kString256)
+        text = value.GetString256();
+    if (!SYLO_ASSERT(text != nullptr))
+        return {};
+    juce::String out;
+    for (uint16_t i = 0; i < text->GetLength() && text->GetBuffer()[i] != 0; ++i)
+        out += juce::String::charToString(static_cast<juce::juce_wchar>(text->GetBuffer()[i]));
+    return out;
+}
+} // namespace
+
+std::unique_ptr<SyloMultiTimbralParamButton> SyloMultiTimbralParamButton::MakeRow(ParamManagerInterface* host,
+                                                                                  ParamId destinationId,
+                                                                                  ParamId onOffId, int32_t row,
+                                                                                  juce::Button::Listener* clicks,
+                                                                                  Listener* clears)
+{
+    auto button = std::make_unique<SyloMultiTimbralParamButton>(host, destinationId, onOffId,
+                                                                juce::Colour(SyloColours::kRowLight[row]),
+                                                                juce::Colour(SyloColours::kRowDark[row]));
+    if (BaseParameter* parameter = host->GetParameter(destinationId))
+        button->setTooltip(TextOf(parameter->GetDisplayValue(0)));
+    button->setButtonText(juce::String(row + 1));
+    button->setClickingTogglesState(true);
+    button->setRadioGroupId(1);
+    button->addListener(clicks);
+    button->AddRowListener(clears);
+    return button;
+}
+
 SyloMultiTimbralParamButton::SyloMultiTimbralParamButton(ParamManagerInterface* host, ParamId destinationId,
                                                          ParamId onOffId, juce::Colour onColour, juce::Colour offColour)
     : SyloRowButtonColours(onColour, offColour), ButtonView(host, destinationId, mRowOnColour, mRowOffColour)

@@ -41,6 +41,14 @@ public:
                                 juce::Colour onColour, juce::Colour offColour);
     ~SyloMultiTimbralParamButton() override;
 
+    // Row `row` of an editor's rows: the row's colours, the destination's text as tooltip, the row
+    // number as text until the destination names itself (at once when the editor attaches), one of
+    // radio group 1, clicks going to `clicks` and "Clear" to `clears`. The caller places it and
+    // removes both listeners before it goes.
+    static std::unique_ptr<SyloMultiTimbralParamButton> MakeRow(ParamManagerInterface* host, ParamId destinationId,
+                                                                ParamId onOffId, int32_t row,
+                                                                juce::Button::Listener* clicks, Listener* clears);
+
     void resized() override;
     void paintButton(juce::Graphics& g, bool over, bool down) override;
     void mouseDown(const juce::MouseEvent& event) override;

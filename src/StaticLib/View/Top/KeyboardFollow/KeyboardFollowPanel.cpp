@@ -12,24 +12,6 @@
 
 namespace Sylo
 {
-namespace
-{
-// The characters of a text value up to a terminating zero; none for another type (reported).
-juce::String TextOf(const ParamValue& value)
-{
-    const BaseUnicodeString* text = nullptr;
-    if (value.GetType() == kString32)
-        text = value.GetString32();
-    else if (value.GetType() == kString256)
-        text = value.GetString256();
-    if (!SYLO_ASSERT(text != nullptr))
-        return {};
-    juce::String out;
-    for (uint16_t i = 0; i < text->GetLength() && text->GetBuffer()[i] != 0; ++i)
-        out += juce::String::charToString(static_cast<juce::juce_wchar>(text->GetBuffer()[i]));
-    return out;
-}
-} // namespace
 
 KeyboardFollowPanel::KeyboardFollowPanel(ParamManagerInterface* host)
     : mHost(host), mBackground(SyloImages::Load(SyloImageId::kKbFollowBackground))
@@ -66,20 +48,10 @@ KeyboardFollowPanel::KeyboardFollowPanel(ParamManagerInterface* host)
 
     for (int32_t k = 0; k < kRows; ++k)
     {
-        const ParamId destination = InternalParamIds::kKbdFollowAssignParam + static_cast<ParamId>(k);
         auto& button = mRowButtons[static_cast<size_t>(k)];
-        button = std::make_unique<SyloMultiTimbralParamButton>(
-            host, destination, SyloParamIds::kFirstKbdFollowParamOnOff + static_cast<ParamId>(k),
-            juce::Colour(SyloColours::kRowLight[k]), juce::Colour(SyloColours::kRowDark[k]));
+        button = SyloMultiTimbralParamButton::MakeRow(host, InternalParamIds::kKbdFollowAssignParam + static_cast<ParamId>(k),
+                                                      SyloParamIds::kFirstKbdFollowParamOnOff + static_cast<ParamId>(k), k, this, this);
         button->setBounds(4, 26 + 20 * k, 82, 19);
-        if (BaseParameter* parameter = host->GetParameter(destination))
-            button->setTooltip(TextOf(parameter->GetDisplayValue(0)));
-        // The row number until the destination reports its name (at once when the editor attaches).
-        button->setButtonText(juce::String(k + 1));
-        button->setClickingTogglesState(true);
-        button->setRadioGroupId(1);
-        button->addListener(this);
-        button->AddRowListener(this);
         addAndMakeVisible(*button);
     }
     mRowButtons[0]->setToggleState(true, juce::dontSendNotification);

@@ -10,24 +10,6 @@
 
 namespace Sylo
 {
-namespace
-{
-// The characters of a text value up to a terminating zero; none for another type (reported).
-juce::String TextOf(const ParamValue& value)
-{
-    const BaseUnicodeString* text = nullptr;
-    if (value.GetType() == kString32)
-        text = value.GetString32();
-    else if (value.GetType() == kString256)
-        text = value.GetString256();
-    if (!SYLO_ASSERT(text != nullptr))
-        return {};
-    juce::String out;
-    for (uint16_t i = 0; i < text->GetLength() && text->GetBuffer()[i] != 0; ++i)
-        out += juce::String::charToString(static_cast<juce::juce_wchar>(text->GetBuffer()[i]));
-    return out;
-}
-} // namespace
 
 VoiceProgrammerPanel::VoiceProgrammerPanel(ParamManagerInterface* host)
     : mHost(host), mBackground(SyloImages::Load(SyloImageId::kVoiceProgrammerBackground))
@@ -48,20 +30,10 @@ VoiceProgrammerPanel::VoiceProgrammerPanel(ParamManagerInterface* host)
 
     for (int32_t k = 0; k < VoiceProgrammer::kRows; ++k)
     {
-        const ParamId destination = InternalParamIds::kVoiceProgrammerAssignParam + static_cast<ParamId>(k);
         auto& button = mRowButtons[static_cast<size_t>(k)];
-        button = std::make_unique<SyloMultiTimbralParamButton>(
-            host, destination, VoiceProgrammer::kFirstRowOnOff + static_cast<ParamId>(k),
-            juce::Colour(SyloColours::kRowLight[k]), juce::Colour(SyloColours::kRowDark[k]));
+        button = SyloMultiTimbralParamButton::MakeRow(host, InternalParamIds::kVoiceProgrammerAssignParam + static_cast<ParamId>(k),
+                                                      VoiceProgrammer::kFirstRowOnOff + static_cast<ParamId>(k), k, this, this);
         button->setBounds(4, 24 + 20 * k, 82, 19);
-        if (BaseParameter* parameter = host->GetParameter(destination))
-            button->setTooltip(TextOf(parameter->GetDisplayValue(0)));
-        // The row number until the destination reports its name (at once when the editor attaches).
-        button->setButtonText(juce::String(k + 1));
-        button->setClickingTogglesState(true);
-        button->setRadioGroupId(1);
-        button->addListener(this);
-        button->AddRowListener(this);
         addAndMakeVisible(*button);
     }
     mRowButtons[0]->setToggleState(true, juce::dontSendNotification);
