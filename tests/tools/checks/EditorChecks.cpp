@@ -261,23 +261,32 @@ void Compare(CheckContext& c, const juce::Image& reference, const std::vector<ui
                                                     + juce::String(differing) + " pixels");
 }
 
-void EditorCheck(CheckContext& c)
+// Opens the X display for a window check and takes the headless snapshot the window is compared
+// with (with the given parameter settings); false when the check cannot go on (skipped or failed).
+bool StartWindowCheck(CheckContext& c, juce::Image& reference, const juce::StringArray& settings = {})
 {
     if (std::getenv("DISPLAY") == nullptr || !XProbe::Open())
     {
         std::cout << "  skipped: no X display (run under xvfb-run)" << std::endl;
-        return;
+        return false;
     }
     XProbe::CreateWindowManagerAtoms();
     XProbe::InstallErrorHandler();
-
-    juce::Image reference;
     juce::String error;
-    if (!ReferencePicture(c.mBundle, reference, error))
+    if (!ReferencePicture(c.mBundle, reference, error, settings))
     {
         c.Fail(error);
-        return;
+        return false;
     }
+    return true;
+}
+
+void EditorCheck(CheckContext& c)
+{
+    juce::Image reference;
+    if (!StartWindowCheck(c, reference))
+        return;
+    juce::String error;
     c.Expect(reference.getWidth() == 919 && reference.getHeight() == 696, "snapshot size");
 
     for (int cycle = 1; cycle <= 3; ++cycle)
@@ -361,20 +370,10 @@ void EditorCheck(CheckContext& c)
 // and the chorus page chosen (0x8000008E = 0.5).
 void ChorusTitleCheck(CheckContext& c)
 {
-    if (std::getenv("DISPLAY") == nullptr || !XProbe::Open())
-    {
-        std::cout << "  skipped: no X display (run under xvfb-run)" << std::endl;
-        return;
-    }
-    XProbe::CreateWindowManagerAtoms();
-    XProbe::InstallErrorHandler();
     juce::Image reference;
-    juce::String error;
-    if (!ReferencePicture(c.mBundle, reference, error, {"--set", "0x8000008D=1", "--set", "0x8000008E=0.5"}))
-    {
-        c.Fail(error);
+    if (!StartWindowCheck(c, reference, {"--set", "0x8000008D=1", "--set", "0x8000008E=0.5"}))
         return;
-    }
+    juce::String error;
     c.Expect(reference.getWidth() == 919 && reference.getHeight() == 947, "snapshot size");
     Loaded loaded;
     if (!Load(c.mBundle, 48000.0, 512, loaded, error))
