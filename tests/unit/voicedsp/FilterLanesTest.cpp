@@ -1,6 +1,7 @@
 // The filter's sample loop run for several voices side by side must give each voice exactly what
-// its own loop gives, bit for bit, whatever the other lanes hold.
+// its own loop gives, bit for bit, whatever the other lanes hold; so must whole filter blocks.
 #include "AudioFramework/LumoV2/src/Common/SynthModules/MultiModeFilter.h"
+#include "tests/support/ModuleBench.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace Sylo
@@ -136,4 +139,94 @@ TEST_P(FilterLanes, EachLaneMatchesItsOwnLoopBitForBit)
     }
 }
 INSTANTIATE_TEST_SUITE_P(FlushToZero, FilterLanes, ::testing::Values(false, true));
+} // namespace Sylo
+
+namespace Sylo
+{
+namespace
+{
+// A filter module on its own ports, fed by one of the lane cases' tones, its cutoff and
+// resonance moving from block to block so that every ramp of the block is at work.
+struct FilterVoice
+{
+    MultiModeFilter mFilter{};
+    TestSupport::ModulePorts mPorts;
+    std::vector<float> mInput = std::vector<float>(kBlock * 48);
+};
+} // namespace
+
+// Whole filter blocks run side by side (BeginBlock, RunLanes with the final stage, FinishBlock)
+// give each filter exactly what its own Process gives: output, states and the 50 Hz phase, over
+// enough blocks for that phase to wrap, with an output left unconnected in every group.
+TEST_P(FilterLanes, GroupedFilterBlocksMatchProcessBitForBit)
+{
+    const FloatingPointMode mode(GetParam());
+    TestSupport::ModuleBench bench(48000.0f);
+    auto& params = bench.LiveRecord<MultiModeFilterParameters>(kModuleSlot_MultiModeFilter);
+    params.mCutoff = 900.0f;
+    params.mResonance = 0.7f;
+    params.mMorph = 0.4f;
+    params.mFilterSwitch = 1;
+    const int caseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
+    for (int count = 1; count <= MultiModeFilter::kLanesPerGroup; ++count)
+    {
+        std::vector<std::unique_ptr<FilterVoice>> alone;
+        std::vector<std::unique_ptr<FilterVoice>> grouped;
+        for (int l = 0; l < count; ++l)
+            for (auto* set : {&alone, &grouped})
+            {
+                auto voice = std::make_unique<FilterVoice>();
+                const LaneCase& c = kCases[l % caseCount];
+                for (size_t i = 0; i < voice->mInput.size(); ++i)
+                    voice->mInput[i] =
+                        c.mHz > 0.0f ? c.mAmplitude * std::sin(6.2831853f * c.mHz * static_cast<float>(i) / 48000.0f) : c.mAmplitude;
+                voice->mFilter.Init(&bench.Globals(), &params, l, 100u + static_cast<uint32_t>(l));
+                if (l != 1)
+                    voice->mPorts.ConnectOutput(0);
+                set->push_back(std::move(voice));
+            }
+        for (int block = 0; block < 48; ++block)
+        {
+            float y[MultiModeFilter::kLanesPerGroup][kBlock];
+            MultiModeFilter::Lane laneStore[MultiModeFilter::kLanesPerGroup];
+            MultiModeFilter::Lane* lanes[MultiModeFilter::kLanesPerGroup];
+            float* out[MultiModeFilter::kLanesPerGroup];
+            for (int l = 0; l < count; ++l)
+                for (auto* set : {&alone, &grouped})
+                {
+                    FilterVoice& v = *(*set)[l];
+                    v.mPorts.ConnectAudio(MultiModeFilter::kInputAudio, v.mInput.data() + block * kBlock);
+                    v.mPorts.SetInput(MultiModeFilter::kInputCutoff, 0.3f * std::sin(0.4f * static_cast<float>(block + l)));
+                    v.mPorts.SetInput(MultiModeFilter::kInputResonance, 0.1f * static_cast<float>(l % 3));
+                }
+            for (int l = 0; l < count; ++l)
+            {
+                TestSupport::ModuleBench::Process(alone[l]->mFilter, alone[l]->mPorts);
+                grouped[l]->mFilter.BeginBlock(grouped[l]->mPorts.Inputs(), laneStore[l]);
+                lanes[l] = &laneStore[l];
+                out[l] = y[l];
+            }
+            MultiModeFilter::RunLanes(lanes, out, count);
+            for (int l = 0; l < count; ++l)
+            {
+                MultiModeFilter& g = grouped[l]->mFilter;
+                g.FinishBlock(laneStore[l], y[l], grouped[l]->mPorts.Outputs());
+                g.mHeader.EndBlock();
+                const MultiModeFilter& a = alone[l]->mFilter;
+                const std::string where = std::string(kCases[l % caseCount].mName) + " in a group of "
+                                          + std::to_string(count) + ", block " + std::to_string(block);
+                for (int i = 0; i < kBlock; ++i)
+                    ASSERT_TRUE(SameBits(alone[l]->mPorts.Output(0)[i], grouped[l]->mPorts.Output(0)[i]))
+                        << where << ", sample " << i;
+                EXPECT_TRUE(SameBits(a.mPreviousOutput, g.mPreviousOutput)) << where;
+                EXPECT_TRUE(SameBits(a.mPhase50, g.mPhase50)) << where;
+                EXPECT_TRUE(SameBits(a.mBand, g.mBand)) << where;
+                EXPECT_TRUE(SameBits(a.mLow, g.mLow)) << where;
+            }
+            bench.EndBlock();
+        }
+        // The phase has gone once round (30 blocks a period at 48 kHz).
+        EXPECT_LT(alone[0]->mFilter.mPhase50, 6.2831853f * 0.75f);
+    }
+}
 } // namespace Sylo

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <limits>
 
 namespace Sylo
 {
@@ -27,6 +28,7 @@ void MultiModeFilter::Init(KernelGlobals* globals, MultiModeFilterParameters* pa
     const bool keepState = mHeader.KeepsState();
     mHeader.Init(globals, parameters, ModuleKind::kMultiModeFilter, instance);
     mCutoff = parameters->mCutoff;
+    mTwoCosRate = std::numeric_limits<float>::quiet_NaN(); // equal to no rate: the next block computes it
     if (keepState)
         return;
     mK = kMaxDamping;
@@ -104,7 +106,18 @@ void MultiModeFilter::BeginBlock(const ModuleInputs& inputs, Lane& lane)
     mK = DenormalGuard(SmoothTowards(k0, kTarget, 0.1f));
     mBandWeight = DenormalGuard(SmoothTowards(weight0, weightTarget, 0.5f));
 
+    // Where the final stage's 50 Hz sine starts this block; its step depends on the rate only.
+    const float omega = kTwoPi * 50.0f / sampleRate;
+    if (sampleRate != mTwoCosRate)
+    {
+        mTwoCos = 2.0f * std::cos(omega);
+        mTwoCosRate = sampleRate;
+    }
+    mSinPrevious = std::sin(mPhase50 - omega);
+    mSinCurrent = std::sin(mPhase50);
+
     lane.mInput = AudioInputOrSilence(inputs, kInputAudio);
+    lane.mOwner = this;
     lane.mG = g0;
     lane.mK = k0;
     lane.mMorph = morph0;
@@ -134,6 +147,28 @@ template <bool kGuarded>
 inline float LoopGuard(float value)
 {
     return kGuarded ? DenormalGuard(value) : value;
+}
+
+// The final stage on one block of the filter's output, in place: a one-sample smoothing whose
+// depth follows a 50 Hz sine, y_i - 0.025 (1 + sin) (y_i - y_(i-1)). The sine runs on its own
+// recursion from the block's start that BeginBlock left in the owner. FinalStages does exactly
+// these operations in this order on each lane: keep the two in step.
+void FinalStage(MultiModeFilter& owner, float* y)
+{
+    const float twoCos = owner.mTwoCos;
+    float sinPrevious = owner.mSinPrevious;
+    float sinCurrent = owner.mSinCurrent;
+    float previousY = owner.mPreviousOutput;
+    for (int i = 0; i < kBlock; ++i)
+    {
+        const float raw = y[i];
+        y[i] = raw - 0.025f * (1.0f + sinCurrent) * (raw - previousY);
+        previousY = raw;
+        const float sinNext = twoCos * sinCurrent - sinPrevious;
+        sinPrevious = sinCurrent;
+        sinCurrent = sinNext;
+    }
+    owner.mPreviousOutput = previousY;
 }
 
 // Two sub-steps per sample with the same input, tanh in the feedback path. VectorLanes::Sample
@@ -188,6 +223,8 @@ void RunLaneLoop(MultiModeFilter::Lane& lane, float* y)
     lane.mBand = band;
     lane.mLow = low;
     lane.mPreviousInput = previousInput;
+    if (lane.mOwner != nullptr)
+        FinalStage(*lane.mOwner, y);
 }
 } // namespace
 
@@ -236,7 +273,7 @@ inline __m128 FastTanh4(__m128 x)
 }
 
 // Lanes that a group does not fill run on silence and are thrown away.
-const MultiModeFilter::Lane kIdleLane = {kSilentBlock, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+const MultiModeFilter::Lane kIdleLane = {kSilentBlock, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                          0.0f, 0.0f, 0.0f, 0.0f};
 } // namespace
 
@@ -323,6 +360,56 @@ struct VectorLanes
     }
 };
 
+// FinalStage on four lanes of the interleaved block out[i][0..3] (row stride kStride), operation
+// for operation. Lanes without an owner keep the filter's output.
+template <int kVectors, int kStride>
+void FinalStages(MultiModeFilter::Lane* const* lane, float (*out)[kStride])
+{
+    __m128 sinPrevious[kVectors], sinCurrent[kVectors], twoCos[kVectors], previousY[kVectors], owned[kVectors];
+    for (int v = 0; v < kVectors; ++v)
+    {
+        alignas(16) float seeds[5][kLanesPerVector];
+        for (int l = 0; l < kLanesPerVector; ++l)
+        {
+            const MultiModeFilter* owner = lane[v * kLanesPerVector + l]->mOwner;
+            seeds[0][l] = owner != nullptr ? owner->mSinPrevious : 0.0f;
+            seeds[1][l] = owner != nullptr ? owner->mSinCurrent : 0.0f;
+            seeds[2][l] = owner != nullptr ? owner->mTwoCos : 0.0f;
+            seeds[3][l] = owner != nullptr ? owner->mPreviousOutput : 0.0f;
+            uint32_t mask = owner != nullptr ? ~0u : 0u;
+            std::memcpy(&seeds[4][l], &mask, sizeof(mask));
+        }
+        sinPrevious[v] = _mm_load_ps(seeds[0]);
+        sinCurrent[v] = _mm_load_ps(seeds[1]);
+        twoCos[v] = _mm_load_ps(seeds[2]);
+        previousY[v] = _mm_load_ps(seeds[3]);
+        owned[v] = _mm_load_ps(seeds[4]);
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 depth = _mm_set1_ps(0.025f);
+    for (int i = 0; i < kBlock; ++i)
+        for (int v = 0; v < kVectors; ++v)
+        {
+            float* row = out[i] + v * kLanesPerVector;
+            const __m128 raw = _mm_load_ps(row);
+            const __m128 smoothed =
+                _mm_sub_ps(raw, _mm_mul_ps(_mm_mul_ps(depth, _mm_add_ps(one, sinCurrent[v])), _mm_sub_ps(raw, previousY[v])));
+            _mm_store_ps(row, _mm_or_ps(_mm_and_ps(owned[v], smoothed), _mm_andnot_ps(owned[v], raw)));
+            previousY[v] = raw;
+            const __m128 sinNext = _mm_sub_ps(_mm_mul_ps(twoCos[v], sinCurrent[v]), sinPrevious[v]);
+            sinPrevious[v] = sinCurrent[v];
+            sinCurrent[v] = sinNext;
+        }
+    for (int v = 0; v < kVectors; ++v)
+    {
+        alignas(16) float last[kLanesPerVector];
+        _mm_store_ps(last, previousY[v]);
+        for (int l = 0; l < kLanesPerVector; ++l)
+            if (MultiModeFilter* owner = lane[v * kLanesPerVector + l]->mOwner)
+                owner->mPreviousOutput = last[l];
+    }
+}
+
 // The loops of vectorCount x 4 lanes. Two sets of registers in one loop keep the processor busy
 // while each set waits on its own recursion.
 template <int kVectors, bool kGuarded>
@@ -345,6 +432,7 @@ void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count)
             _mm_store_ps(out[i] + v * kLanesPerVector, vectors[v].template Sample<kGuarded>(i));
     for (int v = 0; v < kVectors; ++v)
         vectors[v].Store(lane + v * kLanesPerVector, kLanesPerVector);
+    FinalStages<kVectors, kLanes>(lane, out);
     for (int l = 0; l < count; ++l)
         for (int i = 0; i < kBlock; ++i)
             y[l][i] = out[i][l];
@@ -372,25 +460,12 @@ void MultiModeFilter::FinishBlock(const Lane& lane, const float* y, ModuleOutput
     mLow = lane.mLow;
     mPreviousInput = lane.mPreviousInput;
 
-    // The final stage: a one-sample smoothing whose depth follows a 50 Hz sine.
-    const float sampleRate = mHeader.mGlobals->mSampleRate;
-    const float omega = kTwoPi * 50.0f / sampleRate;
-    const float twoCos = 2.0f * std::cos(omega);
-    float sinPrevious = std::sin(mPhase50 - omega);
-    float sinCurrent = std::sin(mPhase50);
-    float previousY = mPreviousOutput;
-    float* out = outputs.mBuffer[0];
-    for (int i = 0; i < kBlock; ++i)
-    {
-        const float value = y[i] - 0.025f * (1.0f + sinCurrent) * (y[i] - previousY);
-        if (out != nullptr)
-            out[i] = value;
-        previousY = y[i];
-        const float sinNext = twoCos * sinCurrent - sinPrevious;
-        sinPrevious = sinCurrent;
-        sinCurrent = sinNext;
-    }
-    mPreviousOutput = previousY;
+    // The loop has run the final stage already (this filter owns the lane). Copied in vector
+    // stores: a library call costs more than the copy.
+    if (float* out = outputs.mBuffer[0])
+        for (int i = 0; i < kBlock; i += 4)
+            _mm_storeu_ps(out + i, _mm_loadu_ps(y + i));
+    const float omega = kTwoPi * 50.0f / mHeader.mGlobals->mSampleRate;
     mPhase50 += kBlock * omega;
     if (mPhase50 >= kTwoPi)
         mPhase50 = std::fmod(mPhase50, kTwoPi);

@@ -52,13 +52,21 @@ struct MultiModeFilter
     float mPhase50;          // phase of the 50 Hz modulation, 0..2 pi
     float mPreviousOutput;   // the last y before the final stage
     LcgNoise mNoise;
+    // The block's start of the 50 Hz sine (its value one sample before and at the first sample)
+    // and the step of its recursion, 2 cos(omega), kept for the rate it was computed at.
+    float mSinPrevious;
+    float mSinCurrent;
+    float mTwoCos;
+    float mTwoCosRate;
 
     // What the sample loop of one block needs and changes: the input, the ramps of the smoothed
     // values and the integrator states. Apart from the module so that the loops of several voices
-    // can run side by side.
+    // can run side by side. With an owner, the loop also runs the owner's final stage (the 50 Hz
+    // smoothing), so that it too runs side by side; without one, it leaves the filter's own output.
     struct Lane
     {
         const float* mInput;
+        MultiModeFilter* mOwner;
         float mG, mK, mMorph, mWeight;               // ramps: start values
         float mGStep, mKStep, mMorphStep, mWeightStep; // and steps
         float mCompensation;
@@ -73,8 +81,8 @@ struct MultiModeFilter
     void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
 
     // The block in three steps, for running the loops of several voices together: the block's
-    // controls and smoothing (the lane), the sample loop, and the final stage that writes the
-    // output and keeps the states.
+    // controls and smoothing (the lane, owned by this filter), the sample loop with the final
+    // stage, and the end that writes the output and keeps the states.
     void BeginBlock(const ModuleInputs& inputs, Lane& lane);
     static void RunLane(Lane& lane, float* y);
     // The loops of up to kLanesPerGroup lanes (four per SSE register, two registers interleaved),
