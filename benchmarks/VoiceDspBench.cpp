@@ -214,6 +214,45 @@ void EnvelopeStage(benchmark::State& state)
 }
 BENCHMARK(EnvelopeStage)->Arg(0)->Arg(100);
 
+// The envelope held in its sustain as a voice of the default sound holds it: gate on, its time
+// inputs modulated (Arg: how many of attack, decay and release), the level settled.
+void EnvelopeSustainModulated(benchmark::State& state)
+{
+    const int modulated = static_cast<int>(state.range(0));
+    Rig rig;
+    auto& params = EnvelopeParams(rig, kModuleSlot_Envelope1);
+    params.mAttack = 1.0f;
+    params.mDecay = 1.0f;
+    auto envelope = Fresh<Envelope>();
+    envelope->Init(rig.globals.get(), &params, 0);
+    float out[4], gate[4];
+    ModuleInputs inputs;
+    inputs.mValue[0] = 1.0f;
+    inputs.mConnections[0] = 1;
+    inputs.mGateAnyOn[0] = true;
+    inputs.mGateAllOn[0] = true;
+    for (int k = 0; k < modulated; ++k)
+    {
+        inputs.mValue[Envelope::kInputAttackTime + k] = -0.05f;
+        inputs.mConnections[Envelope::kInputAttackTime + k] = 1;
+    }
+    ModuleOutputs outputs;
+    outputs.mBuffer[0] = out;
+    outputs.mBuffer[1] = gate;
+    for (int b = 0; b < 400; ++b)
+    {
+        envelope->Process(inputs, outputs);
+        envelope->mHeader.EndBlock();
+    }
+    for (auto _ : state)
+    {
+        envelope->Process(inputs, outputs);
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.SetLabel(envelope->mStage == Envelope::kStageSustain ? "sustain" : "not in sustain");
+}
+BENCHMARK(EnvelopeSustainModulated)->Arg(0)->Arg(3);
+
 void LfoBlock(benchmark::State& state)
 {
     Rig rig;

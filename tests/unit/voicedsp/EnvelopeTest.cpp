@@ -324,6 +324,62 @@ TEST(EnvelopeStages, TimeModulationLengthensTheAttack)
     EXPECT_EQ(shortened.StepUntil([](float l) { return l >= 1.0f; }), 1) << "never below 0.5 ms";
 }
 
+// Each time input lengthens its own stage and no other: attack, decay (to a sustain of 0) and
+// release (from 0.8) measured in blocks with one of the three inputs modulated.
+TEST(EnvelopeStages, EachTimeInputLengthensItsOwnStage)
+{
+    struct Lengths
+    {
+        int mAttack;
+        int mDecay;
+        int mRelease;
+    };
+    auto measure = [](int input, float modulation) {
+        EnvelopeRig rig;
+        rig.mParams.mAttack = 100.0f;
+        rig.mParams.mDecay = 300.0f;
+        rig.mParams.mRelease = 400.0f;
+        rig.mParams.mSustain = 0.0f;
+        if (input > 0)
+            rig.mBench->SetInput(input, modulation);
+        Lengths lengths{};
+        rig.Gate(true);
+        lengths.mAttack = rig.StepUntil([](float l) { return l >= 1.0f; });
+        lengths.mDecay = rig.StepUntil([](float l) { return l <= 0.0f; });
+        rig.mParams.mSustain = 0.8f;
+        rig.Gate(false);
+        rig.Step();
+        rig.Gate(true);
+        rig.StepUntil([](float l) { return l >= 0.8f; }, 4000);
+        rig.Gate(false);
+        lengths.mRelease = 0;
+        for (int b = 1; b <= 4000 && lengths.mRelease == 0; ++b)
+            if (rig.Step(), rig.GateOut() == 1.0f)
+                lengths.mRelease = b;
+        return lengths;
+    };
+    const double blockMs = 32000.0 / 44100.0;
+    const Lengths plain = measure(0, 0.0f);
+    const struct
+    {
+        int mInput;
+        float mRangeMs;
+    } kCases[] = {{Envelope::kInputAttackTime, 14000.0f}, {Envelope::kInputDecayTime, 20000.0f}, {Envelope::kInputReleaseTime, 22000.0f}};
+    for (const auto& c : kCases)
+    {
+        const Lengths modulated = measure(c.mInput, 0.2f);
+        const double added = EnvelopeTimeModulation(0.2f, c.mRangeMs) / blockMs;
+        const int lengthened[] = {Envelope::kInputAttackTime, Envelope::kInputDecayTime, Envelope::kInputReleaseTime};
+        const int before[] = {plain.mAttack, plain.mDecay, plain.mRelease};
+        const int after[] = {modulated.mAttack, modulated.mDecay, modulated.mRelease};
+        for (int stage = 0; stage < 3; ++stage)
+        {
+            const double expected = before[stage] + (lengthened[stage] == c.mInput ? added : 0.0);
+            EXPECT_NEAR(after[stage], expected, 2.0) << "input " << c.mInput << ", stage " << stage;
+        }
+    }
+}
+
 // --- Output forms ----------------------------------------------------------------------------
 
 TEST(EnvelopeOutput, AmplitudeInversionAndAnUnconnectedGate)

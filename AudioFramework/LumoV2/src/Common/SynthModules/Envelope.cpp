@@ -4,6 +4,8 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Sylo
 {
@@ -32,6 +34,17 @@ inline float StageTime(float word, const ModuleInputs& inputs, int input, float 
 inline bool IsRunning(int32_t stage)
 {
     return stage >= Envelope::kStageAttack && stage <= Envelope::kStageSustain;
+}
+
+// The same finite value, bit for bit, and not -0 (a segment from -0 to -0 ends on +0); Clamp to
+// 0..1 leaves it as it is.
+inline bool IsSettledOn(float level, float sustain)
+{
+    uint32_t levelBits;
+    uint32_t sustainBits;
+    std::memcpy(&levelBits, &level, sizeof(levelBits));
+    std::memcpy(&sustainBits, &sustain, sizeof(sustainBits));
+    return levelBits == sustainBits && levelBits != 0x80000000u && sustain >= 0.0f && sustain <= 1.0f;
 }
 } // namespace
 
@@ -116,15 +129,14 @@ Envelope::Segments Envelope::ReadSegments(const ModuleInputs& inputs)
     const float breakTimeWord = parameters.mBreakTime;
 
     Segments segments;
+    segments.mParameters = &parameters;
+    segments.mInputs = &inputs;
     segments.mAttackCurve = parameters.mAttackCurve;
     segments.mDecayCurve = parameters.mDecayCurve;
     segments.mReleaseCurve = parameters.mReleaseCurve;
     segments.mDelayMs = parameters.mDelay;
     segments.mNoSustain = parameters.mNoSustain != 0;
     segments.mBlockMs = globals.mMsPerSample * static_cast<float>(kKernelBlockSize);
-    segments.mAttackMs = StageTime(parameters.mAttack, inputs, kInputAttackTime, kAttackModulationMs);
-    segments.mDecayMs = StageTime(parameters.mDecay, inputs, kInputDecayTime, kDecayModulationMs);
-    segments.mReleaseMs = StageTime(parameters.mRelease, inputs, kInputReleaseTime, kReleaseModulationMs);
 
     segments.mPeak = 1.0f;
     segments.mFloor = 0.0f;
@@ -148,6 +160,21 @@ Envelope::Segments Envelope::ReadSegments(const ModuleInputs& inputs)
     segments.mBreakLevel = (1.0f - mSustain) * Clamp(breakWord, kMinBreakLevel, 1.0f) + mSustain;
     segments.mBreakMs = breakTimeWord > kMinTimeMs ? breakTimeWord : kMinTimeMs;
     return segments;
+}
+
+float Envelope::Segments::AttackMs() const
+{
+    return StageTime(mParameters->mAttack, *mInputs, kInputAttackTime, kAttackModulationMs);
+}
+
+float Envelope::Segments::DecayMs() const
+{
+    return StageTime(mParameters->mDecay, *mInputs, kInputDecayTime, kDecayModulationMs);
+}
+
+float Envelope::Segments::ReleaseMs() const
+{
+    return StageTime(mParameters->mRelease, *mInputs, kInputReleaseTime, kReleaseModulationMs);
 }
 
 void Envelope::FollowGate(GateEvent gate, const Segments& segments)
@@ -190,7 +217,7 @@ void Envelope::StepStage(const Segments& segments)
             StartAttack(segments);
         break;
     case kStageAttack:
-        mSegment.Refresh(SegmentLengthBlocks(segments.mAttackMs, blockMs, segments.mAttackCurve), segments.mAttackCurve);
+        mSegment.Refresh(SegmentLengthBlocks(segments.AttackMs(), blockMs, segments.mAttackCurve), segments.mAttackCurve);
         mLevel = mSegment.Step();
         if (mSegment.Finished())
         {
@@ -212,7 +239,7 @@ void Envelope::StepStage(const Segments& segments)
         break;
     case kStageDecay:
         mSegment.mTarget = segments.mSustain;
-        mSegment.Refresh(SegmentLengthBlocks(segments.mDecayMs, blockMs, segments.mDecayCurve), segments.mDecayCurve);
+        mSegment.Refresh(SegmentLengthBlocks(segments.DecayMs(), blockMs, segments.mDecayCurve), segments.mDecayCurve);
         mLevel = mSegment.Step();
         if (mSegment.Finished())
         {
@@ -223,13 +250,18 @@ void Envelope::StepStage(const Segments& segments)
         }
         break;
     case kStageSustain:
-        // Sustain changes are followed at the decay's pace.
-        mSegment.Set(mLevel, segments.mSustain, SegmentLengthBlocks(segments.mDecayMs, blockMs, segments.mDecayCurve),
+        // Sustain changes are followed at the decay's pace. A level that sits on the sustain
+        // stays there, whatever the pace: the segment from a level to itself gives back its
+        // target (for any finite level but -0) and the segment is set afresh before any other
+        // stage reads it.
+        if (IsSettledOn(mLevel, segments.mSustain))
+            break;
+        mSegment.Set(mLevel, segments.mSustain, SegmentLengthBlocks(segments.DecayMs(), blockMs, segments.mDecayCurve),
                      segments.mDecayCurve);
         mLevel = Clamp(mSegment.Step(), 0.0f, 1.0f);
         break;
     case kStageRelease:
-        mSegment.Refresh(SegmentLengthBlocks(segments.mReleaseMs, blockMs, segments.mReleaseCurve), segments.mReleaseCurve);
+        mSegment.Refresh(SegmentLengthBlocks(segments.ReleaseMs(), blockMs, segments.mReleaseCurve), segments.mReleaseCurve);
         mLevel = mSegment.Step();
         if (mSegment.Finished())
         {
@@ -249,21 +281,21 @@ void Envelope::StepStage(const Segments& segments)
 
 void Envelope::StartAttack(const Segments& segments)
 {
-    mSegment.Set(segments.mFloor, segments.mPeak, SegmentLengthBlocks(segments.mAttackMs, segments.mBlockMs, segments.mAttackCurve),
+    mSegment.Set(segments.mFloor, segments.mPeak, SegmentLengthBlocks(segments.AttackMs(), segments.mBlockMs, segments.mAttackCurve),
                  segments.mAttackCurve);
     mStage = kStageAttack;
 }
 
 void Envelope::StartDecay(const Segments& segments, float from)
 {
-    mSegment.Set(from, segments.mSustain, SegmentLengthBlocks(segments.mDecayMs, segments.mBlockMs, segments.mDecayCurve),
+    mSegment.Set(from, segments.mSustain, SegmentLengthBlocks(segments.DecayMs(), segments.mBlockMs, segments.mDecayCurve),
                  segments.mDecayCurve);
     mStage = kStageDecay;
 }
 
 void Envelope::StartRelease(const Segments& segments, float from)
 {
-    mSegment.Set(from, segments.mFloor, SegmentLengthBlocks(segments.mReleaseMs, segments.mBlockMs, segments.mReleaseCurve),
+    mSegment.Set(from, segments.mFloor, SegmentLengthBlocks(segments.ReleaseMs(), segments.mBlockMs, segments.mReleaseCurve),
                  segments.mReleaseCurve);
     mStage = kStageRelease;
 }

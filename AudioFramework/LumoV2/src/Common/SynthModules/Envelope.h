@@ -75,11 +75,10 @@ private:
     // A block's stage times and levels, from the parameter words and the modulation inputs.
     struct Segments
     {
+        const EnvelopeParameters* mParameters;
+        const ModuleInputs* mInputs;
         float mBlockMs;
         float mDelayMs;
-        float mAttackMs;
-        float mDecayMs;
-        float mReleaseMs;
         float mAttackCurve;
         float mDecayCurve;
         float mReleaseCurve;
@@ -89,6 +88,12 @@ private:
         float mBreakLevel;
         float mBreakMs;
         bool mNoSustain;
+
+        // The stage times with their modulation (ms), worked out only where a stage needs one:
+        // a modulated time costs an exponential, and most blocks use one time or none.
+        float AttackMs() const;
+        float DecayMs() const;
+        float ReleaseMs() const;
     };
 
     Segments ReadSegments(const ModuleInputs& inputs);
