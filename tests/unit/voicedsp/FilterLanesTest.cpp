@@ -8,7 +8,6 @@
 #include <xmmintrin.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -63,11 +62,6 @@ Voice MakeVoice(const LaneCase& c)
     l.mWeight = 0.7f;
     l.mWeightStep = -0.02f;
     return v;
-}
-
-bool SameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
 } // namespace
 

@@ -116,6 +116,11 @@ TEST(LfoRate, RateModulation)
     down.mParams.mRate = 2.0f;
     down.mBench->SetInput(2, -1.0f);
     EXPECT_NEAR(down.MeasuredRate(), 0.001, 1e-4) << "held at the lowest rate";
+    // A modulation that moves is followed by the same LFO: (e^1.5 - 1) / (e^3 - 1) x 50 = 9.12 Hz.
+    rig.mBench->SetInput(2, 0.5f);
+    EXPECT_NEAR(rig.MeasuredRate(), 11.12, 0.05);
+    rig.mBench->SetInput(2, -0.0f);
+    EXPECT_NEAR(rig.MeasuredRate(), 2.0, 1e-3);
 }
 
 // --- Waves -----------------------------------------------------------------------------------
@@ -261,6 +266,27 @@ TEST(LfoFade, FadesInAfterItsDelay)
     const size_t delayBlocks = static_cast<size_t>(0.1 / blockSeconds);
     EXPECT_EQ(jumps[delayBlocks - 2], 0.0f);
     EXPECT_EQ(std::fabs(jumps[delayBlocks + 1]), 0.5f) << "fade time 0 jumps to 1 once the delay has passed";
+}
+
+// A fade time changed during the fade takes over at once: 1 - fade shrinks by e^(-block / T)
+// per block, for the old T and then for the new one.
+TEST(LfoFade, AFadeTimeChangedDuringTheFadeTakesOver)
+{
+    LfoRig rig;
+    rig.mParams.mWaveform = Lfo::kSquare;
+    rig.mParams.mFadeTime = 2.0f;
+    rig.mBench->SetInput(0, 1.0f);
+    const double blockSeconds = 32.0 / 44100.0;
+    auto shrink = [&rig] {
+        const double before = 1.0 - rig.mLfo->mFade;
+        rig.Step();
+        return (1.0 - rig.mLfo->mFade) / before;
+    };
+    for (int b = 0; b < 100; ++b)
+        rig.Step();
+    EXPECT_NEAR(shrink(), std::exp(-blockSeconds / 2.0), 1e-5);
+    rig.mParams.mFadeTime = 0.5f;
+    EXPECT_NEAR(shrink(), std::exp(-blockSeconds / 0.5), 1e-5);
 }
 } // namespace
 } // namespace Sylo::VoiceDspTest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -280,6 +281,45 @@ TEST(Mixer, GainChangeRampsToItsNewValueOnTheLastSample)
     EXPECT_NEAR(out[kKernelBlockSize - 1], 0.2f, 1e-6f);
     out = rig.Block();
     EXPECT_NEAR(out[0], 0.2f, 1e-6f);
+}
+
+// Bit for bit, as renders made before must stay: each sample is the ramped terms
+// (g_start + (i + 1) (g_new - g_start) / 32) x in_i added to +0 in input order, so a sample
+// whose terms are all -0 is +0.
+TEST(Mixer, EachSampleSumsItsRampedTermsFromZeroInInputOrder)
+{
+    MixerRig rig;
+    for (int i = 0; i < kKernelBlockSize; ++i)
+    {
+        rig.mInputs[0][i] = std::sin(0.37f * static_cast<float>(i)) * 0.9f;
+        rig.mInputs[2][i] = i < 4 ? -0.0f : std::cos(0.11f * static_cast<float>(i)) * 1e-3f;
+        rig.mInputs[4][i] = i < 4 ? -0.0f : 1.0f / static_cast<float>(i + 3);
+    }
+    rig.mBench->ConnectAudio(0, rig.mInputs[0], 0.7f);
+    rig.mBench->ConnectAudio(2, rig.mInputs[2], 1.0f);
+    rig.mBench->ConnectAudio(4, rig.mInputs[4], 0.3f);
+    const float levels[][5] = {{0.0f, 1.0f, 0.5f, 1.0f, 2.0f}, {0.9f, 1.0f, 0.33f, 1.0f, 0.1f}, {0.9f, 1.0f, 0.0f, 1.0f, 0.0f}};
+    const float connectionGain[5] = {0.7f, 0.0f, 1.0f, 0.0f, 0.3f};
+    float previous[5] = {};
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int k = 0; k < 5; ++k)
+            rig.mParams.mLevels[k] = levels[block][k];
+        const float* out = rig.Block();
+        for (int i = 0; i < kKernelBlockSize; ++i)
+        {
+            float expected = 0.0f;
+            for (int k : {0, 2, 4})
+            {
+                const float gain = levels[block][k] * connectionGain[k];
+                const float start = block == 0 ? gain : previous[k];
+                expected += (start + static_cast<float>(i + 1) * ((gain - start) * (1.0f / 32.0f))) * rig.mInputs[k][i];
+            }
+            ASSERT_EQ(std::memcmp(&out[i], &expected, sizeof(float)), 0) << "block " << block << ", sample " << i;
+        }
+        for (int k = 0; k < 5; ++k)
+            previous[k] = levels[block][k] * connectionGain[k];
+    }
 }
 
 TEST(Mixer, WithoutConnectionsTheOutputIsCleared)

@@ -141,6 +141,17 @@ private:
     float mValue = 0.0f;
 };
 
+// The same bit pattern: +0 and -0 differ, a NaN equals its own copy. For caches of values
+// worked out from a float that must give back exactly what working it out again would.
+inline bool SameBits(float a, float b)
+{
+    uint32_t wordA;
+    uint32_t wordB;
+    __builtin_memcpy(&wordA, &a, sizeof(wordA));
+    __builtin_memcpy(&wordB, &b, sizeof(wordB));
+    return wordA == wordB;
+}
+
 // True when every value is finite (no NaN, no infinity).
 inline bool AllFinite(const float* values, int count)
 {

@@ -4,8 +4,6 @@
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace Sylo
 {
@@ -40,11 +38,7 @@ inline bool IsRunning(int32_t stage)
 // 0..1 leaves it as it is.
 inline bool IsSettledOn(float level, float sustain)
 {
-    uint32_t levelBits;
-    uint32_t sustainBits;
-    std::memcpy(&levelBits, &level, sizeof(levelBits));
-    std::memcpy(&sustainBits, &sustain, sizeof(sustainBits));
-    return levelBits == sustainBits && levelBits != 0x80000000u && sustain >= 0.0f && sustain <= 1.0f;
+    return SameBits(level, sustain) && !SameBits(sustain, -0.0f) && sustain >= 0.0f && sustain <= 1.0f;
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace Sylo
 {
@@ -39,6 +40,11 @@ void Lfo::Init(KernelGlobals* globals, LfoParameters* parameters, int instance, 
     const bool keepState = mHeader.KeepsState();
     const bool randomPhase = (mHeader.mHeaderWord & kRandomPhaseBit) != 0;
     mHeader.Init(globals, parameters, ModuleKind::kLfo, instance);
+    // Nothing equals NaN, and no fade time is -1 s with a block of 0 s: the first block works
+    // both out.
+    mRateInput = std::numeric_limits<float>::quiet_NaN();
+    mFadeTimeKept = -1.0f;
+    mFadeSecondsPerBlock = 0.0f;
     if (keepState)
         return;
     mPhase = 0.0f;
@@ -97,7 +103,16 @@ void Lfo::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
         if (inputs.IsConnected(kInputAmplitude))
             amplitude = inputs.mValue[kInputAmplitude];
         if (inputs.IsConnected(kInputRate))
-            rate += RateModulation(inputs.mValue[kInputRate]);
+        {
+            // +0 and -0 give the same modulation; a NaN is worked out every time.
+            const float x = inputs.mValue[kInputRate];
+            if (!(x == mRateInput))
+            {
+                mRateModulation = RateModulation(x);
+                mRateInput = x;
+            }
+            rate += mRateModulation;
+        }
     }
     if (!(rate >= kMinRate))
         rate = kMinRate;
@@ -143,7 +158,15 @@ void Lfo::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     else if (sinceDelay > fadeTime)
         mFade = 1.0f;
     else
-        mFade = DenormalGuard(SmoothTowards(mFade, 1.0f, 1.0f - std::exp(-globals.mSecondsPerBlock / fadeTime)));
+    {
+        if (!SameBits(fadeTime, mFadeTimeKept) || !SameBits(globals.mSecondsPerBlock, mFadeSecondsPerBlock))
+        {
+            mFadeCoefficient = 1.0f - std::exp(-globals.mSecondsPerBlock / fadeTime);
+            mFadeTimeKept = fadeTime;
+            mFadeSecondsPerBlock = globals.mSecondsPerBlock;
+        }
+        mFade = DenormalGuard(SmoothTowards(mFade, 1.0f, mFadeCoefficient));
+    }
 
     mOutput = wave * mFade * amplitude;
     if (float* out = outputs.mBuffer[0])

@@ -54,6 +54,13 @@ struct Lfo
     int32_t mHeld;                 // the gate is held
     float mOutput;                 // the last output value
     LcgNoise mNoise;
+    // The last rate modulation and fade coefficient with what they were worked out from: each
+    // takes an exponential, and their inputs seldom change from block to block.
+    float mRateInput;
+    float mRateModulation;
+    float mFadeSecondsPerBlock;
+    float mFadeTimeKept;
+    float mFadeCoefficient;
 
     // Called when a voice (or, for LFO2, the program) takes the module. A fresh start (keep-state
     // flag clear) restarts phase and fade; a keep-state start leaves everything as it was.

@@ -3,12 +3,14 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace Sylo
 {
 namespace
 {
 constexpr int kBlock = kKernelBlockSize;
+static_assert(kBlock % 4 == 0, "the sum runs four samples at a time");
 } // namespace
 
 void MiniMixer::Init(KernelGlobals* globals, MiniMixerParameters* parameters, int instance)
@@ -58,15 +60,28 @@ void MiniMixer::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     }
 
     // Gains ramp linearly and reach the new gain on the last sample, so a level change never clicks.
-    std::memset(out, 0, sizeof(float) * kBlock);
+    // Each sample is the sum from 0 of the active inputs in input order; four samples at a time,
+    // so that the sum stays in a register instead of going through the output once per input.
+    __m128 start[kAudioInputCount];
+    __m128 step[kAudioInputCount];
     for (int a = 0; a < active; ++a)
     {
         const int k = activeIndex[a];
-        const float* in = sources[k];
-        const float start = mGains[k];
-        const float step = (newGains[k] - start) * (1.0f / kBlock);
-        for (int i = 0; i < kBlock; ++i)
-            out[i] += (start + static_cast<float>(i + 1) * step) * in[i];
+        start[a] = _mm_set1_ps(mGains[k]);
+        step[a] = _mm_set1_ps((newGains[k] - mGains[k]) * (1.0f / kBlock));
+    }
+    const __m128 four = _mm_set1_ps(4.0f);
+    __m128 position = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f); // i + 1, exact
+    for (int i = 0; i < kBlock; i += 4)
+    {
+        __m128 sum = _mm_setzero_ps();
+        for (int a = 0; a < active; ++a)
+        {
+            const __m128 gain = _mm_add_ps(start[a], _mm_mul_ps(position, step[a]));
+            sum = _mm_add_ps(sum, _mm_mul_ps(gain, _mm_loadu_ps(sources[activeIndex[a]] + i)));
+        }
+        _mm_storeu_ps(out + i, sum);
+        position = _mm_add_ps(position, four);
     }
     std::memcpy(mGains, newGains, sizeof(mGains));
 }
