@@ -333,6 +333,62 @@ void VcaBlock(benchmark::State& state)
 }
 BENCHMARK(VcaBlock);
 
+// The VCAs of state.range(0) voices run side by side: each block's controls per voice, the sample
+// loops in SSE lanes, ramps and panning per voice into one mix. "per_voice" is the time per voice
+// and block, to compare with VcaBlock.
+void VcaLanes(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    Rig rig;
+    auto& params = rig.Params<VcaParameters>(kModuleSlot_Vca);
+    params.mLevel = 1.0f;
+    params.mOn = 1;
+    std::vector<std::unique_ptr<Vca>> vcas;
+    std::vector<std::vector<float>> in(voices, std::vector<float>(kBlock));
+    std::vector<ModuleInputs> inputs(voices);
+    float left[kBlock] = {}, right[kBlock] = {};
+    ModuleOutputs outputs;
+    outputs.mBuffer[0] = left;
+    outputs.mBuffer[1] = right;
+    uint32_t noise = 3u;
+    for (int v = 0; v < voices; ++v)
+    {
+        vcas.push_back(Fresh<Vca>());
+        vcas[v]->Init(rig.globals.get(), &params, v, 1u + v);
+        FillNoise(in[v].data(), noise);
+        inputs[v].mAudio[0] = in[v].data();
+        inputs[v].mAudioGain[0] = 1.0f;
+        inputs[v].mConnections[0] = 1;
+        inputs[v].mValue[1] = 0.8f;
+        inputs[v].mConnections[1] = 1;
+        vcas[v]->Process(inputs[v], outputs);
+        vcas[v]->mHeader.EndBlock();
+    }
+    std::vector<Vca::Lane> lanes(voices);
+    std::vector<Vca::Lane*> lanePointers(voices);
+    std::vector<std::vector<float>> mono(voices, std::vector<float>(kBlock));
+    std::vector<float*> monoPointers(voices);
+    for (int v = 0; v < voices; ++v)
+    {
+        lanePointers[v] = &lanes[v];
+        monoPointers[v] = mono[v].data();
+    }
+    for (auto _ : state)
+    {
+        for (int v = 0; v < voices; ++v)
+            vcas[v]->BeginBlock(inputs[v], lanes[v]);
+        for (int first = 0; first < voices; first += Vca::kLanesPerGroup)
+            Vca::RunLanes(lanePointers.data() + first, monoPointers.data() + first,
+                          std::min(Vca::kLanesPerGroup, voices - first));
+        for (int v = 0; v < voices; ++v)
+            vcas[v]->FinishBlock(lanes[v], mono[v].data(), outputs);
+        benchmark::DoNotOptimize(left[kBlock - 1]);
+    }
+    state.counters["per_voice"] = benchmark::Counter(static_cast<double>(state.iterations()) * voices,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(VcaLanes)->Arg(1)->Arg(4)->Arg(8)->Arg(32);
+
 // One voice as the default program wires it: the keyboard's pitch into three oscillators and the
 // filter, ENV2 and the LFO on the cutoff, ENV1 on the VCA.
 void WholeVoice(benchmark::State& state)
