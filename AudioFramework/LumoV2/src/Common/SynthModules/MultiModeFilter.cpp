@@ -309,8 +309,10 @@ struct VectorLanes
         mWeight = gather(&MultiModeFilter::Lane::mWeight);
     }
 
-    // One output sample of each lane: RunLane's operations in RunLane's order.
-    template <bool kGuarded>
+    // One output sample of each lane: RunLane's operations in RunLane's order. With kSameGains
+    // every lane's compensation is +0 and its g never -0: then g2 is g bit for bit, and so is
+    // gain2 gain1 ((g2 + k) and (k + g) are the same sum), which is not divided out twice.
+    template <bool kGuarded, bool kSameGains>
     inline __m128 Sample(int i)
     {
         const __m128 one = _mm_set1_ps(1.0f);
@@ -321,10 +323,10 @@ struct VectorLanes
         __m128 highSum = _mm_setzero_ps();
         for (int step = 0; step < kSubSteps; ++step)
         {
-            const __m128 g2 = _mm_add_ps(mG, mCompensation);
+            const __m128 g2 = kSameGains ? mG : _mm_add_ps(mG, mCompensation);
             const __m128 kg = _mm_add_ps(mK, mG);
             const __m128 gain1 = _mm_div_ps(mG, _mm_add_ps(_mm_mul_ps(kg, mG), one));
-            const __m128 gain2 = _mm_div_ps(g2, _mm_add_ps(_mm_mul_ps(_mm_add_ps(g2, mK), g2), one));
+            const __m128 gain2 = kSameGains ? gain1 : _mm_div_ps(g2, _mm_add_ps(_mm_mul_ps(_mm_add_ps(g2, mK), g2), one));
             const __m128 bandPart = _mm_sub_ps(mBand, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gain1, two), kg), mBand));
             const __m128 lowPart = _mm_add_ps(mLow, _mm_mul_ps(_mm_mul_ps(two, gain2), mBand));
             const __m128 v = FastTanh4(_mm_sub_ps(_mm_add_ps(x, mPreviousInput), _mm_mul_ps(two, mLow)));
@@ -410,8 +412,24 @@ void FinalStages(MultiModeFilter::Lane* const* lane, float (*out)[kStride])
     }
 }
 
+// Whether a lane's loop may take gain2 as gain1 (see VectorLanes::Sample): a compensation of +0
+// (cutoffs up to 5 kHz) and a g that is not -0 (g only grows from it by additions, and a sum is
+// -0 only when both terms are).
+bool SameGains(const MultiModeFilter::Lane& lane)
+{
+    return SameBits(lane.mCompensation, 0.0f) && !SameBits(lane.mG, -0.0f);
+}
+
 // The loops of vectorCount x 4 lanes. Two sets of registers in one loop keep the processor busy
 // while each set waits on its own recursion.
+template <int kVectors, bool kGuarded, bool kSameGains>
+void RunVectorLoops(VectorLanes* vectors, float (*out)[kVectors * kLanesPerVector])
+{
+    for (int i = 0; i < kBlock; ++i)
+        for (int v = 0; v < kVectors; ++v)
+            _mm_store_ps(out[i] + v * kLanesPerVector, vectors[v].template Sample<kGuarded, kSameGains>(i));
+}
+
 template <int kVectors, bool kGuarded>
 void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count)
 {
@@ -427,9 +445,13 @@ void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count)
     for (int v = 0; v < kVectors; ++v)
         vectors[v].Load(lane + v * kLanesPerVector);
     alignas(16) float out[kBlock][kLanes];
-    for (int i = 0; i < kBlock; ++i)
-        for (int v = 0; v < kVectors; ++v)
-            _mm_store_ps(out[i] + v * kLanesPerVector, vectors[v].template Sample<kGuarded>(i));
+    bool sameGains = true;
+    for (int l = 0; l < kLanes; ++l)
+        sameGains = sameGains && SameGains(*lane[l]);
+    if (sameGains)
+        RunVectorLoops<kVectors, kGuarded, true>(vectors, out);
+    else
+        RunVectorLoops<kVectors, kGuarded, false>(vectors, out);
     for (int v = 0; v < kVectors; ++v)
         vectors[v].Store(lane + v * kLanesPerVector, kLanesPerVector);
     FinalStages<kVectors, kLanes>(lane, out);
