@@ -32,6 +32,18 @@ ModuleHeader* HeaderOf(void* module)
     return static_cast<ModuleHeader*>(module);
 }
 
+// A source value turned by its connection's polarity: bipolar as it is, unipolar lifted by the
+// buffer's offset, inverted and lifted (polarity 3 does not occur and reads as bipolar).
+inline float SignedTerm(float v, uint32_t polarity, float offset)
+{
+    switch (polarity)
+    {
+    case kPolarity_Unipolar: return 1.0f * v + offset;
+    case kPolarity_Inverted: return -1.0f * v + (1.0f - offset);
+    default: return 1.0f * v + 0.0f;
+    }
+}
+
 bool IsVcaSlot(int moduleSlot)
 {
     return kModuleSlotTable[moduleSlot].mKind == ModuleKind::kVca;
@@ -373,15 +385,14 @@ int SyloVoice::ProcessPlanned(int position)
         inputs.mConnections[input] = count;
         if ((planned.mAudioOnlyInputs >> input) & 1u)
         {
-            for (int k = 0; k < count; ++k, ++source)
+            const int first = planned.mFirstAudioSource[input];
+            if (first >= 0)
             {
-                const SignalBuffer* buffer = source->mSource;
-                if (buffer != nullptr && buffer->Kind() == SignalBuffer::kKindAudio && inputs.mAudio[input] == nullptr)
-                {
-                    inputs.mAudio[input] = buffer->mData;
-                    inputs.mAudioGain[input] = static_cast<float>(source->mConnection->mAmountA) * kConnectionAmountScale;
-                }
+                const PlannedSource& audio = mPlan.mSources[planned.mFirstSource + first];
+                inputs.mAudio[input] = audio.mSource->mData;
+                inputs.mAudioGain[input] = static_cast<float>(audio.mConnection->mAmountA) * kConnectionAmountScale;
             }
+            source += count;
             continue;
         }
         float sum = 0.0f;
@@ -396,40 +407,42 @@ int SyloVoice::ProcessPlanned(int position)
                 continue;
             }
             const Connection& c = *source->mConnection;
-            const bool audio = buffer->Kind() == SignalBuffer::kKindAudio;
-            float v = audio ? BlockMean(*buffer) : buffer->mData[0];
-            const bool on = v > 0.0f;
-            anyOn = anyOn || on;
-            allOn = allOn && on;
-            if (audio && inputs.mAudio[input] == nullptr)
+            float v;
+            if (__builtin_expect(source->mRole == kPlannedSource_Plain && !source->mAudio, 1))
             {
-                inputs.mAudio[input] = buffer->mData;
-                inputs.mAudioGain[input] = static_cast<float>(c.mAmountA) * kConnectionAmountScale;
+                v = buffer->mData[0];
+                const bool on = v > 0.0f;
+                anyOn = anyOn || on;
+                allOn = allOn && on;
             }
-            if (source->mRole == kPlannedSource_VoicePressure)
+            else
             {
-                if (voicePressure != -0.5f)
-                    v = voicePressure;
+                v = source->mAudio ? BlockMean(*buffer) : buffer->mData[0];
+                const bool on = v > 0.0f;
+                anyOn = anyOn || on;
+                allOn = allOn && on;
+                if (source->mAudio && inputs.mAudio[input] == nullptr)
+                {
+                    inputs.mAudio[input] = buffer->mData;
+                    inputs.mAudioGain[input] = static_cast<float>(c.mAmountA) * kConnectionAmountScale;
+                }
+                if (source->mRole == kPlannedSource_VoicePressure)
+                {
+                    if (voicePressure != -0.5f)
+                        v = voicePressure;
+                }
+                else if (source->mRole == kPlannedSource_Optional && v == kAbsentSourceValue)
+                {
+                    continue;
+                }
             }
-            else if (source->mRole == kPlannedSource_Optional && v == kAbsentSourceValue)
-            {
-                continue;
-            }
-            float sign = 1.0f;
-            float offset = 0.0f;
-            switch (c.Polarity())
-            {
-            case kPolarity_Unipolar: offset = buffer->mOffset; break;
-            case kPolarity_Inverted: sign = -1.0f; offset = 1.0f - buffer->mOffset; break;
-            default: break; // bipolar; polarity 3 does not occur and reads as bipolar
-            }
-            sum += (sign * v + offset) * (static_cast<float>(c.mAmountA) * kConnectionAmountScale);
+            sum += SignedTerm(v, c.Polarity(), buffer->mOffset) * (static_cast<float>(c.mAmountA) * kConnectionAmountScale);
         }
         inputs.mValue[input] = sum;
         inputs.mGateAnyOn[input] = anyOn;
         inputs.mGateAllOn[input] = allOn;
     }
-    inputs.mProgram = ReadProgramWideInputs(*mGlobals);
+    inputs.mProgram = mProgramWide;
     if (defer)
     {
         // The grouped runner finishes the block and ends it; the next steps wait for it.
@@ -437,8 +450,7 @@ int SyloVoice::ProcessPlanned(int position)
         mPlan.mPendingPosition = static_cast<int8_t>(position);
         return mGlobals->mErrorState != 0 ? -1 : 0;
     }
-    planned.mProcess(module, inputs, planned.mOutputs);
-    HeaderOf(module)->EndBlock();
+    planned.mProcess(module, inputs, planned.mOutputs); // ends the module's block
     return mGlobals->mErrorState != 0 ? -1 : 0;
 }
 
@@ -500,6 +512,8 @@ int SyloVoice::ProcessBegin(SignalBuffer* const* mixBuffers, float* const* mixDa
     mMixBuffers = mixBuffers;
     mMixData = mixData;
     mUsePlan = EnsurePlan();
+    if (mUsePlan)
+        mProgramWide = ReadProgramWideInputs(*mGlobals); // no module writes them during the block
     mDeferGrouped = deferGrouped && mUsePlan && mOps->mRunGroupedModules != nullptr;
     ++mBlocksRendered;
     for (int32_t& s : mSpecial)

@@ -198,6 +198,7 @@ private:
     SignalBuffer* const* mMixBuffers = nullptr;
     float* const* mMixData = nullptr;
     bool mUsePlan = false;             // this block renders through the plan
+    ProgramWideInputs mProgramWide;    // the program-wide inputs of the block, for every planned module
     bool mDeferGrouped = false;        // this block leaves grouped modules waiting
     int32_t mBlockState = 0;           // the state the block started in
     VoicePlan mPlan;
