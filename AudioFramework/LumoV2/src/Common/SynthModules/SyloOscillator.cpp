@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <xmmintrin.h>
 
 namespace Sylo
 {
@@ -15,6 +17,8 @@ namespace
 {
 constexpr int kBlock = kKernelBlockSize;
 constexpr int kRingMask = SyloOscillator::kRingSize - 1;
+// The ring holds two blocks: the one being rendered and the next one, which its steps reach.
+static_assert(SyloOscillator::kRingSize == 2 * kBlock, "the ring holds two whole blocks");
 constexpr float kNoteZeroHz = 8.175799f; // MIDI note 0, five octaves below middle C
 
 // Pitch inputs: semitones per unit of the pitch input and of the keyboard's pitch.
@@ -62,14 +66,6 @@ constexpr float kPulseSawPole = 0.8705303f;
 constexpr float kPulseShare = 0.875f;
 constexpr float kPulseSawShare = 0.125f;
 
-enum class Shape
-{
-    kSawtooth,
-    kPulse,
-    kSine,
-    kNoise,
-};
-
 // Adds amount x (1 - step) to a ring, the step's edge lying t/64 samples before the sample at
 // ring position w: the correction that turns a naive jump of -amount into a band-limited one.
 // t is held inside the table so that rounding (a threshold a hair above 1, a frequency that falls
@@ -109,6 +105,21 @@ inline void AddStepToBoth(float* sawRing, float* pulseRing, int w, float t)
     }
 }
 
+// Clears a block's run of ring entries in straight vector stores. Written as a fold, not a loop,
+// so that the compiler cannot turn it into a string store or a library call, whose start costs
+// more than the clearing of so few entries.
+template <size_t... kIndex>
+inline void ClearVectors(float* run, std::index_sequence<kIndex...>)
+{
+    const __m128 zero = _mm_setzero_ps();
+    (_mm_storeu_ps(run + 4 * kIndex, zero), ...);
+}
+inline void ClearBlock(float* run)
+{
+    static_assert(kBlock % 4 == 0, "whole vectors");
+    ClearVectors(run, std::make_index_sequence<kBlock / 4>());
+}
+
 // The sync-out value of a wrap: int(64 / increment) x the phase after the wrap.
 inline float SyncOutValue(float phase, float increment)
 {
@@ -136,7 +147,6 @@ void SyloOscillator::Init(KernelGlobals* globals, SyloOscillatorParameters* para
 
     std::memset(mSawRing, 0, sizeof(mSawRing));
     std::memset(mPulseRing, 0, sizeof(mPulseRing));
-    std::memset(mSyncOut, 0, sizeof(mSyncOut));
     mRingIndex = 0;
     mFilterA = mFilterB = mFilterD = 0.0f;
     mPulseLevel = -0.5f;
@@ -182,24 +192,55 @@ void SyloOscillator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 {
     const SyloOscillatorParameters& parameters = *static_cast<const SyloOscillatorParameters*>(mHeader.mParameters);
     // Every parameter word is read once per block.
-    const auto waveform = static_cast<OscillatorWaveform>(parameters.mWaveform);
+    const auto waveformPair = static_cast<OscillatorWaveform>(parameters.mWaveform);
     const int32_t hardSync = parameters.mHardSync;
     const BlockControls controls = UpdateControls(inputs, parameters, mHeader.IsFirstBlock());
 
     const int blockStart = mRingIndex;
     const bool syncConnected = inputs.IsConnected(kInputSync) && inputs.mAudio[kInputSync] != nullptr;
     const bool syncOn = syncConnected && hardSync != 0;
-    float sine[kBlock];
-    if (waveform == OscillatorWaveform::kSineNoise)
-        RenderSine(sine, syncOn, controls);
-    else
-        RenderBandLimited(blockStart, syncOn ? inputs.mAudio[kInputSync] : nullptr, controls);
+    const float* const syncIn = syncOn ? inputs.mAudio[kInputSync] : nullptr;
 
-    if (float* out = outputs.mBuffer[kOutputAudio])
-        if (!WriteShaped(out, waveform, blockStart, sine, inputs, controls))
+    // The shape heard, from the waveform pair and the side of the mix at the block's start.
+    const bool positive = controls.mMixStart > 0.0f;
+    Shape shape = Shape::kNone;
+    switch (waveformPair)
+    {
+    case OscillatorWaveform::kSawtoothPulse: shape = positive ? Shape::kPulse : Shape::kSawtooth; break;
+    case OscillatorWaveform::kSawtoothNoise: shape = positive ? Shape::kNoise : Shape::kSawtooth; break;
+    case OscillatorWaveform::kPulseNoise: shape = positive ? Shape::kNoise : Shape::kPulse; break;
+    case OscillatorWaveform::kSineNoise: shape = positive ? Shape::kNoise : Shape::kSine; break;
+    }
+    float* const out = outputs.mBuffer[kOutputAudio];
+    // A waveform word that names no shapes leaves both outputs as they were.
+    const bool writes = out == nullptr || shape != Shape::kNone;
+    const Shape heard = out != nullptr ? shape : Shape::kNone;
+
+    // The sync-out goes straight to its output unless that buffer is also read or written here.
+    float* const syncOutput = outputs.mBuffer[kOutputSync];
+    float syncScratch[kBlock];
+    const bool syncDirect = writes && syncOutput != nullptr && syncOutput != out && syncOutput != syncIn;
+    float* const syncOut = syncDirect ? syncOutput : syncScratch;
+
+    float sine[kBlock];
+    if (waveformPair == OscillatorWaveform::kSineNoise)
+        RenderSine(sine, syncOut, syncOn, controls);
+    else
+        RenderBandLimited(blockStart, syncIn, syncOut, controls, heard == Shape::kSawtooth || heard == Shape::kPulse,
+                          heard == Shape::kPulse);
+
+    if (out != nullptr)
+    {
+        if (shape == Shape::kNone)
+        {
+            const int32_t waveform = static_cast<int32_t>(waveformPair);
+            SYLO_ASSERT(waveform >= 0 && waveform <= 3);
             return;
-    if (float* syncOut = outputs.mBuffer[kOutputSync])
-        std::memcpy(syncOut, mSyncOut, sizeof(mSyncOut));
+        }
+        WriteShaped(out, shape, blockStart, sine, inputs, controls);
+    }
+    if (syncOutput != nullptr && !syncDirect)
+        std::memcpy(syncOutput, syncScratch, sizeof(syncScratch));
 }
 
 // Smooths the pulse width, the mix and the frequency once per block, and derives the phase
@@ -273,13 +314,13 @@ float SyloOscillator::TargetFrequency(const ModuleInputs& inputs, float baseFreq
     return frequency;
 }
 
-void SyloOscillator::RenderSine(float* sine, bool syncOn, const BlockControls& controls)
+void SyloOscillator::RenderSine(float* sine, float* syncOut, bool syncOn, const BlockControls& controls)
 {
     if (!SYLO_ASSERT(!syncOn))
     {
         // No sync for the sine: the block stays silent rather than repeating stale samples.
         std::memset(sine, 0, kBlock * sizeof(float));
-        std::memset(mSyncOut, 0, sizeof(mSyncOut));
+        std::memset(syncOut, 0, kBlock * sizeof(float));
         return;
     }
     float phase = mPhase;
@@ -287,13 +328,13 @@ void SyloOscillator::RenderSine(float* sine, bool syncOn, const BlockControls& c
     {
         const float increment = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
         phase += increment;
-        float syncOut = 0.0f;
+        float syncValue = 0.0f;
         if (phase >= 1.0f)
         {
             phase -= 1.0f;
-            syncOut = SyncOutValue(phase, increment);
+            syncValue = SyncOutValue(phase, increment);
         }
-        mSyncOut[i] = syncOut;
+        syncOut[i] = syncValue;
         sine[i] = kSineLevel * SinTwoPi(phase);
     }
     mPhase = phase;
@@ -301,32 +342,37 @@ void SyloOscillator::RenderSine(float* sine, bool syncOn, const BlockControls& c
 
 // The naive sawtooth and pulse with a band-limited step added at every edge: at the phase's
 // wrap, where the phase crosses the pulse threshold, and where a sync pulse restarts the phase.
-void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, const BlockControls& controls)
+//
+// The steps are added as the phase meets the edges, the naive values after the whole block: an
+// entry then still gets the residues of earlier edges first, then its own sample's edge, then its
+// naive value, since a step only reaches forward from its edge. The naive values form a separate
+// pass without any serial dependency.
+void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, float* syncOut,
+                                       const BlockControls& controls, bool sawRead, bool pulseRead)
 {
     // Clear the previous block's entries, which the steps of this block may reach.
-    for (int k = 0; k < kBlock; ++k)
-    {
-        const int j = (blockStart + kBlock + k) & kRingMask;
-        mSawRing[j] = 0.0f;
-        mPulseRing[j] = 0.0f;
-    }
+    const int nextStart = blockStart ^ kBlock;
+    ClearBlock(mSawRing + nextStart);
+    ClearBlock(mPulseRing + nextStart);
     const float stepScale = static_cast<float>(kMinBlepOversampling) * mHeader.mGlobals->mSampleRate / mFrequency;
     const float threshold = mThreshold;
     float phase = mPhase;
     float pulseLevel = mPulseLevel;
+    float phases[kBlock];
+    float pulseLevels[kBlock];
     for (int i = 0; i < kBlock; ++i)
     {
-        const int w = (blockStart + i) & kRingMask;
+        const int w = blockStart + i;
         const float increment = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
         phase += increment;
         const bool wrapped = phase >= 1.0f;
-        float syncOut = 0.0f;
+        float syncValue = 0.0f;
         if (wrapped)
         {
             phase -= 1.0f;
-            syncOut = SyncOutValue(phase, increment);
+            syncValue = SyncOutValue(phase, increment);
         }
-        mSyncOut[i] = syncOut;
+        syncOut[i] = syncValue;
 
         if (syncIn != nullptr && syncIn[i] != 0.0f)
         {
@@ -356,34 +402,33 @@ void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, cons
             pulseLevel = -kPulseHalfHeight;
             AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
         }
-        mSawRing[w] += phase - 0.5f;
-        mPulseRing[w] += pulseLevel;
+        phases[i] = phase;
+        pulseLevels[i] = pulseLevel;
     }
     mPhase = phase;
     mPulseLevel = pulseLevel;
-    mRingIndex = (blockStart + kBlock) & kRingMask;
+    mRingIndex = nextStart;
+
+    // A ring that this block does not read needs no naive values: the next block clears them.
+    if (sawRead)
+    {
+        float* const saw = mSawRing + blockStart;
+        for (int i = 0; i < kBlock; ++i)
+            saw[i] += phases[i] - 0.5f;
+    }
+    if (pulseRead)
+    {
+        float* const pulse = mPulseRing + blockStart;
+        for (int i = 0; i < kBlock; ++i)
+            pulse[i] += pulseLevels[i];
+    }
 }
 
-bool SyloOscillator::WriteShaped(float* out, OscillatorWaveform waveformPair, int blockStart, const float* sine,
+void SyloOscillator::WriteShaped(float* out, Shape shape, int blockStart, const float* sine,
                                  const ModuleInputs& inputs, const BlockControls& controls)
 {
     const float mix0 = controls.mMixStart;
     const float mix1 = controls.mMixEnd;
-    const bool positive = mix0 > 0.0f;
-    Shape shape;
-    switch (waveformPair)
-    {
-    case OscillatorWaveform::kSawtoothPulse: shape = positive ? Shape::kPulse : Shape::kSawtooth; break;
-    case OscillatorWaveform::kSawtoothNoise: shape = positive ? Shape::kNoise : Shape::kSawtooth; break;
-    case OscillatorWaveform::kPulseNoise: shape = positive ? Shape::kNoise : Shape::kPulse; break;
-    case OscillatorWaveform::kSineNoise: shape = positive ? Shape::kNoise : Shape::kSine; break;
-    default:
-    {
-        const int32_t waveform = static_cast<int32_t>(waveformPair);
-        SYLO_ASSERT(waveform >= 0 && waveform <= 3);
-        return false;
-    }
-    }
 
     // The level ramps from |m0| to |m1|, from 0 when the mix changes sign, so that the shape
     // that takes over fades in instead of jumping.
@@ -415,9 +460,10 @@ bool SyloOscillator::WriteShaped(float* out, OscillatorWaveform waveformPair, in
     case Shape::kNoise:
         ShapeNoise(out, ramp);
         break;
+    case Shape::kNone:
+        return;
     }
     mAmplitude = amplitudeTarget;
-    return true;
 }
 
 // The sawtooth through the analog-style tone filter: the raw ramp, a low-passed copy for body and
@@ -428,9 +474,10 @@ void SyloOscillator::ShapeSawtooth(float* out, int blockStart, LevelRamp ramp)
     const float c1 = mToneBodyCoefficient;
     const float c3 = mToneEdgeCoefficient;
     float a = mFilterA, b = mFilterB;
+    const float* const saw = mSawRing + blockStart;
     for (int i = 0; i < kBlock; ++i)
     {
-        const float x = mSawRing[(blockStart + i) & kRingMask] * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
+        const float x = saw[i] * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
         a = RecursionState(c1 * a + (1.0f - c1) * x);
         b = RecursionState(c3 * b + (1.0f - c3) * x);
         out[i] = kToneEdgeWeight * (x - b) + kToneBodyWeight * a + kToneDirectWeight * x;
@@ -451,12 +498,13 @@ void SyloOscillator::ShapePulse(float* out, int blockStart, LevelRamp ramp)
     const float c1 = mToneBodyCoefficient;
     const float c2 = mPulseSawCoefficient;
     float a = mFilterA, d = mFilterD;
+    const float* const sawRing = mSawRing + blockStart;
+    const float* const pulseRing = mPulseRing + blockStart;
     for (int i = 0; i < kBlock; ++i)
     {
-        const int j = (blockStart + i) & kRingMask;
-        const float saw = mSawRing[j];
+        const float saw = sawRing[i];
         d = c2 * d + (1.0f - c2) * saw;
-        const float x = (mPulseRing[j] * kPulseShare + (saw - d) * kPulseSawShare) * ramp.mLevel * ramp.mAmplitude * kPulseGain;
+        const float x = (pulseRing[i] * kPulseShare + (saw - d) * kPulseSawShare) * ramp.mLevel * ramp.mAmplitude * kPulseGain;
         a = c1 * a + (1.0f - c1) * x;
         out[i] = kToneBodyWeight * a + kToneDirectWeight * x;
         ramp.mLevel += ramp.mLevelStep;

@@ -61,7 +61,6 @@ struct SyloOscillator
     float mSawRing[kRingSize];     // naive sawtooth plus band-limited step residues
     float mPulseRing[kRingSize];
     int32_t mRingIndex;            // write index of the block's first sample
-    float mSyncOut[kKernelBlockSize];
     float mFrequency;              // smoothed, Hz
     float mPreviousFrequency;      // the previous block's smoothed frequency
     float mThreshold;              // smoothed pulse threshold (1 - pulse width)
@@ -106,14 +105,27 @@ private:
         float mAmplitudeStep;
     };
 
+    // The shape heard in a block: one of the waveform pair's, chosen by the mix's side.
+    enum class Shape
+    {
+        kSawtooth,
+        kPulse,
+        kSine,
+        kNoise,
+        kNone, // a waveform word that names no shapes
+    };
+
     BlockControls UpdateControls(const ModuleInputs& inputs, const SyloOscillatorParameters& parameters, bool firstBlock);
     float TargetFrequency(const ModuleInputs& inputs, float baseFrequency) const;
-    void RenderSine(float* sine, bool syncOn, const BlockControls& controls);
-    void RenderBandLimited(int blockStart, const float* syncIn, const BlockControls& controls);
-    // Writes the block heard for the waveform and the mix's side; false for a waveform word
-    // that names no shapes.
-    bool WriteShaped(float* out, OscillatorWaveform waveformPair, int blockStart, const float* sine,
-                     const ModuleInputs& inputs, const BlockControls& controls);
+    void RenderSine(float* sine, float* syncOut, bool syncOn, const BlockControls& controls);
+    // Renders the band-limited rings' steps and the sync-out. Only the rings that the block
+    // reads get their naive ramp or pulse: the steps of an edge also reach the next block's
+    // entries, which must be complete whatever that block reads.
+    void RenderBandLimited(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
+                           bool sawRead, bool pulseRead);
+    // Writes the block heard for the shape.
+    void WriteShaped(float* out, Shape shape, int blockStart, const float* sine, const ModuleInputs& inputs,
+                     const BlockControls& controls);
     void ShapeSawtooth(float* out, int blockStart, LevelRamp ramp);
     void ShapePulse(float* out, int blockStart, LevelRamp ramp);
     void ShapeNoise(float* out, LevelRamp ramp);
