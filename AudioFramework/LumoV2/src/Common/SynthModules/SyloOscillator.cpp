@@ -225,9 +225,8 @@ void SyloOscillator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     float sine[kBlock];
     if (waveformPair == OscillatorWaveform::kSineNoise)
         RenderSine(sine, syncOut, syncOn, controls);
-    else
-        RenderBandLimited(blockStart, syncIn, syncOut, controls, heard == Shape::kSawtooth || heard == Shape::kPulse,
-                          heard == Shape::kPulse);
+    else if (heard != Shape::kSawtooth)
+        RenderBandLimited(blockStart, syncIn, syncOut, controls, heard == Shape::kPulse);
 
     if (out != nullptr)
     {
@@ -237,7 +236,7 @@ void SyloOscillator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
             SYLO_ASSERT(waveform >= 0 && waveform <= 3);
             return;
         }
-        WriteShaped(out, shape, blockStart, sine, inputs, controls);
+        WriteShaped(out, shape, blockStart, sine, syncIn, syncOut, inputs, controls);
     }
     if (syncOutput != nullptr && !syncDirect)
         std::memcpy(syncOutput, syncScratch, sizeof(syncScratch));
@@ -343,12 +342,12 @@ void SyloOscillator::RenderSine(float* sine, float* syncOut, bool syncOn, const 
 // The naive sawtooth and pulse with a band-limited step added at every edge: at the phase's
 // wrap, where the phase crosses the pulse threshold, and where a sync pulse restarts the phase.
 //
-// The steps are added as the phase meets the edges, the naive values after the whole block: an
-// entry then still gets the residues of earlier edges first, then its own sample's edge, then its
-// naive value, since a step only reaches forward from its edge. The naive values form a separate
-// pass without any serial dependency.
-void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, float* syncOut,
-                                       const BlockControls& controls, bool sawRead, bool pulseRead)
+// The steps are added as the phase meets the edges, a sample's naive values after its own edge's
+// steps, whenever that is: an entry still gets the residues of earlier edges first, then its own
+// sample's edge, then its naive value, since a step only reaches forward from its edge.
+template <typename SampleFn>
+inline void SyloOscillator::RunPhase(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
+                                     SampleFn&& sample)
 {
     // Clear the previous block's entries, which the steps of this block may reach.
     const int nextStart = blockStart ^ kBlock;
@@ -356,15 +355,29 @@ void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, floa
     ClearBlock(mPulseRing + nextStart);
     const float stepScale = static_cast<float>(kMinBlepOversampling) * mHeader.mGlobals->mSampleRate / mFrequency;
     const float threshold = mThreshold;
+    float increments[kBlock];
+    for (int i = 0; i < kBlock; ++i)
+        increments[i] = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
     float phase = mPhase;
     float pulseLevel = mPulseLevel;
-    float phases[kBlock];
-    float pulseLevels[kBlock];
+    // Below this phase a sample has no edge of its own, unless a sync pulse arrives: the phase
+    // rises, so it neither wraps nor, while the pulse is low, reaches the threshold. Anything
+    // else (a NaN included) takes the full path.
+    auto edgeLimit = [threshold](float level) { return level < 0.0f && threshold < 1.0f ? threshold : 1.0f; };
+    float limit = edgeLimit(pulseLevel);
     for (int i = 0; i < kBlock; ++i)
     {
+        const float increment = increments[i];
+        const float next = phase + increment;
+        if (next < limit && (syncIn == nullptr || syncIn[i] == 0.0f))
+        {
+            phase = next;
+            syncOut[i] = 0.0f;
+            sample(i, phase, pulseLevel);
+            continue;
+        }
         const int w = blockStart + i;
-        const float increment = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
-        phase += increment;
+        phase = next;
         const bool wrapped = phase >= 1.0f;
         float syncValue = 0.0f;
         if (wrapped)
@@ -402,30 +415,41 @@ void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, floa
             pulseLevel = -kPulseHalfHeight;
             AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
         }
-        phases[i] = phase;
-        pulseLevels[i] = pulseLevel;
+        limit = edgeLimit(pulseLevel);
+        sample(i, phase, pulseLevel);
     }
     mPhase = phase;
     mPulseLevel = pulseLevel;
     mRingIndex = nextStart;
-
-    // A ring that this block does not read needs no naive values: the next block clears them.
-    if (sawRead)
-    {
-        float* const saw = mSawRing + blockStart;
-        for (int i = 0; i < kBlock; ++i)
-            saw[i] += phases[i] - 0.5f;
-    }
-    if (pulseRead)
-    {
-        float* const pulse = mPulseRing + blockStart;
-        for (int i = 0; i < kBlock; ++i)
-            pulse[i] += pulseLevels[i];
-    }
 }
 
-void SyloOscillator::WriteShaped(float* out, Shape shape, int blockStart, const float* sine,
-                                 const ModuleInputs& inputs, const BlockControls& controls)
+void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, float* syncOut,
+                                       const BlockControls& controls, bool ringsRead)
+{
+    if (!ringsRead)
+    {
+        // Nothing reads this block's entries: the next block clears them.
+        RunPhase(blockStart, syncIn, syncOut, controls, [](int, float, float) {});
+        return;
+    }
+    // The naive values in a pass of their own, after all of the block's steps, which only reach
+    // forward: the serial loop stays short and the pass has no serial dependency.
+    float phases[kBlock];
+    float pulseLevels[kBlock];
+    RunPhase(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float pulseLevel) {
+        phases[i] = phase;
+        pulseLevels[i] = pulseLevel;
+    });
+    float* const saw = mSawRing + blockStart;
+    float* const pulse = mPulseRing + blockStart;
+    for (int i = 0; i < kBlock; ++i)
+        saw[i] += phases[i] - 0.5f;
+    for (int i = 0; i < kBlock; ++i)
+        pulse[i] += pulseLevels[i];
+}
+
+void SyloOscillator::WriteShaped(float* out, Shape shape, int blockStart, const float* sine, const float* syncIn,
+                                 float* syncOut, const ModuleInputs& inputs, const BlockControls& controls)
 {
     const float mix0 = controls.mMixStart;
     const float mix1 = controls.mMixEnd;
@@ -444,7 +468,7 @@ void SyloOscillator::WriteShaped(float* out, Shape shape, int blockStart, const 
     switch (shape)
     {
     case Shape::kSawtooth:
-        ShapeSawtooth(out, blockStart, ramp);
+        RenderSawtooth(out, blockStart, syncIn, syncOut, controls, ramp);
         break;
     case Shape::kPulse:
         ShapePulse(out, blockStart, ramp);
@@ -467,23 +491,25 @@ void SyloOscillator::WriteShaped(float* out, Shape shape, int blockStart, const 
 }
 
 // The sawtooth through the analog-style tone filter: the raw ramp, a low-passed copy for body and
-// a little of what a second low-pass leaves above it for edge.
-void SyloOscillator::ShapeSawtooth(float* out, int blockStart, LevelRamp ramp)
+// a little of what a second low-pass leaves above it for edge. Each sample is shaped as soon as
+// the phase has reached it: the filter's recursion then overlaps the phase's. The sample's naive
+// value is not stored back, since nothing reads the block's entries after it.
+void SyloOscillator::RenderSawtooth(float* out, int blockStart, const float* syncIn, float* syncOut,
+                                    const BlockControls& controls, LevelRamp ramp)
 {
     UpdateTonePoles();
     const float c1 = mToneBodyCoefficient;
     const float c3 = mToneEdgeCoefficient;
     float a = mFilterA, b = mFilterB;
     const float* const saw = mSawRing + blockStart;
-    for (int i = 0; i < kBlock; ++i)
-    {
-        const float x = saw[i] * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
+    RunPhase(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float) {
+        const float x = (saw[i] + (phase - 0.5f)) * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
         a = RecursionState(c1 * a + (1.0f - c1) * x);
         b = RecursionState(c3 * b + (1.0f - c3) * x);
         out[i] = kToneEdgeWeight * (x - b) + kToneBodyWeight * a + kToneDirectWeight * x;
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
-    }
+    });
     mFilterA = a;
     mFilterB = b;
     // The noise runs on by a value per sample as in the other shapes, so that the threshold

@@ -118,15 +118,21 @@ private:
     BlockControls UpdateControls(const ModuleInputs& inputs, const SyloOscillatorParameters& parameters, bool firstBlock);
     float TargetFrequency(const ModuleInputs& inputs, float baseFrequency) const;
     void RenderSine(float* sine, float* syncOut, bool syncOn, const BlockControls& controls);
-    // Renders the band-limited rings' steps and the sync-out. Only the rings that the block
-    // reads get their naive ramp or pulse: the steps of an edge also reach the next block's
-    // entries, which must be complete whatever that block reads.
+    // Runs the phase through the block: writes the sync-out, adds the band-limited steps of the
+    // edges to the rings and hands each sample's phase and pulse level to `sample` once its own
+    // edge's steps are in. The ring entries of the block itself get no naive values here.
+    template <typename SampleFn>
+    void RunPhase(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls, SampleFn&& sample);
+    // The band-limited render for a block that does not hear the sawtooth: the rings get their
+    // naive values only when the block reads them (the pulse), since the steps of an edge that
+    // reach the next block's entries are all that a later block can read.
     void RenderBandLimited(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
-                           bool sawRead, bool pulseRead);
-    // Writes the block heard for the shape.
-    void WriteShaped(float* out, Shape shape, int blockStart, const float* sine, const ModuleInputs& inputs,
-                     const BlockControls& controls);
-    void ShapeSawtooth(float* out, int blockStart, LevelRamp ramp);
+                           bool ringsRead);
+    // Writes the block heard for the shape; the sawtooth renders its ring as it goes.
+    void WriteShaped(float* out, Shape shape, int blockStart, const float* sine, const float* syncIn, float* syncOut,
+                     const ModuleInputs& inputs, const BlockControls& controls);
+    void RenderSawtooth(float* out, int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
+                        LevelRamp ramp);
     void ShapePulse(float* out, int blockStart, LevelRamp ramp);
     void ShapeNoise(float* out, LevelRamp ramp);
     // The tone filter's poles follow the sample rate; they are computed again only when it changes.
