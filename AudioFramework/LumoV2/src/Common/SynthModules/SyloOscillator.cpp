@@ -502,14 +502,20 @@ void SyloOscillator::RenderSawtooth(float* out, int blockStart, const float* syn
     const float c3 = mToneEdgeCoefficient;
     float a = mFilterA, b = mFilterB;
     const float* const saw = mSawRing + blockStart;
+    // The loop carries only the recursions; the output is mixed from their states afterwards.
+    float xs[kBlock], as[kBlock], bs[kBlock];
     RunPhase(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float) {
         const float x = (saw[i] + (phase - 0.5f)) * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
         a = RecursionState(c1 * a + (1.0f - c1) * x);
         b = RecursionState(c3 * b + (1.0f - c3) * x);
-        out[i] = kToneEdgeWeight * (x - b) + kToneBodyWeight * a + kToneDirectWeight * x;
+        xs[i] = x;
+        as[i] = a;
+        bs[i] = b;
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
     });
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = kToneEdgeWeight * (xs[i] - bs[i]) + kToneBodyWeight * as[i] + kToneDirectWeight * xs[i];
     mFilterA = a;
     mFilterB = b;
     // The noise runs on by a value per sample as in the other shapes, so that the threshold
