@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <xmmintrin.h>
 
@@ -120,6 +121,28 @@ inline void ClearBlock(float* run)
     ClearVectors(run, std::make_index_sequence<kBlock / 4>());
 }
 
+// The noise generator's state after k + 1 steps from a state s: multiplier[k] x s + increment[k]
+// (modulo 2^32).
+struct NoiseJumps
+{
+    uint32_t mMultiplier[kBlock];
+    uint32_t mIncrement[kBlock];
+};
+constexpr NoiseJumps MakeNoiseJumps()
+{
+    NoiseJumps jumps{};
+    uint32_t multiplier = 1u, increment = 0u;
+    for (int k = 0; k < kBlock; ++k)
+    {
+        multiplier *= LcgNoise::kMultiplier;
+        increment = increment * LcgNoise::kMultiplier + LcgNoise::kIncrement;
+        jumps.mMultiplier[k] = multiplier;
+        jumps.mIncrement[k] = increment;
+    }
+    return jumps;
+}
+constexpr NoiseJumps kNoiseJumps = MakeNoiseJumps();
+
 // The sync-out value of a wrap: int(64 / increment) x the phase after the wrap.
 inline float SyncOutValue(float phase, float increment)
 {
@@ -224,7 +247,7 @@ void SyloOscillator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 
     float sine[kBlock];
     if (waveformPair == OscillatorWaveform::kSineNoise)
-        RenderSine(sine, syncOut, syncOn, controls);
+        RenderSine(heard == Shape::kSine ? sine : nullptr, syncOut, syncOn, controls);
     else if (heard != Shape::kSawtooth)
         RenderBandLimited(blockStart, syncIn, syncOut, controls, heard == Shape::kPulse);
 
@@ -318,7 +341,8 @@ void SyloOscillator::RenderSine(float* sine, float* syncOut, bool syncOn, const 
     if (!SYLO_ASSERT(!syncOn))
     {
         // No sync for the sine: the block stays silent rather than repeating stale samples.
-        std::memset(sine, 0, kBlock * sizeof(float));
+        if (sine != nullptr)
+            std::memset(sine, 0, kBlock * sizeof(float));
         std::memset(syncOut, 0, kBlock * sizeof(float));
         return;
     }
@@ -334,7 +358,8 @@ void SyloOscillator::RenderSine(float* sine, float* syncOut, bool syncOn, const 
             syncValue = SyncOutValue(phase, increment);
         }
         syncOut[i] = syncValue;
-        sine[i] = kSineLevel * SinTwoPi(phase);
+        if (sine != nullptr) // only when the sine is heard
+            sine[i] = kSineLevel * SinTwoPi(phase);
     }
     mPhase = phase;
 }
@@ -365,59 +390,67 @@ inline void SyloOscillator::RunPhase(int blockStart, const float* syncIn, float*
     // else (a NaN included) takes the full path.
     auto edgeLimit = [threshold](float level) { return level < 0.0f && threshold < 1.0f ? threshold : 1.0f; };
     float limit = edgeLimit(pulseLevel);
-    for (int i = 0; i < kBlock; ++i)
-    {
-        const float increment = increments[i];
-        const float next = phase + increment;
-        if (next < limit && (syncIn == nullptr || syncIn[i] == 0.0f))
+    // A block whose sync input brings no pulse runs the loop without looking at it.
+    auto run = [&](auto syncPulses) {
+        constexpr bool kSyncPulses = decltype(syncPulses)::value;
+        for (int i = 0; i < kBlock; ++i)
         {
+            const float increment = increments[i];
+            const float next = phase + increment;
+            if (__builtin_expect(next < limit && (!kSyncPulses || syncIn[i] == 0.0f), 1))
+            {
+                phase = next;
+                syncOut[i] = 0.0f;
+                sample(i, phase, pulseLevel);
+                continue;
+            }
+            const int w = blockStart + i;
             phase = next;
-            syncOut[i] = 0.0f;
-            sample(i, phase, pulseLevel);
-            continue;
-        }
-        const int w = blockStart + i;
-        phase = next;
-        const bool wrapped = phase >= 1.0f;
-        float syncValue = 0.0f;
-        if (wrapped)
-        {
-            phase -= 1.0f;
-            syncValue = SyncOutValue(phase, increment);
-        }
-        syncOut[i] = syncValue;
+            const bool wrapped = phase >= 1.0f;
+            float syncValue = 0.0f;
+            if (wrapped)
+            {
+                phase -= 1.0f;
+                syncValue = SyncOutValue(phase, increment);
+            }
+            syncOut[i] = syncValue;
 
-        if (syncIn != nullptr && syncIn[i] != 0.0f)
-        {
-            // Hard sync: restart at the master's sub-sample time since its wrap.
-            const float s = syncIn[i];
-            const float before = phase;
-            phase = s * increment * (1.0f / kMinBlepOversampling);
-            AddStep(mSawRing, w, s, before);
-            if (pulseLevel > 0.0f)
+            if (kSyncPulses && syncIn[i] != 0.0f)
             {
+                // Hard sync: restart at the master's sub-sample time since its wrap.
+                const float s = syncIn[i];
+                const float before = phase;
+                phase = s * increment * (1.0f / kMinBlepOversampling);
+                AddStep(mSawRing, w, s, before);
+                if (pulseLevel > 0.0f)
+                {
+                    pulseLevel = -kPulseHalfHeight;
+                    AddStep(mPulseRing, w, s, 1.0f);
+                }
+            }
+            else if (!wrapped)
+            {
+                if (phase >= threshold && pulseLevel < 0.0f)
+                {
+                    pulseLevel = kPulseHalfHeight;
+                    AddStep(mPulseRing, w, (phase - threshold) * stepScale, -1.0f);
+                }
+            }
+            else
+            {
+                if (pulseLevel < 0.0f) // the threshold was crossed in this same sample
+                    AddStep(mPulseRing, w, (phase + 1.0f - threshold) * stepScale, -1.0f);
                 pulseLevel = -kPulseHalfHeight;
-                AddStep(mPulseRing, w, s, 1.0f);
+                AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
             }
+            limit = edgeLimit(pulseLevel);
+            sample(i, phase, pulseLevel);
         }
-        else if (!wrapped)
-        {
-            if (phase >= threshold && pulseLevel < 0.0f)
-            {
-                pulseLevel = kPulseHalfHeight;
-                AddStep(mPulseRing, w, (phase - threshold) * stepScale, -1.0f);
-            }
-        }
-        else
-        {
-            if (pulseLevel < 0.0f) // the threshold was crossed in this same sample
-                AddStep(mPulseRing, w, (phase + 1.0f - threshold) * stepScale, -1.0f);
-            pulseLevel = -kPulseHalfHeight;
-            AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
-        }
-        limit = edgeLimit(pulseLevel);
-        sample(i, phase, pulseLevel);
-    }
+    };
+    if (syncIn != nullptr && !AllZero(syncIn, kBlock))
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     mPhase = phase;
     mPulseLevel = pulseLevel;
     mRingIndex = nextStart;
@@ -559,12 +592,21 @@ void SyloOscillator::UpdateTonePoles()
     mToneRate = sampleRate;
 }
 
+// White noise, a value of the generator per sample. The block's values are taken straight from
+// the state at its start, each by its own jump, instead of one after the other.
 void SyloOscillator::ShapeNoise(float* out, LevelRamp ramp)
 {
+    const uint32_t start = mNoise.mState;
+    float values[kBlock];
     for (int i = 0; i < kBlock; ++i)
     {
-        mNoise.Next();
-        out[i] = (mNoise.Unsigned() - 0.5f) * kNoiseLevel * ramp.mLevel * ramp.mAmplitude;
+        LcgNoise noise{kNoiseJumps.mMultiplier[i] * start + kNoiseJumps.mIncrement[i]};
+        values[i] = noise.Unsigned();
+    }
+    mNoise.mState = kNoiseJumps.mMultiplier[kBlock - 1] * start + kNoiseJumps.mIncrement[kBlock - 1];
+    for (int i = 0; i < kBlock; ++i)
+    {
+        out[i] = (values[i] - 0.5f) * kNoiseLevel * ramp.mLevel * ramp.mAmplitude;
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
     }

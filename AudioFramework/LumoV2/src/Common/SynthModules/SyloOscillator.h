@@ -117,6 +117,7 @@ private:
 
     BlockControls UpdateControls(const ModuleInputs& inputs, const SyloOscillatorParameters& parameters, bool firstBlock);
     float TargetFrequency(const ModuleInputs& inputs, float baseFrequency) const;
+    // The sine (into `sine` when it is heard, else nullptr) and the sync-out.
     void RenderSine(float* sine, float* syncOut, bool syncOn, const BlockControls& controls);
     // Runs the phase through the block: writes the sync-out, adds the band-limited steps of the
     // edges to the rings and hands each sample's phase and pulse level to `sample` once its own
