@@ -248,8 +248,8 @@ void SyloOscillator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     float sine[kBlock];
     if (waveformPair == OscillatorWaveform::kSineNoise)
         RenderSine(heard == Shape::kSine ? sine : nullptr, syncOut, syncOn, controls);
-    else if (heard != Shape::kSawtooth)
-        RenderBandLimited(blockStart, syncIn, syncOut, controls, heard == Shape::kPulse);
+    else if (heard != Shape::kSawtooth && heard != Shape::kPulse)
+        RenderUnheard(blockStart, syncIn, syncOut, controls);
 
     if (out != nullptr)
     {
@@ -456,29 +456,12 @@ inline void SyloOscillator::RunPhase(int blockStart, const float* syncIn, float*
     mRingIndex = nextStart;
 }
 
-void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, float* syncOut,
-                                       const BlockControls& controls, bool ringsRead)
+// A block that hears neither ring still runs the phase and its edges: their steps reach into the
+// next block's entries, which that block may hear. The block's own entries need no naive values,
+// since nothing reads them: the next block clears them.
+void SyloOscillator::RenderUnheard(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls)
 {
-    if (!ringsRead)
-    {
-        // Nothing reads this block's entries: the next block clears them.
-        RunPhase(blockStart, syncIn, syncOut, controls, [](int, float, float) {});
-        return;
-    }
-    // The naive values in a pass of their own, after all of the block's steps, which only reach
-    // forward: the serial loop stays short and the pass has no serial dependency.
-    float phases[kBlock];
-    float pulseLevels[kBlock];
-    RunPhase(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float pulseLevel) {
-        phases[i] = phase;
-        pulseLevels[i] = pulseLevel;
-    });
-    float* const saw = mSawRing + blockStart;
-    float* const pulse = mPulseRing + blockStart;
-    for (int i = 0; i < kBlock; ++i)
-        saw[i] += phases[i] - 0.5f;
-    for (int i = 0; i < kBlock; ++i)
-        pulse[i] += pulseLevels[i];
+    RunPhase(blockStart, syncIn, syncOut, controls, [](int, float, float) {});
 }
 
 void SyloOscillator::WriteShaped(float* out, Shape shape, int blockStart, const float* sine, const float* syncIn,
@@ -504,7 +487,7 @@ void SyloOscillator::WriteShaped(float* out, Shape shape, int blockStart, const 
         RenderSawtooth(out, blockStart, syncIn, syncOut, controls, ramp);
         break;
     case Shape::kPulse:
-        ShapePulse(out, blockStart, ramp);
+        RenderPulse(out, blockStart, syncIn, syncOut, controls, ramp);
         break;
     case Shape::kSine:
         for (int i = 0; i < kBlock; ++i)
@@ -556,8 +539,10 @@ void SyloOscillator::RenderSawtooth(float* out, int blockStart, const float* syn
     mNoise.Skip<kBlock>();
 }
 
-// The pulse with a little high-passed sawtooth mixed in, through the same tone filter's body.
-void SyloOscillator::ShapePulse(float* out, int blockStart, LevelRamp ramp)
+// The pulse with a little high-passed sawtooth mixed in, through the same tone filter's body,
+// shaped as the phase runs like the sawtooth.
+void SyloOscillator::RenderPulse(float* out, int blockStart, const float* syncIn, float* syncOut,
+                                 const BlockControls& controls, LevelRamp ramp)
 {
     UpdateTonePoles();
     const float c1 = mToneBodyCoefficient;
@@ -565,16 +550,20 @@ void SyloOscillator::ShapePulse(float* out, int blockStart, LevelRamp ramp)
     float a = mFilterA, d = mFilterD;
     const float* const sawRing = mSawRing + blockStart;
     const float* const pulseRing = mPulseRing + blockStart;
-    for (int i = 0; i < kBlock; ++i)
-    {
-        const float saw = sawRing[i];
+    float xs[kBlock], as[kBlock];
+    RunPhase(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float pulseLevel) {
+        const float saw = sawRing[i] + (phase - 0.5f);
+        const float pulse = pulseRing[i] + pulseLevel;
         d = c2 * d + (1.0f - c2) * saw;
-        const float x = (pulseRing[i] * kPulseShare + (saw - d) * kPulseSawShare) * ramp.mLevel * ramp.mAmplitude * kPulseGain;
+        const float x = (pulse * kPulseShare + (saw - d) * kPulseSawShare) * ramp.mLevel * ramp.mAmplitude * kPulseGain;
         a = c1 * a + (1.0f - c1) * x;
-        out[i] = kToneBodyWeight * a + kToneDirectWeight * x;
+        xs[i] = x;
+        as[i] = a;
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
-    }
+    });
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = kToneBodyWeight * as[i] + kToneDirectWeight * xs[i];
     mFilterA = a;
     mFilterD = d;
     mNoise.Skip<kBlock>();

@@ -124,17 +124,15 @@ private:
     // edge's steps are in. The ring entries of the block itself get no naive values here.
     template <typename SampleFn>
     void RunPhase(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls, SampleFn&& sample);
-    // The band-limited render for a block that does not hear the sawtooth: the rings get their
-    // naive values only when the block reads them (the pulse), since the steps of an edge that
-    // reach the next block's entries are all that a later block can read.
-    void RenderBandLimited(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
-                           bool ringsRead);
-    // Writes the block heard for the shape; the sawtooth renders its ring as it goes.
+    // The band-limited render of a block that hears neither ring.
+    void RenderUnheard(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls);
+    // Writes the block heard for the shape; the sawtooth and the pulse render their rings as they go.
     void WriteShaped(float* out, Shape shape, int blockStart, const float* sine, const float* syncIn, float* syncOut,
                      const ModuleInputs& inputs, const BlockControls& controls);
     void RenderSawtooth(float* out, int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
                         LevelRamp ramp);
-    void ShapePulse(float* out, int blockStart, LevelRamp ramp);
+    void RenderPulse(float* out, int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
+                     LevelRamp ramp);
     void ShapeNoise(float* out, LevelRamp ramp);
     // The tone filter's poles follow the sample rate; they are computed again only when it changes.
     void UpdateTonePoles();
