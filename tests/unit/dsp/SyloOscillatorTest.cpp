@@ -425,45 +425,49 @@ TEST(Oscillator, HardSyncGivesTheMastersPeriod)
     }
 }
 
-TEST(Oscillator, SyncOutputFedBackToItsOwnInputIsReadAsTheLastBlocksOutput)
+TEST(Oscillator, OutputFedBackToItsOwnSyncInputIsReadAsTheLastBlocksOutput)
 {
-    // One oscillator's sync output is its own sync input; a twin reads a copy of its own last
-    // sync output instead. Each block must read what the buffer held when the block began.
-    ModuleBench bench(44100.0f);
-    auto& params = bench.LiveRecord<SyloOscillatorParameters>(kModuleSlot_Oscillator2);
-    params.mPulseWidth = 0.5f;
-    params.mMix = -1.0f;
-    params.mWaveform = kSawOrPulse;
-    params.mHardSync = 1;
-    params.mBaseFrequency = 1234.5f;
-    auto looped = std::make_unique<SyloOscillator>();
-    auto twin = std::make_unique<SyloOscillator>();
-    looped->Init(&bench.Globals(), &params, 0, 5u);
-    twin->Init(&bench.Globals(), &params, 0, 5u);
-    ModulePorts loopedPorts, twinPorts;
-    for (ModulePorts* ports : {&loopedPorts, &twinPorts})
+    // One oscillator's output (the sync output, or the audio) is its own sync input; a twin reads
+    // a copy of its own last block of that output instead. Each block must read what the buffer
+    // held when the block began.
+    for (int port : {int(SyloOscillator::kOutputSync), int(SyloOscillator::kOutputAudio)})
     {
-        ports->ConnectOutput(0);
-        ports->ConnectOutput(1);
-    }
-    loopedPorts.ConnectAudio(5, loopedPorts.Output(1));
-    float lastSync[32] = {};
-    twinPorts.ConnectAudio(5, lastSync);
-    int pulses = 0;
-    for (int block = 0; block < 60; ++block)
-    {
-        ModuleBench::Process(*looped, loopedPorts);
-        ModuleBench::Process(*twin, twinPorts);
-        bench.EndBlock();
-        for (int i = 0; i < 32; ++i)
+        ModuleBench bench(44100.0f);
+        auto& params = bench.LiveRecord<SyloOscillatorParameters>(kModuleSlot_Oscillator2);
+        params.mPulseWidth = 0.5f;
+        params.mMix = -1.0f;
+        params.mWaveform = kSawOrPulse;
+        params.mHardSync = 1;
+        params.mBaseFrequency = 1234.5f;
+        auto looped = std::make_unique<SyloOscillator>();
+        auto twin = std::make_unique<SyloOscillator>();
+        looped->Init(&bench.Globals(), &params, 0, 5u);
+        twin->Init(&bench.Globals(), &params, 0, 5u);
+        ModulePorts loopedPorts, twinPorts;
+        for (ModulePorts* ports : {&loopedPorts, &twinPorts})
         {
-            ASSERT_EQ(loopedPorts.Output(0)[i], twinPorts.Output(0)[i]) << "block " << block << ", sample " << i;
-            ASSERT_EQ(loopedPorts.Output(1)[i], twinPorts.Output(1)[i]) << "block " << block << ", sample " << i;
-            pulses += lastSync[i] != 0.0f;
+            ports->ConnectOutput(0);
+            ports->ConnectOutput(1);
         }
-        std::copy(twinPorts.Output(1), twinPorts.Output(1) + 32, lastSync);
+        loopedPorts.ConnectAudio(5, loopedPorts.Output(port));
+        float lastBlock[32] = {};
+        twinPorts.ConnectAudio(5, lastBlock);
+        int pulses = 0;
+        for (int block = 0; block < 60; ++block)
+        {
+            ModuleBench::Process(*looped, loopedPorts);
+            ModuleBench::Process(*twin, twinPorts);
+            bench.EndBlock();
+            for (int i = 0; i < 32; ++i)
+            {
+                ASSERT_EQ(loopedPorts.Output(0)[i], twinPorts.Output(0)[i]) << "port " << port << ", block " << block << ", sample " << i;
+                ASSERT_EQ(loopedPorts.Output(1)[i], twinPorts.Output(1)[i]) << "port " << port << ", block " << block << ", sample " << i;
+                pulses += lastBlock[i] != 0.0f;
+            }
+            std::copy(twinPorts.Output(port), twinPorts.Output(port) + 32, lastBlock);
+        }
+        EXPECT_GT(pulses, 20) << "port " << port << ": the sync input brought pulses";
     }
-    EXPECT_GT(pulses, 20) << "the sync input brought pulses";
 }
 
 // A shape that takes over from one that did not hear a ring sounds exactly as if that ring had
