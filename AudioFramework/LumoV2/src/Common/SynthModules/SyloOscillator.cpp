@@ -519,19 +519,19 @@ void SyloOscillator::RenderSawtooth(float* out, int blockStart, const float* syn
     float a = mFilterA, b = mFilterB;
     const float* const saw = mSawRing + blockStart;
     // The loop carries only the recursions; the output is mixed from their states afterwards.
-    float xs[kBlock], as[kBlock], bs[kBlock];
+    float xs[kBlock], states[2 * kBlock];
     RunPhase(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float) {
         const float x = (saw[i] + (phase - 0.5f)) * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
         a = RecursionState(c1 * a + (1.0f - c1) * x);
         b = RecursionState(c3 * b + (1.0f - c3) * x);
         xs[i] = x;
-        as[i] = a;
-        bs[i] = b;
+        states[2 * i] = a;
+        states[2 * i + 1] = b;
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
     });
     for (int i = 0; i < kBlock; ++i)
-        out[i] = kToneEdgeWeight * (xs[i] - bs[i]) + kToneBodyWeight * as[i] + kToneDirectWeight * xs[i];
+        out[i] = kToneEdgeWeight * (xs[i] - states[2 * i + 1]) + kToneBodyWeight * states[2 * i] + kToneDirectWeight * xs[i];
     mFilterA = a;
     mFilterB = b;
     // The noise runs on by a value per sample as in the other shapes, so that the threshold
