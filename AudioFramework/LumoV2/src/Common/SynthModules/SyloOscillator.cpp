@@ -235,7 +235,8 @@ void SyloOscillator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
     case OscillatorWaveform::kSineNoise: shape = positive ? Shape::kNoise : Shape::kSine; break;
     }
     float* const out = outputs.mBuffer[kOutputAudio];
-    // A waveform word that names no shapes leaves both outputs as they were.
+    // With the audio output connected, a waveform word that names no shapes leaves both outputs
+    // as they were.
     const bool writes = out == nullptr || shape != Shape::kNone;
     const Shape heard = out != nullptr ? shape : Shape::kNone;
 
