@@ -70,8 +70,9 @@ constexpr float kPulseSawShare = 0.125f;
 // Adds amount x (1 - step) to a ring, the step's edge lying t/64 samples before the sample at
 // ring position w: the correction that turns a naive jump of -amount into a band-limited one.
 // t is held inside the table so that rounding (a threshold a hair above 1, a frequency that falls
-// within the block) can never index outside it.
-inline void AddStep(float* ring, int w, float t, float amount)
+// within the block) can never index outside it. The step starts at its tap firstTap: the entries
+// before it are left out.
+inline void AddStep(float* ring, int w, float t, float amount, int firstTap)
 {
     if (!(t > 0.0f))
         t = 0.0f;
@@ -79,7 +80,8 @@ inline void AddStep(float* ring, int w, float t, float amount)
         t = static_cast<float>(kMinBlepTableSize - 2);
     const int n = static_cast<int>(t);
     const float fraction = t - static_cast<float>(n);
-    for (int index = n, k = 0; index < kMinBlepTableSize - 1; index += kMinBlepOversampling, ++k)
+    for (int index = n + kMinBlepOversampling * firstTap, k = firstTap; index < kMinBlepTableSize - 1;
+         index += kMinBlepOversampling, ++k)
     {
         const float a = kMinBlepTable[index];
         const float step = a + fraction * (kMinBlepTable[index + 1] - a);
@@ -87,7 +89,7 @@ inline void AddStep(float* ring, int w, float t, float amount)
     }
 }
 
-// The same step added to both rings (the wrap of the phase).
+// The same step added to both rings (the wrap of the phase), whole.
 inline void AddStepToBoth(float* sawRing, float* pulseRing, int w, float t)
 {
     if (!(t > 0.0f))
@@ -371,7 +373,7 @@ void SyloOscillator::RenderSine(float* sine, float* syncOut, bool syncOn, const 
 // The steps are added as the phase meets the edges, a sample's naive values after its own edge's
 // steps, whenever that is: an entry still gets the residues of earlier edges first, then its own
 // sample's edge, then its naive value, since a step only reaches forward from its edge.
-template <typename SampleFn>
+template <bool kSawHeard, bool kPulseHeard, typename SampleFn>
 inline void SyloOscillator::RunPhase(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
                                      SampleFn&& sample)
 {
@@ -406,6 +408,9 @@ inline void SyloOscillator::RunPhase(int blockStart, const float* syncIn, float*
                 continue;
             }
             const int w = blockStart + i;
+            // A ring that this block does not hear only needs the taps that reach the next block.
+            const int sawFirstTap = kSawHeard ? 0 : kBlock - i;
+            const int pulseFirstTap = kPulseHeard ? 0 : kBlock - i;
             phase = next;
             const bool wrapped = phase >= 1.0f;
             float syncValue = 0.0f;
@@ -422,11 +427,11 @@ inline void SyloOscillator::RunPhase(int blockStart, const float* syncIn, float*
                 const float s = syncIn[i];
                 const float before = phase;
                 phase = s * increment * (1.0f / kMinBlepOversampling);
-                AddStep(mSawRing, w, s, before);
+                AddStep(mSawRing, w, s, before, sawFirstTap);
                 if (pulseLevel > 0.0f)
                 {
                     pulseLevel = -kPulseHalfHeight;
-                    AddStep(mPulseRing, w, s, 1.0f);
+                    AddStep(mPulseRing, w, s, 1.0f, pulseFirstTap);
                 }
             }
             else if (!wrapped)
@@ -434,15 +439,22 @@ inline void SyloOscillator::RunPhase(int blockStart, const float* syncIn, float*
                 if (phase >= threshold && pulseLevel < 0.0f)
                 {
                     pulseLevel = kPulseHalfHeight;
-                    AddStep(mPulseRing, w, (phase - threshold) * stepScale, -1.0f);
+                    AddStep(mPulseRing, w, (phase - threshold) * stepScale, -1.0f, pulseFirstTap);
                 }
             }
             else
             {
                 if (pulseLevel < 0.0f) // the threshold was crossed in this same sample
-                    AddStep(mPulseRing, w, (phase + 1.0f - threshold) * stepScale, -1.0f);
+                    AddStep(mPulseRing, w, (phase + 1.0f - threshold) * stepScale, -1.0f, pulseFirstTap);
                 pulseLevel = -kPulseHalfHeight;
-                AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
+                if (sawFirstTap == pulseFirstTap)
+                    AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
+                else
+                {
+                    // The same residues as the step added to both (1 x r is r).
+                    AddStep(mSawRing, w, phase * stepScale, 1.0f, sawFirstTap);
+                    AddStep(mPulseRing, w, phase * stepScale, 1.0f, pulseFirstTap);
+                }
             }
             limit = edgeLimit(pulseLevel);
             sample(i, phase, pulseLevel);
@@ -462,7 +474,7 @@ inline void SyloOscillator::RunPhase(int blockStart, const float* syncIn, float*
 // since nothing reads them: the next block clears them.
 void SyloOscillator::RenderUnheard(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls)
 {
-    RunPhase(blockStart, syncIn, syncOut, controls, [](int, float, float) {});
+    RunPhase<false, false>(blockStart, syncIn, syncOut, controls, [](int, float, float) {});
 }
 
 void SyloOscillator::WriteShaped(float* out, Shape shape, int blockStart, const float* sine, const float* syncIn,
@@ -521,7 +533,7 @@ void SyloOscillator::RenderSawtooth(float* out, int blockStart, const float* syn
     const float* const saw = mSawRing + blockStart;
     // The loop carries only the recursions; the output is mixed from their states afterwards.
     float xs[kBlock], states[2 * kBlock];
-    RunPhase(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float) {
+    RunPhase<true, false>(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float) {
         const float x = (saw[i] + (phase - 0.5f)) * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
         a = RecursionState(c1 * a + (1.0f - c1) * x);
         b = RecursionState(c3 * b + (1.0f - c3) * x);
@@ -552,7 +564,7 @@ void SyloOscillator::RenderPulse(float* out, int blockStart, const float* syncIn
     const float* const sawRing = mSawRing + blockStart;
     const float* const pulseRing = mPulseRing + blockStart;
     float xs[kBlock], as[kBlock];
-    RunPhase(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float pulseLevel) {
+    RunPhase<true, true>(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float pulseLevel) {
         const float saw = sawRing[i] + (phase - 0.5f);
         const float pulse = pulseRing[i] + pulseLevel;
         d = c2 * d + (1.0f - c2) * saw;

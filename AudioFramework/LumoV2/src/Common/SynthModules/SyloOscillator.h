@@ -121,8 +121,9 @@ private:
     void RenderSine(float* sine, float* syncOut, bool syncOn, const BlockControls& controls);
     // Runs the phase through the block: writes the sync-out, adds the band-limited steps of the
     // edges to the rings and hands each sample's phase and pulse level to `sample` once its own
-    // edge's steps are in. The ring entries of the block itself get no naive values here.
-    template <typename SampleFn>
+    // edge's steps are in. The ring entries of the block itself get no naive values here, and
+    // those of a ring that the block does not hear no steps either: nothing reads them.
+    template <bool kSawHeard, bool kPulseHeard, typename SampleFn>
     void RunPhase(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls, SampleFn&& sample);
     // The band-limited render of a block that hears neither ring.
     void RenderUnheard(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls);
