@@ -350,6 +350,7 @@ void SyloOscillator::RenderSine(float* sine, float* syncOut, bool syncOn, const 
         return;
     }
     float phase = mPhase;
+    float phases[kBlock];
     for (int i = 0; i < kBlock; ++i)
     {
         const float increment = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
@@ -361,10 +362,13 @@ void SyloOscillator::RenderSine(float* sine, float* syncOut, bool syncOn, const 
             syncValue = SyncOutValue(phase, increment);
         }
         syncOut[i] = syncValue;
-        if (sine != nullptr) // only when the sine is heard
-            sine[i] = kSineLevel * SinTwoPi(phase);
+        phases[i] = phase;
     }
     mPhase = phase;
+    // The sine, only when it is heard, in a pass of its own: it has no serial dependency.
+    if (sine != nullptr)
+        for (int i = 0; i < kBlock; ++i)
+            sine[i] = kSineLevel * SinTwoPi(phases[i]);
 }
 
 // The naive sawtooth and pulse with a band-limited step added at every edge: at the phase's
