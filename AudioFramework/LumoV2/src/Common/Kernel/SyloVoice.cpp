@@ -99,8 +99,6 @@ void SyloVoice::Setup(KernelGlobals* globals, KernelPools* pools, const VoiceMod
     mVoiceFlags = 0;
     mBlocksRendered = 0;
     mDeferredStart = 0;
-    for (int32_t& s : mSpecial)
-        s = -1;
     if (mGlobals != nullptr)
         mGlobals->mVoiceSlot[Index()] = kNoProgramSlot;
 }
@@ -261,8 +259,6 @@ void SyloVoice::FreeModules()
     SetSlot(kNoProgramSlot);
     mVoiceWord |= kNoModulesBit;
     SetState(kVoiceState_GOING_FREE);
-    for (int32_t& s : mSpecial)
-        s = -1;
 }
 
 void SyloVoice::ResetAfterNonFinite()
@@ -332,9 +328,9 @@ void SyloVoice::GateOff()
     SetRamp(kRampNone);
 }
 
-bool SyloVoice::FirstEnvelopeEnded() const
+bool SyloVoice::FirstEnvelopeEnded(int position) const
 {
-    const void* envelope = ModuleForSlot(kModuleSlot_Envelope1);
+    const void* envelope = position >= 0 && mModules != nullptr ? mModules[position] : nullptr;
     if (envelope == nullptr || mOps == nullptr || mOps->mEnvelopeEnded == nullptr)
         return true;
     return mOps->mEnvelopeEnded(envelope);
@@ -516,45 +512,71 @@ int SyloVoice::ProcessBegin(SignalBuffer* const* mixBuffers, float* const* mixDa
         mProgramWide = ReadProgramWideInputs(*mGlobals); // no module writes them during the block
     mDeferGrouped = deferGrouped && mUsePlan && mOps->mRunGroupedModules != nullptr;
     ++mBlocksRendered;
-    for (int32_t& s : mSpecial)
-        s = -1;
 
-    // Keyboard, voice modulator, envelopes.
-    const int keyboard = mLayout->PositionOf(kModuleSlot_Keyboard);
-    if (keyboard >= 0 && ProcessOne(keyboard) < 0)
-        return -1;
-    const int modulator = mLayout->PositionOf(kModuleSlot_VoiceModulator);
-    if (modulator >= 0)
+    const RenderOrder& order = CurrentRenderOrder();
+    for (int k = 0; k < order.mBeginCount; ++k)
     {
-        if (mOps != nullptr && mOps->mSetVoiceState != nullptr && mModules[modulator] != nullptr)
-            mOps->mSetVoiceState(mModules[modulator], State());
-        if (ProcessOne(modulator) < 0)
+        const int position = order.mBegin[k];
+        if (position == order.mModulator && mOps != nullptr && mOps->mSetVoiceState != nullptr
+            && mModules[position] != nullptr)
+            mOps->mSetVoiceState(mModules[position], State());
+        if (ProcessOne(position) < 0)
             return -1;
     }
-    for (int i = 0; i < mLayout->mCount; ++i)
-        if (IsEnvelopeSlot(mLayout->mSlots[i]) && ProcessOne(i) < 0)
-            return -1;
-    // The others in render order; the oscillators, the mixer and the filter are noted and come last.
-    for (int i = 0; i < mLayout->mCount; ++i)
+    return 1;
+}
+
+// The keyboard, the voice modulator, the envelopes, then the others in layout order, except the
+// oscillators, the mixer and the filter, which come last in that order (a slot met twice renders
+// at its last position); the VCAs after the grouped modules, in ProcessEnd.
+const SyloVoice::RenderOrder& SyloVoice::CurrentRenderOrder()
+{
+    const int count = mLayout->mCount < MAX_VOICE_MODULES ? mLayout->mCount : MAX_VOICE_MODULES;
+    if (mOrder.mLayout == mLayout && mOrder.mCount == count
+        && std::memcmp(mOrder.mSlots, mLayout->mSlots, sizeof(mOrder.mSlots)) == 0)
+        return mOrder;
+
+    RenderOrder order;
+    order.mLayout = mLayout;
+    order.mCount = count;
+    std::memcpy(order.mSlots, mLayout->mSlots, sizeof(order.mSlots));
+    auto begin = [&order](int position) { order.mBegin[order.mBeginCount++] = static_cast<int8_t>(position); };
+    const int keyboard = mLayout->PositionOf(kModuleSlot_Keyboard);
+    if (keyboard >= 0)
+        begin(keyboard);
+    const int modulator = mLayout->PositionOf(kModuleSlot_VoiceModulator);
+    order.mModulator = static_cast<int8_t>(modulator);
+    if (modulator >= 0)
+        begin(modulator);
+    for (int i = 0; i < count; ++i)
+        if (IsEnvelopeSlot(mLayout->mSlots[i]))
+            begin(i);
+    int special[kSpecialCount] = {-1, -1, -1, -1, -1};
+    for (int i = 0; i < count; ++i)
     {
         const int moduleSlot = mLayout->mSlots[i];
         if (moduleSlot == kModuleSlot_Keyboard || moduleSlot == kModuleSlot_VoiceModulator || IsEnvelopeSlot(moduleSlot)
             || IsVcaSlot(moduleSlot))
             continue;
-        bool special = false;
+        bool isSpecial = false;
         for (int s = 0; s < kSpecialCount; ++s)
             if (kSpecialSlots[s] == moduleSlot)
             {
-                mSpecial[s] = i;
-                special = true;
+                special[s] = i;
+                isSpecial = true;
             }
-        if (!special && ProcessOne(i) < 0)
-            return -1;
+        if (!isSpecial)
+            begin(i);
     }
     for (int s = 0; s < kSpecialCount; ++s)
-        if (mSpecial[s] >= 0 && ProcessOne(mSpecial[s]) < 0)
-            return -1;
-    return 1;
+        if (special[s] >= 0)
+            begin(special[s]);
+    for (int i = 0; i < count; ++i)
+        if (IsVcaSlot(mLayout->mSlots[i]))
+            order.mEnd[order.mEndCount++] = static_cast<int8_t>(i);
+    order.mEnvelope1 = static_cast<int8_t>(mLayout->PositionOf(kModuleSlot_Envelope1));
+    mOrder = order;
+    return mOrder;
 }
 
 int SyloVoice::ProcessEnd()
@@ -571,12 +593,13 @@ int SyloVoice::ProcessEnd()
     const int state = mBlockState;
     if (state == kVoiceState_PRE_START)
         SetRamp(kRampStop);
-    for (int i = 0; i < mLayout->mCount; ++i)
-        if (IsVcaSlot(mLayout->mSlots[i]) && ProcessOne(i) < 0)
+    const RenderOrder& order = CurrentRenderOrder();
+    for (int k = 0; k < order.mEndCount; ++k)
+        if (ProcessOne(order.mEnd[k]) < 0)
             return -1;
 
     // Follow-up of the block.
-    const bool ended = FirstEnvelopeEnded();
+    const bool ended = FirstEnvelopeEnded(order.mEnvelope1);
     switch (State())
     {
     case kVoiceState_NOTE_ON:
