@@ -22,6 +22,7 @@ enum class Kind
     kPulseSynced,
     kSine,
     kNoise,
+    kSawNoise, // the noise of the sawtooth/noise pair: the band-limited phase runs unheard
 };
 
 struct Rig
@@ -55,6 +56,7 @@ void Configure(SyloOscillatorParameters& p, Kind kind, float hz)
     case Kind::kPulseSynced: p.mWaveform = 0; p.mMix = 1.0f; p.mHardSync = 1; break;
     case Kind::kSine: p.mWaveform = 3; p.mMix = -1.0f; break;
     case Kind::kNoise: p.mWaveform = 3; p.mMix = 1.0f; break;
+    case Kind::kSawNoise: p.mWaveform = 1; p.mMix = 0.02f; break;
     }
 }
 
@@ -158,10 +160,53 @@ void OneVoice(benchmark::State& state)
     }
     state.SetLabel("ns per 32-sample block, three oscillators");
 }
+
+// The default program's voice: VCO1 saw with its sync output connected, VCO2 saw with the sync
+// input connected but hard sync off, the sub-oscillator's noise at a low mix.
+void DefaultVoice(benchmark::State& state)
+{
+    const float hz = static_cast<float>(state.range(0));
+    Rig rig;
+    SyloOscillatorParameters* params[3] = {rig.Params(kModuleSlot_Oscillator1), rig.Params(kModuleSlot_Oscillator2),
+                                           rig.Params(kModuleSlot_Oscillator3)};
+    Configure(*params[0], Kind::kSaw, hz);
+    Configure(*params[1], Kind::kSaw, hz * 1.003f);
+    Configure(*params[2], Kind::kSawNoise, hz * 0.5f);
+    std::unique_ptr<SyloOscillator> osc[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        osc[i] = std::make_unique<SyloOscillator>();
+        std::memset(osc[i].get(), 0, sizeof(SyloOscillator));
+        osc[i]->Init(rig.globals.get(), params[i], i, 1u + i);
+    }
+    float out[3][32];
+    float sync[32];
+    ModuleInputs in1, in2, in3;
+    in2.mConnections[5] = 1;
+    in2.mAudio[5] = sync;
+    ModuleOutputs o1, o2, o3;
+    o1.mBuffer[0] = out[0];
+    o1.mBuffer[1] = sync;
+    o2.mBuffer[0] = out[1];
+    o3.mBuffer[0] = out[2];
+    for (auto _ : state)
+    {
+        osc[0]->Process(in1, o1);
+        osc[1]->Process(in2, o2);
+        osc[2]->Process(in3, o3);
+        for (auto& o : osc)
+            o->mHeader.EndBlock();
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel("ns per 32-sample block, three oscillators");
+}
 } // namespace
 
 BENCHMARK_CAPTURE(OneOscillator, Saw, Kind::kSaw)->Arg(110)->Arg(440)->Arg(3520);
 BENCHMARK_CAPTURE(OneOscillator, PulseSynced, Kind::kPulseSynced)->Arg(110)->Arg(440)->Arg(3520);
 BENCHMARK_CAPTURE(OneOscillator, Sine, Kind::kSine)->Arg(110)->Arg(440)->Arg(3520);
 BENCHMARK_CAPTURE(OneOscillator, Noise, Kind::kNoise)->Arg(110)->Arg(440)->Arg(3520);
+BENCHMARK_CAPTURE(OneOscillator, SawNoise, Kind::kSawNoise)->Arg(440);
 BENCHMARK(OneVoice)->Arg(440)->Arg(3520);
+BENCHMARK(DefaultVoice)->Arg(130)->Arg(520);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -352,6 +353,27 @@ TEST(Oscillator, NoiseSpansMinusPointOneToPointThreeWithItsSeed)
     EXPECT_NE(rig.Render(0.01), TestSupport::Slice(a, 0, 448));
 }
 
+TEST(Oscillator, NoisePlaysItsGeneratorsValuesInOrder)
+{
+    // At full mix and amplitude a noise sample is (value - 0.5) x 0.2: one value of the generator
+    // per sample, after the one that each block's threshold drift takes, across blocks.
+    OscillatorRig rig(44100.0f);
+    rig.mParams.mWaveform = kSawOrNoise;
+    rig.mParams.mMix = 1.0f;
+    rig.Start(4242u);
+    LcgNoise noise{4242u};
+    for (int block = 0; block < 3; ++block)
+    {
+        rig.mBench->RunBlock(*rig.mOsc);
+        noise.Next();
+        for (int i = 0; i < 32; ++i)
+        {
+            noise.Next();
+            ASSERT_EQ(rig.mBench->Output(0)[i], (noise.Unsigned() - 0.5f) * 0.2f) << "block " << block << ", sample " << i;
+        }
+    }
+}
+
 // --- Sync -----------------------------------------------------------------------------------
 
 TEST(Oscillator, HardSyncGivesTheMastersPeriod)
@@ -402,6 +424,144 @@ TEST(Oscillator, HardSyncGivesTheMastersPeriod)
         }
     }
 }
+
+TEST(Oscillator, OutputFedBackToItsOwnSyncInputIsReadAsTheLastBlocksOutput)
+{
+    // One oscillator's output (the sync output, or the audio) is its own sync input; a twin reads
+    // a copy of its own last block of that output instead. Each block must read what the buffer
+    // held when the block began.
+    for (int port : {int(SyloOscillator::kOutputSync), int(SyloOscillator::kOutputAudio)})
+    {
+        ModuleBench bench(44100.0f);
+        auto& params = bench.LiveRecord<SyloOscillatorParameters>(kModuleSlot_Oscillator2);
+        params.mPulseWidth = 0.5f;
+        params.mMix = -1.0f;
+        params.mWaveform = kSawOrPulse;
+        params.mHardSync = 1;
+        params.mBaseFrequency = 1234.5f;
+        auto looped = std::make_unique<SyloOscillator>();
+        auto twin = std::make_unique<SyloOscillator>();
+        looped->Init(&bench.Globals(), &params, 0, 5u);
+        twin->Init(&bench.Globals(), &params, 0, 5u);
+        ModulePorts loopedPorts, twinPorts;
+        for (ModulePorts* ports : {&loopedPorts, &twinPorts})
+        {
+            ports->ConnectOutput(0);
+            ports->ConnectOutput(1);
+        }
+        loopedPorts.ConnectAudio(5, loopedPorts.Output(port));
+        float lastBlock[32] = {};
+        twinPorts.ConnectAudio(5, lastBlock);
+        int pulses = 0;
+        for (int block = 0; block < 60; ++block)
+        {
+            ModuleBench::Process(*looped, loopedPorts);
+            ModuleBench::Process(*twin, twinPorts);
+            bench.EndBlock();
+            for (int i = 0; i < 32; ++i)
+            {
+                ASSERT_EQ(loopedPorts.Output(0)[i], twinPorts.Output(0)[i]) << "port " << port << ", block " << block << ", sample " << i;
+                ASSERT_EQ(loopedPorts.Output(1)[i], twinPorts.Output(1)[i]) << "port " << port << ", block " << block << ", sample " << i;
+                pulses += lastBlock[i] != 0.0f;
+            }
+            std::copy(twinPorts.Output(port), twinPorts.Output(port) + 32, lastBlock);
+        }
+        EXPECT_GT(pulses, 20) << "port " << port << ": the sync input brought pulses";
+    }
+}
+
+// A shape that takes over from one that did not hear a ring sounds exactly as if that ring had
+// been heard all along: the band-limited steps of the last block's edges reach into the block
+// where it takes over. Two synced oscillators share every setting but the waveform word; the one
+// that changes gets the other's tone filter states before each block, so from the change on their
+// outputs must match bit for bit.
+struct TakeOverCase
+{
+    const char* mName;
+    int mWaveformAllAlong;  // hears the shape that takes over, or one reading the same rings
+    int mWaveformBefore;    // of the other oscillator until the change
+    int mWaveformAfter;
+    float mMixBefore;
+    float mMixAfter;
+};
+
+class OscillatorTakeOver : public ::testing::TestWithParam<TakeOverCase>
+{
+};
+
+TEST_P(OscillatorTakeOver, SoundsAsIfItsRingsHadBeenHeardAllAlong)
+{
+    const TakeOverCase& c = GetParam();
+    // Changes at several blocks, so that edges fall late in the block before the change.
+    for (int change = 6; change < 22; ++change)
+    {
+        ModuleBench bench(44100.0f);
+        auto& masterParams = bench.LiveRecord<SyloOscillatorParameters>(kModuleSlot_Oscillator1);
+        auto& allAlongParams = bench.LiveRecord<SyloOscillatorParameters>(kModuleSlot_Oscillator2);
+        auto& changingParams = bench.LiveRecord<SyloOscillatorParameters>(kModuleSlot_Oscillator3);
+        masterParams.mWaveform = kSawOrPulse;
+        masterParams.mMix = -1.0f;
+        masterParams.mBaseFrequency = 1234.5f;
+        for (auto* p : {&allAlongParams, &changingParams})
+        {
+            p->mPulseWidth = 0.37f;
+            p->mMix = c.mMixBefore;
+            p->mHardSync = 1;
+            p->mBaseFrequency = 2793.0f;
+        }
+        allAlongParams.mWaveform = c.mWaveformAllAlong;
+        changingParams.mWaveform = c.mWaveformBefore;
+        auto master = std::make_unique<SyloOscillator>();
+        auto allAlong = std::make_unique<SyloOscillator>();
+        auto changing = std::make_unique<SyloOscillator>();
+        master->Init(&bench.Globals(), &masterParams, 0, 1u);
+        allAlong->Init(&bench.Globals(), &allAlongParams, 1, 2u);
+        changing->Init(&bench.Globals(), &changingParams, 1, 2u);
+        ModulePorts masterPorts, allAlongPorts, changingPorts;
+        masterPorts.ConnectOutput(1);
+        for (ModulePorts* ports : {&allAlongPorts, &changingPorts})
+        {
+            ports->ConnectOutput(0);
+            ports->ConnectAudio(5, masterPorts.Output(1));
+        }
+        int compared = 0;
+        for (int block = 0; compared < 4; ++block)
+        {
+            ASSERT_LT(block, change + 20);
+            if (block == change)
+            {
+                changingParams.mWaveform = c.mWaveformAfter;
+                allAlongParams.mMix = changingParams.mMix = c.mMixAfter;
+            }
+            // The shape follows the side of the mix at the block's start, which glides.
+            const bool takenOver = block >= change && (allAlong->mMix > 0.0f) == (c.mMixAfter > 0.0f);
+            changing->mFilterA = allAlong->mFilterA;
+            changing->mFilterB = allAlong->mFilterB;
+            changing->mFilterD = allAlong->mFilterD;
+            ModuleBench::Process(*master, masterPorts);
+            ModuleBench::Process(*allAlong, allAlongPorts);
+            ModuleBench::Process(*changing, changingPorts);
+            bench.EndBlock();
+            if (!takenOver)
+                continue;
+            ++compared;
+            for (int i = 0; i < 32; ++i)
+                ASSERT_EQ(changingPorts.Output(0)[i], allAlongPorts.Output(0)[i])
+                    << c.mName << ": change at block " << change << ", block " << block << ", sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OscillatorTakeOver,
+    ::testing::Values(
+        // The host changes the waveform word: the pulse takes over from the sawtooth or the noise.
+        TakeOverCase{"pulse after sawtooth", kPulseOrNoise, kSawOrPulse, kPulseOrNoise, -1.0f, -1.0f},
+        TakeOverCase{"pulse after noise", kSawOrPulse, kSawOrNoise, kSawOrPulse, 1.0f, 1.0f},
+        // The mix crosses zero: the sawtooth takes over from the noise (the other from the pulse,
+        // which reads both rings).
+        TakeOverCase{"sawtooth after noise", kSawOrPulse, kSawOrNoise, kSawOrNoise, 1.0f, -1.0f}),
+    [](const ::testing::TestParamInfo<TakeOverCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(Oscillator, SyncWithTheSineAssertsAndStaysSilent)
 {

@@ -12,6 +12,12 @@
 #include <memory>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 using namespace Sylo;
 
 TEST(ModuleSlots, ModuleSlotForByLevelKindAndInstance)
@@ -183,6 +189,75 @@ TEST_F(FXMemoryTest, FirstPassReadsSilenceThenTheWrittenSignal)
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(mFx.InputStaging(d)[i], desc.mBlock[(start + i) % 512]) << i;
 }
+
+TEST_F(FXMemoryTest, StagingIsWrittenAtThePreviousWritePositionAcrossTheEnd)
+{
+    // The output staging lands at the write position the block had at the previous transfer;
+    // near the end of the block it goes on at its start.
+    struct Case
+    {
+        int32_t mPrevious;
+        std::vector<int32_t> mExpectedPositions;
+    };
+    auto run = [](int32_t from, int32_t count) {
+        std::vector<int32_t> positions;
+        for (int32_t k = 0; k < count; ++k)
+            positions.push_back((from + k) % 512);
+        return positions;
+    };
+    const Case cases[] = {{0, run(0, 32)}, {480, run(480, 32)}, {500, run(500, 32)}, {511, run(511, 32)},
+                          {512 + 7, run(7, 32)}, {-12, run(500, 32)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mPrevious);
+        const int d = mFx.Allocate(4, 0, 512);
+        ASSERT_GE(d, 0);
+        FXMemoryMgr::Descriptor& desc = mFx.GetDescriptor(d);
+        float* block = desc.mBlock;
+        for (int i = 0; i < 512; ++i)
+            block[i] = -1.0f;
+        for (int i = 0; i < 32; ++i)
+            mFx.OutputStaging(d)[i] = static_cast<float>(i + 1);
+        desc.mPrevWritePos = c.mPrevious;
+        desc.mWritePos = 0;
+        mFx.Transfer();
+        std::vector<float> expected(512, -1.0f);
+        for (int i = 0; i < 32; ++i)
+            expected[static_cast<size_t>(c.mExpectedPositions[static_cast<size_t>(i)])] = static_cast<float>(i + 1);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(block[i], expected[static_cast<size_t>(i)]) << i;
+        mFx.Release(d);
+    }
+}
+
+#if defined(__linux__)
+TEST_F(FXMemoryTest, AForkedChildLeavesTheBlocksWritableWithoutFaults)
+{
+    // After a fork every page the parent shares with the child takes a fault at its next write.
+    // A line is written a block at a time, so the audio thread would take those faults for a
+    // whole line's length; the delay memory is kept out of children instead.
+    const int d = mFx.Allocate(2, 0, 480000);
+    ASSERT_GE(d, 0);
+    float* block = mFx.GetDescriptor(d).mBlock;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    const long before = minorFaults();
+    for (uint32_t i = 0; i < FXMemoryMgr::kBlockFloats[1]; i += 1024)
+        block[i] = 1.0f;
+    const long faults = minorFaults() - before;
+    // A 1.9 MB line spans about 470 pages; a few faults may come from elsewhere in the process.
+    EXPECT_LT(faults, 20);
+}
+#endif
 
 TEST_F(FXMemoryTest, FaultsRaiseTheirErrorPairs)
 {

@@ -360,6 +360,18 @@ TEST(KernelVoices, RenderOrderPutsOscillatorsMixerFilterThenVcasLast)
     const std::vector<int> order(sRenderOrder, sRenderOrder + sRenderCount);
     EXPECT_EQ(order, (std::vector<int>{0, 8, 1, 2, 4, 10, 12, 13, 14, 5, 6, 3}));
     EXPECT_EQ(rig.Kernel().VoiceAt(0)->BlocksRendered(), 1);
+
+    // The layout rewritten in its place (a live graph change) while the voice sounds: the next
+    // block follows the new order, not the one of the layout's old content.
+    VoiceLayout changed;
+    const int8_t changedGraph[] = {0, 1, 2, 3, 10, 8, 4, 11, 13, 12, 14, 5};
+    for (int8_t slot : changedGraph)
+        changed.mSlots[changed.mCount++] = slot;
+    rig.Kernel().SetVoiceLayout(0, changed);
+    sRenderCount = 0;
+    rig.RenderBlock();
+    const std::vector<int> changedOrder(sRenderOrder, sRenderOrder + sRenderCount);
+    EXPECT_EQ(changedOrder, (std::vector<int>{0, 8, 1, 2, 10, 4, 12, 13, 14, 5, 3}));
 }
 TEST(KernelVoices, AllSoundsOffFadesDrainsAndGivesEveryPoolBack)
 {

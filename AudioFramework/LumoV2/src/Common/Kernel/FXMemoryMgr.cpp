@@ -8,11 +8,41 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace Sylo
 {
+namespace
+{
+// The delay memory is mapped on its own and kept out of child processes. A process that forks
+// (the host, or the toolkit asking the desktop for its theme) leaves every page it owns
+// write-protected until written again; the lines are written a block at a time, so for a whole
+// line's length after each fork the audio thread would take a page fault every few blocks.
+// Child processes only start other programs and never need these blocks. The mapping is zeroed
+// and uses memory only for the pages written.
+uint8_t* MapDelayMemory(size_t bytes)
+{
+#if defined(__linux__)
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return nullptr;
+    madvise(memory, bytes, MADV_DONTFORK);
+    return static_cast<uint8_t*>(memory);
+#else
+    return static_cast<uint8_t*>(std::calloc(bytes, 1));
+#endif
+}
+} // namespace
+
 void FXMemoryMgr::FreeDeleter::operator()(uint8_t* p) const
 {
+#if defined(__linux__)
+    munmap(p, kTotalBytes);
+#else
     std::free(p);
+#endif
 }
 
 FXMemoryMgr::FXMemoryMgr() = default;
@@ -29,11 +59,11 @@ void FXMemoryMgr::Init(KernelGlobals* globals)
     mSuspended = false;
     if (!mMemory)
     {
-        // calloc: the blocks' pages stay untouched until a block is handed out.
-        void* memory = std::calloc(kTotalBytes, 1);
+        // The blocks' pages stay untouched until a block is handed out.
+        uint8_t* memory = MapDelayMemory(kTotalBytes);
         if (memory == nullptr)
             throw std::bad_alloc();
-        mMemory.reset(static_cast<uint8_t*>(memory));
+        mMemory.reset(memory);
     }
 }
 
@@ -126,16 +156,15 @@ void FXMemoryMgr::Transfer()
             continue;
         const int32_t length = static_cast<int32_t>(d.mLength);
 
-        // Write: the output staging into the block at the previous write position.
+        // Write: the output staging into the block at the previous write position, in two
+        // pieces past the end.
         int32_t position = d.mPrevWritePos % length;
         if (position < 0)
             position += length;
-        for (int k = 0; k < kOutputStagingFloats; ++k)
-        {
-            d.mBlock[position] = mOutputStaging[i][k];
-            if (++position == length)
-                position = 0;
-        }
+        const int32_t head = length - position < kOutputStagingFloats ? length - position : kOutputStagingFloats;
+        std::memcpy(d.mBlock + position, mOutputStaging[i], head * sizeof(float));
+        if (head < kOutputStagingFloats)
+            std::memcpy(d.mBlock, mOutputStaging[i] + head, (kOutputStagingFloats - head) * sizeof(float));
 
         // Read: 64 floats from (write position - read distance - 2), in two pieces past the end.
         // In 64 bits: whatever distance the owner left, the subtraction cannot overflow.
@@ -154,6 +183,56 @@ void FXMemoryMgr::Transfer()
             d.mTag &= ~kFreshFlag;
 
         d.mPrevWritePos = d.mWritePos;
+    }
+}
+
+// A long line's next write lands where it was last written a whole line ago, and its read
+// window moves on into samples written long before: both have left the caches by the end of a
+// block. Asked for before the effects run, they arrive while the effects work instead of
+// stalling the transfer. Every block is longer than a read window, so a position past the end
+// is back inside after one subtraction.
+static_assert(FXMemoryMgr::kBlockFloats[0] >= FXMemoryMgr::kInputStagingFloats &&
+              FXMemoryMgr::kBlockFloats[1] >= FXMemoryMgr::kInputStagingFloats &&
+              FXMemoryMgr::kBlockFloats[2] >= FXMemoryMgr::kInputStagingFloats &&
+              FXMemoryMgr::kBlockFloats[3] >= FXMemoryMgr::kInputStagingFloats);
+
+void FXMemoryMgr::Prefetch(const Descriptor& d, int32_t from, int32_t count)
+{
+    const int32_t length = static_cast<int32_t>(d.mLength);
+    const auto wrap = [length](int32_t at) { return at >= length ? at - length : at; };
+    const auto ask = [](const float* at) {
+#if defined(__x86_64__) || defined(__i386__)
+        // In assembly: the compiler drops a prefetch whose loop has no other effect. A line no
+        // other core holds arrives exclusive, so the write that follows needs nothing more.
+        asm volatile("prefetcht0 %0" : : "m"(*at));
+#else
+        __builtin_prefetch(at, 0, 3);
+#endif
+    };
+    // One address per cache line of 16 floats, and the last float.
+    for (int32_t k = 0; k < count; k += 16)
+        ask(d.mBlock + wrap(from + k));
+    ask(d.mBlock + wrap(from + count - 1));
+}
+
+void FXMemoryMgr::PrefetchTransfer() const
+{
+    if (mSuspended || !mMemory)
+        return;
+    for (const Descriptor& d : mDescriptors)
+    {
+        if (d.mLength == 0)
+            continue;
+        const int32_t length = static_cast<int32_t>(d.mLength);
+        int32_t write = d.mPrevWritePos % length;
+        if (write < 0)
+            write += length;
+        Prefetch(d, write, kOutputStagingFloats);
+        // The owner moves its write position on by a block before the transfer.
+        int64_t wide = (static_cast<int64_t>(d.mWritePos) + kOutputStagingFloats - static_cast<int64_t>(d.mReadDistance) - 2) % length;
+        if (wide < 0)
+            wide += length;
+        Prefetch(d, static_cast<int32_t>(wide), kInputStagingFloats);
     }
 }
 } // namespace Sylo

@@ -56,6 +56,8 @@ public:
     // block into its input staging. The fresh flag is cleared once the owner has written its used
     // length; a fresh block reads its zeros.
     void Transfer();
+    // Asks for the parts of the blocks that the next transfer will write and read.
+    void PrefetchTransfer() const;
 
     void SetSuspended(bool suspended) { mSuspended = suspended; }
     Descriptor& GetDescriptor(int index) { return mDescriptors[index]; }
@@ -65,6 +67,8 @@ public:
     bool IsInitialised() const { return mMemory != nullptr; }
 
 private:
+    static void Prefetch(const Descriptor& d, int32_t from, int32_t count);
+
     KernelGlobals* mGlobals = nullptr;
     struct FreeDeleter { void operator()(uint8_t* p) const; };
     std::unique_ptr<uint8_t, FreeDeleter> mMemory;

@@ -170,6 +170,8 @@ void SoftwareAudioKernel::ProcessBlock(const KernelBlockIo* blockIo)
         std::memset(mVoiceMixData[s][1], 0, kKernelBlockSize * sizeof(float));
     }
     ProcessVoices();
+    if (mFXMemory)
+        mFXMemory->PrefetchTransfer();
     ProcessProgram(1);
     AfterProgramPass();
 

@@ -32,6 +32,18 @@ ModuleHeader* HeaderOf(void* module)
     return static_cast<ModuleHeader*>(module);
 }
 
+// A source value turned by its connection's polarity: bipolar as it is, unipolar lifted by the
+// buffer's offset, inverted and lifted (polarity 3 does not occur and reads as bipolar).
+inline float SignedTerm(float v, uint32_t polarity, float offset)
+{
+    switch (polarity)
+    {
+    case kPolarity_Unipolar: return 1.0f * v + offset;
+    case kPolarity_Inverted: return -1.0f * v + (1.0f - offset);
+    default: return 1.0f * v + 0.0f;
+    }
+}
+
 bool IsVcaSlot(int moduleSlot)
 {
     return kModuleSlotTable[moduleSlot].mKind == ModuleKind::kVca;
@@ -87,8 +99,6 @@ void SyloVoice::Setup(KernelGlobals* globals, KernelPools* pools, const VoiceMod
     mVoiceFlags = 0;
     mBlocksRendered = 0;
     mDeferredStart = 0;
-    for (int32_t& s : mSpecial)
-        s = -1;
     if (mGlobals != nullptr)
         mGlobals->mVoiceSlot[Index()] = kNoProgramSlot;
 }
@@ -249,8 +259,6 @@ void SyloVoice::FreeModules()
     SetSlot(kNoProgramSlot);
     mVoiceWord |= kNoModulesBit;
     SetState(kVoiceState_GOING_FREE);
-    for (int32_t& s : mSpecial)
-        s = -1;
 }
 
 void SyloVoice::ResetAfterNonFinite()
@@ -320,9 +328,9 @@ void SyloVoice::GateOff()
     SetRamp(kRampNone);
 }
 
-bool SyloVoice::FirstEnvelopeEnded() const
+bool SyloVoice::FirstEnvelopeEnded(int position) const
 {
-    const void* envelope = ModuleForSlot(kModuleSlot_Envelope1);
+    const void* envelope = position >= 0 && mModules != nullptr ? mModules[position] : nullptr;
     if (envelope == nullptr || mOps == nullptr || mOps->mEnvelopeEnded == nullptr)
         return true;
     return mOps->mEnvelopeEnded(envelope);
@@ -373,15 +381,14 @@ int SyloVoice::ProcessPlanned(int position)
         inputs.mConnections[input] = count;
         if ((planned.mAudioOnlyInputs >> input) & 1u)
         {
-            for (int k = 0; k < count; ++k, ++source)
+            const int first = planned.mFirstAudioSource[input];
+            if (first >= 0)
             {
-                const SignalBuffer* buffer = source->mSource;
-                if (buffer != nullptr && buffer->Kind() == SignalBuffer::kKindAudio && inputs.mAudio[input] == nullptr)
-                {
-                    inputs.mAudio[input] = buffer->mData;
-                    inputs.mAudioGain[input] = static_cast<float>(source->mConnection->mAmountA) * kConnectionAmountScale;
-                }
+                const PlannedSource& audio = mPlan.mSources[planned.mFirstSource + first];
+                inputs.mAudio[input] = audio.mSource->mData;
+                inputs.mAudioGain[input] = static_cast<float>(audio.mConnection->mAmountA) * kConnectionAmountScale;
             }
+            source += count;
             continue;
         }
         float sum = 0.0f;
@@ -396,40 +403,42 @@ int SyloVoice::ProcessPlanned(int position)
                 continue;
             }
             const Connection& c = *source->mConnection;
-            const bool audio = buffer->Kind() == SignalBuffer::kKindAudio;
-            float v = audio ? BlockMean(*buffer) : buffer->mData[0];
-            const bool on = v > 0.0f;
-            anyOn = anyOn || on;
-            allOn = allOn && on;
-            if (audio && inputs.mAudio[input] == nullptr)
+            float v;
+            if (__builtin_expect(source->mRole == kPlannedSource_Plain && !source->mAudio, 1))
             {
-                inputs.mAudio[input] = buffer->mData;
-                inputs.mAudioGain[input] = static_cast<float>(c.mAmountA) * kConnectionAmountScale;
+                v = buffer->mData[0];
+                const bool on = v > 0.0f;
+                anyOn = anyOn || on;
+                allOn = allOn && on;
             }
-            if (source->mRole == kPlannedSource_VoicePressure)
+            else
             {
-                if (voicePressure != -0.5f)
-                    v = voicePressure;
+                v = source->mAudio ? BlockMean(*buffer) : buffer->mData[0];
+                const bool on = v > 0.0f;
+                anyOn = anyOn || on;
+                allOn = allOn && on;
+                if (source->mAudio && inputs.mAudio[input] == nullptr)
+                {
+                    inputs.mAudio[input] = buffer->mData;
+                    inputs.mAudioGain[input] = static_cast<float>(c.mAmountA) * kConnectionAmountScale;
+                }
+                if (source->mRole == kPlannedSource_VoicePressure)
+                {
+                    if (voicePressure != -0.5f)
+                        v = voicePressure;
+                }
+                else if (source->mRole == kPlannedSource_Optional && v == kAbsentSourceValue)
+                {
+                    continue;
+                }
             }
-            else if (source->mRole == kPlannedSource_Optional && v == kAbsentSourceValue)
-            {
-                continue;
-            }
-            float sign = 1.0f;
-            float offset = 0.0f;
-            switch (c.Polarity())
-            {
-            case kPolarity_Unipolar: offset = buffer->mOffset; break;
-            case kPolarity_Inverted: sign = -1.0f; offset = 1.0f - buffer->mOffset; break;
-            default: break; // bipolar; polarity 3 does not occur and reads as bipolar
-            }
-            sum += (sign * v + offset) * (static_cast<float>(c.mAmountA) * kConnectionAmountScale);
+            sum += SignedTerm(v, c.Polarity(), buffer->mOffset) * (static_cast<float>(c.mAmountA) * kConnectionAmountScale);
         }
         inputs.mValue[input] = sum;
         inputs.mGateAnyOn[input] = anyOn;
         inputs.mGateAllOn[input] = allOn;
     }
-    inputs.mProgram = ReadProgramWideInputs(*mGlobals);
+    inputs.mProgram = mProgramWide;
     if (defer)
     {
         // The grouped runner finishes the block and ends it; the next steps wait for it.
@@ -437,8 +446,7 @@ int SyloVoice::ProcessPlanned(int position)
         mPlan.mPendingPosition = static_cast<int8_t>(position);
         return mGlobals->mErrorState != 0 ? -1 : 0;
     }
-    planned.mProcess(module, inputs, planned.mOutputs);
-    HeaderOf(module)->EndBlock();
+    planned.mProcess(module, inputs, planned.mOutputs); // ends the module's block
     return mGlobals->mErrorState != 0 ? -1 : 0;
 }
 
@@ -500,47 +508,75 @@ int SyloVoice::ProcessBegin(SignalBuffer* const* mixBuffers, float* const* mixDa
     mMixBuffers = mixBuffers;
     mMixData = mixData;
     mUsePlan = EnsurePlan();
+    if (mUsePlan)
+        mProgramWide = ReadProgramWideInputs(*mGlobals); // no module writes them during the block
     mDeferGrouped = deferGrouped && mUsePlan && mOps->mRunGroupedModules != nullptr;
     ++mBlocksRendered;
-    for (int32_t& s : mSpecial)
-        s = -1;
 
-    // Keyboard, voice modulator, envelopes.
-    const int keyboard = mLayout->PositionOf(kModuleSlot_Keyboard);
-    if (keyboard >= 0 && ProcessOne(keyboard) < 0)
-        return -1;
-    const int modulator = mLayout->PositionOf(kModuleSlot_VoiceModulator);
-    if (modulator >= 0)
+    const RenderOrder& order = CurrentRenderOrder();
+    for (int k = 0; k < order.mBeginCount; ++k)
     {
-        if (mOps != nullptr && mOps->mSetVoiceState != nullptr && mModules[modulator] != nullptr)
-            mOps->mSetVoiceState(mModules[modulator], State());
-        if (ProcessOne(modulator) < 0)
+        const int position = order.mBegin[k];
+        if (position == order.mModulator && mOps != nullptr && mOps->mSetVoiceState != nullptr
+            && mModules[position] != nullptr)
+            mOps->mSetVoiceState(mModules[position], State());
+        if (ProcessOne(position) < 0)
             return -1;
     }
-    for (int i = 0; i < mLayout->mCount; ++i)
-        if (IsEnvelopeSlot(mLayout->mSlots[i]) && ProcessOne(i) < 0)
-            return -1;
-    // The others in render order; the oscillators, the mixer and the filter are noted and come last.
-    for (int i = 0; i < mLayout->mCount; ++i)
+    return 1;
+}
+
+// The keyboard, the voice modulator, the envelopes, then the others in layout order, except the
+// oscillators, the mixer and the filter, which come last in that order (a slot met twice renders
+// at its last position); the VCAs after the grouped modules, in ProcessEnd.
+const SyloVoice::RenderOrder& SyloVoice::CurrentRenderOrder()
+{
+    const int count = mLayout->mCount < MAX_VOICE_MODULES ? mLayout->mCount : MAX_VOICE_MODULES;
+    if (mOrder.mLayout == mLayout && mOrder.mCount == count
+        && std::memcmp(mOrder.mSlots, mLayout->mSlots, sizeof(mOrder.mSlots)) == 0)
+        return mOrder;
+
+    RenderOrder order;
+    order.mLayout = mLayout;
+    order.mCount = count;
+    std::memcpy(order.mSlots, mLayout->mSlots, sizeof(order.mSlots));
+    auto begin = [&order](int position) { order.mBegin[order.mBeginCount++] = static_cast<int8_t>(position); };
+    const int keyboard = mLayout->PositionOf(kModuleSlot_Keyboard);
+    if (keyboard >= 0)
+        begin(keyboard);
+    const int modulator = mLayout->PositionOf(kModuleSlot_VoiceModulator);
+    order.mModulator = static_cast<int8_t>(modulator);
+    if (modulator >= 0)
+        begin(modulator);
+    for (int i = 0; i < count; ++i)
+        if (IsEnvelopeSlot(mLayout->mSlots[i]))
+            begin(i);
+    int special[kSpecialCount] = {-1, -1, -1, -1, -1};
+    for (int i = 0; i < count; ++i)
     {
         const int moduleSlot = mLayout->mSlots[i];
         if (moduleSlot == kModuleSlot_Keyboard || moduleSlot == kModuleSlot_VoiceModulator || IsEnvelopeSlot(moduleSlot)
             || IsVcaSlot(moduleSlot))
             continue;
-        bool special = false;
+        bool isSpecial = false;
         for (int s = 0; s < kSpecialCount; ++s)
             if (kSpecialSlots[s] == moduleSlot)
             {
-                mSpecial[s] = i;
-                special = true;
+                special[s] = i;
+                isSpecial = true;
             }
-        if (!special && ProcessOne(i) < 0)
-            return -1;
+        if (!isSpecial)
+            begin(i);
     }
     for (int s = 0; s < kSpecialCount; ++s)
-        if (mSpecial[s] >= 0 && ProcessOne(mSpecial[s]) < 0)
-            return -1;
-    return 1;
+        if (special[s] >= 0)
+            begin(special[s]);
+    for (int i = 0; i < count; ++i)
+        if (IsVcaSlot(mLayout->mSlots[i]))
+            order.mEnd[order.mEndCount++] = static_cast<int8_t>(i);
+    order.mEnvelope1 = static_cast<int8_t>(mLayout->PositionOf(kModuleSlot_Envelope1));
+    mOrder = order;
+    return mOrder;
 }
 
 int SyloVoice::ProcessEnd()
@@ -557,12 +593,13 @@ int SyloVoice::ProcessEnd()
     const int state = mBlockState;
     if (state == kVoiceState_PRE_START)
         SetRamp(kRampStop);
-    for (int i = 0; i < mLayout->mCount; ++i)
-        if (IsVcaSlot(mLayout->mSlots[i]) && ProcessOne(i) < 0)
+    const RenderOrder& order = CurrentRenderOrder();
+    for (int k = 0; k < order.mEndCount; ++k)
+        if (ProcessOne(order.mEnd[k]) < 0)
             return -1;
 
     // Follow-up of the block.
-    const bool ended = FirstEnvelopeEnded();
+    const bool ended = FirstEnvelopeEnded(order.mEnvelope1);
     switch (State())
     {
     case kVoiceState_NOTE_ON:

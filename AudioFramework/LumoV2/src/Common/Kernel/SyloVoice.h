@@ -177,7 +177,7 @@ public:
 
 private:
     void* KeyboardModule() const { return ModuleForSlot(kModuleSlot_Keyboard); }
-    bool FirstEnvelopeEnded() const;
+    bool FirstEnvelopeEnded(int position) const; // the first envelope at its layout position
     int ProcessOne(int position);
     int ProcessPlanned(int position);
     // Compiles the plan when the voice or its graph changed since; false when there is none.
@@ -193,11 +193,27 @@ private:
     SignalBuffer** mConnectionSources = nullptr;
     int32_t mBlocksRendered = 0;
     int32_t mDeferredStart = 0;
-    int32_t mSpecial[kSpecialCount] = {-1, -1, -1, -1, -1};
+    // The positions of the layout in the order a block renders them, made again when the layout
+    // is not the one they were made from (compared by address and content each block).
+    struct RenderOrder
+    {
+        const VoiceLayout* mLayout = nullptr;
+        int8_t mSlots[MAX_VOICE_MODULES] = {};
+        int32_t mCount = -1;
+        int8_t mBegin[MAX_VOICE_MODULES] = {}; // up to the VCAs
+        int8_t mEnd[MAX_VOICE_MODULES] = {};   // the VCAs
+        int8_t mBeginCount = 0;
+        int8_t mEndCount = 0;
+        int8_t mModulator = -1;                // told the voice state before it renders
+        int8_t mEnvelope1 = -1;                // its end ends the voice
+    };
+    const RenderOrder& CurrentRenderOrder();
+    RenderOrder mOrder;
     const VoiceModuleOps* mOps = nullptr;
     SignalBuffer* const* mMixBuffers = nullptr;
     float* const* mMixData = nullptr;
     bool mUsePlan = false;             // this block renders through the plan
+    ProgramWideInputs mProgramWide;    // the program-wide inputs of the block, for every planned module
     bool mDeferGrouped = false;        // this block leaves grouped modules waiting
     int32_t mBlockState = 0;           // the state the block started in
     VoicePlan mPlan;

@@ -33,6 +33,8 @@ struct PlannedSource
     const Connection* mConnection = nullptr;
     const SignalBuffer* mSource = nullptr;
     uint8_t mRole = kPlannedSource_Plain;
+    // The source is an audio block: a buffer keeps its kind for as long as it is connected.
+    bool mAudio = false;
 };
 
 struct PlannedModule
@@ -50,6 +52,8 @@ struct PlannedModule
     // Audio inputs whose summed value and gate states the module never reads (one bit per
     // input): they only get their first audio source, without the block means.
     uint8_t mAudioOnlyInputs = 0;
+    // For each audio-only input, its first audio source as an index past mFirstSource (-1: none).
+    int8_t mFirstAudioSource[kMaxInputs] = {-1, -1, -1, -1, -1, -1, -1, -1};
     ModuleOutputs mOutputs;
 };
 

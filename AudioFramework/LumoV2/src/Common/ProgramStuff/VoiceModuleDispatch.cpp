@@ -200,8 +200,8 @@ void RunGroupedModules(SyloVoice* const* voices, int count)
 }
 
 // The audio inputs of the kinds that read only their audio block and its amount there (the
-// mixer's five, the filter's and the VCA's input 0): the block means of their sources, summed as
-// values and tested as gates, would go unread.
+// mixer's five, the filter's and the VCA's input 0, the oscillator's sync): the block means of
+// their sources, summed as values and tested as gates, would go unread.
 uint8_t AudioOnlyInputsOf(ModuleKind kind)
 {
     switch (kind)
@@ -209,6 +209,7 @@ uint8_t AudioOnlyInputsOf(ModuleKind kind)
     case ModuleKind::kMiniMixer: return 0x1F;
     case ModuleKind::kMultiModeFilter: return 1u << 0;
     case ModuleKind::kVca: return 1u << Vca::kInputAudio;
+    case ModuleKind::kSyloOscillator: return 1u << SyloOscillator::kInputSync;
     default: return 0;
     }
 }
@@ -276,6 +277,18 @@ bool CompileVoicePlan(SyloVoice& voice, VoicePlan& plan)
             source.mConnection = &c;
             source.mSource = sources[first + k];
             source.mRole = SourceRoleOf(c);
+            source.mAudio = source.mSource != nullptr && source.mSource->Kind() == SignalBuffer::kKindAudio;
+        }
+        for (int input = 0, k = 0; input < span; k += counts[input], ++input)
+        {
+            if (((planned.mAudioOnlyInputs >> input) & 1u) == 0)
+                continue;
+            for (int j = k; j < k + counts[input]; ++j)
+                if (plan.mSources[planned.mFirstSource + j].mAudio)
+                {
+                    planned.mFirstAudioSource[input] = static_cast<int8_t>(j);
+                    break;
+                }
         }
     }
     plan.mGraph = &graph;

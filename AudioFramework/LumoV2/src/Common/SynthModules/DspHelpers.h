@@ -152,13 +152,20 @@ inline bool SameBits(float a, float b)
     return wordA == wordB;
 }
 
-// True when every value is finite (no NaN, no infinity).
+// True when every value is finite (no NaN, no infinity): no value has every exponent bit set.
+// Bits rather than arithmetic, so that the values are looked at side by side instead of through
+// a chain of dependent additions.
 inline bool AllFinite(const float* values, int count)
 {
-    float probe = 0.0f;
+    constexpr uint32_t kExponent = 0x7F800000u;
+    uint32_t nonFinite = 0;
     for (int i = 0; i < count; ++i)
-        probe += values[i] * 0.0f; // NaN for a NaN or an infinity, else 0
-    return probe == 0.0f;
+    {
+        uint32_t word;
+        __builtin_memcpy(&word, &values[i], sizeof(word));
+        nonFinite |= (word & kExponent) == kExponent ? 1u : 0u;
+    }
+    return nonFinite == 0;
 }
 
 // Replaces every non-finite value by 0; the number replaced.

@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
+#include <xmmintrin.h>
 
 namespace Sylo
 {
@@ -15,6 +18,8 @@ namespace
 {
 constexpr int kBlock = kKernelBlockSize;
 constexpr int kRingMask = SyloOscillator::kRingSize - 1;
+// The ring holds two blocks: the one being rendered and the next one, which its steps reach.
+static_assert(SyloOscillator::kRingSize == 2 * kBlock, "the ring holds two whole blocks");
 constexpr float kNoteZeroHz = 8.175799f; // MIDI note 0, five octaves below middle C
 
 // Pitch inputs: semitones per unit of the pitch input and of the keyboard's pitch.
@@ -62,19 +67,12 @@ constexpr float kPulseSawPole = 0.8705303f;
 constexpr float kPulseShare = 0.875f;
 constexpr float kPulseSawShare = 0.125f;
 
-enum class Shape
-{
-    kSawtooth,
-    kPulse,
-    kSine,
-    kNoise,
-};
-
 // Adds amount x (1 - step) to a ring, the step's edge lying t/64 samples before the sample at
 // ring position w: the correction that turns a naive jump of -amount into a band-limited one.
 // t is held inside the table so that rounding (a threshold a hair above 1, a frequency that falls
-// within the block) can never index outside it.
-inline void AddStep(float* ring, int w, float t, float amount)
+// within the block) can never index outside it. The step starts at its tap firstTap: the entries
+// before it are left out.
+inline void AddStep(float* ring, int w, float t, float amount, int firstTap)
 {
     if (!(t > 0.0f))
         t = 0.0f;
@@ -82,7 +80,8 @@ inline void AddStep(float* ring, int w, float t, float amount)
         t = static_cast<float>(kMinBlepTableSize - 2);
     const int n = static_cast<int>(t);
     const float fraction = t - static_cast<float>(n);
-    for (int index = n, k = 0; index < kMinBlepTableSize - 1; index += kMinBlepOversampling, ++k)
+    for (int index = n + kMinBlepOversampling * firstTap, k = firstTap; index < kMinBlepTableSize - 1;
+         index += kMinBlepOversampling, ++k)
     {
         const float a = kMinBlepTable[index];
         const float step = a + fraction * (kMinBlepTable[index + 1] - a);
@@ -90,7 +89,7 @@ inline void AddStep(float* ring, int w, float t, float amount)
     }
 }
 
-// The same step added to both rings (the wrap of the phase).
+// The same step added to both rings (the wrap of the phase), whole.
 inline void AddStepToBoth(float* sawRing, float* pulseRing, int w, float t)
 {
     if (!(t > 0.0f))
@@ -108,6 +107,43 @@ inline void AddStepToBoth(float* sawRing, float* pulseRing, int w, float t)
         pulseRing[j] += residue;
     }
 }
+
+// Clears a block's run of ring entries in straight vector stores. Written as a fold, not a loop,
+// so that the compiler cannot turn it into a string store or a library call, whose start costs
+// more than the clearing of so few entries.
+template <size_t... kIndex>
+inline void ClearVectors(float* run, std::index_sequence<kIndex...>)
+{
+    const __m128 zero = _mm_setzero_ps();
+    (_mm_storeu_ps(run + 4 * kIndex, zero), ...);
+}
+inline void ClearBlock(float* run)
+{
+    static_assert(kBlock % 4 == 0, "whole vectors");
+    ClearVectors(run, std::make_index_sequence<kBlock / 4>());
+}
+
+// The noise generator's state after k + 1 steps from a state s: multiplier[k] x s + increment[k]
+// (modulo 2^32).
+struct NoiseJumps
+{
+    uint32_t mMultiplier[kBlock];
+    uint32_t mIncrement[kBlock];
+};
+constexpr NoiseJumps MakeNoiseJumps()
+{
+    NoiseJumps jumps{};
+    uint32_t multiplier = 1u, increment = 0u;
+    for (int k = 0; k < kBlock; ++k)
+    {
+        multiplier *= LcgNoise::kMultiplier;
+        increment = increment * LcgNoise::kMultiplier + LcgNoise::kIncrement;
+        jumps.mMultiplier[k] = multiplier;
+        jumps.mIncrement[k] = increment;
+    }
+    return jumps;
+}
+constexpr NoiseJumps kNoiseJumps = MakeNoiseJumps();
 
 // The sync-out value of a wrap: int(64 / increment) x the phase after the wrap.
 inline float SyncOutValue(float phase, float increment)
@@ -136,7 +172,6 @@ void SyloOscillator::Init(KernelGlobals* globals, SyloOscillatorParameters* para
 
     std::memset(mSawRing, 0, sizeof(mSawRing));
     std::memset(mPulseRing, 0, sizeof(mPulseRing));
-    std::memset(mSyncOut, 0, sizeof(mSyncOut));
     mRingIndex = 0;
     mFilterA = mFilterB = mFilterD = 0.0f;
     mPulseLevel = -0.5f;
@@ -182,24 +217,55 @@ void SyloOscillator::Process(const ModuleInputs& inputs, ModuleOutputs& outputs)
 {
     const SyloOscillatorParameters& parameters = *static_cast<const SyloOscillatorParameters*>(mHeader.mParameters);
     // Every parameter word is read once per block.
-    const auto waveform = static_cast<OscillatorWaveform>(parameters.mWaveform);
+    const auto waveformPair = static_cast<OscillatorWaveform>(parameters.mWaveform);
     const int32_t hardSync = parameters.mHardSync;
     const BlockControls controls = UpdateControls(inputs, parameters, mHeader.IsFirstBlock());
 
     const int blockStart = mRingIndex;
     const bool syncConnected = inputs.IsConnected(kInputSync) && inputs.mAudio[kInputSync] != nullptr;
     const bool syncOn = syncConnected && hardSync != 0;
-    float sine[kBlock];
-    if (waveform == OscillatorWaveform::kSineNoise)
-        RenderSine(sine, syncOn, controls);
-    else
-        RenderBandLimited(blockStart, syncOn ? inputs.mAudio[kInputSync] : nullptr, controls);
+    const float* const syncIn = syncOn ? inputs.mAudio[kInputSync] : nullptr;
 
-    if (float* out = outputs.mBuffer[kOutputAudio])
-        if (!WriteShaped(out, waveform, blockStart, sine, inputs, controls))
+    // The shape heard, from the waveform pair and the side of the mix at the block's start.
+    const bool positive = controls.mMixStart > 0.0f;
+    Shape shape = Shape::kNone;
+    switch (waveformPair)
+    {
+    case OscillatorWaveform::kSawtoothPulse: shape = positive ? Shape::kPulse : Shape::kSawtooth; break;
+    case OscillatorWaveform::kSawtoothNoise: shape = positive ? Shape::kNoise : Shape::kSawtooth; break;
+    case OscillatorWaveform::kPulseNoise: shape = positive ? Shape::kNoise : Shape::kPulse; break;
+    case OscillatorWaveform::kSineNoise: shape = positive ? Shape::kNoise : Shape::kSine; break;
+    }
+    float* const out = outputs.mBuffer[kOutputAudio];
+    // With the audio output connected, a waveform word that names no shapes leaves both outputs
+    // as they were.
+    const bool writes = out == nullptr || shape != Shape::kNone;
+    const Shape heard = out != nullptr ? shape : Shape::kNone;
+
+    // The sync-out goes straight to its output unless that buffer is also read or written here.
+    float* const syncOutput = outputs.mBuffer[kOutputSync];
+    float syncScratch[kBlock];
+    const bool syncDirect = writes && syncOutput != nullptr && syncOutput != out && syncOutput != syncIn;
+    float* const syncOut = syncDirect ? syncOutput : syncScratch;
+
+    float sine[kBlock];
+    if (waveformPair == OscillatorWaveform::kSineNoise)
+        RenderSine(heard == Shape::kSine ? sine : nullptr, syncOut, syncOn, controls);
+    else if (heard != Shape::kSawtooth && heard != Shape::kPulse)
+        RenderUnheard(blockStart, syncIn, syncOut, controls);
+
+    if (out != nullptr)
+    {
+        if (shape == Shape::kNone)
+        {
+            const int32_t waveform = static_cast<int32_t>(waveformPair);
+            SYLO_ASSERT(waveform >= 0 && waveform <= 3);
             return;
-    if (float* syncOut = outputs.mBuffer[kOutputSync])
-        std::memcpy(syncOut, mSyncOut, sizeof(mSyncOut));
+        }
+        WriteShaped(out, shape, blockStart, sine, syncIn, syncOut, inputs, controls);
+    }
+    if (syncOutput != nullptr && !syncDirect)
+        std::memcpy(syncOutput, syncScratch, sizeof(syncScratch));
 }
 
 // Smooths the pulse width, the mix and the frequency once per block, and derives the phase
@@ -273,117 +339,153 @@ float SyloOscillator::TargetFrequency(const ModuleInputs& inputs, float baseFreq
     return frequency;
 }
 
-void SyloOscillator::RenderSine(float* sine, bool syncOn, const BlockControls& controls)
+void SyloOscillator::RenderSine(float* sine, float* syncOut, bool syncOn, const BlockControls& controls)
 {
     if (!SYLO_ASSERT(!syncOn))
     {
         // No sync for the sine: the block stays silent rather than repeating stale samples.
-        std::memset(sine, 0, kBlock * sizeof(float));
-        std::memset(mSyncOut, 0, sizeof(mSyncOut));
+        if (sine != nullptr)
+            std::memset(sine, 0, kBlock * sizeof(float));
+        std::memset(syncOut, 0, kBlock * sizeof(float));
         return;
     }
     float phase = mPhase;
+    float phases[kBlock];
     for (int i = 0; i < kBlock; ++i)
     {
         const float increment = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
         phase += increment;
-        float syncOut = 0.0f;
+        float syncValue = 0.0f;
         if (phase >= 1.0f)
         {
             phase -= 1.0f;
-            syncOut = SyncOutValue(phase, increment);
+            syncValue = SyncOutValue(phase, increment);
         }
-        mSyncOut[i] = syncOut;
-        sine[i] = kSineLevel * SinTwoPi(phase);
+        syncOut[i] = syncValue;
+        phases[i] = phase;
     }
     mPhase = phase;
+    // The sine, only when it is heard, in a pass of its own: it has no serial dependency.
+    if (sine != nullptr)
+        for (int i = 0; i < kBlock; ++i)
+            sine[i] = kSineLevel * SinTwoPi(phases[i]);
 }
 
 // The naive sawtooth and pulse with a band-limited step added at every edge: at the phase's
 // wrap, where the phase crosses the pulse threshold, and where a sync pulse restarts the phase.
-void SyloOscillator::RenderBandLimited(int blockStart, const float* syncIn, const BlockControls& controls)
+//
+// The steps are added as the phase meets the edges, a sample's naive values after its own edge's
+// steps, whenever that is: an entry still gets the residues of earlier edges first, then its own
+// sample's edge, then its naive value, since a step only reaches forward from its edge.
+template <bool kSawHeard, bool kPulseHeard, typename SampleFn>
+inline void SyloOscillator::RunPhase(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
+                                     SampleFn&& sample)
 {
     // Clear the previous block's entries, which the steps of this block may reach.
-    for (int k = 0; k < kBlock; ++k)
-    {
-        const int j = (blockStart + kBlock + k) & kRingMask;
-        mSawRing[j] = 0.0f;
-        mPulseRing[j] = 0.0f;
-    }
+    const int nextStart = blockStart ^ kBlock;
+    ClearBlock(mSawRing + nextStart);
+    ClearBlock(mPulseRing + nextStart);
     const float stepScale = static_cast<float>(kMinBlepOversampling) * mHeader.mGlobals->mSampleRate / mFrequency;
     const float threshold = mThreshold;
+    float increments[kBlock];
+    for (int i = 0; i < kBlock; ++i)
+        increments[i] = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
     float phase = mPhase;
     float pulseLevel = mPulseLevel;
-    for (int i = 0; i < kBlock; ++i)
-    {
-        const int w = (blockStart + i) & kRingMask;
-        const float increment = controls.mIncrementStart + controls.mIncrementStep * static_cast<float>(i);
-        phase += increment;
-        const bool wrapped = phase >= 1.0f;
-        float syncOut = 0.0f;
-        if (wrapped)
+    // Below this phase a sample has no edge of its own, unless a sync pulse arrives: the phase
+    // rises, so it neither wraps nor, while the pulse is low, reaches the threshold. Anything
+    // else (a NaN included) takes the full path.
+    auto edgeLimit = [threshold](float level) { return level < 0.0f && threshold < 1.0f ? threshold : 1.0f; };
+    float limit = edgeLimit(pulseLevel);
+    // A block whose sync input brings no pulse runs the loop without looking at it.
+    auto run = [&](auto syncPulses) {
+        constexpr bool kSyncPulses = decltype(syncPulses)::value;
+        for (int i = 0; i < kBlock; ++i)
         {
-            phase -= 1.0f;
-            syncOut = SyncOutValue(phase, increment);
-        }
-        mSyncOut[i] = syncOut;
+            const float increment = increments[i];
+            const float next = phase + increment;
+            if (__builtin_expect(next < limit && (!kSyncPulses || syncIn[i] == 0.0f), 1))
+            {
+                phase = next;
+                syncOut[i] = 0.0f;
+                sample(i, phase, pulseLevel);
+                continue;
+            }
+            const int w = blockStart + i;
+            // A ring that this block does not hear only needs the taps that reach the next block.
+            const int sawFirstTap = kSawHeard ? 0 : kBlock - i;
+            const int pulseFirstTap = kPulseHeard ? 0 : kBlock - i;
+            phase = next;
+            const bool wrapped = phase >= 1.0f;
+            float syncValue = 0.0f;
+            if (wrapped)
+            {
+                phase -= 1.0f;
+                syncValue = SyncOutValue(phase, increment);
+            }
+            syncOut[i] = syncValue;
 
-        if (syncIn != nullptr && syncIn[i] != 0.0f)
-        {
-            // Hard sync: restart at the master's sub-sample time since its wrap.
-            const float s = syncIn[i];
-            const float before = phase;
-            phase = s * increment * (1.0f / kMinBlepOversampling);
-            AddStep(mSawRing, w, s, before);
-            if (pulseLevel > 0.0f)
+            if (kSyncPulses && syncIn[i] != 0.0f)
             {
+                // Hard sync: restart at the master's sub-sample time since its wrap.
+                const float s = syncIn[i];
+                const float before = phase;
+                phase = s * increment * (1.0f / kMinBlepOversampling);
+                AddStep(mSawRing, w, s, before, sawFirstTap);
+                if (pulseLevel > 0.0f)
+                {
+                    pulseLevel = -kPulseHalfHeight;
+                    AddStep(mPulseRing, w, s, 1.0f, pulseFirstTap);
+                }
+            }
+            else if (!wrapped)
+            {
+                if (phase >= threshold && pulseLevel < 0.0f)
+                {
+                    pulseLevel = kPulseHalfHeight;
+                    AddStep(mPulseRing, w, (phase - threshold) * stepScale, -1.0f, pulseFirstTap);
+                }
+            }
+            else
+            {
+                if (pulseLevel < 0.0f) // the threshold was crossed in this same sample
+                    AddStep(mPulseRing, w, (phase + 1.0f - threshold) * stepScale, -1.0f, pulseFirstTap);
                 pulseLevel = -kPulseHalfHeight;
-                AddStep(mPulseRing, w, s, 1.0f);
+                if (sawFirstTap == pulseFirstTap)
+                    AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
+                else
+                {
+                    // The same residues as the step added to both (1 x r is r).
+                    AddStep(mSawRing, w, phase * stepScale, 1.0f, sawFirstTap);
+                    AddStep(mPulseRing, w, phase * stepScale, 1.0f, pulseFirstTap);
+                }
             }
+            limit = edgeLimit(pulseLevel);
+            sample(i, phase, pulseLevel);
         }
-        else if (!wrapped)
-        {
-            if (phase >= threshold && pulseLevel < 0.0f)
-            {
-                pulseLevel = kPulseHalfHeight;
-                AddStep(mPulseRing, w, (phase - threshold) * stepScale, -1.0f);
-            }
-        }
-        else
-        {
-            if (pulseLevel < 0.0f) // the threshold was crossed in this same sample
-                AddStep(mPulseRing, w, (phase + 1.0f - threshold) * stepScale, -1.0f);
-            pulseLevel = -kPulseHalfHeight;
-            AddStepToBoth(mSawRing, mPulseRing, w, phase * stepScale);
-        }
-        mSawRing[w] += phase - 0.5f;
-        mPulseRing[w] += pulseLevel;
-    }
+    };
+    if (syncIn != nullptr && !AllZero(syncIn, kBlock))
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     mPhase = phase;
     mPulseLevel = pulseLevel;
-    mRingIndex = (blockStart + kBlock) & kRingMask;
+    mRingIndex = nextStart;
 }
 
-bool SyloOscillator::WriteShaped(float* out, OscillatorWaveform waveformPair, int blockStart, const float* sine,
-                                 const ModuleInputs& inputs, const BlockControls& controls)
+// A block that hears neither ring still runs the phase and its edges: their steps reach into the
+// next block's entries, which that block may hear. The block's own entries need no naive values,
+// since nothing reads them: the next block clears them.
+void SyloOscillator::RenderUnheard(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls)
+{
+    RunPhase<false, false>(blockStart, syncIn, syncOut, controls, [](int, float, float) {});
+}
+
+void SyloOscillator::WriteShaped(float* out, Shape shape, int blockStart, const float* sine, const float* syncIn,
+                                 float* syncOut, const ModuleInputs& inputs, const BlockControls& controls)
 {
     const float mix0 = controls.mMixStart;
     const float mix1 = controls.mMixEnd;
-    const bool positive = mix0 > 0.0f;
-    Shape shape;
-    switch (waveformPair)
-    {
-    case OscillatorWaveform::kSawtoothPulse: shape = positive ? Shape::kPulse : Shape::kSawtooth; break;
-    case OscillatorWaveform::kSawtoothNoise: shape = positive ? Shape::kNoise : Shape::kSawtooth; break;
-    case OscillatorWaveform::kPulseNoise: shape = positive ? Shape::kNoise : Shape::kPulse; break;
-    case OscillatorWaveform::kSineNoise: shape = positive ? Shape::kNoise : Shape::kSine; break;
-    default:
-    {
-        const int32_t waveform = static_cast<int32_t>(waveformPair);
-        SYLO_ASSERT(waveform >= 0 && waveform <= 3);
-        return false;
-    }
-    }
 
     // The level ramps from |m0| to |m1|, from 0 when the mix changes sign, so that the shape
     // that takes over fades in instead of jumping.
@@ -399,10 +501,10 @@ bool SyloOscillator::WriteShaped(float* out, OscillatorWaveform waveformPair, in
     switch (shape)
     {
     case Shape::kSawtooth:
-        ShapeSawtooth(out, blockStart, ramp);
+        RenderSawtooth(out, blockStart, syncIn, syncOut, controls, ramp);
         break;
     case Shape::kPulse:
-        ShapePulse(out, blockStart, ramp);
+        RenderPulse(out, blockStart, syncIn, syncOut, controls, ramp);
         break;
     case Shape::kSine:
         for (int i = 0; i < kBlock; ++i)
@@ -415,28 +517,38 @@ bool SyloOscillator::WriteShaped(float* out, OscillatorWaveform waveformPair, in
     case Shape::kNoise:
         ShapeNoise(out, ramp);
         break;
+    case Shape::kNone:
+        return;
     }
     mAmplitude = amplitudeTarget;
-    return true;
 }
 
 // The sawtooth through the analog-style tone filter: the raw ramp, a low-passed copy for body and
-// a little of what a second low-pass leaves above it for edge.
-void SyloOscillator::ShapeSawtooth(float* out, int blockStart, LevelRamp ramp)
+// a little of what a second low-pass leaves above it for edge. Each sample is shaped as soon as
+// the phase has reached it: the filter's recursion then overlaps the phase's. The sample's naive
+// value is not stored back, since nothing reads the block's entries after it.
+void SyloOscillator::RenderSawtooth(float* out, int blockStart, const float* syncIn, float* syncOut,
+                                    const BlockControls& controls, LevelRamp ramp)
 {
     UpdateTonePoles();
     const float c1 = mToneBodyCoefficient;
     const float c3 = mToneEdgeCoefficient;
     float a = mFilterA, b = mFilterB;
-    for (int i = 0; i < kBlock; ++i)
-    {
-        const float x = mSawRing[(blockStart + i) & kRingMask] * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
+    const float* const saw = mSawRing + blockStart;
+    // The loop carries only the recursions; the output is mixed from their states afterwards.
+    float xs[kBlock], states[2 * kBlock];
+    RunPhase<true, false>(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float) {
+        const float x = (saw[i] + (phase - 0.5f)) * ramp.mLevel * ramp.mAmplitude * kSawtoothGain;
         a = RecursionState(c1 * a + (1.0f - c1) * x);
         b = RecursionState(c3 * b + (1.0f - c3) * x);
-        out[i] = kToneEdgeWeight * (x - b) + kToneBodyWeight * a + kToneDirectWeight * x;
+        xs[i] = x;
+        states[2 * i] = a;
+        states[2 * i + 1] = b;
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
-    }
+    });
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = kToneEdgeWeight * (xs[i] - states[2 * i + 1]) + kToneBodyWeight * states[2 * i] + kToneDirectWeight * xs[i];
     mFilterA = a;
     mFilterB = b;
     // The noise runs on by a value per sample as in the other shapes, so that the threshold
@@ -444,24 +556,31 @@ void SyloOscillator::ShapeSawtooth(float* out, int blockStart, LevelRamp ramp)
     mNoise.Skip<kBlock>();
 }
 
-// The pulse with a little high-passed sawtooth mixed in, through the same tone filter's body.
-void SyloOscillator::ShapePulse(float* out, int blockStart, LevelRamp ramp)
+// The pulse with a little high-passed sawtooth mixed in, through the same tone filter's body,
+// shaped as the phase runs like the sawtooth.
+void SyloOscillator::RenderPulse(float* out, int blockStart, const float* syncIn, float* syncOut,
+                                 const BlockControls& controls, LevelRamp ramp)
 {
     UpdateTonePoles();
     const float c1 = mToneBodyCoefficient;
     const float c2 = mPulseSawCoefficient;
     float a = mFilterA, d = mFilterD;
-    for (int i = 0; i < kBlock; ++i)
-    {
-        const int j = (blockStart + i) & kRingMask;
-        const float saw = mSawRing[j];
+    const float* const sawRing = mSawRing + blockStart;
+    const float* const pulseRing = mPulseRing + blockStart;
+    float xs[kBlock], as[kBlock];
+    RunPhase<true, true>(blockStart, syncIn, syncOut, controls, [&](int i, float phase, float pulseLevel) {
+        const float saw = sawRing[i] + (phase - 0.5f);
+        const float pulse = pulseRing[i] + pulseLevel;
         d = c2 * d + (1.0f - c2) * saw;
-        const float x = (mPulseRing[j] * kPulseShare + (saw - d) * kPulseSawShare) * ramp.mLevel * ramp.mAmplitude * kPulseGain;
+        const float x = (pulse * kPulseShare + (saw - d) * kPulseSawShare) * ramp.mLevel * ramp.mAmplitude * kPulseGain;
         a = c1 * a + (1.0f - c1) * x;
-        out[i] = kToneBodyWeight * a + kToneDirectWeight * x;
+        xs[i] = x;
+        as[i] = a;
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
-    }
+    });
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = kToneBodyWeight * as[i] + kToneDirectWeight * xs[i];
     mFilterA = a;
     mFilterD = d;
     mNoise.Skip<kBlock>();
@@ -479,12 +598,21 @@ void SyloOscillator::UpdateTonePoles()
     mToneRate = sampleRate;
 }
 
+// White noise, a value of the generator per sample. The block's values are taken straight from
+// the state at its start, each by its own jump, instead of one after the other.
 void SyloOscillator::ShapeNoise(float* out, LevelRamp ramp)
 {
+    const uint32_t start = mNoise.mState;
+    float values[kBlock];
     for (int i = 0; i < kBlock; ++i)
     {
-        mNoise.Next();
-        out[i] = (mNoise.Unsigned() - 0.5f) * kNoiseLevel * ramp.mLevel * ramp.mAmplitude;
+        LcgNoise noise{kNoiseJumps.mMultiplier[i] * start + kNoiseJumps.mIncrement[i]};
+        values[i] = noise.Unsigned();
+    }
+    mNoise.mState = kNoiseJumps.mMultiplier[kBlock - 1] * start + kNoiseJumps.mIncrement[kBlock - 1];
+    for (int i = 0; i < kBlock; ++i)
+    {
+        out[i] = (values[i] - 0.5f) * kNoiseLevel * ramp.mLevel * ramp.mAmplitude;
         ramp.mLevel += ramp.mLevelStep;
         ramp.mAmplitude += ramp.mAmplitudeStep;
     }

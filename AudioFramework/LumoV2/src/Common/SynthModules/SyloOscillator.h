@@ -61,7 +61,6 @@ struct SyloOscillator
     float mSawRing[kRingSize];     // naive sawtooth plus band-limited step residues
     float mPulseRing[kRingSize];
     int32_t mRingIndex;            // write index of the block's first sample
-    float mSyncOut[kKernelBlockSize];
     float mFrequency;              // smoothed, Hz
     float mPreviousFrequency;      // the previous block's smoothed frequency
     float mThreshold;              // smoothed pulse threshold (1 - pulse width)
@@ -106,16 +105,35 @@ private:
         float mAmplitudeStep;
     };
 
+    // The shape heard in a block: one of the waveform pair's, chosen by the mix's side.
+    enum class Shape
+    {
+        kSawtooth,
+        kPulse,
+        kSine,
+        kNoise,
+        kNone, // a waveform word that names no shapes
+    };
+
     BlockControls UpdateControls(const ModuleInputs& inputs, const SyloOscillatorParameters& parameters, bool firstBlock);
     float TargetFrequency(const ModuleInputs& inputs, float baseFrequency) const;
-    void RenderSine(float* sine, bool syncOn, const BlockControls& controls);
-    void RenderBandLimited(int blockStart, const float* syncIn, const BlockControls& controls);
-    // Writes the block heard for the waveform and the mix's side; false for a waveform word
-    // that names no shapes.
-    bool WriteShaped(float* out, OscillatorWaveform waveformPair, int blockStart, const float* sine,
+    // The sine (into `sine` when it is heard, else nullptr) and the sync-out.
+    void RenderSine(float* sine, float* syncOut, bool syncOn, const BlockControls& controls);
+    // Runs the phase through the block: writes the sync-out, adds the band-limited steps of the
+    // edges to the rings and hands each sample's phase and pulse level to `sample` once its own
+    // edge's steps are in. The ring entries of the block itself get no naive values here, and
+    // those of a ring that the block does not hear no steps either: nothing reads them.
+    template <bool kSawHeard, bool kPulseHeard, typename SampleFn>
+    void RunPhase(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls, SampleFn&& sample);
+    // The band-limited render of a block that hears neither ring.
+    void RenderUnheard(int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls);
+    // Writes the block heard for the shape; the sawtooth and the pulse render their rings as they go.
+    void WriteShaped(float* out, Shape shape, int blockStart, const float* sine, const float* syncIn, float* syncOut,
                      const ModuleInputs& inputs, const BlockControls& controls);
-    void ShapeSawtooth(float* out, int blockStart, LevelRamp ramp);
-    void ShapePulse(float* out, int blockStart, LevelRamp ramp);
+    void RenderSawtooth(float* out, int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
+                        LevelRamp ramp);
+    void RenderPulse(float* out, int blockStart, const float* syncIn, float* syncOut, const BlockControls& controls,
+                     LevelRamp ramp);
     void ShapeNoise(float* out, LevelRamp ramp);
     // The tone filter's poles follow the sample rate; they are computed again only when it changes.
     void UpdateTonePoles();
