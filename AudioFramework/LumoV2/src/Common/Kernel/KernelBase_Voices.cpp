@@ -842,8 +842,9 @@ void SoftwareAudioKernel::ProcessVoices()
     }
 
     // Every voice renders up to its VCAs; the modules that run grouped (the filters) wait and then
-    // run side by side; then each voice in turn adds into the mix. A kernel error stops the voices
-    // after the one that raised it, those before it finish their block.
+    // run side by side; the VCAs' loops likewise; then each voice in turn adds into the mix. A
+    // kernel error stops the voices after the one that raised it, those before it finish their
+    // block.
     const bool grouped = mVoiceState.mOps.mRunGroupedModules != nullptr;
     bool continues[kKernelVoiceCount] = {};
     int begun = 0;
@@ -856,12 +857,17 @@ void SoftwareAudioKernel::ProcessVoices()
     }
     if (grouped && begun > 0)
         mVoiceState.mOps.mRunGroupedModules(sounding, begun);
-    for (int i = 0; i < begun; ++i)
+    int prepared = 0;
+    while (prepared < begun && (!continues[prepared] || sounding[prepared]->PrepareEnd(grouped) >= 0))
+        ++prepared;
+    if (grouped && prepared > 0)
+        mVoiceState.mOps.mRunGroupedModules(sounding, prepared);
+    for (int i = 0; i < prepared; ++i)
     {
         if (!continues[i])
             continue;
         SyloVoice& voice = *sounding[i];
-        if (voice.ProcessEnd() < 0)
+        if (voice.FinishEnd() < 0)
             return;
         // The mix is finite before each voice adds into it: a voice that made it NaN or
         // infinite starts over and its block is left out where it was not finite.

@@ -441,9 +441,17 @@ int SyloVoice::ProcessPlanned(int position)
     inputs.mProgram = mProgramWide;
     if (defer)
     {
-        // The grouped runner finishes the block and ends it; the next steps wait for it.
-        planned.mBeginGrouped(module, inputs, mPlan.mGroupScratch);
-        mPlan.mPendingPosition = static_cast<int8_t>(position);
+        // The grouped runner (or, for the end stage, FinishEnd) finishes the block and ends it;
+        // the next steps wait for it. A block that ends in its first part waits for nothing.
+        if (planned.mBeginGrouped(module, inputs, mPlan.mGroupScratch))
+        {
+            mPlan.mPendingPosition = static_cast<int8_t>(position);
+            mPlan.mGroupBlockReady = false;
+        }
+        else
+        {
+            HeaderOf(module)->EndBlock();
+        }
         return mGlobals->mErrorState != 0 ? -1 : 0;
     }
     planned.mProcess(module, inputs, planned.mOutputs); // ends the module's block
@@ -581,6 +589,11 @@ const SyloVoice::RenderOrder& SyloVoice::CurrentRenderOrder()
 
 int SyloVoice::ProcessEnd()
 {
+    return PrepareEnd(false) < 0 ? -1 : FinishEnd();
+}
+
+int SyloVoice::PrepareEnd(bool deferGrouped)
+{
     if (mPlan.mPendingPosition >= 0)
     {
         // Not run with a group: on its own.
@@ -589,14 +602,34 @@ int SyloVoice::ProcessEnd()
         if (mGlobals->mErrorState != 0)
             return -1;
     }
-    mDeferGrouped = false;
     const int state = mBlockState;
     if (state == kVoiceState_PRE_START)
         SetRamp(kRampStop);
+    // A lone VCA can leave its loop to a group: it is finished in FinishEnd, in the voice's turn.
     const RenderOrder& order = CurrentRenderOrder();
-    for (int k = 0; k < order.mEndCount; ++k)
-        if (ProcessOne(order.mEnd[k]) < 0)
+    mDeferGrouped = deferGrouped && mUsePlan && order.mEndCount == 1 && mOps->mFinishGroupedEnd != nullptr;
+    if (mDeferGrouped && ProcessOne(order.mEnd[0]) < 0)
+        return -1;
+    return 0;
+}
+
+int SyloVoice::FinishEnd()
+{
+    const RenderOrder& order = CurrentRenderOrder();
+    if (mDeferGrouped)
+    {
+        mDeferGrouped = false;
+        if (mPlan.mPendingPosition >= 0)
+            mOps->mFinishGroupedEnd(*this);
+        if (mGlobals->mErrorState != 0)
             return -1;
+    }
+    else
+    {
+        for (int k = 0; k < order.mEndCount; ++k)
+            if (ProcessOne(order.mEnd[k]) < 0)
+                return -1;
+    }
 
     // Follow-up of the block.
     const bool ended = FirstEnvelopeEnded(order.mEnvelope1);

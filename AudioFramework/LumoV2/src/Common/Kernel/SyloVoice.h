@@ -69,6 +69,9 @@ struct VoiceModuleOps
     // Optional, with a plan whose modules have mBeginGrouped: finishes the waiting module of each
     // voice given (its block's loop run side by side with the others', then its output written).
     void (*mRunGroupedModules)(SyloVoice* const* voices, int count) = nullptr;
+    // Optional, with mRunGroupedModules: finishes the voice's waiting module of the end stage (the
+    // VCA) in the voice's own turn, running its loop alone when no group ran it.
+    void (*mFinishGroupedEnd)(SyloVoice& voice) = nullptr;
 };
 
 class Voice
@@ -111,18 +114,30 @@ public:
                SignalBuffer** connectionSources, int index);
 
     int Process(SignalBuffer* const* mixBuffers, float* const* mixData) override;
-    // Process in two parts around the grouped modules: ProcessBegin renders up to the VCAs,
-    // leaving a module of a grouped kind waiting when deferGrouped is set (the kernel then runs
-    // mRunGroupedModules for all voices); ProcessEnd renders the rest and follows the block up.
-    // ProcessBegin returns -1 after a kernel error, 0 when the block is done, 1 when ProcessEnd
-    // must follow.
+    // Process in stages around the grouped modules: ProcessBegin renders up to the VCAs, leaving
+    // a module of a grouped kind waiting when deferGrouped is set (the kernel then runs
+    // mRunGroupedModules for all voices); PrepareEnd gets the VCA's block ready (with
+    // deferGrouped, its loop waits for a group run); FinishEnd adds the voice into the mix and
+    // follows the block up. ProcessEnd is PrepareEnd and FinishEnd together. The voices' mix
+    // additions keep their order as long as FinishEnd is called in the voices' order.
+    // ProcessBegin returns -1 after a kernel error, 0 when the block is done, 1 when the end
+    // stages must follow; PrepareEnd, FinishEnd and ProcessEnd return 0, or -1 after a kernel error.
     int ProcessBegin(SignalBuffer* const* mixBuffers, float* const* mixData, bool deferGrouped);
+    int PrepareEnd(bool deferGrouped);
+    int FinishEnd();
     int ProcessEnd();
     // For the grouped runner: the waiting module's position (-1: none), its scratch and outputs.
     int PendingGroupedPosition() const { return mPlan.mPendingPosition; }
     void* GroupScratch() { return mPlan.mGroupScratch; }
     ModuleOutputs& PlannedOutputs(int position) { return mPlan.mModules[position].mOutputs; }
-    void ClearPendingGrouped() { mPlan.mPendingPosition = -1; }
+    float* GroupBlock() { return mPlan.mGroupBlock; }
+    bool GroupBlockReady() const { return mPlan.mGroupBlockReady; }
+    void SetGroupBlockReady() { mPlan.mGroupBlockReady = true; }
+    void ClearPendingGrouped()
+    {
+        mPlan.mPendingPosition = -1;
+        mPlan.mGroupBlockReady = false;
+    }
 
     // Gets the modules of the layout from the pools, connects them and initialises them from the
     // slot's live parameter records; state idle assigned. 0, or -1 after a fatal error.

@@ -18,7 +18,8 @@ struct ParameterRecordHeader;
 using PlannedProcessFn = void (*)(void* module, const ModuleInputs& inputs, ModuleOutputs& outputs);
 // The first part of a module's block when the kernel runs that kind for several voices together:
 // it takes the inputs and leaves what the rest of the block needs in the plan's group scratch.
-using PlannedBeginFn = void (*)(void* module, const ModuleInputs& inputs, void* scratch);
+// False when the block ends there (nothing waits for the group).
+using PlannedBeginFn = bool (*)(void* module, const ModuleInputs& inputs, void* scratch);
 
 // How a connection's source value is read besides its buffer.
 enum PlannedSourceRole : uint8_t
@@ -70,6 +71,10 @@ struct VoicePlan
     PlannedSource mSources[kMaxSources];
     // The module whose block waits for its group (-1: none) and what it left for it.
     int8_t mPendingPosition = -1;
+    // The waiting module's sample loop has run with its group, into the group block (a kind
+    // whose block is finished in the voice's own turn keeps its result there until then).
+    bool mGroupBlockReady = false;
     alignas(16) unsigned char mGroupScratch[kGroupScratchBytes] = {};
+    alignas(16) float mGroupBlock[kKernelBlockSize] = {};
 };
 } // namespace Sylo

@@ -158,27 +158,29 @@ PlannedProcessFn ProcessFunctionFor(ModuleKind kind)
 }
 
 // The filter runs grouped: its block's controls now, its sample loop with the other voices'.
+// The VCA too: its controls now, its loop with the other voices', and its ramps and panning into
+// the mix in the voice's own turn (the voices add into the mix in their order).
 static_assert(sizeof(MultiModeFilter::Lane) <= VoicePlan::kGroupScratchBytes);
 static_assert(alignof(MultiModeFilter::Lane) <= 16);
+static_assert(sizeof(Vca::Lane) <= VoicePlan::kGroupScratchBytes);
+static_assert(alignof(Vca::Lane) <= 16);
 
-void BeginFilterBlock(void* module, const ModuleInputs& inputs, void* scratch)
+bool BeginFilterBlock(void* module, const ModuleInputs& inputs, void* scratch)
 {
     static_cast<MultiModeFilter*>(module)->BeginBlock(inputs, *static_cast<MultiModeFilter::Lane*>(scratch));
+    return true;
 }
 
-void RunGroupedModules(SyloVoice* const* voices, int count)
+bool BeginVcaBlock(void* module, const ModuleInputs& inputs, void* scratch)
 {
-    SyloVoice* owners[kKernelVoiceCount];
+    return static_cast<Vca*>(module)->BeginBlock(inputs, *static_cast<Vca::Lane*>(scratch));
+}
+
+void RunFilterGroups(SyloVoice* const* owners, int waiting)
+{
     MultiModeFilter::Lane* lanes[kKernelVoiceCount];
-    int waiting = 0;
-    for (int v = 0; v < count && waiting < kKernelVoiceCount; ++v)
-    {
-        if (voices[v]->PendingGroupedPosition() < 0)
-            continue;
-        owners[waiting] = voices[v];
-        lanes[waiting] = static_cast<MultiModeFilter::Lane*>(voices[v]->GroupScratch());
-        ++waiting;
-    }
+    for (int i = 0; i < waiting; ++i)
+        lanes[i] = static_cast<MultiModeFilter::Lane*>(owners[i]->GroupScratch());
     float y[kKernelVoiceCount][kKernelBlockSize];
     for (int first = 0; first < waiting; first += MultiModeFilter::kLanesPerGroup)
     {
@@ -197,6 +199,62 @@ void RunGroupedModules(SyloVoice* const* voices, int count)
         HeaderOf(module)->EndBlock();
         owners[i]->ClearPendingGrouped();
     }
+}
+
+// The VCAs' loops into each voice's group block; FinishGroupedEnd adds them into the mix.
+void RunVcaGroups(SyloVoice* const* owners, int waiting)
+{
+    Vca::Lane* lanes[kKernelVoiceCount];
+    float* mono[kKernelVoiceCount];
+    for (int i = 0; i < waiting; ++i)
+    {
+        lanes[i] = static_cast<Vca::Lane*>(owners[i]->GroupScratch());
+        mono[i] = owners[i]->GroupBlock();
+    }
+    for (int first = 0; first < waiting; first += Vca::kLanesPerGroup)
+    {
+        const int lanesHere = waiting - first < Vca::kLanesPerGroup ? waiting - first : Vca::kLanesPerGroup;
+        Vca::RunLanes(lanes + first, mono + first, lanesHere);
+    }
+    for (int i = 0; i < waiting; ++i)
+        owners[i]->SetGroupBlockReady();
+}
+
+void RunGroupedModules(SyloVoice* const* voices, int count)
+{
+    SyloVoice* filters[kKernelVoiceCount];
+    SyloVoice* vcas[kKernelVoiceCount];
+    int filterCount = 0;
+    int vcaCount = 0;
+    for (int v = 0; v < count; ++v)
+    {
+        const int position = voices[v]->PendingGroupedPosition();
+        if (position < 0 || voices[v]->GroupBlockReady())
+            continue;
+        const ModuleKind kind = KindOf(voices[v]->Module(position));
+        if (kind == ModuleKind::kMultiModeFilter && filterCount < kKernelVoiceCount)
+            filters[filterCount++] = voices[v];
+        else if (kind == ModuleKind::kVca && vcaCount < kKernelVoiceCount)
+            vcas[vcaCount++] = voices[v];
+    }
+    if (filterCount > 0)
+        RunFilterGroups(filters, filterCount);
+    if (vcaCount > 0)
+        RunVcaGroups(vcas, vcaCount);
+}
+
+void FinishGroupedEnd(SyloVoice& voice)
+{
+    const int position = voice.PendingGroupedPosition();
+    void* module = voice.Module(position);
+    if (module == nullptr || KindOf(module) != ModuleKind::kVca)
+        return;
+    Vca::Lane& lane = *static_cast<Vca::Lane*>(voice.GroupScratch());
+    if (!voice.GroupBlockReady())
+        Vca::RunLane(lane, voice.GroupBlock());
+    static_cast<Vca*>(module)->FinishBlock(lane, voice.GroupBlock(), voice.PlannedOutputs(position));
+    HeaderOf(module)->EndBlock();
+    voice.ClearPendingGrouped();
 }
 
 // The audio inputs of the kinds that read only their audio block and its amount there (the
@@ -247,6 +305,8 @@ bool CompileVoicePlan(SyloVoice& voice, VoicePlan& plan)
         planned.mProcess = ProcessFunctionFor(KindOf(module));
         if (KindOf(module) == ModuleKind::kMultiModeFilter)
             planned.mBeginGrouped = &BeginFilterBlock;
+        else if (KindOf(module) == ModuleKind::kVca)
+            planned.mBeginGrouped = &BeginVcaBlock;
         planned.mAudioOnlyInputs = AudioOnlyInputsOf(KindOf(module));
         planned.mWritesVoiceMix = kModuleSlotTable[slot].mKind == ModuleKind::kVca;
         planned.mRecord = static_cast<const ParameterRecordHeader*>(
@@ -317,6 +377,7 @@ const VoiceModuleOps kOps = [] {
     ops.mCompilePlan = &CompileVoicePlan;
     ops.mPlanCurrent = &VoicePlanCurrent;
     ops.mRunGroupedModules = &RunGroupedModules;
+    ops.mFinishGroupedEnd = &FinishGroupedEnd;
     return ops;
 }();
 } // namespace
