@@ -87,11 +87,15 @@ TEST_P(FilterLanes, EachLaneMatchesItsOwnLoopBitForBit)
 {
     const FloatingPointMode mode(GetParam());
     const int caseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
-    // Groups of 1 to 4 lanes, from every starting case, over eight blocks carrying the states.
+    // Groups of 1 to 16 lanes, from every starting case, over eight blocks carrying the states:
+    // in the widest registers the processor has (AVX here, where it has it) and in SSE registers.
+    using Runner = void (*)(MultiModeFilter::Lane* const*, float* const*, int);
+    const Runner runners[] = {&MultiModeFilter::RunLanes, &MultiModeFilter::RunLanesNarrow};
     for (int count = 1; count <= MultiModeFilter::kLanesPerGroup; ++count)
     {
-        for (int first = 0; first < caseCount; ++first)
+        for (int first = 0; first < caseCount * 2; ++first)
         {
+            const Runner run = runners[first / caseCount];
             std::vector<Voice> alone;
             std::vector<Voice> grouped;
             for (int l = 0; l < count; ++l)
@@ -113,10 +117,11 @@ TEST_P(FilterLanes, EachLaneMatchesItsOwnLoopBitForBit)
                     lanes[l] = &grouped[l].mLane;
                     out[l] = groupedY[l];
                 }
-                MultiModeFilter::RunLanes(lanes, out, count);
+                run(lanes, out, count);
                 for (int l = 0; l < count; ++l)
                 {
                     const char* name = kCases[(first + l) % caseCount].mName;
+                    SCOPED_TRACE(first < caseCount ? "widest registers" : "SSE registers");
                     for (int i = 0; i < kBlock; ++i)
                         ASSERT_TRUE(SameBits(aloneY[l][i], groupedY[l][i]))
                             << name << " in a group of " << count << ", block " << block << ", sample " << i << ": "

@@ -3,6 +3,7 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelGlobals.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/FastTanh.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/FilterLaneLoops.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/PitchTables.h"
 
 #include <cmath>
@@ -238,179 +239,26 @@ void MultiModeFilter::RunLane(Lane& lane, float* y)
 
 namespace
 {
-template <bool kGuarded>
-inline __m128 Guard(__m128 v)
+// The SSE registers of the lane loops: four lanes each.
+struct SseLanes
 {
-    if (!kGuarded)
-        return v;
-    const __m128 tiny = _mm_set1_ps(1e-25f);
-    return _mm_sub_ps(_mm_add_ps(v, tiny), tiny);
-}
-
-// FastTanh on four lanes, operation for operation.
-inline __m128 FastTanh4(__m128 x)
-{
-    const __m128 clamp = _mm_set1_ps(7.90531110763549805f);
-    const __m128 negativeClamp = _mm_set1_ps(-7.90531110763549805f);
-    // x > c ? c : (x < -c ? -c : x), NaN kept.
-    const __m128 above = _mm_cmpgt_ps(x, clamp);
-    const __m128 below = _mm_cmplt_ps(x, negativeClamp);
-    x = _mm_or_ps(_mm_and_ps(below, negativeClamp), _mm_andnot_ps(below, x));
-    x = _mm_or_ps(_mm_and_ps(above, clamp), _mm_andnot_ps(above, x));
-    const __m128 y = _mm_mul_ps(x, x);
-    const __m128 y2 = _mm_mul_ps(y, y);
-    const __m128 y4 = _mm_mul_ps(y2, y2);
-    const __m128 p01 = _mm_add_ps(_mm_set1_ps(4.89352455891786e-03f), _mm_mul_ps(_mm_set1_ps(6.37261928875436e-04f), y));
-    const __m128 p23 = _mm_add_ps(_mm_set1_ps(1.48572235717979e-05f), _mm_mul_ps(_mm_set1_ps(5.12229709037114e-08f), y));
-    const __m128 p45 = _mm_add_ps(_mm_set1_ps(-8.60467152213735e-11f), _mm_mul_ps(_mm_set1_ps(2.00018790482477e-13f), y));
-    const __m128 p6 = _mm_set1_ps(-2.76076847742355e-16f);
-    const __m128 p = _mm_mul_ps(
-        x, _mm_add_ps(_mm_add_ps(p01, _mm_mul_ps(p23, y2)), _mm_mul_ps(_mm_add_ps(p45, _mm_mul_ps(p6, y2)), y4)));
-    const __m128 q01 = _mm_add_ps(_mm_set1_ps(4.89352518554385e-03f), _mm_mul_ps(_mm_set1_ps(2.26843463243900e-03f), y));
-    const __m128 q23 = _mm_add_ps(_mm_set1_ps(1.18534705686654e-04f), _mm_mul_ps(_mm_set1_ps(1.19825839466702e-06f), y));
-    const __m128 q = _mm_add_ps(q01, _mm_mul_ps(q23, y2));
-    return _mm_div_ps(p, q);
-}
-
-// Lanes that a group does not fill run on silence and are thrown away.
-const MultiModeFilter::Lane kIdleLane = {kSilentBlock, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                         0.0f, 0.0f, 0.0f, 0.0f};
-} // namespace
-
-namespace
-{
-constexpr int kLanesPerVector = 4;
-
-// Four lanes of the loop in one set of registers.
-struct VectorLanes
-{
-    const float* mInput[kLanesPerVector];
-    __m128 mCompensation, mGStep, mKStep, mMorphStep, mWeightStep;
-    __m128 mBand, mLow, mPreviousInput, mG, mK, mMorph, mWeight;
-
-    void Load(const MultiModeFilter::Lane* const* lane)
-    {
-        auto gather = [&](float MultiModeFilter::Lane::*member) {
-            return _mm_setr_ps(lane[0]->*member, lane[1]->*member, lane[2]->*member, lane[3]->*member);
-        };
-        for (int l = 0; l < kLanesPerVector; ++l)
-            mInput[l] = lane[l]->mInput;
-        mCompensation = gather(&MultiModeFilter::Lane::mCompensation);
-        mGStep = gather(&MultiModeFilter::Lane::mGStep);
-        mKStep = gather(&MultiModeFilter::Lane::mKStep);
-        mMorphStep = gather(&MultiModeFilter::Lane::mMorphStep);
-        mWeightStep = gather(&MultiModeFilter::Lane::mWeightStep);
-        mBand = gather(&MultiModeFilter::Lane::mBand);
-        mLow = gather(&MultiModeFilter::Lane::mLow);
-        mPreviousInput = gather(&MultiModeFilter::Lane::mPreviousInput);
-        mG = gather(&MultiModeFilter::Lane::mG);
-        mK = gather(&MultiModeFilter::Lane::mK);
-        mMorph = gather(&MultiModeFilter::Lane::mMorph);
-        mWeight = gather(&MultiModeFilter::Lane::mWeight);
-    }
-
-    // One output sample of each lane: RunLane's operations in RunLane's order. With kSameGains
-    // every lane's compensation is +0 and its g never -0: then g2 is g bit for bit, and so is
-    // gain2 gain1 ((g2 + k) and (k + g) are the same sum), which is not divided out twice.
-    template <bool kGuarded, bool kSameGains>
-    inline __m128 Sample(int i)
-    {
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 two = _mm_set1_ps(2.0f);
-        const __m128 x = _mm_setr_ps(mInput[0][i], mInput[1][i], mInput[2][i], mInput[3][i]);
-        __m128 lowSum = _mm_setzero_ps();
-        __m128 bandSum = _mm_setzero_ps();
-        __m128 highSum = _mm_setzero_ps();
-        for (int step = 0; step < kSubSteps; ++step)
-        {
-            const __m128 g2 = kSameGains ? mG : _mm_add_ps(mG, mCompensation);
-            const __m128 kg = _mm_add_ps(mK, mG);
-            const __m128 gain1 = _mm_div_ps(mG, _mm_add_ps(_mm_mul_ps(kg, mG), one));
-            const __m128 gain2 = kSameGains ? gain1 : _mm_div_ps(g2, _mm_add_ps(_mm_mul_ps(_mm_add_ps(g2, mK), g2), one));
-            const __m128 bandPart = _mm_sub_ps(mBand, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gain1, two), kg), mBand));
-            const __m128 lowPart = _mm_add_ps(mLow, _mm_mul_ps(_mm_mul_ps(two, gain2), mBand));
-            const __m128 v = FastTanh4(_mm_sub_ps(_mm_add_ps(x, mPreviousInput), _mm_mul_ps(two, mLow)));
-            mPreviousInput = x;
-            mBand = Guard<kGuarded>(_mm_add_ps(bandPart, _mm_mul_ps(gain1, v)));
-            mLow = Guard<kGuarded>(_mm_add_ps(lowPart, _mm_mul_ps(_mm_mul_ps(g2, gain2), v)));
-            lowSum = _mm_add_ps(lowSum, mLow);
-            bandSum = _mm_add_ps(bandSum, mBand);
-            highSum = _mm_add_ps(highSum, _mm_sub_ps(_mm_sub_ps(x, mLow), _mm_mul_ps(mK, mBand)));
-            mG = _mm_add_ps(mG, mGStep);
-            mK = _mm_add_ps(mK, mKStep);
-        }
-        const __m128 blend = _mm_add_ps(_mm_mul_ps(lowSum, _mm_sub_ps(one, mMorph)), _mm_mul_ps(highSum, mMorph));
-        const __m128 value = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(blend, _mm_sub_ps(one, mWeight)), _mm_mul_ps(bandSum, mWeight)),
-                                        _mm_set1_ps(1.25f));
-        mMorph = Guard<kGuarded>(_mm_add_ps(mMorph, mMorphStep));
-        mWeight = _mm_add_ps(mWeight, mWeightStep);
-        return value;
-    }
-
-    void Store(MultiModeFilter::Lane* const* lane, int count) const
-    {
-        alignas(16) float state[3][kLanesPerVector];
-        _mm_store_ps(state[0], mBand);
-        _mm_store_ps(state[1], mLow);
-        _mm_store_ps(state[2], mPreviousInput);
-        for (int l = 0; l < count; ++l)
-        {
-            lane[l]->mBand = state[0][l];
-            lane[l]->mLow = state[1][l];
-            lane[l]->mPreviousInput = state[2][l];
-        }
-    }
+    using T = __m128;
+    static constexpr int kWidth = 4;
+    static T Set1(float value) { return _mm_set1_ps(value); }
+    static T Zero() { return _mm_setzero_ps(); }
+    static T Load(const float* values) { return _mm_load_ps(values); }
+    static void Store(float* values, T v) { _mm_store_ps(values, v); }
+    static T Gather(const float* const* rows, int i) { return _mm_setr_ps(rows[0][i], rows[1][i], rows[2][i], rows[3][i]); }
+    static T Add(T a, T b) { return _mm_add_ps(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_ps(a, b); }
+    static T Mul(T a, T b) { return _mm_mul_ps(a, b); }
+    static T Div(T a, T b) { return _mm_div_ps(a, b); }
+    static T And(T a, T b) { return _mm_and_ps(a, b); }
+    static T Or(T a, T b) { return _mm_or_ps(a, b); }
+    static T AndNot(T mask, T x) { return _mm_andnot_ps(mask, x); }
+    static T CmpGt(T a, T b) { return _mm_cmpgt_ps(a, b); }
+    static T CmpLt(T a, T b) { return _mm_cmplt_ps(a, b); }
 };
-
-// FinalStage on four lanes of the interleaved block out[i][0..3] (row stride kStride), operation
-// for operation. Lanes without an owner keep the filter's output.
-template <int kVectors, int kStride>
-void FinalStages(MultiModeFilter::Lane* const* lane, float (*out)[kStride])
-{
-    __m128 sinPrevious[kVectors], sinCurrent[kVectors], twoCos[kVectors], previousY[kVectors], owned[kVectors];
-    for (int v = 0; v < kVectors; ++v)
-    {
-        alignas(16) float seeds[5][kLanesPerVector];
-        for (int l = 0; l < kLanesPerVector; ++l)
-        {
-            const MultiModeFilter* owner = lane[v * kLanesPerVector + l]->mOwner;
-            seeds[0][l] = owner != nullptr ? owner->mSinPrevious : 0.0f;
-            seeds[1][l] = owner != nullptr ? owner->mSinCurrent : 0.0f;
-            seeds[2][l] = owner != nullptr ? owner->mTwoCos : 0.0f;
-            seeds[3][l] = owner != nullptr ? owner->mPreviousOutput : 0.0f;
-            uint32_t mask = owner != nullptr ? ~0u : 0u;
-            std::memcpy(&seeds[4][l], &mask, sizeof(mask));
-        }
-        sinPrevious[v] = _mm_load_ps(seeds[0]);
-        sinCurrent[v] = _mm_load_ps(seeds[1]);
-        twoCos[v] = _mm_load_ps(seeds[2]);
-        previousY[v] = _mm_load_ps(seeds[3]);
-        owned[v] = _mm_load_ps(seeds[4]);
-    }
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 depth = _mm_set1_ps(0.025f);
-    for (int i = 0; i < kBlock; ++i)
-        for (int v = 0; v < kVectors; ++v)
-        {
-            float* row = out[i] + v * kLanesPerVector;
-            const __m128 raw = _mm_load_ps(row);
-            const __m128 smoothed =
-                _mm_sub_ps(raw, _mm_mul_ps(_mm_mul_ps(depth, _mm_add_ps(one, sinCurrent[v])), _mm_sub_ps(raw, previousY[v])));
-            _mm_store_ps(row, _mm_or_ps(_mm_and_ps(owned[v], smoothed), _mm_andnot_ps(owned[v], raw)));
-            previousY[v] = raw;
-            const __m128 sinNext = _mm_sub_ps(_mm_mul_ps(twoCos[v], sinCurrent[v]), sinPrevious[v]);
-            sinPrevious[v] = sinCurrent[v];
-            sinCurrent[v] = sinNext;
-        }
-    for (int v = 0; v < kVectors; ++v)
-    {
-        alignas(16) float last[kLanesPerVector];
-        _mm_store_ps(last, previousY[v]);
-        for (int l = 0; l < kLanesPerVector; ++l)
-            if (MultiModeFilter* owner = lane[v * kLanesPerVector + l]->mOwner)
-                owner->mPreviousOutput = last[l];
-    }
-}
 
 // Whether a lane's loop may take gain2 as gain1 (see VectorLanes::Sample): a compensation of +0
 // (cutoffs up to 5 kHz) and a g that is not -0 (g only grows from it by additions, and a sum is
@@ -420,44 +268,30 @@ bool SameGains(const MultiModeFilter::Lane& lane)
     return SameBits(lane.mCompensation, 0.0f) && !SameBits(lane.mG, -0.0f);
 }
 
-// The loops of vectorCount x 4 lanes. Two sets of registers in one loop keep the processor busy
-// while each set waits on its own recursion.
-template <int kVectors, bool kGuarded, bool kSameGains>
-void RunVectorLoops(VectorLanes* vectors, float (*out)[kVectors * kLanesPerVector])
+bool SameGains(MultiModeFilter::Lane* const* lanes, int count)
 {
-    for (int i = 0; i < kBlock; ++i)
-        for (int v = 0; v < kVectors; ++v)
-            _mm_store_ps(out[i] + v * kLanesPerVector, vectors[v].template Sample<kGuarded, kSameGains>(i));
+    bool same = true;
+    for (int l = 0; l < count; ++l)
+        same = same && SameGains(*lanes[l]);
+    return same;
 }
 
-template <int kVectors, bool kGuarded>
-void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count)
+// Up to eight lanes in SSE registers.
+void RunSseLanes(MultiModeFilter::Lane* const* lanes, float* const* y, int count, bool guarded, bool sameGains)
 {
-    constexpr int kLanes = kVectors * kLanesPerVector;
-    MultiModeFilter::Lane idle[kLanes];
-    MultiModeFilter::Lane* lane[kLanes];
-    for (int l = 0; l < kLanes; ++l)
-    {
-        idle[l] = kIdleLane;
-        lane[l] = l < count ? lanes[l] : &idle[l];
-    }
-    VectorLanes vectors[kVectors];
-    for (int v = 0; v < kVectors; ++v)
-        vectors[v].Load(lane + v * kLanesPerVector);
-    alignas(16) float out[kBlock][kLanes];
-    bool sameGains = true;
-    for (int l = 0; l < kLanes; ++l)
-        sameGains = sameGains && SameGains(*lane[l]);
-    if (sameGains)
-        RunVectorLoops<kVectors, kGuarded, true>(vectors, out);
+    using FilterLaneLoops::RunVectors;
+    if (count <= SseLanes::kWidth)
+        guarded ? RunVectors<SseLanes, 1, true>(lanes, y, count, sameGains)
+                : RunVectors<SseLanes, 1, false>(lanes, y, count, sameGains);
     else
-        RunVectorLoops<kVectors, kGuarded, false>(vectors, out);
-    for (int v = 0; v < kVectors; ++v)
-        vectors[v].Store(lane + v * kLanesPerVector, kLanesPerVector);
-    FinalStages<kVectors, kLanes>(lane, out);
-    for (int l = 0; l < count; ++l)
-        for (int i = 0; i < kBlock; ++i)
-            y[l][i] = out[i][l];
+        guarded ? RunVectors<SseLanes, 2, true>(lanes, y, count, sameGains)
+                : RunVectors<SseLanes, 2, false>(lanes, y, count, sameGains);
+}
+
+bool ProcessorHasAvx()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
 }
 } // namespace
 
@@ -469,11 +303,28 @@ void MultiModeFilter::RunLanes(Lane* const* lanes, float* const* y, int count)
         RunLane(*lanes[0], y[0]);
         return;
     }
-    const bool flushes = FlushesSubnormals();
-    if (count <= kLanesPerVector)
-        flushes ? RunVectors<1, false>(lanes, y, count) : RunVectors<1, true>(lanes, y, count);
-    else
-        flushes ? RunVectors<2, false>(lanes, y, count) : RunVectors<2, true>(lanes, y, count);
+    const bool guarded = !FlushesSubnormals();
+    // Unfilled lanes run on silence and do not change the others: a group's sameness is that of
+    // the lanes it holds, as a lone lane's would be.
+    if (ProcessorHasAvx() && count > kNarrowLanesPerGroup / 2)
+    {
+        RunFilterLanesWide(lanes, y, count, guarded, SameGains(lanes, count));
+        return;
+    }
+    RunLanesNarrow(lanes, y, count);
+}
+
+void MultiModeFilter::RunLanesNarrow(Lane* const* lanes, float* const* y, int count)
+{
+    const bool guarded = !FlushesSubnormals();
+    for (int first = 0; first < count; first += kNarrowLanesPerGroup)
+    {
+        const int here = count - first < kNarrowLanesPerGroup ? count - first : kNarrowLanesPerGroup;
+        if (here == 1)
+            RunLane(*lanes[first], y[first]);
+        else
+            RunSseLanes(lanes + first, y + first, here, guarded, SameGains(lanes + first, here));
+    }
 }
 
 void MultiModeFilter::FinishBlock(const Lane& lane, const float* y, ModuleOutputs& outputs)

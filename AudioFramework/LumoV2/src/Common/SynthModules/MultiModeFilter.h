@@ -72,7 +72,10 @@ struct MultiModeFilter
         float mCompensation;
         float mBand, mLow, mPreviousInput;           // integrator states, in and out
     };
-    static constexpr int kLanesPerGroup = 8;
+    // Lanes per group: sixteen (eight per AVX register, two registers interleaved) where the
+    // processor has AVX, else run as groups of eight (four per SSE register).
+    static constexpr int kLanesPerGroup = 16;
+    static constexpr int kNarrowLanesPerGroup = 8;
 
     // Called when a voice takes the module. A fresh start (keep-state flag clear) silences the
     // filter and seeds its noise (NoiseSeedFromClock in the kernel, a fixed value in tests); a
@@ -85,10 +88,15 @@ struct MultiModeFilter
     // stage, and the end that writes the output and keeps the states.
     void BeginBlock(const ModuleInputs& inputs, Lane& lane);
     static void RunLane(Lane& lane, float* y);
-    // The loops of up to kLanesPerGroup lanes (four per SSE register, two registers interleaved),
-    // each with the same result as RunLane.
+    // The loops of up to kLanesPerGroup lanes, each with the same result as RunLane. Narrow: in
+    // SSE registers only, whatever the processor has.
     static void RunLanes(Lane* const* lanes, float* const* y, int count);
+    static void RunLanesNarrow(Lane* const* lanes, float* const* y, int count);
     void FinishBlock(const Lane& lane, const float* y, ModuleOutputs& outputs);
 };
 static_assert(sizeof(MultiModeFilter) <= kModulePoolRecordBytes[6], "filter fits its pool element");
+
+// The loops of up to MultiModeFilter::kLanesPerGroup lanes in AVX registers (built for AVX in a
+// unit of its own: call it only where the processor has AVX).
+void RunFilterLanesWide(MultiModeFilter::Lane* const* lanes, float* const* y, int count, bool guarded, bool sameGains);
 } // namespace Sylo
