@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ public:
         mHadPrevious = outer != nullptr;
         const juce::File base = outer != nullptr && outer[0] == '/' ? juce::File(outer) : juce::File("/tmp");
         base.createDirectory();
-        mRoot = base.getNonexistentChildFile("presetfiles-", "", false);
-        mRoot.createDirectory();
+        // Made and named in one step: test processes running side by side share the outer folder.
+        std::string pattern = base.getChildFile("presetfiles-XXXXXX").getFullPathName().toStdString();
+        mRoot = juce::File(::mkdtemp(pattern.data()) != nullptr ? juce::String(pattern) : juce::String("/nonexistent"));
         ::setenv("XDG_DATA_HOME", mRoot.getFullPathName().toRawUTF8(), 1);
     }
     ~TempDataHome()
