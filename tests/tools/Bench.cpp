@@ -394,9 +394,12 @@ int DoBench(int argc, char* argv[])
     const long measuredFrames = totalBlocks * options.mBlock;
     const long lastFrames = std::min<long>(static_cast<long>(4.0 * options.mRate), measuredFrames);
     const long lastSecondFrames = std::min<long>(static_cast<long>(options.mRate), measuredFrames);
+    // Both written inside the timed loop: their pages are touched now, so that the loop takes no
+    // page faults on the host's side.
     juce::AudioBuffer<float> last(channels, static_cast<int>(lastFrames));
-    std::vector<double> blockNs;
-    blockNs.reserve(static_cast<size_t>(totalBlocks));
+    for (int c = 0; c < channels; ++c)
+        std::fill_n(last.getWritePointer(c), last.getNumSamples(), 0.0f);
+    std::vector<double> blockNs(static_cast<size_t>(totalBlocks), 0.0);
     double wallNs = 0.0;
     double maxBlockNs = 0.0;
     double sumSquares = 0.0;
@@ -411,7 +414,7 @@ int DoBench(int argc, char* argv[])
         const double w1 = NowNs(CLOCK_MONOTONIC);
         wallNs += w1 - w0;
         maxBlockNs = std::max(maxBlockNs, w1 - w0);
-        blockNs.push_back(w1 - w0);
+        blockNs[static_cast<size_t>(b)] = w1 - w0;
         const long fromEnd = (totalBlocks - b) * options.mBlock;
         const bool inLast = fromEnd <= lastFrames;
         const bool inLastSecond = fromEnd <= lastSecondFrames;
