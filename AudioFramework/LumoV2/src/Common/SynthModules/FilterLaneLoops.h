@@ -235,5 +235,16 @@ void RunVectors(MultiModeFilter::Lane* const* lanes, float* const* y, int count,
         for (int i = 0; i < kBlock; ++i)
             y[l][i] = out[i][l];
 }
+// A group of up to two registers' worth of lanes, in one register's loops where they fit.
+template <class V>
+void RunGroup(MultiModeFilter::Lane* const* lanes, float* const* y, int count, bool guarded, bool sameGains)
+{
+    if (count <= V::kWidth)
+        guarded ? RunVectors<V, 1, true>(lanes, y, count, sameGains)
+                : RunVectors<V, 1, false>(lanes, y, count, sameGains);
+    else
+        guarded ? RunVectors<V, 2, true>(lanes, y, count, sameGains)
+                : RunVectors<V, 2, false>(lanes, y, count, sameGains);
+}
 } // namespace FilterLaneLoops
 } // namespace Sylo

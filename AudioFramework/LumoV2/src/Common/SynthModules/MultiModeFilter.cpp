@@ -276,18 +276,6 @@ bool SameGains(MultiModeFilter::Lane* const* lanes, int count)
     return same;
 }
 
-// Up to eight lanes in SSE registers.
-void RunSseLanes(MultiModeFilter::Lane* const* lanes, float* const* y, int count, bool guarded, bool sameGains)
-{
-    using FilterLaneLoops::RunVectors;
-    if (count <= SseLanes::kWidth)
-        guarded ? RunVectors<SseLanes, 1, true>(lanes, y, count, sameGains)
-                : RunVectors<SseLanes, 1, false>(lanes, y, count, sameGains);
-    else
-        guarded ? RunVectors<SseLanes, 2, true>(lanes, y, count, sameGains)
-                : RunVectors<SseLanes, 2, false>(lanes, y, count, sameGains);
-}
-
 bool ProcessorHasAvx()
 {
     static const bool has = __builtin_cpu_supports("avx");
@@ -323,7 +311,7 @@ void MultiModeFilter::RunLanesNarrow(Lane* const* lanes, float* const* y, int co
         if (here == 1)
             RunLane(*lanes[first], y[first]);
         else
-            RunSseLanes(lanes + first, y + first, here, guarded, SameGains(lanes + first, here));
+            FilterLaneLoops::RunGroup<SseLanes>(lanes + first, y + first, here, guarded, SameGains(lanes + first, here));
     }
 }
 

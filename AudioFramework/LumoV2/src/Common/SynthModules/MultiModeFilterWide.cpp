@@ -37,13 +37,7 @@ struct AvxLanes
 
 void RunFilterLanesWide(MultiModeFilter::Lane* const* lanes, float* const* y, int count, bool guarded, bool sameGains)
 {
-    using FilterLaneLoops::RunVectors;
-    if (count <= AvxLanes::kWidth)
-        guarded ? RunVectors<AvxLanes, 1, true>(lanes, y, count, sameGains)
-                : RunVectors<AvxLanes, 1, false>(lanes, y, count, sameGains);
-    else
-        guarded ? RunVectors<AvxLanes, 2, true>(lanes, y, count, sameGains)
-                : RunVectors<AvxLanes, 2, false>(lanes, y, count, sameGains);
+    FilterLaneLoops::RunGroup<AvxLanes>(lanes, y, count, guarded, sameGains);
     // The upper halves of the registers are cleared for the SSE code that follows.
     _mm256_zeroupper();
 }
