@@ -276,11 +276,14 @@ bool SameGains(MultiModeFilter::Lane* const* lanes, int count)
     return same;
 }
 
-bool ProcessorHasAvx()
+// Asked once when the library loads, not on the audio thread's first block (a function's static
+// would be set up under a guard there).
+bool AskProcessorForAvx()
 {
-    static const bool has = __builtin_cpu_supports("avx");
-    return has;
+    __builtin_cpu_init(); // static constructors may run before the compiler's own
+    return __builtin_cpu_supports("avx");
 }
+const bool kProcessorHasAvx = AskProcessorForAvx();
 } // namespace
 
 void MultiModeFilter::RunLanes(Lane* const* lanes, float* const* y, int count)
@@ -294,7 +297,7 @@ void MultiModeFilter::RunLanes(Lane* const* lanes, float* const* y, int count)
     const bool guarded = !FlushesSubnormals();
     // Unfilled lanes run on silence and do not change the others: a group's sameness is that of
     // the lanes it holds, as a lone lane's would be.
-    if (ProcessorHasAvx() && count > kNarrowLanesPerGroup / 2)
+    if (kProcessorHasAvx && count > kNarrowLanesPerGroup / 2)
     {
         RunFilterLanesWide(lanes, y, count, guarded, SameGains(lanes, count));
         return;
