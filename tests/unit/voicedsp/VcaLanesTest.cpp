@@ -60,9 +60,12 @@ void SetBlockInputs(VcaVoice& v, int lane, int block)
         ports.Disconnect(Vca::kInputAudio);
     else
         ports.ConnectAudio(Vca::kInputAudio, v.mInput.data() + block * kBlock, kInputs[lane].mGain);
-    // An envelope-like amplitude that rises and falls, a level and a pan modulation that move.
-    ports.SetInput(Vca::kInputAmplitude, 0.5f + 0.5f * std::sin(0.3f * static_cast<float>(block + 2 * lane)));
-    ports.SetInput(Vca::kInputLevel, block % 7 == 0 ? 0.2f : 0.0f);
+    // An envelope-like amplitude that rises and falls, a level and a pan modulation that move;
+    // from block 20 on the amplitude holds (a sustain), so that the gains settle.
+    const float amplitude = block < 20 ? 0.5f + 0.5f * std::sin(0.3f * static_cast<float>(block + 2 * lane))
+                                       : 0.6f + 0.05f * static_cast<float>(lane);
+    ports.SetInput(Vca::kInputAmplitude, amplitude);
+    ports.SetInput(Vca::kInputLevel, block % 7 == 0 && block < 20 ? 0.2f : 0.0f);
     ports.SetInput(Vca::kInputPan, 0.1f * std::cos(0.2f * static_cast<float>(block * (lane + 1))));
 }
 } // namespace
@@ -155,6 +158,50 @@ TEST(VcaLanes, GroupedBlocksMatchProcessBitForBit)
             }
             bench.EndBlock();
         }
+    }
+}
+
+// A block with a settled gain whose DC blocker sits at 0 lives on the floor noise alone: an
+// input that cancels the voice's own noise leaves the blocker nothing else. Alone (where a held
+// gain may take the shorter loop) it gives what the lanes give with the whole loop.
+TEST(VcaLanes, ABlockAtZeroKeepsItsFloorNoise)
+{
+    const KernelMode mode;
+    const float c = static_cast<float>(std::pow(4.0, -64.0 / 48000.0));
+    for (uint32_t seed : {7u, 123456u, 0xDEADBEEFu})
+    {
+        float input[kBlock];
+        LcgNoise noise{seed};
+        for (float& x : input)
+        {
+            noise.Next();
+            x = -((noise.Unsigned() - 0.5f) * 1.5e-4f);
+        }
+        Vca::Lane lane{};
+        lane.mInput = input;
+        lane.mInputGain = 1.0f;
+        lane.mCoefficient = c;
+        lane.mComplement = 1.0f - c;
+        lane.mSpread = 0.5f;
+        lane.mPreviousTarget = 1.0f;
+        lane.mGain = 1.0f; // its own fixed point under a target of 1
+        lane.mHighPass = 0.0f;
+        lane.mNoise = seed;
+        lane.mSharedNoise = seed ^ 0x5555u;
+
+        Vca::Lane alone = lane;
+        Vca::Lane grouped[2] = {lane, lane};
+        float aloneMono[kBlock];
+        float groupedMono[2][kBlock];
+        Vca::Lane* lanes[2] = {&grouped[0], &grouped[1]};
+        float* mono[2] = {groupedMono[0], groupedMono[1]};
+        Vca::RunLane(alone, aloneMono);
+        Vca::RunLanes(lanes, mono, 2);
+        EXPECT_NE(groupedMono[0][kBlock - 1], 0.0f) << "the floor noise is heard";
+        for (int i = 0; i < kBlock; ++i)
+            ASSERT_TRUE(SameBits(aloneMono[i], groupedMono[0][i])) << "seed " << seed << ", sample " << i;
+        EXPECT_TRUE(SameBits(alone.mHighPass, grouped[0].mHighPass)) << seed;
+        EXPECT_EQ(alone.mNoise, grouped[0].mNoise) << seed;
     }
 }
 } // namespace Sylo

@@ -124,11 +124,64 @@ bool Vca::BeginBlock(const ModuleInputs& inputs, Lane& lane)
     return true;
 }
 
+namespace
+{
+#if SYLO_KERNEL_FLUSHES_DENORMALS
+// The blocker's floor noise is below 1.5e-20; added to a value of at least 2^-40 (half its unit in
+// the last place is 2.7e-20 or more, on both sides) it rounds back to that value.
+constexpr float kFloorVanishes = 0x1p-40f;
+
+// The loop of a block in which the gain holds, its recursion carrying the DC blocker alone: where
+// every state before the floor noise is at least 2^-40 in size, adding the noise changes
+// nothing, so the states, the output and the voice's generator come out as RunLane's loop gives
+// them (the shared generator's run was taken already). False, with the lane untouched, for a
+// block that comes nearer to 0 than that (or is not a number): it takes the whole loop.
+bool RunHeldGainLane(Vca::Lane& lane, float gain, float* __restrict mono)
+{
+    const float* in = lane.mInput;
+    const float inputGain = lane.mInputGain;
+    const float c = lane.mCoefficient;
+    const float oneMinusC = lane.mComplement;
+    float h = lane.mHighPass;
+    LcgNoise noise{lane.mNoise};
+    float u[kBlock];
+    float states[kBlock];
+    bool floorVanishes = true;
+    for (int i = 0; i < kBlock; ++i)
+    {
+        noise.Next();
+        u[i] = inputGain * in[i] + (noise.Unsigned() - 0.5f) * 1.5e-4f;
+        h = u[i] * oneMinusC + h * c;
+        states[i] = h;
+        floorVanishes = floorVanishes && std::fabs(h) >= kFloorVanishes;
+    }
+    if (!floorVanishes)
+        return false;
+    const float spread = lane.mSpread;
+    for (int i = 0; i < kBlock; ++i)
+        mono[i] = (u[i] - states[i]) * spread * gain;
+    lane.mHighPass = h;
+    lane.mNoise = noise.mState;
+    return true;
+}
+#endif
+} // namespace
+
 // DC blocker, a faint noise floor on the input and gain smoothing; a far smaller noise in the
 // blocker's state keeps it from decaying into the slow denormal range. LaneVectors::Sample does
 // exactly these operations in this order on each lane: keep the two in step.
 void Vca::RunLane(Lane& lane, float* __restrict mono)
 {
+#if SYLO_KERNEL_FLUSHES_DENORMALS
+    // A gain that has reached its fixed point under a target that does not move stays where it is
+    // for the whole block (each step repeats the last); such a block needs no gain recursion.
+    if (SameBits(lane.mTargetStep, 0.0f))
+    {
+        const float target = lane.mPreviousTarget + lane.mTargetStep;
+        if (SameBits(SmoothTowards(lane.mGain, target, 0.25f), lane.mGain) && RunHeldGainLane(lane, lane.mGain, mono))
+            return;
+    }
+#endif
     const float* in = lane.mInput;
     const float inputGain = lane.mInputGain;
     const float c = lane.mCoefficient;
