@@ -161,47 +161,97 @@ TEST(VcaLanes, GroupedBlocksMatchProcessBitForBit)
     }
 }
 
-// A block with a settled gain whose DC blocker sits at 0 lives on the floor noise alone: an
-// input that cancels the voice's own noise leaves the blocker nothing else. Alone (where a held
-// gain may take the shorter loop) it gives what the lanes give with the whole loop.
-TEST(VcaLanes, ABlockAtZeroKeepsItsFloorNoise)
+namespace
+{
+// A lane whose gain holds at its fixed point under a target of 1, fed by `input`.
+Vca::Lane HeldLane(const float* input, uint32_t seed, float highPass)
+{
+    const float c = static_cast<float>(std::pow(4.0, -64.0 / 48000.0));
+    Vca::Lane lane{};
+    lane.mInput = input;
+    lane.mInputGain = 1.0f;
+    lane.mCoefficient = c;
+    lane.mComplement = 1.0f - c;
+    lane.mSpread = 0.5f;
+    lane.mPreviousTarget = 1.0f;
+    lane.mGain = 1.0f;
+    lane.mHighPass = highPass;
+    lane.mNoise = seed;
+    lane.mSharedNoise = seed ^ 0x5555u;
+    return lane;
+}
+
+// The whole loop's result for `lane`: run in the lanes beside a lane whose gain still moves,
+// so that the group cannot take the held-gain loop.
+void WholeLoop(Vca::Lane& lane, float* mono)
+{
+    Vca::Lane moving = lane;
+    moving.mTargetStep = 0.01f;
+    float movingMono[kBlock];
+    Vca::Lane* lanes[2] = {&lane, &moving};
+    float* out[2] = {mono, movingMono};
+    Vca::RunLanes(lanes, out, 2);
+}
+} // namespace
+
+// Blocks whose gains hold give, alone and in lanes, what the whole loop gives: with ordinary
+// inputs, and with a blocker that lives on the floor noise alone at 0 (an input that cancels the
+// voice's own noise leaves it nothing else), which the shorter loops must leave to the whole one.
+TEST(VcaLanes, HeldGainBlocksMatchTheWholeLoop)
 {
     const KernelMode mode;
-    const float c = static_cast<float>(std::pow(4.0, -64.0 / 48000.0));
-    for (uint32_t seed : {7u, 123456u, 0xDEADBEEFu})
-    {
-        float input[kBlock];
-        LcgNoise noise{seed};
-        for (float& x : input)
+    for (bool atZero : {false, true})
+        for (int count = 1; count <= Vca::kLanesPerGroup; ++count)
         {
-            noise.Next();
-            x = -((noise.Unsigned() - 0.5f) * 1.5e-4f);
+            std::vector<std::vector<float>> inputs(count, std::vector<float>(kBlock));
+            std::vector<Vca::Lane> reference;
+            for (int l = 0; l < count; ++l)
+            {
+                const uint32_t seed = 7u + 1000u * static_cast<uint32_t>(l);
+                LcgNoise noise{seed};
+                for (int i = 0; i < kBlock; ++i)
+                {
+                    noise.Next();
+                    inputs[l][i] = atZero && l == count - 1 ? -((noise.Unsigned() - 0.5f) * 1.5e-4f)
+                                                            : 0.3f * std::sin(0.2f * static_cast<float>(i + 5 * l));
+                }
+                reference.push_back(HeldLane(inputs[l].data(), seed, atZero && l == count - 1 ? 0.0f : 0.01f));
+            }
+            std::vector<Vca::Lane> alone = reference;
+            std::vector<Vca::Lane> grouped = reference;
+            float referenceMono[Vca::kLanesPerGroup][kBlock];
+            float aloneMono[Vca::kLanesPerGroup][kBlock];
+            float groupedMono[Vca::kLanesPerGroup][kBlock];
+            Vca::Lane* lanes[Vca::kLanesPerGroup];
+            float* mono[Vca::kLanesPerGroup];
+            for (int l = 0; l < count; ++l)
+            {
+                WholeLoop(reference[l], referenceMono[l]);
+                Vca::RunLane(alone[l], aloneMono[l]);
+                lanes[l] = &grouped[l];
+                mono[l] = groupedMono[l];
+            }
+            Vca::RunLanes(lanes, mono, count);
+            for (int l = 0; l < count; ++l)
+            {
+                const std::string where = std::string(atZero ? "at zero" : "ordinary") + ", lane " + std::to_string(l)
+                                          + " of " + std::to_string(count);
+                if (atZero && l == count - 1)
+                {
+                    EXPECT_NE(referenceMono[l][kBlock - 1], 0.0f) << "the floor noise is heard, " << where;
+                }
+                for (int i = 0; i < kBlock; ++i)
+                {
+                    ASSERT_TRUE(SameBits(referenceMono[l][i], aloneMono[l][i])) << "alone, " << where << ", sample " << i;
+                    ASSERT_TRUE(SameBits(referenceMono[l][i], groupedMono[l][i])) << "grouped, " << where << ", sample " << i;
+                }
+                for (const Vca::Lane* other : {&alone[l], &grouped[l]})
+                {
+                    EXPECT_TRUE(SameBits(reference[l].mHighPass, other->mHighPass)) << where;
+                    EXPECT_TRUE(SameBits(reference[l].mGain, other->mGain)) << where;
+                    EXPECT_EQ(reference[l].mNoise, other->mNoise) << where;
+                }
+            }
         }
-        Vca::Lane lane{};
-        lane.mInput = input;
-        lane.mInputGain = 1.0f;
-        lane.mCoefficient = c;
-        lane.mComplement = 1.0f - c;
-        lane.mSpread = 0.5f;
-        lane.mPreviousTarget = 1.0f;
-        lane.mGain = 1.0f; // its own fixed point under a target of 1
-        lane.mHighPass = 0.0f;
-        lane.mNoise = seed;
-        lane.mSharedNoise = seed ^ 0x5555u;
-
-        Vca::Lane alone = lane;
-        Vca::Lane grouped[2] = {lane, lane};
-        float aloneMono[kBlock];
-        float groupedMono[2][kBlock];
-        Vca::Lane* lanes[2] = {&grouped[0], &grouped[1]};
-        float* mono[2] = {groupedMono[0], groupedMono[1]};
-        Vca::RunLane(alone, aloneMono);
-        Vca::RunLanes(lanes, mono, 2);
-        EXPECT_NE(groupedMono[0][kBlock - 1], 0.0f) << "the floor noise is heard";
-        for (int i = 0; i < kBlock; ++i)
-            ASSERT_TRUE(SameBits(aloneMono[i], groupedMono[0][i])) << "seed " << seed << ", sample " << i;
-        EXPECT_TRUE(SameBits(alone.mHighPass, grouped[0].mHighPass)) << seed;
-        EXPECT_EQ(alone.mNoise, grouped[0].mNoise) << seed;
-    }
 }
 } // namespace Sylo
