@@ -117,21 +117,10 @@ void OneOscillator(benchmark::State& state, Kind kind)
     state.SetLabel("ns per 32-sample block");
 }
 
-// The three oscillators of one voice as the default program plays them: VCO1 saw driving VCO2's
-// sync, VCO2 saw with hard sync, and the sub-oscillator's sine an octave below.
-void OneVoice(benchmark::State& state)
+// Three oscillators as one voice renders them: VCO1's sync output feeds VCO2's sync input.
+void RunThreeOscillators(benchmark::State& state, Rig& rig, SyloOscillatorParameters* const (&params)[3])
 {
-    const float hz = static_cast<float>(state.range(0));
-    Rig rig;
-    auto* p1 = rig.Params(kModuleSlot_Oscillator1);
-    auto* p2 = rig.Params(kModuleSlot_Oscillator2);
-    auto* p3 = rig.Params(kModuleSlot_Oscillator3);
-    Configure(*p1, Kind::kSaw, hz);
-    Configure(*p2, Kind::kSaw, hz * 1.5f);
-    p2->mHardSync = 1;
-    Configure(*p3, Kind::kSine, hz * 0.5f);
     std::unique_ptr<SyloOscillator> osc[3];
-    SyloOscillatorParameters* params[3] = {p1, p2, p3};
     for (int i = 0; i < 3; ++i)
     {
         osc[i] = std::make_unique<SyloOscillator>();
@@ -161,45 +150,33 @@ void OneVoice(benchmark::State& state)
     state.SetLabel("ns per 32-sample block, three oscillators");
 }
 
+// The three oscillators of one voice as the default program plays them: VCO1 saw driving VCO2's
+// sync, VCO2 saw with hard sync, and the sub-oscillator's sine an octave below.
+void OneVoice(benchmark::State& state)
+{
+    const float hz = static_cast<float>(state.range(0));
+    Rig rig;
+    SyloOscillatorParameters* const params[3] = {rig.Params(kModuleSlot_Oscillator1), rig.Params(kModuleSlot_Oscillator2),
+                                                 rig.Params(kModuleSlot_Oscillator3)};
+    Configure(*params[0], Kind::kSaw, hz);
+    Configure(*params[1], Kind::kSaw, hz * 1.5f);
+    params[1]->mHardSync = 1;
+    Configure(*params[2], Kind::kSine, hz * 0.5f);
+    RunThreeOscillators(state, rig, params);
+}
+
 // The default program's voice: VCO1 saw with its sync output connected, VCO2 saw with the sync
 // input connected but hard sync off, the sub-oscillator's noise at a low mix.
 void DefaultVoice(benchmark::State& state)
 {
     const float hz = static_cast<float>(state.range(0));
     Rig rig;
-    SyloOscillatorParameters* params[3] = {rig.Params(kModuleSlot_Oscillator1), rig.Params(kModuleSlot_Oscillator2),
-                                           rig.Params(kModuleSlot_Oscillator3)};
+    SyloOscillatorParameters* const params[3] = {rig.Params(kModuleSlot_Oscillator1), rig.Params(kModuleSlot_Oscillator2),
+                                                 rig.Params(kModuleSlot_Oscillator3)};
     Configure(*params[0], Kind::kSaw, hz);
     Configure(*params[1], Kind::kSaw, hz * 1.003f);
     Configure(*params[2], Kind::kSawNoise, hz * 0.5f);
-    std::unique_ptr<SyloOscillator> osc[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        osc[i] = std::make_unique<SyloOscillator>();
-        std::memset(osc[i].get(), 0, sizeof(SyloOscillator));
-        osc[i]->Init(rig.globals.get(), params[i], i, 1u + i);
-    }
-    float out[3][32];
-    float sync[32];
-    ModuleInputs in1, in2, in3;
-    in2.mConnections[5] = 1;
-    in2.mAudio[5] = sync;
-    ModuleOutputs o1, o2, o3;
-    o1.mBuffer[0] = out[0];
-    o1.mBuffer[1] = sync;
-    o2.mBuffer[0] = out[1];
-    o3.mBuffer[0] = out[2];
-    for (auto _ : state)
-    {
-        osc[0]->Process(in1, o1);
-        osc[1]->Process(in2, o2);
-        osc[2]->Process(in3, o3);
-        for (auto& o : osc)
-            o->mHeader.EndBlock();
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel("ns per 32-sample block, three oscillators");
+    RunThreeOscillators(state, rig, params);
 }
 } // namespace
 
