@@ -1,7 +1,8 @@
 // Voices render through a plan compiled from their program's graph. The plan must sound exactly
 // like the general module dispatch it replaces, also across what makes it stale: notes that take
 // and give back voices, connections added and removed while voices hold their modules, and amounts
-// and polarities changed while they play.
+// and polarities changed while they play; and with every voice sounding, when the filters and
+// VCAs of many voices run side by side in full groups.
 #include "AudioFramework/LumoV2/src/Common/Connections/ConnectionManager.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/DspCommands.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/VoiceModuleDispatch.h"
@@ -112,6 +113,28 @@ TEST(VoicePlan, SoundsLikeTheModuleDispatchThroughNotesAndLiveConnectionChanges)
     };
     const int blocks = 160;
     const std::vector<float> planned = Render(ProgramVoiceModuleOps(), blocks, step);
+    ExpectSameSamples(planned, Render(DispatchOnly(), blocks, step));
+}
+
+TEST(VoicePlan, EveryVoiceSoundingSoundsLikeTheModuleDispatch)
+{
+    // The bench's chord, 32 notes over C2..C6, on the rig's 16 voices (later notes steal): a full
+    // group of filter lanes and two of VCA lanes, and groups that are not full while voices are
+    // still being taken and after some notes end.
+    int sounding = 0;
+    const Step step = [&](TestSupport::KernelRig& rig, int block) {
+        if (block == 0)
+            for (int i = 0; i < 32; ++i)
+                rig.AddMidiEvent(0x90, static_cast<uint8_t>(36 + (i * 48 + 15) / 31), 100);
+        if (block == 40)
+            sounding = rig.Kernel().CountActiveVoices(0);
+        if (block == 60)
+            for (int i = 0; i < 32; i += 3)
+                rig.AddMidiEvent(0x80, static_cast<uint8_t>(36 + (i * 48 + 15) / 31), 0);
+    };
+    const int blocks = 90;
+    const std::vector<float> planned = Render(ProgramVoiceModuleOps(), blocks, step);
+    EXPECT_EQ(sounding, 16) << "every voice sounding";
     ExpectSameSamples(planned, Render(DispatchOnly(), blocks, step));
 }
 } // namespace Sylo
