@@ -125,7 +125,8 @@ void Filter(benchmark::State& state)
 BENCHMARK(Filter);
 
 // The filters of state.range(0) voices as the kernel runs them: each block's controls per voice,
-// the sample loops side by side in SSE lanes, the final stage per voice. "per_voice" is the time
+// the sample loops and final stages side by side in lanes (AVX where the processor has it), the
+// output per voice. "per_voice" is the time
 // per voice and block, to compare with Filter.
 void FilterLanes(benchmark::State& state)
 {

@@ -71,8 +71,8 @@ struct VoicePlan
     PlannedSource mSources[kMaxSources];
     // The module whose block waits for its group (-1: none) and what it left for it.
     int8_t mPendingPosition = -1;
-    // The waiting module's sample loop has run with its group, into the group block (a kind
-    // whose block is finished in the voice's own turn keeps its result there until then).
+    // The waiting module's sample loop runs with its group into the group block; ready: it has
+    // run (a kind whose block is finished in the voice's own turn keeps its result there until then).
     bool mGroupBlockReady = false;
     alignas(16) unsigned char mGroupScratch[kGroupScratchBytes] = {};
     alignas(16) float mGroupBlock[kKernelBlockSize] = {};

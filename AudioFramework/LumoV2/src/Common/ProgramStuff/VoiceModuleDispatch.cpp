@@ -176,26 +176,34 @@ bool BeginVcaBlock(void* module, const ModuleInputs& inputs, void* scratch)
     return static_cast<Vca*>(module)->BeginBlock(inputs, *static_cast<Vca::Lane*>(scratch));
 }
 
+// The sample loops of the waiting modules of one kind, in groups of that kind's size, each into
+// its voice's group block.
+template <class Module>
+void RunLaneGroups(SyloVoice* const* owners, int waiting, typename Module::Lane** lanes)
+{
+    float* blocks[kKernelVoiceCount];
+    for (int i = 0; i < waiting; ++i)
+    {
+        lanes[i] = static_cast<typename Module::Lane*>(owners[i]->GroupScratch());
+        blocks[i] = owners[i]->GroupBlock();
+    }
+    for (int first = 0; first < waiting; first += Module::kLanesPerGroup)
+    {
+        const int lanesHere = waiting - first < Module::kLanesPerGroup ? waiting - first : Module::kLanesPerGroup;
+        Module::RunLanes(lanes + first, blocks + first, lanesHere);
+    }
+}
+
 void RunFilterGroups(SyloVoice* const* owners, int waiting)
 {
     MultiModeFilter::Lane* lanes[kKernelVoiceCount];
-    for (int i = 0; i < waiting; ++i)
-        lanes[i] = static_cast<MultiModeFilter::Lane*>(owners[i]->GroupScratch());
-    float y[kKernelVoiceCount][kKernelBlockSize];
-    for (int first = 0; first < waiting; first += MultiModeFilter::kLanesPerGroup)
-    {
-        const int lanesHere = waiting - first < MultiModeFilter::kLanesPerGroup ? waiting - first
-                                                                                : MultiModeFilter::kLanesPerGroup;
-        float* out[MultiModeFilter::kLanesPerGroup];
-        for (int l = 0; l < lanesHere; ++l)
-            out[l] = y[first + l];
-        MultiModeFilter::RunLanes(lanes + first, out, lanesHere);
-    }
+    RunLaneGroups<MultiModeFilter>(owners, waiting, lanes);
     for (int i = 0; i < waiting; ++i)
     {
         const int position = owners[i]->PendingGroupedPosition();
         void* module = owners[i]->Module(position);
-        static_cast<MultiModeFilter*>(module)->FinishBlock(*lanes[i], y[i], owners[i]->PlannedOutputs(position));
+        static_cast<MultiModeFilter*>(module)->FinishBlock(*lanes[i], owners[i]->GroupBlock(),
+                                                            owners[i]->PlannedOutputs(position));
         HeaderOf(module)->EndBlock();
         owners[i]->ClearPendingGrouped();
     }
@@ -205,17 +213,7 @@ void RunFilterGroups(SyloVoice* const* owners, int waiting)
 void RunVcaGroups(SyloVoice* const* owners, int waiting)
 {
     Vca::Lane* lanes[kKernelVoiceCount];
-    float* mono[kKernelVoiceCount];
-    for (int i = 0; i < waiting; ++i)
-    {
-        lanes[i] = static_cast<Vca::Lane*>(owners[i]->GroupScratch());
-        mono[i] = owners[i]->GroupBlock();
-    }
-    for (int first = 0; first < waiting; first += Vca::kLanesPerGroup)
-    {
-        const int lanesHere = waiting - first < Vca::kLanesPerGroup ? waiting - first : Vca::kLanesPerGroup;
-        Vca::RunLanes(lanes + first, mono + first, lanesHere);
-    }
+    RunLaneGroups<Vca>(owners, waiting, lanes);
     for (int i = 0; i < waiting; ++i)
         owners[i]->SetGroupBlockReady();
 }
