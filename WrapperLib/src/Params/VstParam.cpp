@@ -132,9 +132,10 @@ const ParamValue& VstParam::GetValue()
 
 void VstParam::OnValueSet(const ParamValue& value, uint32_t source)
 {
-    const double v = value.GetDouble();
+    // A host only ever reads a normalised value; one that is not a number reads 0.
+    const double v = Clamp01(value.GetDouble());
     if (source == 0 || source == 1)
-        valueNormalized = Clamp01(v); // a host only ever reads a normalised value
+        valueNormalized = v;
     else
         setNormalized(v);
 }

@@ -50,6 +50,19 @@ private:
     Steinberg::IBStream* mStream;
 };
 
+// A float value of a file is a normalised value, as in the state chunks: one that is not a number
+// (or infinite) takes the parameter's default, others are clamped to 0..1.
+void SanitizeNormalizedFloat(ParamValue& value, const ParamDescriptor& descriptor)
+{
+    if (value.GetType() != kFloat)
+        return;
+    const float v = value.GetFloat();
+    if (!std::isfinite(v))
+        value = ParamValue(descriptor.mDefault);
+    else if (v < 0.0f || v > 1.0f)
+        value = ParamValue(v < 0.0f ? 0.0f : 1.0f);
+}
+
 bool CurveRecordOk(const uint8_t* record)
 {
     CurveGuiSaveStruct curve;
@@ -270,6 +283,7 @@ void LoaderSaverInFile::ApplyParamValues(ParamId first, uint32_t count, const ui
         if (descriptor.mApplyLast)
         {
             AddDelayedParam(id, bytes + offset, descriptor.mDataType, size);
+            SanitizeNormalizedFloat(mDelayedParams.back().mValue, descriptor);
         }
         else if (descriptor.mResetOnLoad)
         {
@@ -279,9 +293,7 @@ void LoaderSaverInFile::ApplyParamValues(ParamId first, uint32_t count, const ui
         {
             ParamValue value;
             value.SetFromRawData(bytes + offset, descriptor.mDataType, size);
-            // A host never gets a value that is not a number.
-            if (value.GetType() == kFloat && !std::isfinite(value.GetFloat()))
-                value = ParamValue(descriptor.mDefault);
+            SanitizeNormalizedFloat(value, descriptor);
             mParams->SetParamValue(ChangeSources::kPresetLoad, id, value);
         }
         offset += size;

@@ -23,6 +23,14 @@ constexpr ParamId kLastSlot = InternalParamIds::kFirstMidiCcAssignment + Interna
 
 bool IsSlotId(ParamId id) { return id >= kFirstSlot && id <= kLastSlot; }
 
+// 0..1; not a number gives 0.
+double ClampNormalized(double value)
+{
+    if (!(value >= 0.0))
+        return 0.0;
+    return value > 1.0 ? 1.0 : value;
+}
+
 BaseParameter::Setup MakeSetup(ParamId id, const ParamDescriptor& d, const PotardMapping* curve)
 {
     BaseParameter::Setup setup;
@@ -261,7 +269,9 @@ void BaseController::SetParamValue(uint32_t source, ParamId id, const ParamValue
 
     if (isVst)
     {
-        performEdit(id, value.GetFloat());
+        // The host only ever gets a normalised value: a preset may hold any float, and a
+        // controller forwarder's "no value yet" mark (-1) stays inside the plug-in.
+        performEdit(id, ClampNormalized(value.GetFloat()));
         if (source == ChangeSources::kPresetLoad && mayPause)
             Pause(kPresetLoadPauseMs);
     }
