@@ -8,8 +8,10 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <cmath>
-#include <vector>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace Sylo::TestHost
 {
@@ -163,6 +165,129 @@ void CheckPresetFileRestoresTheSound(CheckContext& ctx)
 }
 
 const bool sRegistered = RegisterCheck("preset-file-restores-sound", 40, CheckPresetFileRestoresTheSound);
+
+// The preset file with every value of its host block (offset 12 of the zlib stream at 2404)
+// replaced by what `patch` gives for its id; false when the file does not have the layout.
+template <class Patch>
+bool PatchHostValues(const juce::MemoryBlock& file, juce::MemoryBlock& out, Patch patch)
+{
+    constexpr size_t kZlibAt = 2404;
+    if (file.getSize() <= kZlibAt)
+        return false;
+    juce::MemoryInputStream compressed(static_cast<const char*>(file.getData()) + kZlibAt, file.getSize() - kZlibAt,
+                                       false);
+    juce::GZIPDecompressorInputStream unzip(compressed);
+    juce::MemoryBlock inner;
+    unzip.readIntoMemoryBlock(inner);
+    if (inner.getSize() < 12 + 290 * 4)
+        return false;
+    for (int id = 0; id < 290; ++id)
+    {
+        float value = 0.0f;
+        std::memcpy(&value, static_cast<char*>(inner.getData()) + 12 + 4 * id, 4);
+        value = patch(id, value);
+        std::memcpy(static_cast<char*>(inner.getData()) + 12 + 4 * id, &value, 4);
+    }
+    juce::MemoryOutputStream rebuilt;
+    rebuilt.write(file.getData(), kZlibAt);
+    {
+        juce::GZIPCompressorOutputStream zip(rebuilt, 6);
+        zip.write(inner.getData(), inner.getSize());
+    }
+    out = rebuilt.getMemoryBlock();
+    return true;
+}
+
+// Every value the host holds for the plug-in's parameters is within 0..1; `when` names the moment.
+void ExpectNormalisedHostValues(CheckContext& ctx, juce::AudioPluginInstance& plugin, const juce::String& when)
+{
+    int outside = 0;
+    juce::String first;
+    for (const auto& [id, param] : ParametersById(plugin))
+    {
+        const float value = param->getValue();
+        if (!(value >= 0.0f && value <= 1.0f) && outside++ == 0)
+            first = juce::String(id) + " reads " + juce::String(value);
+    }
+    ctx.Expect(outside == 0, juce::String(outside) + " host values outside 0..1 " + when + " (" + first + ")");
+}
+
+// A preset whose host values are finite but outside 0..1 (or huge) loads with every value the host
+// gets, and reads back after a state round trip, within 0..1; the controller forwarders (159..286)
+// read 0, not their "no value yet" mark.
+void CheckOutOfRangePresetValuesReachTheHostClamped(CheckContext& ctx)
+{
+    juce::String error;
+    Loaded source;
+    if (!Load(ctx.mBundle, kRate, kBlock, source, error))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    const juce::String dataHome = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    const juce::File folder = dataHome.startsWith("/") ? juce::File(dataHome)
+                                                       : juce::File::getSpecialLocation(juce::File::tempDirectory);
+    folder.createDirectory();
+    const juce::File saved = folder.getNonexistentChildFile("sylo-check-range", ".qrmp", false);
+    juce::MemoryBlock bytes;
+    if (!SavePresetFile(*source.mInstance, saved, error) || !saved.loadFileAsData(bytes))
+    {
+        ctx.Fail(error);
+        saved.deleteFile();
+        return;
+    }
+    saved.deleteFile();
+    source.mInstance->releaseResources();
+
+    struct Variant
+    {
+        const char* mName;
+        std::function<float(int, float)> mPatch;
+        std::map<int, float> mExpected;
+    };
+    const std::vector<Variant> variants = {
+        {"1.5, 7 and -0.5",
+         [](int id, float v) { return id == 0 ? 1.5f : id == 3 ? 7.0f : id == 17 ? -0.5f : v; },
+         {{0, 1.0f}, {3, 1.0f}, {17, 0.0f}, {233, 0.0f}}},
+        {"1e30 everywhere", [](int, float) { return 1e30f; }, {{0, 1.0f}, {17, 1.0f}, {159, 0.0f}, {286, 0.0f}}},
+    };
+    for (const Variant& variant : variants)
+    {
+        juce::MemoryBlock crafted;
+        if (!PatchHostValues(bytes, crafted, variant.mPatch))
+        {
+            ctx.Fail("the saved preset does not have the layout");
+            return;
+        }
+        const juce::File file = folder.getNonexistentChildFile("sylo-check-range", ".qrmp", false);
+        file.replaceWithData(crafted.getData(), crafted.getSize());
+        Loaded loaded;
+        if (!Load(ctx.mBundle, kRate, kBlock, loaded, error) || !LoadPresetFile(*loaded.mInstance, file, error))
+        {
+            ctx.Fail(juce::String(variant.mName) + ": " + error);
+            file.deleteFile();
+            continue;
+        }
+        file.deleteFile();
+        const juce::String name = variant.mName;
+        ExpectNormalisedHostValues(ctx, *loaded.mInstance, "after loading a preset with " + name);
+        auto params = ParametersById(*loaded.mInstance);
+        for (const auto& [id, expected] : variant.mExpected)
+            ctx.Expect(params.count(id) != 0 && params[id]->getValue() == expected,
+                       name + ": parameter " + juce::String(id) + " reads "
+                           + juce::String(params.count(id) != 0 ? params[id]->getValue() : -99.0f) + ", not "
+                           + juce::String(expected));
+        // A state restore makes the host read every value back from the controller.
+        juce::MemoryBlock state;
+        loaded.mInstance->getStateInformation(state);
+        loaded.mInstance->setStateInformation(state.getData(), int(state.getSize()));
+        ExpectNormalisedHostValues(ctx, *loaded.mInstance, "after a state round trip of a preset with " + name);
+        loaded.mInstance->releaseResources();
+    }
+}
+
+const bool sRangeRegistered =
+    RegisterCheck("preset-values-reach-host-normalised", 41, CheckOutOfRangePresetValuesReachTheHostClamped);
 } // namespace
 
 namespace
