@@ -3,6 +3,7 @@
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 #include "JuceMelvoraLib/src/JucedPresetListCache.h"
+#include "JuceMelvoraLib/src/PresetArchive.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
 
@@ -120,6 +121,12 @@ bool IsSymlink(const juce::File& file)
 {
     struct stat info;
     return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool IsRegularFile(const juce::File& file)
+{
+    struct stat info;
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool SameFile(const juce::File& a, const juce::File& b)
@@ -330,8 +337,8 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
 bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const NameString& typeFilter,
                                          const NameString& name)
 {
-    juce::ZipFile::Builder builder;
-    int entries = 0;
+    std::vector<PresetArchive::EntryToWrite> entries;
+    juce::StringArray unreadable;
     {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         if (mPresetListCacheHolder == nullptr)
@@ -349,18 +356,33 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                 const juce::File file = GetUserPresetFile(bank->GetName(), preset->GetName());
                 if (!file.existsAsFile())
                     continue;
-                builder.addFile(file, 0, Text(bank->GetName()) + "/" + Text(preset->GetName()) + kPresetExtension);
-                ++entries;
+                PresetArchive::EntryToWrite entry;
+                entry.mName = Text(bank->GetName()) + "/" + Text(preset->GetName()) + kPresetExtension;
+                entry.mTime = file.getLastModificationTime();
+                // Only a regular file is read: anything else could block the read.
+                if (!IsRegularFile(file) || !file.loadFileAsData(entry.mData))
+                {
+                    unreadable.add(file.getFullPathName());
+                    continue;
+                }
+                entries.push_back(std::move(entry));
             }
         }
     }
-    if (entries == 0)
+    if (entries.empty() && unreadable.isEmpty())
     {
         if (mDialogs != nullptr)
             mDialogs->ShowMessage("Warning", "It is impossible to export factory presets.");
         else
             ShowError("It is impossible to export factory presets.");
         return false;
+    }
+    if (!unreadable.isEmpty())
+    {
+        ShowError("These presets could not be read and were not exported:\n" + unreadable.joinIntoString("\n").toStdString()
+                  + "\n");
+        if (entries.empty())
+            return false;
     }
     std::string chosen;
     if (mDialogs == nullptr || !mDialogs->ChooseExportFile(chosen))
@@ -369,11 +391,46 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
     if (!archive.hasFileExtension(".qrmx"))
         archive = juce::File(archive.getFullPathName() + ".qrmx");
     juce::MemoryOutputStream zip;
-    if (!builder.writeToStream(zip, nullptr))
+    if (!PresetArchive::Write(zip, entries))
         throw ECantSaveData(ECantSaveData::kShortWrite);
     WriteFileSafely(archive, zip.getData(), zip.getDataSize());
     return true;
 }
+
+namespace
+{
+// The archive's path of a preset, "<bank>/<name>.qrmp" with names a bank and a preset may have,
+// split into its two names; false for any other path (folders, "..", absolute paths, other files).
+bool SplitEntryName(const juce::String& entryName, juce::String& bank, juce::String& file)
+{
+    bank = entryName.upToFirstOccurrenceOf("/", false, false);
+    file = entryName.fromFirstOccurrenceOf("/", false, false);
+    const juce::String stem = file.dropLastCharacters(juce::String(PresetManager::kPresetExtension).length());
+    return entryName.containsChar('/') && !file.containsChar('/') && file.endsWithIgnoreCase(PresetManager::kPresetExtension)
+           && IsLegalName(FromJuceString<128>(bank)) && IsLegalName(FromJuceString<128>(stem)) && bank.length() <= 31
+           && stem.length() <= 31;
+}
+
+bool ReadsAsPreset(const juce::MemoryBlock& data)
+{
+    JucedInputStream* stream = new JucedInputStream(new juce::MemoryInputStream(data, false), true);
+    const bool preset = LoaderSaverInFile::ReadsAsPresetFile(stream);
+    stream->release();
+    return preset;
+}
+
+// The list of refused entries for a message: every name with its reason, the first 20 of them.
+juce::String DescribeRefused(const juce::StringArray& refused)
+{
+    constexpr int kShown = 20;
+    juce::StringArray shown;
+    for (int i = 0; i < refused.size() && i < kShown; ++i)
+        shown.add(refused[i]);
+    if (refused.size() > kShown)
+        shown.add("... and " + juce::String(refused.size() - kShown) + " more");
+    return shown.joinIntoString("\n");
+}
+} // namespace
 
 void JucedPresetManager::DoImportPresets()
 {
@@ -381,38 +438,59 @@ void JucedPresetManager::DoImportPresets()
     if (mDialogs == nullptr || !mDialogs->ChooseImportFile(chosen))
         return;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    juce::ZipFile zip(juce::File(juce::String::fromUTF8(chosen.c_str())));
+    const juce::File archiveFile(juce::String::fromUTF8(chosen.c_str()));
+    // Only a regular file is opened: opening anything else could block.
+    std::unique_ptr<juce::FileInputStream> in;
+    if (IsRegularFile(archiveFile))
+        in = std::make_unique<juce::FileInputStream>(archiveFile);
+    PresetArchive::Reader archive;
+    juce::String why = "it could not be opened";
+    if (in == nullptr || !in->openedOk() || !archive.Open(*in, why))
+    {
+        ShowError("The archive " + archiveFile.getFullPathName().toStdString() + " was not imported: " + why.toStdString()
+                  + ".\n");
+        Rescan();
+        return;
+    }
     const juce::File user = GetUserFolder();
     juce::StringArray refused;
     bool overwriteAll = false;
     bool keepAll = false;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    const auto& entries = archive.GetEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
-        if (entry == nullptr)
-            continue;
-        const juce::String entryName = entry->filename;
+        const PresetArchive::Reader::Entry& entry = entries[i];
+        const juce::String entryName = entry.mName;
         std::printf("%s\n", entryName.toRawUTF8());
         // Only "<bank>/<name>.qrmp" with legal names lands, and only inside "User".
-        const juce::String bankPart = entryName.upToFirstOccurrenceOf("/", false, false);
-        const juce::String filePart = entryName.fromFirstOccurrenceOf("/", false, false);
-        const juce::String stem = filePart.dropLastCharacters(juce::String(kPresetExtension).length());
-        const bool shapeOk = entryName.containsChar('/') && !filePart.containsChar('/')
-                             && filePart.endsWithIgnoreCase(kPresetExtension)
-                             && IsLegalName(FromJuceString<128>(bankPart)) && IsLegalName(FromJuceString<128>(stem))
-                             && bankPart.length() <= 31 && stem.length() <= 31;
+        juce::String bankPart, filePart;
+        const bool shapeOk = SplitEntryName(entryName, bankPart, filePart);
         const juce::File bankFolder = user.getChildFile(bankPart);
-        if (!shapeOk || entry->isSymbolicLink || entry->uncompressedSize > kMaxPresetFileSize
-            || entry->uncompressedSize < 0 || IsSymlink(bankFolder) || IsSymlink(user)
+        const bool symbolicLink = ((entry.mExternalAttributes >> 28) & 0xF) == 0xA;
+        if (!shapeOk || symbolicLink || IsSymlink(bankFolder) || IsSymlink(user)
             || bankFolder.getParentDirectory() != user)
         {
-            refused.add(entryName);
+            refused.add(entryName + ": it is not a preset of a bank");
             continue;
         }
         const juce::File target = bankFolder.getChildFile(filePart);
-        if (IsSymlink(target) || target.isDirectory())
+        if (IsSymlink(target) || (target.exists() && !IsRegularFile(target)))
         {
-            refused.add(entryName);
+            refused.add(entryName + ": something that is not a preset file has its place");
+            continue;
+        }
+        // Every check comes before the question: a local preset is only ever replaced by an entry
+        // that is whole and reads as a preset.
+        juce::MemoryBlock data;
+        juce::String damage;
+        if (!archive.ReadEntry(i, data, damage))
+        {
+            refused.add(entryName + ": " + damage);
+            continue;
+        }
+        if (!ReadsAsPreset(data))
+        {
+            refused.add(entryName + ": it is not a preset file of this instrument");
             continue;
         }
         if (target.existsAsFile())
@@ -436,25 +514,18 @@ void JucedPresetManager::DoImportPresets()
                     overwriteAll = true;
             }
         }
-        std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(i));
-        juce::MemoryBlock data;
-        if (in == nullptr || in->readIntoMemoryBlock(data, kMaxPresetFileSize + 1) > size_t(kMaxPresetFileSize))
-        {
-            refused.add(entryName);
-            continue;
-        }
         try
         {
             WriteFileSafely(target, data.getData(), data.getSize());
         }
         catch (const std::exception&)
         {
-            refused.add(entryName);
+            refused.add(entryName + ": it could not be written");
         }
     }
     std::fflush(stdout);
     if (!refused.isEmpty())
-        ShowError("These entries of the archive were not imported:\n" + refused.joinIntoString("\n").toStdString() + "\n");
+        ShowError("These entries of the archive were not imported:\n" + DescribeRefused(refused).toStdString() + "\n");
     Rescan();
 }
 } // namespace Sylo

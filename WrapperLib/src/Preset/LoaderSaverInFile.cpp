@@ -388,6 +388,31 @@ bool LoaderSaverInFile::ReadPresetType(const PathString& path, NameString& type)
     }
 }
 
+bool LoaderSaverInFile::ReadsAsPresetFile(Steinberg::IBStream* stream)
+{
+    try
+    {
+        PresetRiffChunk root;
+        root.LoadTopLevel(stream, -1);
+        const RiffChunk* type = root.FindSubChunk<PresetRiffChunk>(GetChunkId(ParamBlockKinds::kPresetUiParam));
+        const PresetRiffChunk* list = root.GetDataList();
+        if (type == nullptr || list == nullptr)
+            return false;
+        const RiffChunk* processed = list->FindSubChunk<PresetRiffChunk>(GetChunkId(ParamBlockKinds::kProcessed));
+        const RiffChunk* host = list->FindSubChunk<PresetRiffChunk>(GetChunkId(ParamBlockKinds::kVst));
+        if (processed == nullptr || host == nullptr)
+            return false;
+        PresetBlocks::ReadInternalValues(*type, ParamBlockKinds::kPresetUiParam);
+        PresetBlocks::ReadInternalValues(*processed, ParamBlockKinds::kProcessed);
+        PresetBlocks::ReadVstValues(*host);
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
 void LoaderSaverInFile::AddDelayedParam(ParamId id, const void* bytes, int32_t type, uint32_t size)
 {
     DelayedParam entry{id, ParamValue()};

@@ -63,6 +63,10 @@ public:
 
     static const char* GetChunkId(int32_t kind);
 
+    // Whether the stream holds a preset file that a load would read: its header, its blocks and
+    // their versions and sizes, as reading and applying check them (nothing is applied).
+    static bool ReadsAsPresetFile(Steinberg::IBStream* stream);
+
 private:
     struct DelayedParam
     {

@@ -25,3 +25,20 @@ rm -rf "$LIB/User"
 grep -q "preset	My Bank	Cold	" "$DATA/listing.txt"
 grep -q "preset	My Bank	Warm	" "$DATA/listing.txt"
 echo "import ok"
+# An entry whose data fails its CRC never replaces the local preset, even under "overwrite-all":
+# the import says so and fails.
+"$PY" - "$DATA/out/bank.qrmx" "$DATA/out/damaged.qrmx" <<'PYEOF'
+import sys, struct
+b = bytearray(open(sys.argv[1], 'rb').read())
+assert b[0:4] == b'PK\x03\x04'
+name_len, extra_len = struct.unpack_from('<HH', b, 26)
+b[30 + name_len + extra_len + 100] ^= 0xFF  # a byte of the first entry's data; its CRC stays
+open(sys.argv[2], 'wb').write(b)
+PYEOF
+cp "$LIB/User/My Bank/Cold.qrmp" "$DATA/cold-before.qrmp"
+if "$HOST" import-presets "$BUNDLE" "$DATA/out/damaged.qrmx" overwrite-all > "$DATA/damaged.txt" 2>&1; then
+  echo "the damaged archive imported without a word"; cat "$DATA/damaged.txt"; exit 1
+fi
+grep -q "My Bank/Cold.qrmp: its data is damaged" "$DATA/damaged.txt"
+cmp "$LIB/User/My Bank/Cold.qrmp" "$DATA/cold-before.qrmp"
+echo "damaged archive refused"

@@ -1,6 +1,11 @@
+#include "JuceMelvoraLib/src/PresetArchive.h"
 #include "tests/unit/presetlibrary/LibraryRig.h"
 
+#include <zlib.h>
+
 #include <cstdlib>
+#include <map>
+#include <random>
 
 namespace Sylo::TestSupport
 {
@@ -47,6 +52,125 @@ protected:
         return result;
     }
 };
+// A ZIP archive written byte by byte (with zlib's CRC and deflate, not the product's code), so
+// that a test can make it lie.
+struct RawEntry
+{
+    std::string mName;
+    std::vector<uint8_t> mBytes; // as they lie in the archive
+    uint16_t mMethod = 0;
+    uint32_t mCrc = 0;
+    uint32_t mSize = 0;           // declared, both headers
+    uint32_t mCompressedSize = 0; // declared, both headers
+    int mSharesHeaderOf = -1;     // an earlier entry whose local header and data this one names
+    int mInsideOf = -1;           // an earlier entry whose data begins with this one's local header
+};
+
+uint32_t ZlibCrc(const std::vector<uint8_t>& data, size_t count)
+{
+    return uint32_t(crc32(0, data.data(), uInt(count)));
+}
+
+RawEntry Stored(const std::string& name, const std::vector<uint8_t>& data)
+{
+    return {name, data, 0, ZlibCrc(data, data.size()), uint32_t(data.size()), uint32_t(data.size())};
+}
+
+RawEntry Deflated(const std::string& name, const std::vector<uint8_t>& data)
+{
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&z, uLong(data.size())));
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = uInt(data.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return {name, out, 8, ZlibCrc(data, data.size()), uint32_t(data.size()), uint32_t(out.size())};
+}
+
+void Put16(std::vector<uint8_t>& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+std::vector<uint8_t> BuildZip(const std::vector<RawEntry>& entries)
+{
+    std::vector<uint8_t> zip;
+    std::vector<uint32_t> offsets;
+    const auto common = [](std::vector<uint8_t>& b, const RawEntry& e) {
+        Put16(b, 20);
+        Put16(b, 1 << 11);
+        Put16(b, e.mMethod);
+        Put16(b, 0);
+        Put16(b, (1 << 5) | 1);
+        Put32(b, e.mCrc);
+        Put32(b, e.mCompressedSize);
+        Put32(b, e.mSize);
+        Put16(b, uint32_t(e.mName.size()));
+        Put16(b, 0);
+    };
+    for (const RawEntry& e : entries)
+    {
+        if (e.mSharesHeaderOf >= 0)
+        {
+            offsets.push_back(offsets[size_t(e.mSharesHeaderOf)]);
+            continue;
+        }
+        if (e.mInsideOf >= 0)
+        {
+            const size_t outer = size_t(e.mInsideOf);
+            offsets.push_back(offsets[outer] + 30 + uint32_t(entries[outer].mName.size()));
+            continue;
+        }
+        offsets.push_back(uint32_t(zip.size()));
+        Put32(zip, 0x04034b50);
+        common(zip, e);
+        zip.insert(zip.end(), e.mName.begin(), e.mName.end());
+        zip.insert(zip.end(), e.mBytes.begin(), e.mBytes.end());
+    }
+    const uint32_t directoryStart = uint32_t(zip.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const RawEntry& e = entries[i];
+        Put32(zip, 0x02014b50);
+        Put16(zip, 0x0314);
+        common(zip, e);
+        Put16(zip, 0);
+        Put16(zip, 0);
+        Put16(zip, 0);
+        Put32(zip, 0);
+        Put32(zip, offsets[i]);
+        zip.insert(zip.end(), e.mName.begin(), e.mName.end());
+    }
+    const uint32_t directorySize = uint32_t(zip.size()) - directoryStart;
+    Put32(zip, 0x06054b50);
+    Put32(zip, 0);
+    Put16(zip, uint32_t(entries.size()));
+    Put16(zip, uint32_t(entries.size()));
+    Put32(zip, directorySize);
+    Put32(zip, directoryStart);
+    Put16(zip, 0);
+    return zip;
+}
+
+// Every file of the preset library with its bytes.
+std::map<std::string, std::vector<uint8_t>> Snapshot(const juce::File& root)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : juce::RangedDirectoryIterator(root, true, "*", juce::File::findFilesAndDirectories))
+        files[entry.getFile().getRelativePathFrom(root).toStdString()] =
+            entry.isDirectory() ? std::vector<uint8_t>{} : ReadFileBytes(entry.getFile().getFullPathName().toStdString());
+    return files;
+}
 } // namespace
 
 TEST_F(ArchiveTest, ExportWritesStoredEntriesWithTheFilesBytes)
@@ -159,5 +283,228 @@ TEST_F(ArchiveTest, HostileArchivesWriteNothingOutsideUser)
     const std::string report = mController->Errors().back();
     for (const char* refused : {"../x.qrmp", "/tmp/abs.qrmp", "Bank/link.qrmp", "Bank/huge.qrmp", "A/B/deep.qrmp"})
         EXPECT_NE(report.find(refused), std::string::npos) << refused;
+}
+
+TEST_F(ArchiveTest, DamagedOrForeignEntriesNeverReachTheLibrary)
+{
+    MakeLibrary();
+    const std::vector<uint8_t> other = PresetBytes(u"Bass"); // a good preset, unlike the local one
+    const std::vector<uint8_t> megabyte(1 << 20, 0);
+    std::vector<uint8_t> wave = other;
+    std::memcpy(wave.data() + 8, "WAVE", 4);
+    const std::string target = "A/Lead 1.qrmp"; // exists in the library
+
+    const auto with = [&](RawEntry e, const std::function<void(RawEntry&)>& lie) {
+        lie(e);
+        return std::vector<RawEntry>{e};
+    };
+    const auto bomb = [&](int count) {
+        std::vector<RawEntry> entries{Deflated("A/bomb 0.qrmp", megabyte)};
+        for (int i = 1; i < count; ++i)
+        {
+            RawEntry e = entries[0];
+            e.mName = "A/bomb " + std::to_string(i) + ".qrmp";
+            e.mSharesHeaderOf = 0;
+            entries.push_back(e);
+        }
+        return entries;
+    };
+    // An entry whose stored data is another entry, headers and all: both name the same bytes.
+    const auto quoted = [&] {
+        const RawEntry inner = Stored("C/inner.qrmp", other);
+        std::vector<uint8_t> local = BuildZip({inner});
+        local.resize(30 + inner.mName.size() + inner.mBytes.size());
+        RawEntry innerListed = inner;
+        innerListed.mInsideOf = 0;
+        return std::vector<RawEntry>{Stored("C/outer.qrmp", local), innerListed};
+    };
+    std::vector<RawEntry> many;
+    for (int i = 0; i < PresetArchive::kMaxEntries + 1; ++i)
+        many.push_back(Stored("M/p" + std::to_string(i) + ".qrmp", {uint8_t(i)}));
+
+    struct Case
+    {
+        const char* mWhat;
+        std::vector<RawEntry> mEntries;
+        std::string mReport; // in the error text
+    };
+    const std::vector<Case> cases = {
+        {"CRC does not match", with(Stored(target, other), [](RawEntry& e) { e.mCrc ^= 1; }),
+         target + ": its data is damaged (the CRC-32 check failed)"},
+        {"declared size shorter, CRC of the whole",
+         with(Stored(target, other), [](RawEntry& e) { e.mSize = e.mCompressedSize = 100; }),
+         target + ": its data is damaged"},
+        {"declared size shorter, CRC of what it declares",
+         with(Stored(target, other), [&](RawEntry& e) { e.mSize = e.mCompressedSize = 2000; e.mCrc = ZlibCrc(other, 2000); }),
+         target + ": it is not a preset file of this instrument"},
+        {"declared size longer", with(Stored(target, other), [](RawEntry& e) { e.mSize = e.mCompressedSize += 4096; }),
+         target + ": its data runs past the end"},
+        {"deflated, declared size shorter", with(Deflated(target, other), [](RawEntry& e) { e.mSize = 1000; }),
+         target + ": its data does not have the size its header declares"},
+        {"deflated, declared size longer", with(Deflated(target, other), [](RawEntry& e) { e.mSize += 10; }),
+         target + ": its data does not have the size its header declares"},
+        {"sizes of a stored entry disagree", with(Stored(target, other), [](RawEntry& e) { e.mSize += 2; }),
+         target + ": its declared sizes disagree"},
+        {"text named like a preset", {Stored(target, {'h', 'e', 'l', 'l', 'o'})},
+         target + ": it is not a preset file of this instrument"},
+        {"a RIFF file of another kind", {Stored(target, wave)}, target + ": it is not a preset file of this instrument"},
+        {"entries naming one header", bomb(20), "A/bomb 7.qrmp: its two headers disagree"},
+        {"an entry inside another", quoted(), "C/inner.qrmp: its data overlaps another entry's"},
+        {"overlap bomb beyond the total", bomb(300), "more than the 256.0 MB an archive of presets may hold"},
+        {"too many entries", many, "it holds 10001 entries, more than the 10000 an archive of presets may hold"},
+    };
+    const juce::File library(Lib(""));
+    mDialogs.mAnswer = IPresetDialogs::kOverwriteAll;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        const std::string archive = mHome.Path("hostile.qrmx");
+        WriteFileBytes(archive, BuildZip(c.mEntries));
+        const auto before = Snapshot(library);
+        const size_t errorsBefore = mController->Errors().size();
+        Import(archive);
+        EXPECT_EQ(Snapshot(library), before);
+        EXPECT_TRUE(mDialogs.mQuestions.empty());
+        ASSERT_EQ(mController->Errors().size(), errorsBefore + 1);
+        EXPECT_NE(mController->Errors().back().find(c.mReport), std::string::npos) << mController->Errors().back();
+    }
+    // The library's listing is the one it had.
+    EXPECT_EQ(Listing(), (Strings{"F:Fac/", "F:Fac/f1:Lead", "A/", "A/Lead 1:Lead", "A/Pad 1:Pad", "B/",
+                                  "B/Lead 2:Lead"}));
+}
+
+TEST_F(ArchiveTest, DamagedEntryLeavesTheWholeOnesToImport)
+{
+    MakeLibrary();
+    const std::vector<uint8_t> other = PresetBytes(u"Bass");
+    RawEntry bad = Stored("A/Lead 1.qrmp", other);
+    bad.mCrc ^= 0x80000000u;
+    const std::string archive = mHome.Path("mixed.qrmx");
+    WriteFileBytes(archive, BuildZip({bad, Deflated("C/New.qrmp", other), Stored("C/Two.qrmp", other)}));
+    const std::vector<uint8_t> local = ReadFileBytes(Lib("User/A/Lead 1.qrmp"));
+    mDialogs.mAnswer = IPresetDialogs::kOverwriteAll;
+    Import(archive);
+    EXPECT_EQ(ReadFileBytes(Lib("User/A/Lead 1.qrmp")), local);
+    EXPECT_EQ(ReadFileBytes(Lib("User/C/New.qrmp")), other);
+    EXPECT_EQ(ReadFileBytes(Lib("User/C/Two.qrmp")), other);
+    ASSERT_EQ(mController->Errors().size(), 1u);
+    EXPECT_EQ(mController->Errors()[0], "These entries of the archive were not imported:\n"
+                                        "A/Lead 1.qrmp: its data is damaged (the CRC-32 check failed)\n");
+}
+
+TEST_F(ArchiveTest, ExportedEntriesCarryTheFilesDosDateAndTime)
+{
+    MakeLibrary();
+    // An odd second: DOS times count 2-second steps.
+    const juce::Time odd(2026, 11, 14, 2, 27, 31, 0, true);
+    const juce::Time even(2001, 0, 2, 23, 59, 58, 0, true);
+    ASSERT_TRUE(juce::File(Lib("User/A/Lead 1.qrmp")).setLastModificationTime(odd));
+    ASSERT_TRUE(juce::File(Lib("User/A/Pad 1.qrmp")).setLastModificationTime(even));
+    mDialogs.mExportPath = mHome.Path("times.qrmx");
+    ASSERT_TRUE(Export("A", "", ""));
+
+    // The words as they lie in both headers: time (hours, minutes, seconds / 2), then date.
+    const std::vector<uint8_t> zip = ReadFileBytes(mHome.Path("times.qrmx"));
+    const auto word = [&](size_t at) { return uint32_t(zip[at] | (zip[at + 1] << 8)); };
+    const struct
+    {
+        uint32_t mTime, mDate;
+    } expected[] = {{(2u << 11) | (27u << 5) | 15u, (46u << 9) | (12u << 5) | 14u},
+                    {(23u << 11) | (59u << 5) | 29u, (21u << 9) | (1u << 5) | 2u}};
+    std::vector<std::pair<uint32_t, uint32_t>> local, central;
+    for (size_t at = 0; at + 16 <= zip.size(); ++at)
+    {
+        const uint32_t signature = word(at) | (word(at + 2) << 16);
+        if (signature == 0x04034b50)
+            local.push_back({word(at + 10), word(at + 12)});
+        else if (signature == 0x02014b50)
+            central.push_back({word(at + 12), word(at + 14)});
+    }
+    ASSERT_EQ(local.size(), 2u);
+    ASSERT_EQ(central.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(local[i].first, expected[i].mTime) << i;
+        EXPECT_EQ(local[i].second, expected[i].mDate) << i;
+        EXPECT_EQ(central[i], local[i]) << i;
+    }
+
+    // A ZIP reader gives the times back, to the 2-second step.
+    juce::ZipFile reader{juce::File(mHome.Path("times.qrmx"))};
+    ASSERT_EQ(reader.getNumEntries(), 2);
+    EXPECT_EQ(reader.getEntry(0)->fileTime.formatted("%Y-%m-%d %H:%M:%S"), "2026-12-14 02:27:30");
+    EXPECT_EQ(reader.getEntry(1)->fileTime.formatted("%Y-%m-%d %H:%M:%S"), "2001-01-02 23:59:58");
+    if (!HavePython())
+        GTEST_SKIP() << "python3 not available";
+    const std::string check = "import sys, zipfile\n"
+                              "z = zipfile.ZipFile(sys.argv[1])\n"
+                              "assert [i.date_time for i in z.infolist()] == "
+                              "[(2026, 12, 14, 2, 27, 30), (2001, 1, 2, 23, 59, 58)], z.infolist()\n";
+    EXPECT_EQ(Python(check, mHome.Path("times.qrmx")), 0);
+}
+
+TEST(PresetArchiveTimes, DosDateAndTimeTable)
+{
+    struct Case
+    {
+        juce::Time mTime;
+        uint16_t mDosTime, mDosDate;
+    };
+    const Case cases[] = {
+        {juce::Time(2026, 11, 14, 2, 27, 31, 0, true), (2 << 11) | (27 << 5) | 15, (46 << 9) | (12 << 5) | 14},
+        {juce::Time(1980, 0, 1, 0, 0, 0, 0, true), 0, (1 << 5) | 1},
+        {juce::Time(1979, 11, 31, 23, 59, 59, 0, true), 0, (1 << 5) | 1},
+        {juce::Time(2107, 11, 31, 23, 59, 59, 0, true), (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31},
+        {juce::Time(2110, 5, 1, 12, 0, 0, 0, true), (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31},
+    };
+    for (const Case& c : cases)
+    {
+        const PresetArchive::DosDateTime dos = PresetArchive::ToDosDateTime(c.mTime);
+        EXPECT_EQ(dos.mTime, c.mDosTime) << c.mTime.toString(true, true);
+        EXPECT_EQ(dos.mDate, c.mDosDate) << c.mTime.toString(true, true);
+    }
+}
+
+TEST(PresetArchiveReader, DamagedBytesNeverGiveOutUncheckedData)
+{
+    // An archive of two entries, one stored and one deflated, then damaged at random: whatever the
+    // reader hands out still has its declared size and CRC-32.
+    std::vector<uint8_t> first(3000), second(5000);
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = uint8_t(i % 13);
+    const std::vector<uint8_t> good = BuildZip({Stored("A/one.qrmp", first), Deflated("A/two.qrmp", second)});
+    std::mt19937 random(41);
+    int handedOut = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::vector<uint8_t> bytes = good;
+        const int damage = 1 + int(random() % 4);
+        for (int k = 0; k < damage; ++k)
+            bytes[random() % bytes.size()] = uint8_t(random());
+        if (random() % 8 == 0)
+            bytes.resize(random() % bytes.size());
+        juce::MemoryInputStream in(bytes.data(), bytes.size(), false);
+        PresetArchive::Reader reader;
+        juce::String why;
+        if (!reader.Open(in, why))
+        {
+            EXPECT_TRUE(why.isNotEmpty());
+            continue;
+        }
+        for (size_t i = 0; i < reader.GetEntries().size(); ++i)
+        {
+            juce::MemoryBlock data;
+            if (!reader.ReadEntry(i, data, why))
+                continue;
+            ++handedOut;
+            const PresetArchive::Reader::Entry& e = reader.GetEntries()[i];
+            ASSERT_EQ(data.getSize(), e.mSize);
+            ASSERT_EQ(uint32_t(crc32(0, static_cast<const Bytef*>(data.getData()), uInt(data.getSize()))), e.mCrc);
+        }
+    }
+    // Damage that misses the entries' bytes leaves them readable.
+    EXPECT_GT(handedOut, 100);
 }
 } // namespace Sylo::TestSupport
