@@ -161,4 +161,48 @@ TEST_F(PresetValueRange, CraftedFileWithHugeValuesEverywhereGivesTheHostOnlyNorm
         EXPECT_EQ(fresh->getParamNormalized(id), 0.0) << id;
     Close(fresh);
 }
+
+namespace
+{
+// A host that, like some do, hands a performed edit back to the controller when the controller's
+// own value differs from it.
+class EchoingHost : public RecordingComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) SMTG_OVERRIDE
+    {
+        RecordingComponentHandler::performEdit(id, value);
+        if (mController != nullptr && mController->getParamNormalized(id) != value)
+            mController->setParamNormalized(id, value);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::Vst::IEditController* mController = nullptr;
+};
+} // namespace
+
+TEST_F(PresetValueRange, APresetLoadLearnsNoControllerWhileTheAssignModeIsOn)
+{
+    const Bytes saved = SaveCurrent();
+    WriteFileBytes(mHome.Path("plain.qrmp"), saved);
+    Steinberg::IPtr<PresetController> fresh = MakeController();
+    EchoingHost host;
+    host.mController = fresh.get();
+    fresh->setComponentHandler(&host);
+    // "VCF Freq" waits for the next controller that moves.
+    fresh->SetParamValue(ChangeSources::kFirstGuiListener, InternalParamIds::kMidiAssignMode, ParamValue(1.0f));
+    fresh->SelectParamForMidiAssign(17, false);
+    ASSERT_EQ(fresh->GetCcAssignedToParam(17), -1);
+
+    ASSERT_EQ(fresh->LoadPresetFromFile(mHome.Path("plain.qrmp").c_str()), Steinberg::kResultOk);
+    ASSERT_TRUE(fresh->WaitIdle());
+    // The load reset the forwarders without moving a controller: nothing was learned.
+    EXPECT_EQ(fresh->GetCcAssignedToParam(17), -1);
+    for (ParamId id = VstParamIds::kFirstMidiCcHelper; id <= VstParamIds::kLastMidiCcHelper; ++id)
+        EXPECT_EQ(fresh->getParamNormalized(id), 0.0) << id;
+    // A controller that does move is still learned.
+    fresh->setParamNormalized(VstParamIds::kFirstMidiCcHelper + 74, 0.5);
+    EXPECT_EQ(fresh->GetCcAssignedToParam(17), 74);
+    fresh->setComponentHandler(nullptr);
+    Close(fresh);
+}
 } // namespace Sylo::TestSupport
