@@ -33,7 +33,9 @@ function(sylo_add_test_suite name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} sylo_test_support GTest::gtest GTest::gtest_main sylo_options)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # Suites named X... or ...X11 need an X server: they are not listed on their own (they would
+  # always skip there); the suite's own Xvfb test runs them.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-X*:*X11.*"
     # One data folder per suite: a suite's saved preferences never reach another suite's plug-ins.
     PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home/${name}"
                ENVIRONMENT_MODIFICATION "SYLO_CLOCK_PAUSE_MS=set:1")

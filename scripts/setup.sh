@@ -12,11 +12,15 @@ PACKAGES=(
   fonts-dejavu-core fontconfig-config
   xvfb xauth
   jackd2
+  python3
 )
-# Optional: a real VST 2.4 host's plug-in scanner (Ardour's) for the check of the VST 2.4 build;
-# that check is skipped where the scanner is missing.
-if [ "${SYLO_SETUP_HOST_CHECKS:-0}" = 1 ]; then
-  PACKAGES+=(ardour)
+# Optional (CI sets SYLO_SETUP_HOST_CHECKS=1): what the checks that are otherwise skipped need: a
+# real VST 2.4 host's plug-in scanner (Ardour's) for the check of the VST 2.4 build (with the
+# variable set, a missing scanner fails that check), and a locale with a decimal comma
+# (de_DE.UTF-8, made below) for the tests of texts under such a locale.
+HOST_CHECKS="${SYLO_SETUP_HOST_CHECKS:-0}"
+if [ "$HOST_CHECKS" = 1 ]; then
+  PACKAGES+=(ardour locales)
 fi
 
 missing=()
@@ -26,13 +30,17 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup: all packages present"
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "setup: installing ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+else
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$HOST_CHECKS" = 1 ] && ! locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; then
+  echo "setup: making the locale de_DE.UTF-8"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

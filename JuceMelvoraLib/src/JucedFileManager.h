@@ -1,6 +1,7 @@
 #pragma once
 // The file manager on the toolkit and the system's file calls. Stateless: the GUI thread and the
 // preset worker use it at the same time.
+#include "SharedSources/SyloIdentity.h"
 #include "WrapperLib/src/Preset/IFileManager.h"
 
 #include <juce_core/juce_core.h>
@@ -10,11 +11,11 @@ namespace Sylo
 class JucedFileManager : public IFileManager
 {
 public:
-    static constexpr const char* kMakerFolderName = "Melvora";
-    static constexpr const char* kProductFolderName = "Vantorin Qorm V";
+    static constexpr const char* kMakerFolderName = Identity::kVendorName;
+    static constexpr const char* kProductFolderName = Identity::kProductName;
     static constexpr const char* kPresetLibraryFolderName = "Preset Library";
     static constexpr const char* kPreferencesFileName = "plugin.pref";
-    static constexpr const char* kLastStateFileStem = "Vantorin Qorm V_Last.state";
+    static constexpr const char* kLastStateFileStem = SYLO_PRODUCT_NAME "_Last.state";
 
     Steinberg::IBStream* OpenInputStream(const PathString& path) override;
     Steinberg::IBStream* OpenOutputStream(const PathString& path, bool deleteExisting) override;

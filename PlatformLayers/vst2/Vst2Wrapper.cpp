@@ -438,11 +438,15 @@ Vst2::VstIntPtr Vst2Wrapper::GetParameterProperties(Vst2::VstInt32 index, Vst2::
         properties->flags |= Vst2::kVstParameterIsSwitch;
     else if (info.stepCount > 1)
     {
-        properties->flags |= Vst2::kVstParameterUsesIntegerMinMax | Vst2::kVstParameterUsesIntStep;
-        properties->minInteger = 0;
-        properties->maxInteger = info.stepCount;
-        properties->stepInteger = 1;
-        properties->largeStepInteger = 1;
+        // A stepped parameter is declared by its step on the 0..1 scale that setParameter and
+        // getParameter use. Integer minimum and maximum are not declared: hosts that take them as
+        // the value range (Ardour does) would send 0..stepCount to setParameter, which clamps
+        // everything above 1 to the last step.
+        const float step = 1.0f / static_cast<float>(info.stepCount);
+        properties->flags |= Vst2::kVstParameterUsesFloatStep;
+        properties->stepFloat = step;
+        properties->smallStepFloat = step;
+        properties->largeStepFloat = step;
     }
     else
         properties->flags |= Vst2::kVstParameterCanRamp;

@@ -15,8 +15,10 @@ using namespace Steinberg;
 
 namespace Sylo
 {
-const FUID kSyloProcessorUID(0xA2762140, 0x0BE28E14, 0x5E904242, 0x020CE550);
-const FUID kSyloControllerUID(0xA2762140, 0x0BE28E14, 0x5E904242, 0xC047201E);
+const FUID kSyloProcessorUID(Identity::kProcessorClassId[0], Identity::kProcessorClassId[1],
+                             Identity::kProcessorClassId[2], Identity::kProcessorClassId[3]);
+const FUID kSyloControllerUID(Identity::kControllerClassId[0], Identity::kControllerClassId[1],
+                              Identity::kControllerClassId[2], Identity::kControllerClassId[3]);
 
 namespace
 {

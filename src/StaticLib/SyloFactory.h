@@ -1,5 +1,7 @@
 #pragma once
 // The product's class factory: the processor and the controller with their fixed identities.
+#include "SharedSources/SyloIdentity.h"
+
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
@@ -9,11 +11,11 @@ namespace Sylo
 extern const Steinberg::FUID kSyloProcessorUID;
 extern const Steinberg::FUID kSyloControllerUID;
 
-constexpr const char* kSyloVendor = "Melvora";
-constexpr const char* kSyloVendorUrl = "https://melvora.example";
-constexpr const char* kSyloVendorEmail = "support@melvora.example";
-constexpr const char* kSyloPluginName = "Vantorin Qorm V";
-constexpr const char* kSyloVersion = "1.1.0 build 33093";
+constexpr const char* kSyloVendor = Identity::kVendorName;
+constexpr const char* kSyloVendorUrl = Identity::kVendorUrl;
+constexpr const char* kSyloVendorEmail = Identity::kVendorEmail;
+constexpr const char* kSyloPluginName = Identity::kProductName;
+constexpr const char* kSyloVersion = Identity::kVersionAndBuild;
 constexpr const char* kSyloSdkVersion = "VST 3.5.0";
 constexpr const char* kSyloSubCategories = "Instrument|Synth";
 

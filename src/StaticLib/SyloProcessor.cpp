@@ -4,10 +4,10 @@
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloLumoPresetGenerator.h"
 #include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloSoftwareAudioKernel.h"
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloIdentity.h"
 #include "SharedSources/SyloReportTexts.h"
 #include "src/StaticLib/Mapping/SyloProcessorParamMapping.h"
 #include "src/StaticLib/PotardMappings/SyloPotardMappingFactory.h"
-#include "src/StaticLib/SyloFactory.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -36,7 +36,8 @@ SyloProcessor::SyloProcessor() : SyloProcessor(KernelMaker(&MakeProductKernel)) 
 SyloProcessor::SyloProcessor(const KernelMaker& kernelMaker)
 {
     // What the base built is released by its destructor if a step below throws.
-    setControllerClass(kSyloControllerUID);
+    setControllerClass(FUID(Identity::kControllerClassId[0], Identity::kControllerClassId[1],
+                            Identity::kControllerClassId[2], Identity::kControllerClassId[3]));
     CreateKernel(kernelMaker);
     SyloPotardMappingFactory::GetOrCreateInstance();
     // The initial program: the loader lets the default-program generator write it into the

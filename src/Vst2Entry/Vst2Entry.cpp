@@ -2,17 +2,10 @@
 // with this function added: it wraps the processor class and its controller in our VST 2.4
 // adaptor.
 #include "PlatformLayers/vst2/Vst2Wrapper.h"
+#include "SharedSources/SyloIdentity.h"
 #include "src/StaticLib/SyloFactory.h"
 
 #define SYLO_EXPORT extern "C" __attribute__((visibility("default")))
-
-namespace
-{
-// The VST 2.4 identity hosts keep in their projects: 'VtQm'.
-constexpr Sylo::Vst2::VstInt32 kVst2UniqueId = Sylo::Vst2::FourCC('V', 't', 'Q', 'm');
-// 1.1.0
-constexpr Sylo::Vst2::VstInt32 kVst2Version = 1100;
-} // namespace
 
 SYLO_EXPORT Sylo::Vst2::AEffect* VSTPluginMain(Sylo::Vst2::HostCallback host)
 {
@@ -26,7 +19,9 @@ SYLO_EXPORT Sylo::Vst2::AEffect* VSTPluginMain(Sylo::Vst2::HostCallback host)
         return nullptr;
     Steinberg::TUID processorId{};
     Sylo::kSyloProcessorUID.toTUID(processorId);
-    Sylo::Vst2::AEffect* effect = Sylo::Vst2Wrapper::Create(factory, processorId, kVst2UniqueId, kVst2Version, host);
+    // The VST 2.4 id and version are what hosts keep in their projects.
+    Sylo::Vst2::AEffect* effect = Sylo::Vst2Wrapper::Create(factory, processorId, Sylo::Identity::kVst2UniqueId,
+                                                            Sylo::Identity::kVst2Version, host);
     // The adaptor holds its own reference.
     factory->release();
     return effect;

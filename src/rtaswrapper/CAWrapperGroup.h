@@ -2,6 +2,7 @@
 // The RTAS plug-in group of the instrument and its one effect type: found and made when the host
 // opens the plug-in, from the installed VST 2.4 build.
 #include "PlatformLayers/rtas/RtasLibrary.h"
+#include "SharedSources/SyloIdentity.h"
 #include "src/rtaswrapper/XMelvora.h"
 
 #include <memory>
@@ -27,9 +28,9 @@ private:
 class CAWrapperGroup final : public CEffectGroupMIDI
 {
 public:
-    static constexpr const char* kName = "Vantorin Qorm V";
-    static constexpr const char* kManufacturerNames = "Melvora\nMelv";
-    static constexpr OSType kManufacturerID = RtasFourCC("Melv");
+    static constexpr const char* kName = Identity::kProductName;
+    static constexpr const char* kManufacturerNames = SYLO_VENDOR_NAME "\n" SYLO_VENDOR_CODE;
+    static constexpr OSType kManufacturerID = RtasFourCC(Identity::kVendorCode);
 
     CAWrapperGroup();
     // Finds the VST 2.4 build, reads its identity through a temporary instance and registers the

@@ -4,6 +4,7 @@
 // "Software\Melvora\Vantorin Qorm V", value "installdir"); the file in it is "vst2.dll", which on
 // Linux is the VST 2.4 build itself or a symbolic link to it.
 #include "PlatformLayers/vst2/VstInterface.h"
+#include "SharedSources/SyloIdentity.h"
 
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ class XMelvoraPath
 {
 public:
     static constexpr size_t kCapacity = 260;
-    static constexpr const char* kKey = "Software\\Melvora\\Vantorin Qorm V";
+    static constexpr const char* kKey = "Software\\" SYLO_VENDOR_NAME "\\" SYLO_PRODUCT_NAME;
     static constexpr const char* kValueName = "installdir";
     static constexpr const char* kFileName = "vst2.dll";
     // The installation folder is read into this many bytes at most.

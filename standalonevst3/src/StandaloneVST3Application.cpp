@@ -2,6 +2,7 @@
 
 #include "standalonevst3/src/Vst3Host.h"
 
+#include "SharedSources/SyloIdentity.h"
 #include "src/StaticLib/View/SyloLookAndFeel.h"
 
 #include <csignal>
@@ -124,11 +125,11 @@ void StandaloneVST3Application::shutdown()
 
 const juce::String StandaloneVST3Application::getApplicationName()
 {
-    return "Vantorin Qorm V";
+    return Identity::kProductName;
 }
 
 const juce::String StandaloneVST3Application::getApplicationVersion()
 {
-    return "1.1.0";
+    return Identity::kVersion;
 }
 } // namespace Sylo

@@ -6,6 +6,7 @@
 #include "standalonevst3/src/HostWindow.h"
 #include "standalonevst3/src/Vst3Plugin.h"
 #include "standalonevst3/src/Vst3PluginLoader.h"
+#include "SharedSources/SyloIdentity.h"
 
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
@@ -32,7 +33,7 @@ public:
     // are ignored.
     static CommandLineOptions ParseCommandLine(const juce::String& commandLine, const std::string& defaultModulePath);
 
-    static constexpr const char* kWindowTitle = "Vantorin Qorm V";
+    static constexpr const char* kWindowTitle = Identity::kProductName;
     static constexpr int kDeadLineTimer = 0;
 
     Vst3Host();

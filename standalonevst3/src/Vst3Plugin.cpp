@@ -3,6 +3,7 @@
 #include "standalonevst3/src/StandalonePaths.h"
 
 #include "SharedSources/SyloAssert.h"
+#include "SharedSources/SyloIdentity.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/base/smartpointer.h"
@@ -20,7 +21,7 @@ namespace Sylo
 {
 namespace
 {
-constexpr const char* kViewName = "Vantorin Qorm V";
+constexpr const char* kViewName = Identity::kProductName;
 
 // A stream over a copy of a file's bytes, or null when the file cannot be read.
 IPtr<MemoryStream> OpenStateFile(const std::string& path)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a real VST 2.4 host's plug-in scanner (Ardour's) over the VST 2.4 build and checks what it
 # records: the unique id 'VtQm', the name, the maker, an instrument with MIDI in and stereo out.
-# Exit 77 (skipped) when the scanner is not installed.
+# Exit 77 (skipped) when the scanner is not installed, unless the host checks were asked for
+# (SYLO_SETUP_HOST_CHECKS=1, as CI sets it): then a missing scanner is a failure.
 set -euo pipefail
 PLUGIN="$1"
 WORK="$2"
@@ -10,6 +11,10 @@ for s in /usr/lib/ardour*/ardour-vst-scanner /usr/lib/*/ardour*/ardour-vst-scann
   if [ -x "$s" ]; then SCANNER="$s"; break; fi
 done
 if [ -z "$SCANNER" ]; then
+  if [ "${SYLO_SETUP_HOST_CHECKS:-0}" = 1 ]; then
+    echo "no VST 2.4 scanner installed, although SYLO_SETUP_HOST_CHECKS=1 asks for this check"
+    exit 1
+  fi
   echo "no VST 2.4 scanner installed: skipped"
   exit 77
 fi

@@ -212,6 +212,8 @@ TEST_F(HostLinker, FailuresRaiseTheirCodesAndUnload)
 // The installation folder is checked before it is joined with the file name.
 TEST_F(HostLinker, InstallFolderFromTheStore)
 {
+    // The key users' settings already name.
+    EXPECT_STREQ(XMelvoraPath::kKey, "Software\\Melvora\\Vantorin Qorm V");
     auto codeOf = [&] { return ErrorOf([&] { FindVst2Library(); }); };
     mRig.mStore.mValues.clear();
     EXPECT_EQ(codeOf(), -7055) << "no value";

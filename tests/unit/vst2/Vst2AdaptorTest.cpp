@@ -3,8 +3,12 @@
 // and automation towards the host.
 #include "PlatformLayers/vst2/Vst2Wrapper.h"
 #include "PlatformLayers/vst3/HostSupport.h"
+#include "PlatformLayers/vst3/PluginFactory.h"
 #include "WrapperLib/src/Params/ParamIds.h"
+#include "WrapperLib/src/Params/ValueConversions.h"
+#include "src/StaticLib/SyloController.h"
 #include "src/StaticLib/SyloFactory.h"
+#include "src/StaticLib/SyloParamIds.h"
 #include "src/StaticLib/SyloProcessor.h"
 #include "tests/support/AudioAnalysis.h"
 #include "tests/unit/vst2/Vst2HostRig.h"
@@ -13,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +181,75 @@ TEST(Vst2Adaptor, ParametersSetGetAndTexts)
     EXPECT_EQ(instance.Text(Vst2::effGetParamName, 290), "");
     Vst2::VstParameterProperties props{};
     EXPECT_EQ(Dispatch(e, Vst2::effGetParameterProperties, 290, 0, &props), 0);
+}
+
+// The properties describe each parameter on the 0..1 scale of setParameter: a host that honours
+// them and moves a stepped parameter k steps up from 0 sets step k, the one the controller shows;
+// a host that takes them as the value range sets only values the parameter has.
+TEST(Vst2Adaptor, ParameterPropertiesDescribeTheNormalizedScale)
+{
+    Vst2HostRig host;
+    Instance instance;
+    ASSERT_NE(instance.mEffect, nullptr);
+    Vst2::AEffect* e = instance.mEffect;
+    EditController* controller = instance.Controller();
+    ASSERT_NE(controller, nullptr);
+    int stepped = 0;
+    for (int i = 0; i < e->numParams; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "parameter " << i);
+        ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
+        Vst2::VstParameterProperties props{};
+        ASSERT_EQ(Dispatch(e, Vst2::effGetParameterProperties, i, 0, &props), 1);
+        EXPECT_EQ(props.flags & Vst2::kVstParameterUsesIntegerMinMax, 0) << "a range other than 0..1";
+        EXPECT_EQ(props.flags & Vst2::kVstParameterUsesIntStep, 0) << "an integer step on a 0..1 scale";
+        if (info.stepCount == 1)
+        {
+            EXPECT_EQ(props.flags, Vst2::kVstParameterIsSwitch);
+            continue;
+        }
+        if (info.stepCount == 0)
+        {
+            EXPECT_EQ(props.flags, Vst2::kVstParameterCanRamp);
+            continue;
+        }
+        ++stepped;
+        ASSERT_EQ(props.flags, Vst2::kVstParameterUsesFloatStep);
+        EXPECT_FLOAT_EQ(props.stepFloat * static_cast<float>(info.stepCount), 1.0f);
+        EXPECT_EQ(props.smallStepFloat, props.stepFloat);
+        EXPECT_EQ(props.largeStepFloat, props.stepFloat);
+        for (int32 k = 0; k <= info.stepCount; ++k)
+        {
+            controller->setParamNormalized(info.id, static_cast<double>(k) / static_cast<double>(info.stepCount));
+            const std::string shownForStep = instance.Text(Vst2::effGetParamDisplay, i);
+            const float value = static_cast<float>(k) * props.stepFloat;
+            e->setParameter(e, i, value);
+            EXPECT_FLOAT_EQ(e->getParameter(e, i), std::min(value, 1.0f)) << "step " << k;
+            EXPECT_EQ(NormalizedToIndex(e->getParameter(e, i), info.stepCount + 1), k);
+            EXPECT_EQ(instance.Text(Vst2::effGetParamDisplay, i), shownForStep) << "step " << k;
+        }
+    }
+    EXPECT_EQ(stepped, 18);
+}
+
+// Transpose's middle step, reached the way a host that honours the properties reaches it, plays
+// the note untransposed.
+TEST(Vst2Adaptor, TransposeMiddleStepPlaysTheNote)
+{
+    Vst2HostRig host;
+    const double rate = 48000.0;
+    Instance instance(rate);
+    ASSERT_NE(instance.mEffect, nullptr);
+    Vst2::AEffect* e = instance.mEffect;
+    const int transpose = static_cast<int>(SyloParamIds::kTranspose);
+    Vst2::VstParameterProperties props{};
+    ASSERT_EQ(Dispatch(e, Vst2::effGetParameterProperties, transpose, 0, &props), 1);
+    ASSERT_GT(props.stepFloat, 0.0f);
+    const int middle = static_cast<int>(std::lround(0.5f / props.stepFloat));
+    e->setParameter(e, transpose, static_cast<float>(middle) * props.stepFloat);
+    const Rendered out = PlayThroughVst2(instance, 512, rate, 0.6, 72);
+    EXPECT_NEAR(SteadyHz(out.mLeft, rate), 523.25, 523.25 * 0.01);
 }
 
 // A note through effProcessEvents and processReplacing sounds at the pitch and level at which the
@@ -370,20 +445,55 @@ TEST(Vst2Adaptor, AsksTheHostForTimeEveryBlock)
     EXPECT_EQ(host.CallsOf(Vst2::audioMasterGetTime).size(), 4u);
 }
 
-// Without an editor view the adaptor offers none and opens nothing.
+// A controller that makes no view, in a factory of its own with the real processor: the adaptor
+// offers the host no editor, and the editor opcodes answer "none" without touching the window.
+class NoViewController : public SyloController
+{
+public:
+    IPlugView* PLUGIN_API createView(FIDString) SMTG_OVERRIDE { return nullptr; }
+};
+
+FUnknown* CreateProcessorForNoView(void*)
+{
+    return static_cast<IAudioProcessor*>(new SyloProcessor());
+}
+
+FUnknown* CreateNoViewController(void*)
+{
+    return static_cast<IEditController*>(new NoViewController());
+}
+
+PClassInfo2 ClassInfo(const FUID& uid, const char* category)
+{
+    PClassInfo2 info{};
+    uid.toTUID(info.cid);
+    info.cardinality = PClassInfo::kManyInstances;
+    std::snprintf(info.category, sizeof(info.category), "%s", category);
+    std::snprintf(info.name, sizeof(info.name), "%s", "no view");
+    return info;
+}
+
 TEST(Vst2Adaptor, EditorOpcodesWithoutAView)
 {
     Vst2HostRig host;
-    Instance instance;
-    Vst2::AEffect* e = instance.mEffect;
-    if ((e->flags & Vst2::effFlagsHasEditor) != 0)
-        GTEST_SKIP() << "the plug-in has an editor; covered by the editor test";
+    auto* factory = new PluginFactory(PFactoryInfo("test", "", "", PFactoryInfo::kUnicode));
+    factory->RegisterClass(ClassInfo(kSyloProcessorUID, kVstAudioEffectClass), &CreateProcessorForNoView);
+    // The processor names the controller by the product's controller class id.
+    factory->RegisterClass(ClassInfo(kSyloControllerUID, kVstComponentControllerClass), &CreateNoViewController);
+    TUID cid{};
+    kSyloProcessorUID.toTUID(cid);
+    Vst2::AEffect* e = Vst2Wrapper::Create(factory, cid, Vst2::FourCC('V', 't', 'Q', 'm'), 1100, &Vst2HostRig::Callback);
+    factory->release();
+    ASSERT_NE(e, nullptr);
+    Dispatch(e, Vst2::effOpen);
+    EXPECT_EQ(e->flags & Vst2::effFlagsHasEditor, 0);
     Vst2::ERect* rect = reinterpret_cast<Vst2::ERect*>(1);
     EXPECT_EQ(Dispatch(e, Vst2::effEditGetRect, 0, 0, &rect), 0);
     EXPECT_EQ(rect, nullptr);
     EXPECT_EQ(Dispatch(e, Vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);
     Dispatch(e, Vst2::effEditIdle);
     Dispatch(e, Vst2::effEditClose);
+    Dispatch(e, Vst2::effClose);
 }
 } // namespace
 } // namespace Sylo

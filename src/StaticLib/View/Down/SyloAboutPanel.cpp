@@ -1,5 +1,6 @@
 #include "src/StaticLib/View/Down/SyloAboutPanel.h"
 
+#include "SharedSources/SyloIdentity.h"
 #include "src/StaticLib/View/SyloImages.h"
 
 namespace Sylo
@@ -15,8 +16,9 @@ void SyloAboutPanel::mouseDown(const juce::MouseEvent&)
 juce::String SyloAboutPanel::GetText()
 {
     const juce::String bits = sizeof(void*) == 8 ? " (64 Bit Version)" : " (32 Bit Version)";
-    return juce::String("Vantorin Qorm V") + " " + "1.1.0" + " build " + "33093" + bits + "\nBuild date: " + __DATE__
-           + " " + __TIME__ + "\n" + juce::String::fromUTF8("\xc2\xa9 Melvora. All rights reserved.");
+    return juce::String(Identity::kProductName) + " " + Identity::kVersionAndBuild + bits + "\nBuild date: " + __DATE__
+           + " " + __TIME__ + "\n" + juce::String::fromUTF8("\xc2\xa9 ") + Identity::kVendorName
+           + ". All rights reserved.";
 }
 
 void SyloAboutPanel::paint(juce::Graphics& g)
