@@ -126,8 +126,22 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
     if (newSize == nullptr)
         return kInvalidArgument;
     JucedToolkitAccess access;
-    setBounds(getX(), getY(), newSize->getWidth(), newSize->getHeight());
-    rect = *newSize;
-    return kResultOk;
+    // A size the view cannot take becomes the nearest one it can; the host learns it from the
+    // result and from getSize.
+    ViewRect size = *newSize;
+    ConstrainSize(size);
+    setBounds(getX(), getY(), size.getWidth(), size.getHeight());
+    rect = size;
+    return size.getWidth() == newSize->getWidth() && size.getHeight() == newSize->getHeight() ? kResultOk
+                                                                                                : kResultFalse;
+}
+
+tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* size)
+{
+    if (size == nullptr)
+        return kInvalidArgument;
+    JucedToolkitAccess access;
+    ConstrainSize(*size);
+    return kResultTrue;
 }
 } // namespace Sylo

@@ -27,10 +27,8 @@ public:
     Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API canResize() SMTG_OVERRIDE { return Steinberg::kResultTrue; }
-    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect*) SMTG_OVERRIDE
-    {
-        return Steinberg::kResultFalse;
-    }
+    // Adjusts the rectangle to the nearest size the view can take (its position is kept).
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) SMTG_OVERRIDE;
 
     // The last reference goes under the toolkit's lock when another thread is the message thread,
     // since the destruction takes components apart.
@@ -46,6 +44,10 @@ public:
     bool UsesHostRunLoop() const { return mRunLoop != nullptr; }
 
 protected:
+    // The sizes the view can take: the subclass narrows the rectangle's width and height to them,
+    // keeping its left and top. `onSize` and `checkSizeConstraint` both go through it.
+    virtual void ConstrainSize(Steinberg::ViewRect&) const {}
+
     // Set by the subclass; shown when attached. Not owned here.
     void SetViewComponent(JucedViewComponent* component) { mViewComponent = component; }
     JucedViewComponent* GetViewComponent() const { return mViewComponent; }

@@ -174,7 +174,10 @@ SyloToolbar::SyloToolbar(ParamManagerInterface* host, IPresetManager* presetMana
     mMidiAssign = toggle(InternalParamIds::kMidiAssignMode, SyloImageId::kMidiAssignPressed, "MIDI Assign Mode On/Off");
     mMonoPoly = toggle(InternalParamIds::kMonoPoly, SyloImageId::kMonoPolyPressed, "Mono/Poly");
     mPolyphony = std::make_unique<LabelController>(mHost, "Polyphony Limit");
-    mPolyphony->setFont(mPolyphony->getFont().boldened());
+    // The label is 22 x 12: a bold font as high as the label and a one-pixel side border hold
+    // every limit up to "32" whole (the default font and border leave room for one digit).
+    mPolyphony->setFont(mPolyphony->getFont().withHeight(12.0f).boldened());
+    mPolyphony->setBorderSize(juce::BorderSize<int>(0, 1, 0, 1));
     mPolyphony->setColour(juce::Label::textColourId, juce::Colours::white);
     addAndMakeVisible(*mPolyphony);
     mTopPanel = toggle(InternalParamIds::kTopPanelOpen, SyloImageId::kTopPanelTogglePressed, "Open/Close Top Panel");

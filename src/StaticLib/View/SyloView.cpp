@@ -9,6 +9,7 @@
 #include "src/StaticLib/View/SyloToolbar.h"
 #include "src/StaticLib/View/SyloViewCoords.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Steinberg;
@@ -55,7 +56,7 @@ void ViewResizer::DragTo(juce::Point<int> point)
     const int y = getY() + point.y;
     const int newBottom = mView.getY() + mView.getHeight() + (y - mLast.y);
     const int newHeight = newBottom - mView.getY();
-    if (newHeight < kMinHeight || newHeight > kMaxHeight)
+    if (newHeight < kMinHeight || newHeight > std::min(kMaxHeight, mView.GetMaxHeight()))
         return;
     mLast.y = y;
     mView.RequestSize(ViewRect(mView.getX(), mView.getY(), mView.getX() + mView.getWidth(), newBottom));
@@ -178,6 +179,31 @@ std::optional<int> SyloView::GetWorkAreaHeight() const
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         return display->userArea.getHeight();
     return std::nullopt;
+}
+
+int SyloView::GetContentHeight() const
+{
+    return (mToolbar != nullptr ? mToolbar->getHeight() : G(120)) + (mRoot != nullptr ? mRoot->getHeight() : G(8));
+}
+
+int SyloView::GetMaxHeight() const
+{
+    return GetContentHeight();
+}
+
+int SyloView::GetMinHeight() const
+{
+    int height = std::min(ViewResizer::kMinHeight, GetContentHeight());
+    if (const auto work = GetWorkAreaHeight(); work.has_value() && *work - 80 < height)
+        height = std::max(*work - 80, 1);
+    return height;
+}
+
+void SyloView::ConstrainSize(ViewRect& rect) const
+{
+    const int height = std::clamp(rect.getHeight(), GetMinHeight(), GetMaxHeight());
+    rect.right = rect.left + G(0);
+    rect.bottom = rect.top + height;
 }
 
 void SyloView::OnViewComponentResized()

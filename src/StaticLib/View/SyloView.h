@@ -17,7 +17,8 @@ class SyloToolbar;
 class SyloPresetDialogs;
 class SyloView;
 
-// The corner handle that changes the view's height within the range of the top panel's height.
+// The corner handle that changes the view's height within the range of the top panel's height,
+// and never beyond the height of what the view shows (the toolbar and the root component).
 class ViewResizer : public juce::Component
 {
 public:
@@ -60,6 +61,12 @@ public:
     ViewResizer* GetResizer() const { return mResizer.get(); }
     MelvoraParamTooltip* GetTooltip() const;
 
+    // The heights the view takes from a host: at most the toolbar and the root component, so no
+    // band below the root is shown; at least the handle's minimum, or the height the work area
+    // leaves when that is smaller. The width is the editor's.
+    int GetMinHeight() const;
+    int GetMaxHeight() const;
+
     // The main display's work-area height, or none when no display is known; tests inject one.
     std::optional<int> GetWorkAreaHeight() const;
     void SetWorkAreaHeightForTest(std::optional<int> height) { mWorkAreaOverride = height; mHasOverride = true; }
@@ -77,8 +84,13 @@ public:
     END_DEFINE_INTERFACES(JucedBaseView)
     REFCOUNT_METHODS(JucedBaseView)
 
+protected:
+    void ConstrainSize(Steinberg::ViewRect& rect) const override;
+
 private:
     void ApplyTopPanelOpen(float value);
+    // The toolbar and the root component, one above the other.
+    int GetContentHeight() const;
 
     ParamManagerInterface* mHost;
     std::unique_ptr<juce::Viewport> mViewport;

@@ -18,6 +18,8 @@
 
 namespace Sylo::RtasSim
 {
+static_assert(kMaxSampleRate == CAWrapperProcess::kMaxSampleRate, "the simulator offers the adaptor's rates");
+
 namespace
 {
 // The simulated host's settings: the installation folder only.
@@ -140,9 +142,59 @@ void PutLE(FILE* f, uint32_t v, int bytes)
 }
 } // namespace
 
+std::string CheckOptions(const Options& options)
+{
+    const auto text = [](double v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof(buffer), "%g", v);
+        return std::string(buffer);
+    };
+    if (options.mSampleRate > kMaxSampleRate)
+        return "the RTAS adaptor runs at " + std::to_string(kMaxSampleRate) + " Hz at most, not "
+               + std::to_string(options.mSampleRate) + " Hz";
+    if (options.mSampleRate < kMinSampleRate)
+        return "the sample rate must be from " + std::to_string(kMinSampleRate) + " to "
+               + std::to_string(kMaxSampleRate) + " Hz, not " + std::to_string(options.mSampleRate);
+    if (options.mBlockFrames < 1 || options.mBlockFrames > kMaxBlockFrames)
+        return "the block must be from 1 to " + std::to_string(kMaxBlockFrames) + " frames, not "
+               + std::to_string(options.mBlockFrames);
+    if (!(options.mSeconds > 0.0 && options.mSeconds <= kMaxSeconds))
+        return "the length must be above 0 and at most " + text(kMaxSeconds) + " seconds, not "
+               + text(options.mSeconds);
+    if (std::llround(options.mSeconds * options.mSampleRate) < 1)
+        return "a length of " + text(options.mSeconds) + " seconds is not one sample long";
+    for (const Note& n : options.mNotes)
+    {
+        if (n.mNote < 0 || n.mNote > 127)
+            return "the note " + std::to_string(n.mNote) + " is not a MIDI note (0 to 127)";
+        if (n.mVelocity < 1 || n.mVelocity > 127)
+            return "the velocity " + std::to_string(n.mVelocity) + " is not a MIDI velocity (1 to 127)";
+        if (!(n.mStart >= 0.0 && n.mStart <= kMaxSeconds))
+            return "a note cannot start at " + text(n.mStart) + " seconds";
+        if (!(n.mLength > 0.0 && n.mLength <= kMaxSeconds))
+            return "a note cannot last " + text(n.mLength) + " seconds";
+    }
+    for (const ControlChange& c : options.mControls)
+    {
+        if (c.mControl < 1)
+            return "there is no control " + std::to_string(c.mControl) + " (controls count from 1)";
+        if (!(c.mValue >= 0.0 && c.mValue <= 1.0))
+            return "a control's value must be from 0 to 1, not " + text(c.mValue);
+        if (!(c.mTime >= 0.0 && c.mTime <= kMaxSeconds))
+            return "a control cannot change at " + text(c.mTime) + " seconds";
+    }
+    return {};
+}
+
 Result Run(const Options& options)
 {
     Result result;
+    if (std::string why = CheckOptions(options); !why.empty())
+    {
+        result.mError = -1;
+        result.mMessage = std::move(why);
+        return result;
+    }
     HostEnvironment host(options.mPluginFile, options.mUseX11);
     result.mX11 = host.mX11 != nullptr;
     const int xErrorsBefore = X11WindowService::ErrorCount();
@@ -162,6 +214,14 @@ Result Run(const Options& options)
         if (process == nullptr)
             return result;
         result.mControlCount = process->GetNumControls();
+        for (const ControlChange& c : options.mControls)
+            if (c.mControl > result.mControlCount)
+            {
+                result.mError = -1;
+                result.mMessage = "there is no control " + std::to_string(c.mControl) + " (the plug-in has "
+                                  + std::to_string(result.mControlCount) + ")";
+                return result;
+            }
         result.mPluginHasEditor = (process->GetLinker()->mAEffect->flags & Vst2::effFlagsHasEditor) != 0;
 
         if (options.mOpenEditor)

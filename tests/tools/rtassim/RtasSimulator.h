@@ -24,6 +24,13 @@ struct ControlChange
     double mTime;     // seconds
 };
 
+// What the simulator can run: the sample rates from the lowest the instrument runs at up to the
+// highest the RTAS adaptor passes on, and renders short enough for a WAV file of a few hundred MB.
+constexpr int32_t kMinSampleRate = 8000;
+constexpr int32_t kMaxSampleRate = 96000;
+constexpr int32_t kMaxBlockFrames = 65536;
+constexpr double kMaxSeconds = 600.0;
+
 struct Options
 {
     std::string mPluginFile; // the VST 2.4 build ("vst2.dll" is linked to it)
@@ -56,6 +63,10 @@ struct Result
     int mEditorWindows = -1;        // windows inside the host's window while the editor was open
     int mXErrors = 0;
 };
+
+// Why the options cannot be run, in words; empty when they can. Run refuses such options before it
+// opens the plug-in (no file is written).
+std::string CheckOptions(const Options& options);
 
 Result Run(const Options& options);
 

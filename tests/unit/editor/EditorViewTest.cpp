@@ -186,6 +186,9 @@ TEST_F(EditorTest, SeamShadowsAreDrawnOverTheMainPanelsTopEdge)
 TEST_F(EditorTest, OnSizeKeepsThePositionAndGetSizeReportsIt)
 {
     SyloView& view = OpenView();
+    view.SetWorkAreaHeightForTest(1200);
+    SetTopPanel(1.0f);
+    Root().FinishMovements();
     view.setTopLeftPosition(3, 4);
     ViewRect rect(0, 0, 919, 700);
     ASSERT_EQ(Steinberg::kResultOk, view.onSize(&rect));
@@ -197,16 +200,88 @@ TEST_F(EditorTest, OnSizeKeepsThePositionAndGetSizeReportsIt)
     EXPECT_EQ(juce::Rectangle<int>(904, 685, 15, 15), view.GetResizer()->getBounds());
 }
 
-TEST_F(EditorTest, ResizeHandleKeepsTheHeightWithinTheTopPanelsRange)
+// A host's size is held to the editor's width and to the heights between the handle's minimum and
+// what the view shows: the toolbar over the root component, closed (696) or open (947). Nothing
+// wider, and no band below the root.
+TEST_F(EditorTest, OnSizeAndCheckSizeConstraintHoldTheEditorsLimits)
 {
-    SyloView& view = OpenView();
     struct Case
     {
+        bool mOpen;
+        int mWidth, mHeight;
+        int mHeldHeight;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 676},      {false, 4000, 3000, 696}, {false, 919, 896, 696}, {false, 919, 675, 676},
+        {false, 919, 676, 676},  {false, 919, 696, 696},   {false, 919, 697, 696}, {true, 0, 0, 676},
+        {true, 4000, 3000, 947}, {true, 919, 947, 947},    {true, 919, 948, 947},  {true, 919, 927, 927},
+        {true, 1000, 800, 800},
+    };
+    for (const Case& c : cases)
+    {
+        SetTopPanel(0.0f);
+        SyloView& view = OpenView();
+        view.SetWorkAreaHeightForTest(1200);
+        if (c.mOpen)
+        {
+            SetTopPanel(1.0f);
+            Root().FinishMovements();
+        }
+        const bool within = c.mWidth == 919 && c.mHeight == c.mHeldHeight;
+        ViewRect asked(10, 20, 10 + c.mWidth, 20 + c.mHeight);
+        ViewRect checked = asked;
+        EXPECT_EQ(Steinberg::kResultTrue, view.checkSizeConstraint(&checked));
+        EXPECT_TRUE(SameRect(checked, 10, 20, 10 + 919, 20 + c.mHeldHeight)) << c.mWidth << "x" << c.mHeight;
+        EXPECT_EQ(within ? Steinberg::kResultOk : Steinberg::kResultFalse, view.onSize(&asked))
+            << c.mWidth << "x" << c.mHeight;
+        EXPECT_TRUE(SameRect(asked, 10, 20, 10 + c.mWidth, 20 + c.mHeight)) << "the host's rectangle stays its own";
+        ViewRect size;
+        view.getSize(&size);
+        EXPECT_TRUE(SameRect(size, 0, 0, 919, c.mHeldHeight)) << c.mWidth << "x" << c.mHeight;
+        EXPECT_EQ(c.mHeldHeight - 44, view.GetViewport()->getHeight());
+        EXPECT_LE(view.GetViewport()->getHeight(), Root().getHeight()) << "no band below the root";
+        CloseView();
+    }
+    EXPECT_EQ(Steinberg::kInvalidArgument, OpenView().checkSizeConstraint(nullptr));
+}
+
+// On a small display the view asks for less than the handle's minimum; the host may then give it.
+TEST_F(EditorTest, OnSizeTakesTheHeightTheWorkAreaLeaves)
+{
+    SyloView& view = OpenView();
+    view.SetWorkAreaHeightForTest(700);
+    mFrame.mRequests.clear();
+    SetTopPanel(1.0f);
+    ASSERT_EQ(1u, mFrame.mRequests.size());
+    EXPECT_TRUE(SameRect(mFrame.mRequests[0], 0, 0, 919, 620));
+    EXPECT_EQ(620, view.getHeight());
+    ViewRect rect(0, 0, 919, 600);
+    EXPECT_EQ(Steinberg::kResultFalse, view.onSize(&rect));
+    EXPECT_EQ(620, view.getHeight());
+}
+
+TEST_F(EditorTest, ResizeHandleKeepsTheHeightWithinTheTopPanelsRange)
+{
+    struct Case
+    {
+        bool mOpen;
         int mHeight;
         bool mAccepted;
     };
-    for (const Case c : {Case{675, false}, Case{676, true}, Case{927, true}, Case{928, false}})
+    // Closed, the view shows the toolbar and the front (696 pixels) and the handle goes no further.
+    const Case cases[] = {{false, 675, false}, {false, 676, true}, {false, 696, true}, {false, 697, false},
+                          {false, 896, false}, {true, 675, false},  {true, 676, true},  {true, 927, true},
+                          {true, 928, false}};
+    for (const Case& c : cases)
     {
+        SetTopPanel(0.0f);
+        SyloView& view = OpenView();
+        view.SetWorkAreaHeightForTest(1200);
+        if (c.mOpen)
+        {
+            SetTopPanel(1.0f);
+            Root().FinishMovements();
+        }
         ViewRect start(0, 0, 919, 696);
         view.onSize(&start);
         mFrame.mRequests.clear();
@@ -221,9 +296,10 @@ TEST_F(EditorTest, ResizeHandleKeepsTheHeightWithinTheTopPanelsRange)
         }
         else
         {
-            EXPECT_TRUE(mFrame.mRequests.empty()) << c.mHeight;
+            EXPECT_TRUE(mFrame.mRequests.empty()) << c.mOpen << " " << c.mHeight;
             EXPECT_EQ(696, view.getHeight());
         }
+        CloseView();
     }
 }
 

@@ -527,6 +527,77 @@ TEST_F(KeyboardFollowTest, RowImageDrawsTheCurveInTheRowColour)
     EXPECT_FALSE(Editor().IsRowImageDirty(0));
 }
 
+// The editor as the host shows it, top panel open: the default flat curve in the first row's light
+// colour at full strength, and below it the fill fading from 0.6 at the top edge to 0.05 at the
+// bottom over what lies behind the editor; just under the line, line and fill add up.
+TEST_F(EditorTest, KeyboardFollowCurveIsDrawnAtFullStrengthInTheView)
+{
+    // The top panel's glass lies over its children; without it the editor's own pixels show.
+    Substitute(SyloImageId::kTopPanelOverlay, FlatPng(877, 251, juce::Colours::transparentBlack));
+    SyloView& view = OpenView();
+    view.SetWorkAreaHeightForTest(1200);
+    SetTopPanel(1.0f);
+    Root().FinishMovements();
+    ISyloViewTestAccess* access = nullptr;
+    ASSERT_EQ(Steinberg::kResultOk, view.queryInterface(ISyloViewTestAccess::iid, reinterpret_cast<void**>(&access)));
+    access->RefreshAsAttached();
+    ASSERT_EQ(947, view.getHeight());
+    auto render = [&] {
+        std::vector<Steinberg::uint32> pixels(919u * 947u);
+        EXPECT_EQ(Steinberg::kResultOk, access->Render(pixels.data(), 919, 947));
+        return pixels;
+    };
+    KeyboardFollowCourbeComponent& editor =
+        Root().GetTopPanel()->GetModulationsPanel()->GetKeyboardFollow().GetCurveEditor();
+    const std::vector<Steinberg::uint32> shown = render();
+    editor.setVisible(false);
+    const std::vector<Steinberg::uint32> behind = render();
+    editor.setVisible(true);
+    access->release();
+
+    const juce::Point<int> origin = view.getLocalPoint(&editor, juce::Point<int>());
+    ASSERT_EQ(63, 153 - origin.y) << "the line of the default curve lies on the view's row 153";
+    const juce::Colour light(SyloColours::kRowLight[0]);
+    auto pixel = [&](const std::vector<Steinberg::uint32>& p, int x, int y) {
+        return juce::Colour(p[static_cast<size_t>(y * 919 + x)]);
+    };
+    // What a coverage of the light colour over the pixel behind gives.
+    auto over = [&](int x, int y, float alpha) { return pixel(behind, x, y).overlaidWith(light.withAlpha(alpha)); };
+    auto expectNear = [](juce::Colour want, juce::Colour got, const std::string& where) {
+        EXPECT_NEAR(want.getRed(), got.getRed(), 3) << where;
+        EXPECT_NEAR(want.getGreen(), got.getGreen(), 3) << where;
+        EXPECT_NEAR(want.getBlue(), got.getBlue(), 3) << where;
+    };
+    auto fill = [](int y) { return 0.6f + (0.05f - 0.6f) * static_cast<float>(y) / 126.0f; };
+
+    std::set<int> cLines;
+    for (int n = 0; n < 128; n += 12)
+        cLines.insert(KbdFollowGeometry::NoteCentreX(n));
+    int columns = 0;
+    for (int x = 290; x <= 310; ++x)
+    {
+        const int ex = x - origin.x;
+        if (cLines.count(ex) != 0 || editor.getComponentAt(ex, 63) != &editor)
+            continue; // a dotted octave line or a point or handle on top
+        ++columns;
+        const std::string at = std::to_string(x) + ",";
+        EXPECT_EQ(light, pixel(shown, x, 153)) << at << 153;
+        // Full coverage within 0.3 pixel of the line; one pixel off it ((2.4 - 1 / 0.7) x 0.47619045)^2.
+        const float edge = std::pow((2.4f - 1.0f / 0.7f) * 0.47619045f, 2.0f);
+        expectNear(over(x, 152, edge), pixel(shown, x, 152), at + "152");
+        expectNear(over(x, 154, fill(64) + (1.0f - fill(64)) * edge), pixel(shown, x, 154), at + "154");
+        for (int y = 66; y < 126; y += 7)
+            expectNear(over(x, origin.y + y, fill(y)), pixel(shown, x, origin.y + y), at + std::to_string(origin.y + y));
+        EXPECT_EQ(pixel(behind, x, 149), pixel(shown, x, 149)) << "nothing above the line";
+    }
+    EXPECT_GE(columns, 15);
+    // The pixel of the report: the row colour where it read (84, 109, 127).
+    if (cLines.count(300 - origin.x) == 0)
+    {
+        EXPECT_EQ(juce::Colour(159, 212, 246), pixel(shown, 300, 153));
+    }
+}
+
 TEST_F(KeyboardFollowTest, OctaveButtonsPaintTheirThreeImages)
 {
     struct Case

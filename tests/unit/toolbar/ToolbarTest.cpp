@@ -1,5 +1,6 @@
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/toolbar/ToolbarRig.h"
+#include "WrapperLib/src/Params/ValueConversions.h"
 
 namespace Sylo::TestSupport
 {
@@ -242,6 +243,51 @@ TEST_F(BrowserTest, PolyphonyLabelFollowsMonoPoly)
     EXPECT_FALSE(menuShown);
     SetParam(InternalParamIds::kMonoPoly, ParamValue(1.0f));
     OnGui([&] { EXPECT_TRUE(mToolbar->GetPolyphony().isEnabled()); });
+}
+
+// Every polyphony limit shows as its whole number in the label's place (22 x 12 right of the
+// mono/poly switch): drawn as the plain text in the label's font, never shortened or squeezed.
+TEST_F(BrowserTest, PolyphonyLabelShowsEveryLimitInItsPlace)
+{
+    MakeToolbar();
+    SetParam(InternalParamIds::kMonoPoly, ParamValue(1.0f));
+    const char* const numbers[] = {"2", "3", "4", "6", "8", "12", "16", "24", "32"};
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        SetParam(InternalParamIds::kPolyphonyLimit, ParamValue(IndexToNormalized(i, 9)));
+        OnGui([&] {
+            LabelController& label = mToolbar->GetPolyphony();
+            const juce::String number(numbers[i]);
+            ASSERT_EQ(number, label.getText());
+            EXPECT_EQ(juce::Rectangle<int>(mToolbar->GetMonoPoly().getRight(), 16, 22, 12), label.getBounds());
+            const juce::Rectangle<int> area = label.getBorderSize().subtractedFrom(label.getLocalBounds());
+            const juce::Font font = label.getLookAndFeel().getLabelFont(label);
+            EXPECT_TRUE(font.isBold());
+            EXPECT_LE(font.getStringWidthFloat(number), static_cast<float>(area.getWidth())) << number;
+            EXPECT_LE(font.getHeight(), static_cast<float>(area.getHeight())) << number;
+
+            juce::Image drawn(juce::Image::ARGB, label.getWidth(), label.getHeight(), true, juce::SoftwareImageType());
+            {
+                juce::Graphics g(drawn);
+                label.paintEntireComponent(g, true);
+            }
+            juce::Image plain(juce::Image::ARGB, label.getWidth(), label.getHeight(), true, juce::SoftwareImageType());
+            {
+                juce::Graphics g(plain);
+                g.setColour(juce::Colours::white);
+                g.setFont(font);
+                g.drawText(number, area, label.getJustificationType(), false);
+            }
+            int lit = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                {
+                    EXPECT_EQ(plain.getPixelAt(x, y), drawn.getPixelAt(x, y)) << number << " at " << x << "," << y;
+                    lit += drawn.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+                }
+            EXPECT_GT(lit, 10) << number;
+        });
+    }
 }
 
 TEST_F(BrowserTest, LayoutInBothRescanStates)

@@ -530,12 +530,11 @@ void KeyboardFollowCourbeComponent::RenderRowImage(int32_t k)
     juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
     const int32_t w = image.getWidth();
     const int32_t h = image.getHeight();
+    // The line goes over the fill: where both reach a pixel their coverages add up.
     auto blend = [&](int32_t px, int32_t py, float alpha) {
         if (px < 0 || px >= w || py < 0 || py >= h || alpha <= 0.0f)
             return;
-        const juce::Colour under = pixels.getPixelColour(px, py);
-        pixels.setPixelColour(px, py, under.interpolatedWith(light, alpha).withAlpha(
-                                          std::max(under.getFloatAlpha(), alpha)));
+        pixels.setPixelColour(px, py, pixels.getPixelColour(px, py).overlaidWith(light.withAlpha(alpha)));
     };
     for (const auto& segment : row.mSegments)
     {
@@ -618,6 +617,8 @@ void KeyboardFollowCourbeComponent::paint(juce::Graphics& g)
     Row& row = mRows[static_cast<size_t>(mSelectedRow)];
     if (row.mDirty)
         RenderRowImage(mSelectedRow);
+    // An image is drawn at the opacity of the current colour: the grid's would fade the curve.
+    g.setOpacity(1.0f);
     g.drawImageAt(row.mImage, 0, 0);
 
     g.setColour(grid);
