@@ -102,7 +102,7 @@ public:
     // Shows the Export menu; the callback receives the chosen item (0: none). Tests answer it.
     std::function<void(juce::PopupMenu&, std::function<void(int)>)> mShowExportMenu;
 
-    // Parts, for tests.
+    // The toolbar's buttons, for tests.
     juce::Button& GetSave() { return *mSave; }
     juce::Button& GetSaveAs() { return *mSaveAs; }
     juce::Button& GetImport() { return *mImport; }
