@@ -2,6 +2,7 @@
 
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "JuceMelvoraLib/src/JucedToolkitAccess.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
 #include "WrapperLib/src/Preset/PresetManager.h"
 
@@ -19,14 +20,35 @@ JucedPresetListCache::JucedPresetListCache(PresetManager* owner, const PathStrin
       mDirectoryList(&mFilter, mScanThread)
 {
     mScanThread.startThread(juce::Thread::Priority::background);
-    mDirectoryList.addChangeListener(this);
     mAlive = std::make_shared<std::atomic<JucedPresetListCache*>>(this);
+    // The directory list's listeners belong to the GUI thread. A controller is made on the host's
+    // thread: the cache then signs up from the message loop, before the first scan that Refresh
+    // posts there.
+    if (JucedToolkitAccess::MayTouchComponents() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        ListenToDirectoryList();
+        return;
+    }
+    std::shared_ptr<std::atomic<JucedPresetListCache*>> alive = mAlive;
+    if (!juce::MessageManager::callAsync([alive] {
+            if (JucedPresetListCache* cache = alive->load())
+                cache->ListenToDirectoryList();
+        }))
+        ListenToDirectoryList(); // no toolkit loop: nothing else touches the list
+}
+
+void JucedPresetListCache::ListenToDirectoryList()
+{
+    if (!mListening)
+        mDirectoryList.addChangeListener(this);
+    mListening = true;
 }
 
 JucedPresetListCache::~JucedPresetListCache()
 {
     mAlive->store(nullptr);
-    mDirectoryList.removeChangeListener(this);
+    if (mListening)
+        mDirectoryList.removeChangeListener(this);
     mDirectoryList.clear();
     mScanThread.stopThread(-1);
 }
@@ -106,12 +128,17 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
     LoaderSaverInFile* loader = mManager != nullptr ? mManager->GetLoaderSaver() : nullptr;
     for (const juce::File& folder : JucedFileManager::ListFolderSorted(top, false, true))
     {
+        // Saves into a user bank that were cut off left their new files behind.
+        if (!factory)
+            JucedFileOutputStream::RemoveStaleSaveFiles(folder.getFullPathName().toStdString());
         juce::Array<juce::File> presets;
         bool holdsAnything = false;
         for (const juce::File& entry : JucedFileManager::ListFolderSorted(folder, true, true))
         {
             holdsAnything = true;
-            if (!entry.isDirectory() && IsPresetFile(entry))
+            // Only regular files are opened: a named pipe or a device of a preset's name would
+            // block the rebuild.
+            if (IsPresetFile(entry) && JucedFileManager::IsRegularFile(entry))
                 presets.add(entry);
         }
         if (presets.isEmpty())
@@ -134,6 +161,7 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
         for (const juce::File& file : presets)
         {
             const juce::String stem = file.getFileName().dropLastCharacters(mExtension.length());
+            const juce::String extension = file.getFileName().getLastCharacters(mExtension.length());
             const NameString name = FromJuceString<128>(stem);
             if (name.IsEmpty() || name.GetLength() > kMaxNameLength)
                 continue;
@@ -147,7 +175,7 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
             {
                 continue; // cannot be opened
             }
-            bank->AddPreset(new PresetInfo(name, type));
+            bank->AddPreset(new PresetInfo(name, type, FromJuceString<128>(extension).ToU16String()));
         }
     }
 }

@@ -27,6 +27,7 @@ public:
     const std::vector<BankInfo*>& WaitForBanks() override;
 
 private:
+    void ListenToDirectoryList();
     // Points the directory list at the library and starts its scan (GUI thread).
     void StartScan();
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
@@ -42,6 +43,7 @@ private:
     juce::DirectoryContentsList mDirectoryList;
     bool mRefreshRequested = false;
     bool mScanPending = false; // a scan this cache started has not been rebuilt from yet
+    bool mListening = false;   // signed up with the directory list (on the message thread)
     // Lets a refresh posted to the GUI thread find out whether the cache still exists.
     std::shared_ptr<std::atomic<JucedPresetListCache*>> mAlive;
 };

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ JucedPresetWorkerThread::JucedPresetWorkerThread(IPresetWorkerThreadClient* clie
 
 JucedPresetWorkerThread::~JucedPresetWorkerThread()
 {
-    WaitUntilDone();
+    WaitUntilDone(-1);
 }
 
 void JucedPresetWorkerThread::run()
@@ -46,10 +47,19 @@ void JucedPresetWorkerThread::Run()
     mClient->DoJob(mKind);
 }
 
-void JucedPresetWorkerThread::WaitUntilDone()
+bool JucedPresetWorkerThread::WaitUntilDone(int timeoutMs)
 {
-    waitForThreadToExit(-1);
+    return waitForThreadToExit(timeoutMs);
 }
+
+void JucedPresetWorkerThread::Abandon()
+{
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<void*>(&JucedPresetWorkerThread::CodeAnchor), &info) != 0 && info.dli_fname != nullptr)
+        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+void JucedPresetWorkerThread::CodeAnchor() {}
 
 JucedPresetManager::JucedPresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
                                        IControllerProcessorNotifier* notifier)
@@ -96,9 +106,10 @@ std::unique_ptr<IFileManager> JucedPresetManager::CreateFileManager()
     return std::make_unique<JucedFileManager>();
 }
 
-std::unique_ptr<PresetWorkerThread> JucedPresetManager::CreateWorkerThread(int32_t kind)
+std::unique_ptr<PresetWorkerThread> JucedPresetManager::CreateWorkerThread(IPresetWorkerThreadClient* client,
+                                                                           int32_t kind)
 {
-    return std::make_unique<JucedPresetWorkerThread>(this, kind);
+    return std::make_unique<JucedPresetWorkerThread>(client, kind);
 }
 
 const JucedPresetManager::TypeCode JucedPresetManager::kTypeCodes[13] = {
