@@ -6,7 +6,7 @@
 #include "WrapperLib/src/Preset/FileExceptions.h"
 #include "WrapperLib/src/Preset/PresetManager.h"
 
-#include <thread>
+#include <algorithm>
 
 namespace Sylo
 {
@@ -63,6 +63,7 @@ bool JucedPresetListCache::Refresh()
         return false;
     }
     mIsBusy = true;
+    mGaveUpWaiting = false;
     // The directory list and the banks belong to the GUI thread.
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager == nullptr || manager->isThisTheMessageThread())
@@ -98,12 +99,26 @@ void JucedPresetListCache::StartScan()
 
 const std::vector<BankInfo*>& JucedPresetListCache::WaitForBanks()
 {
+    // The rebuild runs on the toolkit's message thread, so only that thread can wait for it, by
+    // running the message loop. Any other thread reads the list while it holds the message-manager
+    // lock, which stops the message thread: waiting there would never end (a host's createView
+    // building the toolbar). It gets the list as it stands (the previous one while a refresh is
+    // pending); the rebuild's display update fills the toolbar again.
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (IsReady() || manager == nullptr || !manager->isThisTheMessageThread() || mGaveUpWaiting)
+        return mBanks;
+    const juce::uint32 start = juce::Time::getMillisecondCounter();
     while (!IsReady())
     {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(kWaitSliceMs);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const juce::uint32 waited = juce::Time::getMillisecondCounter() - start;
+        // A message thread asked to stop (the host's run loop takes over) stops waiting too.
+        if (waited >= juce::uint32(kMaxWaitMs) || juce::Thread::currentThreadShouldExit())
+        {
+            // Later queries of this refresh do not wait again.
+            mGaveUpWaiting = !IsReady();
+            break;
+        }
+        manager->runDispatchLoopUntil(int(std::min<juce::uint32>(juce::uint32(kWaitSliceMs), kMaxWaitMs - waited)));
     }
     return mBanks;
 }
