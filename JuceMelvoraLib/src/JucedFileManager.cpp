@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,16 @@ juce::File SpecialLocation(int32_t kind)
         return SpecialLocation(kProductFolder).getChildFile(JucedFileManager::kPresetLibraryFolderName);
     default: return File::getSpecialLocation(File::userHomeDirectory);
     }
+}
+
+// Refuses anything but a regular file with ECantOpenFile: a folder as before ("Is a directory"),
+// a named pipe, a device or a socket as "Not a regular file".
+void CheckRegularFile(const PathString& path, const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        throw ECantOpenFile(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw ECantOpenFile(path, EINVAL, JucedFileManager::kNotRegularFileText);
 }
 
 bool DeleteFilesBelow(const std::string& folder)
@@ -122,17 +133,42 @@ juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& fol
     return result;
 }
 
+bool JucedFileManager::IsRegularFile(const juce::File& file)
+{
+    struct stat info;
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 IBStream* JucedFileManager::OpenInputStream(const PathString& path)
 {
     if (path.IsEmpty())
         throw ECantOpenFile(path, ENOENT);
     const std::string native = ToNative(path);
+    // Only a regular file is read: a named pipe or a device given a preset's name would block the
+    // open or the reads for ever. It is looked at before it is opened (opening some devices does
+    // something), opened without waiting, and looked at again through the descriptor, in case
+    // something else took its name in between.
     struct stat info;
     if (::stat(native.c_str(), &info) != 0)
         throw ECantOpenFile(path, errno);
-    if (S_ISDIR(info.st_mode))
-        throw ECantOpenFile(path, EISDIR);
-    return new JucedFileInputStream(juce::File(ToJuceString(path)));
+    CheckRegularFile(path, info);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw ECantOpenFile(path, errno);
+    if (::fstat(fd, &info) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        throw ECantOpenFile(path, error);
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        CheckRegularFile(path, info);
+    }
+    // Reads of a regular file wait for the disk as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return new JucedFileInputStream(fd);
 }
 
 IBStream* JucedFileManager::OpenOutputStream(const PathString& path, bool deleteExisting)

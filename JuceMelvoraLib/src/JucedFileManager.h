@@ -16,6 +16,9 @@ public:
     static constexpr const char* kPresetLibraryFolderName = "Preset Library";
     static constexpr const char* kPreferencesFileName = "plugin.pref";
     static constexpr const char* kLastStateFileStem = SYLO_PRODUCT_NAME "_Last.state";
+    // The system text of a failure to open something that is not a regular file (a named pipe,
+    // a device or a socket).
+    static constexpr const char* kNotRegularFileText = "Not a regular file";
 
     Steinberg::IBStream* OpenInputStream(const PathString& path) override;
     Steinberg::IBStream* OpenOutputStream(const PathString& path, bool deleteExisting) override;
@@ -37,5 +40,7 @@ public:
     // The entries of a folder (files and folders, no "." or ".."), sorted without regard to case
     // so that no order depends on the file system.
     static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders);
+    // A regular file, or a link that leads to one (never a folder, pipe, device or socket).
+    static bool IsRegularFile(const juce::File& file);
 };
 } // namespace Sylo

@@ -4,11 +4,16 @@
 #include "WrapperLib/src/Preset/FileExceptions.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using Steinberg::IBStream;
 using Steinberg::int32;
@@ -91,7 +96,64 @@ tresult PLUGIN_API JucedInputStream::tell(int64* pos)
     return kResultOk;
 }
 
-JucedFileInputStream::JucedFileInputStream(const juce::File& file) : JucedInputStream(new juce::FileInputStream(file), true)
+namespace
+{
+// A toolkit input stream over a descriptor that the file manager opened and checked: the stream
+// reads exactly the file that was checked, never a file put under its name afterwards.
+class DescriptorInputStream final : public juce::InputStream
+{
+public:
+    explicit DescriptorInputStream(int fd) : mFd(fd)
+    {
+        struct stat info;
+        if (::fstat(mFd, &info) == 0)
+            mLength = juce::int64(info.st_size);
+    }
+    ~DescriptorInputStream() override
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+
+    juce::int64 getTotalLength() override { return mLength; }
+    bool isExhausted() override { return mPosition >= mLength; }
+    juce::int64 getPosition() override { return mPosition; }
+
+    bool setPosition(juce::int64 position) override
+    {
+        const off_t at = ::lseek(mFd, off_t(std::max<juce::int64>(0, position)), SEEK_SET);
+        if (at < 0)
+            return false;
+        mPosition = juce::int64(at);
+        return true;
+    }
+
+    int read(void* destination, int count) override
+    {
+        auto* bytes = static_cast<char*>(destination);
+        int done = 0;
+        while (done < count)
+        {
+            const ssize_t n = ::read(mFd, bytes + done, size_t(count - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += int(n);
+        }
+        mPosition += done;
+        return done;
+    }
+
+private:
+    int mFd;
+    juce::int64 mLength = 0;
+    juce::int64 mPosition = 0;
+};
+} // namespace
+
+JucedFileInputStream::JucedFileInputStream(int fileDescriptor)
+    : JucedInputStream(new DescriptorInputStream(fileDescriptor), true)
 {
 }
 
@@ -130,9 +192,54 @@ std::string NewTempPath(const std::string& target)
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "/." + name + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(++sCounter);
+    return folder + "/." + name + JucedFileOutputStream::kSavingMark + std::to_string(::getpid()) + "-"
+           + std::to_string(++sCounter);
+}
+
+// The process id of a save's new file named "." + name + ".saving-<pid>-<n>"; 0 for any other name.
+pid_t SavingProcess(const std::string& fileName)
+{
+    const size_t mark = fileName.rfind(JucedFileOutputStream::kSavingMark);
+    if (fileName.size() < 2 || fileName[0] != '.' || mark == std::string::npos || mark < 2)
+        return 0;
+    const std::string tail = fileName.substr(mark + std::strlen(JucedFileOutputStream::kSavingMark));
+    const size_t dash = tail.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 >= tail.size() || dash > 9)
+        return 0;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (i != dash && (tail[i] < '0' || tail[i] > '9'))
+            return 0;
+    return pid_t(std::stol(tail.substr(0, dash)));
 }
 } // namespace
+
+int JucedFileOutputStream::RemoveStaleSaveFiles(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    std::vector<std::string> stale;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const pid_t pid = SavingProcess(entry->d_name);
+        // Our own saves may be running; a process that exists (or that we may not signal) may
+        // still be saving.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat info;
+        // Only plain files that have not changed for a while: a process id says nothing about
+        // another machine's saves into a shared folder.
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime >= kStaleSaveAgeSeconds)
+            stale.push_back(path);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& path : stale)
+        removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
+    return removed;
+}
 
 JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
     : mTargetPath(ToJuceString(path).toStdString())
@@ -144,6 +251,8 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
         std::string failed;
         if (!MakeFolderChain(mTargetPath.substr(0, slash), error, failed))
             throw ECantCreateDir(FromJuceString<1024>(juce::String(mTargetPath.substr(0, slash))), error);
+        // What cut-off saves left in this folder goes before a new save starts.
+        RemoveStaleSaveFiles(mTargetPath.substr(0, slash));
     }
     // A new file of our own, never one that exists already.
     int fd = -1;

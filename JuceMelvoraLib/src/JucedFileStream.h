@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
 
 namespace Sylo
 {
@@ -29,11 +30,11 @@ private:
     bool mOwned;
 };
 
-// Reads one file from its start.
+// Reads one file from its start through an open descriptor, which it owns and closes.
 class JucedFileInputStream : public JucedInputStream
 {
 public:
-    explicit JucedFileInputStream(const juce::File& file);
+    explicit JucedFileInputStream(int fileDescriptor);
 };
 
 // Writes one file safely: the bytes go to a new file in the same folder, which takes the file's
@@ -61,6 +62,15 @@ public:
     Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) SMTG_OVERRIDE;
 
     static constexpr size_t kBufferSize = 16384;
+    // A new file of a save is named "." + the file's name + ".saving-<process id>-<n>".
+    static constexpr const char* kSavingMark = ".saving-";
+    // Leftovers of saves that were cut off are removed once this old.
+    static constexpr int kStaleSaveAgeSeconds = 60;
+
+    // Removes the new files that saves of processes no longer running left in a folder (a save
+    // killed before it put its file in place); files of running processes, and young ones, stay.
+    // Returns the number removed.
+    static int RemoveStaleSaveFiles(const std::string& folder);
 
 private:
     void Discard();

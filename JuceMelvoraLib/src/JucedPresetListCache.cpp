@@ -2,10 +2,11 @@
 
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "JuceMelvoraLib/src/JucedToolkitAccess.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
 #include "WrapperLib/src/Preset/PresetManager.h"
 
-#include <thread>
+#include <algorithm>
 
 namespace Sylo
 {
@@ -19,14 +20,35 @@ JucedPresetListCache::JucedPresetListCache(PresetManager* owner, const PathStrin
       mDirectoryList(&mFilter, mScanThread)
 {
     mScanThread.startThread(juce::Thread::Priority::background);
-    mDirectoryList.addChangeListener(this);
     mAlive = std::make_shared<std::atomic<JucedPresetListCache*>>(this);
+    // The directory list's listeners belong to the GUI thread. A controller is made on the host's
+    // thread: the cache then signs up from the message loop, before the first scan that Refresh
+    // posts there.
+    if (JucedToolkitAccess::MayTouchComponents() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        ListenToDirectoryList();
+        return;
+    }
+    std::shared_ptr<std::atomic<JucedPresetListCache*>> alive = mAlive;
+    if (!juce::MessageManager::callAsync([alive] {
+            if (JucedPresetListCache* cache = alive->load())
+                cache->ListenToDirectoryList();
+        }))
+        ListenToDirectoryList(); // no toolkit loop: nothing else touches the list
+}
+
+void JucedPresetListCache::ListenToDirectoryList()
+{
+    if (!mListening)
+        mDirectoryList.addChangeListener(this);
+    mListening = true;
 }
 
 JucedPresetListCache::~JucedPresetListCache()
 {
     mAlive->store(nullptr);
-    mDirectoryList.removeChangeListener(this);
+    if (mListening)
+        mDirectoryList.removeChangeListener(this);
     mDirectoryList.clear();
     mScanThread.stopThread(-1);
 }
@@ -41,6 +63,7 @@ bool JucedPresetListCache::Refresh()
         return false;
     }
     mIsBusy = true;
+    mGaveUpWaiting = false;
     // The directory list and the banks belong to the GUI thread.
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager == nullptr || manager->isThisTheMessageThread())
@@ -76,12 +99,26 @@ void JucedPresetListCache::StartScan()
 
 const std::vector<BankInfo*>& JucedPresetListCache::WaitForBanks()
 {
+    // The rebuild runs on the toolkit's message thread, so only that thread can wait for it, by
+    // running the message loop. Any other thread reads the list while it holds the message-manager
+    // lock, which stops the message thread: waiting there would never end (a host's createView
+    // building the toolbar). It gets the list as it stands (the previous one while a refresh is
+    // pending); the rebuild's display update fills the toolbar again.
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (IsReady() || manager == nullptr || !manager->isThisTheMessageThread() || mGaveUpWaiting)
+        return mBanks;
+    const juce::uint32 start = juce::Time::getMillisecondCounter();
     while (!IsReady())
     {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(kWaitSliceMs);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const juce::uint32 waited = juce::Time::getMillisecondCounter() - start;
+        // A message thread asked to stop (the host's run loop takes over) stops waiting too.
+        if (waited >= juce::uint32(kMaxWaitMs) || juce::Thread::currentThreadShouldExit())
+        {
+            // Later queries of this refresh do not wait again.
+            mGaveUpWaiting = !IsReady();
+            break;
+        }
+        manager->runDispatchLoopUntil(int(std::min<juce::uint32>(juce::uint32(kWaitSliceMs), kMaxWaitMs - waited)));
     }
     return mBanks;
 }
@@ -106,12 +143,17 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
     LoaderSaverInFile* loader = mManager != nullptr ? mManager->GetLoaderSaver() : nullptr;
     for (const juce::File& folder : JucedFileManager::ListFolderSorted(top, false, true))
     {
+        // Saves into a user bank that were cut off left their new files behind.
+        if (!factory)
+            JucedFileOutputStream::RemoveStaleSaveFiles(folder.getFullPathName().toStdString());
         juce::Array<juce::File> presets;
         bool holdsAnything = false;
         for (const juce::File& entry : JucedFileManager::ListFolderSorted(folder, true, true))
         {
             holdsAnything = true;
-            if (!entry.isDirectory() && IsPresetFile(entry))
+            // Only regular files are opened: a named pipe or a device of a preset's name would
+            // block the rebuild.
+            if (IsPresetFile(entry) && JucedFileManager::IsRegularFile(entry))
                 presets.add(entry);
         }
         if (presets.isEmpty())
@@ -134,6 +176,7 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
         for (const juce::File& file : presets)
         {
             const juce::String stem = file.getFileName().dropLastCharacters(mExtension.length());
+            const juce::String extension = file.getFileName().getLastCharacters(mExtension.length());
             const NameString name = FromJuceString<128>(stem);
             if (name.IsEmpty() || name.GetLength() > kMaxNameLength)
                 continue;
@@ -147,7 +190,7 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
             {
                 continue; // cannot be opened
             }
-            bank->AddPreset(new PresetInfo(name, type));
+            bank->AddPreset(new PresetInfo(name, type, FromJuceString<128>(extension).ToU16String()));
         }
     }
 }

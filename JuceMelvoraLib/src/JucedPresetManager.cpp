@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +35,7 @@ JucedPresetWorkerThread::JucedPresetWorkerThread(IPresetWorkerThreadClient* clie
 
 JucedPresetWorkerThread::~JucedPresetWorkerThread()
 {
-    WaitUntilDone();
+    WaitUntilDone(-1);
 }
 
 void JucedPresetWorkerThread::run()
@@ -47,10 +48,19 @@ void JucedPresetWorkerThread::Run()
     mClient->DoJob(mKind);
 }
 
-void JucedPresetWorkerThread::WaitUntilDone()
+bool JucedPresetWorkerThread::WaitUntilDone(int timeoutMs)
 {
-    waitForThreadToExit(-1);
+    return waitForThreadToExit(timeoutMs);
 }
+
+void JucedPresetWorkerThread::Abandon()
+{
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<void*>(&JucedPresetWorkerThread::CodeAnchor), &info) != 0 && info.dli_fname != nullptr)
+        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+void JucedPresetWorkerThread::CodeAnchor() {}
 
 JucedPresetManager::JucedPresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
                                        IControllerProcessorNotifier* notifier)
@@ -97,9 +107,10 @@ std::unique_ptr<IFileManager> JucedPresetManager::CreateFileManager()
     return std::make_unique<JucedFileManager>();
 }
 
-std::unique_ptr<PresetWorkerThread> JucedPresetManager::CreateWorkerThread(int32_t kind)
+std::unique_ptr<PresetWorkerThread> JucedPresetManager::CreateWorkerThread(IPresetWorkerThreadClient* client,
+                                                                           int32_t kind)
 {
-    return std::make_unique<JucedPresetWorkerThread>(this, kind);
+    return std::make_unique<JucedPresetWorkerThread>(client, kind);
 }
 
 const JucedPresetManager::TypeCode JucedPresetManager::kTypeCodes[13] = {

@@ -17,13 +17,19 @@ class JucedPresetWorkerThread : public PresetWorkerThread, private juce::Thread
 {
 public:
     JucedPresetWorkerThread(IPresetWorkerThreadClient* client, int32_t kind);
-    // Waits until the job has ended; the thread is never killed (that would abort the host).
+    // Deleted once the job has ended (it waits for that); the thread is never killed (that would
+    // abort the host).
     ~JucedPresetWorkerThread() override;
     void Run() override;
-    void WaitUntilDone() override;
+    bool WaitUntilDone(int timeoutMs) override;
+    // Keeps the plug-in's module loaded for good: the host may unload it while the thread still
+    // waits in a read.
+    void Abandon() override;
 
 private:
     void run() override;
+    // A function of this module, to find the module by.
+    static void CodeAnchor();
 
     IPresetWorkerThreadClient* mClient;
     int32_t mKind;
@@ -64,7 +70,7 @@ protected:
     std::unique_ptr<IPresetListCache> CreatePresetListCache() override;
     void DestroyPresetListCache(std::unique_ptr<IPresetListCache> cache) override;
     std::unique_ptr<IFileManager> CreateFileManager() override;
-    std::unique_ptr<PresetWorkerThread> CreateWorkerThread(int32_t kind) override;
+    std::unique_ptr<PresetWorkerThread> CreateWorkerThread(IPresetWorkerThreadClient* client, int32_t kind) override;
     bool DoExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name) override;
     void DoImportPresets() override;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace Sylo
 {
@@ -17,6 +18,11 @@ class EWindowsApiError : public std::exception
 public:
     // errorCode: the error number of the failed call (errno on this platform).
     explicit EWindowsApiError(int32_t errorCode);
+    // A failure the system has no text for: the error number that comes closest and our own text.
+    EWindowsApiError(int32_t errorCode, std::string systemText)
+        : mErrorCode(errorCode), mSystemText(std::move(systemText))
+    {
+    }
     const char* what() const noexcept override { return mSystemText.c_str(); }
 
     int32_t GetErrorCode() const { return mErrorCode; }
@@ -37,6 +43,10 @@ class EFileException : public ESystemApiException
 {
 public:
     EFileException(const UnicodeString<1024>& path, int32_t errorCode) : ESystemApiException(errorCode), mPath(path) {}
+    EFileException(const UnicodeString<1024>& path, int32_t errorCode, std::string systemText)
+        : ESystemApiException(errorCode, std::move(systemText)), mPath(path)
+    {
+    }
     const UnicodeString<1024>& GetPath() const { return mPath; }
 
 private:

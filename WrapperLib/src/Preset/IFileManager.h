@@ -37,8 +37,8 @@ class IFileManager
 public:
     virtual ~IFileManager() = default;
 
-    // A stream that reads the file from its start; an empty, missing or folder path raises
-    // ECantOpenFile.
+    // A stream that reads the file from its start; an empty or missing path, or one that is not a
+    // regular file (a folder, a named pipe, a device), raises ECantOpenFile without waiting.
     virtual Steinberg::IBStream* OpenInputStream(const PathString& path) = 0;
     // A stream that writes the file. The bytes go to a new file beside it, which replaces the
     // file only when CloseOutputStream succeeds: an old file stays whole until then.

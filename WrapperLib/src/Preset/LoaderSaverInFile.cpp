@@ -98,6 +98,32 @@ int32_t PresetBlocks::RepairCurveRecords(uint8_t* block)
     return repaired;
 }
 
+int32_t PresetBlocks::ClearInvalidCcAssignments(uint8_t* block)
+{
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    constexpr ParamId kFirst = InternalParamIds::kFirstMidiCcAssignment;
+    constexpr ParamId kLast = kFirst + InternalParamIds::kNumMidiCcAssignments - 1;
+    int32_t cleared = 0;
+    uint32_t offset = 0;
+    for (ParamId id = InternalParamIds::GetFirstParamId(ParamBlockKinds::kPrefsUiParam);
+         id <= InternalParamIds::GetLastParamId(ParamBlockKinds::kPrefsUiParam); ++id)
+    {
+        const uint32_t size = ParamSize(id);
+        if (id >= kFirst && id <= kLast && size == 4)
+        {
+            uint32_t assigned;
+            std::memcpy(&assigned, block + offset, 4);
+            if (assigned != kNone && assigned >= VstParamIds::kNumParams)
+            {
+                std::memcpy(block + offset, &kNone, 4);
+                ++cleared;
+            }
+        }
+        offset += size;
+    }
+    return cleared;
+}
+
 std::vector<uint8_t> PresetBlocks::ReadInternalValues(const RiffChunk& block, int32_t kind)
 {
     CheckBlockChunk(&block);
@@ -350,15 +376,25 @@ void LoaderSaverInFile::ApplyPreset()
     }
 }
 
-void LoaderSaverInFile::ApplyPreferences()
+int32_t LoaderSaverInFile::ApplyPreferences()
 {
     SYLO_ASSERT(mTempChunk);
     std::unique_ptr<PresetRiffChunk> tree = std::move(mTempChunk);
     if (tree == nullptr)
         throw ECantLoadInvalidData(7);
-    LoadParamBlock(tree.get(), ParamBlockKinds::kPrefsUiParam);
+    constexpr int32_t kKind = ParamBlockKinds::kPrefsUiParam;
+    RiffChunk* block = tree->FindSubChunk<PresetRiffChunk>(GetChunkId(kKind));
+    if (block == nullptr)
+        throw ECantLoadInvalidData(7);
+    std::vector<uint8_t> values = PresetBlocks::ReadInternalValues(*block, kKind);
+    // A damaged or hand-edited file may name a parameter that does not exist: such a slot is
+    // applied empty, and the caller tells the user once.
+    const int32_t cleared = PresetBlocks::ClearInvalidCcAssignments(values.data());
+    const ParamId first = InternalParamIds::GetFirstParamId(kKind);
+    ApplyParamValues(first, InternalParamIds::GetLastParamId(kKind) - first + 1, values.data());
     // Apply-last values of the preferences (none today) are set at once.
     FlushDelayedParams();
+    return cleared;
 }
 
 bool LoaderSaverInFile::ReadPresetType(const PathString& path, NameString& type)

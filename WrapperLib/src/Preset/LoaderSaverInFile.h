@@ -47,7 +47,9 @@ public:
     void CapturePreferences();
     void WritePreferencesFile(const PathString& path);
     void ReadPreferencesFile(const PathString& path);
-    void ApplyPreferences();
+    // Returns the number of MIDI-controller assignments of the file that named no host parameter;
+    // those slots are applied empty.
+    int32_t ApplyPreferences();
     // The type of a preset file, read from its first block only; false for invalid content. File
     // exceptions reach the caller.
     bool ReadPresetType(const PathString& path, NameString& type);
@@ -97,5 +99,8 @@ std::vector<float> ReadVstValues(const RiffChunk& block);
 // Replaces each keyboard-follow record of a current preset-UI block that is not a valid curve
 // (2..32 points, coordinates 0..1, finite shapes) by the default curve; the number replaced.
 int32_t RepairCurveRecords(uint8_t* presetUiBlock);
+// Empties each MIDI-controller assignment of a current preferences block that holds neither a
+// host parameter id nor "none"; the number emptied.
+int32_t ClearInvalidCcAssignments(uint8_t* prefsBlock);
 } // namespace PresetBlocks
 } // namespace Sylo

@@ -5,6 +5,8 @@
 #include "WrapperLib/src/Preset/IFileManager.h"
 
 #include <atomic>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Sylo
@@ -25,15 +27,22 @@ private:
 class PresetInfo
 {
 public:
-    PresetInfo(const NameString& name, const NameString& type) : mName(name), mType(type) {}
+    // extension: the file's extension as it was listed (".qrmp", or ".QRMP" for a file copied
+    // from a system that wrote it in capitals): the name and it make the file's name.
+    PresetInfo(const NameString& name, const NameString& type, std::u16string extension = u".qrmp")
+        : mName(name), mType(type), mFileExtension(std::move(extension))
+    {
+    }
     const NameString& GetName() const { return mName; }
     const PresetTypeInfo& GetType() const { return mType; }
+    const std::u16string& GetFileExtension() const { return mFileExtension; }
     BankInfo* GetParentBankInfo() const { return mBank; }
     void SetParentBankInfo(BankInfo* bank) { mBank = bank; }
 
 private:
     NameString mName;
     PresetTypeInfo mType;
+    std::u16string mFileExtension;
     BankInfo* mBank = nullptr;
 };
 
@@ -75,7 +84,9 @@ public:
     // Starts a rebuild; false only when the library folder is missing and cannot be created.
     virtual bool Refresh() = 0;
     virtual bool IsReady() { return !mIsBusy.load(); }
-    // The banks once the pending rebuild is done (the GUI loop runs while it waits).
+    // The banks once the pending rebuild is done (the GUI loop runs while it waits). The wait is
+    // bounded and happens only where the rebuild can make progress meanwhile; otherwise the list
+    // comes as it stands, and IsReady tells whether it is the new one.
     virtual const std::vector<BankInfo*>& WaitForBanks() = 0;
 
     const PathString& GetLibraryPath() const { return mLibraryPath; }

@@ -53,6 +53,74 @@ std::string CodeText(const char* what, int32_t code)
 }
 } // namespace
 
+// One job as its worker thread runs it. What the job needs is copied in before the thread starts
+// and the result goes out under the record's own lock, so that a job left behind by the shutdown
+// touches nothing of the manager any more: only this record and the loader-saver and file manager
+// that are abandoned with it.
+class PresetManager::JobRun final : public IPresetWorkerThreadClient
+{
+public:
+    JobRun(int32_t kind, const PathString& path, LoaderSaverInFile* loaderSaver, IUIThreadMessenger* messenger)
+        : mKind(kind), mPath(path), mLoaderSaver(loaderSaver), mMessenger(messenger)
+    {
+    }
+
+    int32_t GetKind() const { return mKind; }
+    const PathString& GetPath() const { return mPath; }
+    bool IsSave() const { return mKind == kSavePreset || mKind == kSaveAndSelectPreset || mKind == kSavePreferences; }
+
+    void DoJob(int32_t kind) override
+    {
+        int32_t result = IUIThreadMessenger::kPresetJobDone;
+        std::string errorText;
+        try
+        {
+            switch (kind)
+            {
+            case kSavePreset:
+            case kSaveAndSelectPreset: mLoaderSaver->WritePresetFile(mPath); break;
+            case kLoadPreset: mLoaderSaver->ReadPresetFile(mPath); break;
+            case kSavePreferences: mLoaderSaver->WritePreferencesFile(mPath); break;
+            case kLoadPreferences: mLoaderSaver->ReadPreferencesFile(mPath); break;
+            default: SYLO_ASSERT(0); break;
+            }
+        }
+        catch (...)
+        {
+            // The text goes with the completion; the GUI thread shows it.
+            errorText = DescribeJobFailure(kind, std::current_exception());
+            result = IUIThreadMessenger::kPresetJobFailed;
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mAbandoned)
+            return;
+        mErrorText = errorText;
+        mMessenger->PostUiMessage(result, 0, kind, nullptr);
+    }
+
+    // From now on the job reports nothing (its manager may be gone when it ends).
+    void Abandon()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mAbandoned = true;
+    }
+
+    std::string TakeErrorText()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return std::move(mErrorText);
+    }
+
+private:
+    const int32_t mKind;
+    const PathString mPath;
+    LoaderSaverInFile* const mLoaderSaver;
+    IUIThreadMessenger* const mMessenger;
+    std::mutex mMutex;
+    bool mAbandoned = false;
+    std::string mErrorText;
+};
+
 PresetManager::PresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
                              IControllerProcessorNotifier* notifier)
     : mParamManager(params), mUiThreadMessenger(messenger), mNotifier(notifier)
@@ -64,8 +132,7 @@ PresetManager::~PresetManager()
     StopWatchdog();
     // The controller's terminate normally did this; a manager never started or terminated twice
     // has nothing left to stop.
-    if (mPresetWorkerThread != nullptr)
-        mPresetWorkerThread.reset();
+    StopWorker();
 }
 
 uint32_t PresetManager::NowMs() const
@@ -192,9 +259,10 @@ void PresetManager::RunSaveDirectly(int32_t kind, const PathString& path)
     }
     catch (...)
     {
+        // A file that cannot be written is the user's business, not a programming error: it is
+        // said once, through the same path as the failures of a job.
         mLoaderSaver->DeletePendingTree();
-        const std::string text = DescribeJobFailure(kind, std::current_exception());
-        ReportAssertion(text.empty() ? "preset save at shutdown failed" : text.c_str(), __FILE__, __LINE__);
+        ShowError(DescribeJobFailure(kind, std::current_exception()));
     }
 }
 
@@ -203,9 +271,16 @@ void PresetManager::Shutdown()
     // Before the lock: the watchdog may be waiting for it.
     StopWatchdog();
     std::unique_lock<std::recursive_mutex> lock(mMutex);
-    // The running job ends first (jobs are small); its completion message is not delivered any
-    // more, so what it left between its two steps is dropped here.
-    mPresetWorkerThread.reset();
+    // The running job ends first (jobs are small, a load that does not end is left behind); its
+    // completion message is not delivered any more, so what it left between its two steps is
+    // dropped here.
+    if (StopWorker())
+    {
+        // The preferences are still saved, through new ones.
+        mFileManager = CreateFileManager();
+        mLoaderSaver = std::make_unique<LoaderSaverInFile>(mParamManager, mFileManager.get());
+        ShowError("Can't open file " + Utf8(mAbandonedJobPath) + "\n" + kAbandonedReadText + "\n");
+    }
     if (mLoaderSaver != nullptr)
     {
         mLoaderSaver->DeletePendingTree();
@@ -235,7 +310,8 @@ void PresetManager::Shutdown()
     mFileManager.reset();
 }
 
-void PresetManager::BuildPresetPath(const NameString& bank, const NameString& name, bool factory, PathString& out)
+void PresetManager::BuildPresetPath(const NameString& bank, const NameString& name, bool factory, PathString& out,
+                                    const std::u16string& extension)
 {
     UnicodeString<2> separator;
     mFileManager->GetPathSeparator(separator);
@@ -249,8 +325,7 @@ void PresetManager::BuildPresetPath(const NameString& bank, const NameString& na
     {
         out.Append(separator);
         out.Append(name);
-        const NameString extension(u".qrmp");
-        out.Append(extension);
+        out.Append(extension.data(), extension.size());
     }
 }
 
@@ -299,11 +374,11 @@ void PresetManager::SubmitJob(const PresetJob& job)
 void PresetManager::StartJob(const PresetJob& job)
 {
     SYLO_ASSERT(mPresetWorkerThread == 0);
-    mPresetWorkerThread.reset();
+    FinishWorker();
     mCurrentJobPath = job.mPath;
     mCurrentJobKind = job.mKind;
-    mJobErrorText.clear();
-    mPresetWorkerThread = CreateWorkerThread(job.mKind);
+    mJobRun = std::make_unique<JobRun>(job.mKind, job.mPath, mLoaderSaver.get(), mUiThreadMessenger);
+    mPresetWorkerThread = CreateWorkerThread(mJobRun.get(), job.mKind);
 }
 
 std::string PresetManager::DescribeJobFailure(int32_t kind, std::exception_ptr error)
@@ -353,33 +428,40 @@ std::string PresetManager::DescribeApplyFailure(int32_t kind, std::exception_ptr
     return DescribeJobFailure(kind, error);
 }
 
-void PresetManager::DoJob(int32_t kind)
-{
-    int32_t result = IUIThreadMessenger::kPresetJobDone;
-    try
-    {
-        switch (kind)
-        {
-        case kSavePreset:
-        case kSaveAndSelectPreset: mLoaderSaver->WritePresetFile(mCurrentJobPath); break;
-        case kLoadPreset: mLoaderSaver->ReadPresetFile(mCurrentJobPath); break;
-        case kSavePreferences: mLoaderSaver->WritePreferencesFile(mCurrentJobPath); break;
-        case kLoadPreferences: mLoaderSaver->ReadPreferencesFile(mCurrentJobPath); break;
-        default: SYLO_ASSERT(0); break;
-        }
-    }
-    catch (...)
-    {
-        // The text goes with the completion; the GUI thread shows it.
-        mJobErrorText = DescribeJobFailure(kind, std::current_exception());
-        result = IUIThreadMessenger::kPresetJobFailed;
-    }
-    mUiThreadMessenger->PostUiMessage(result, 0, kind, nullptr);
-}
-
 void PresetManager::FinishWorker()
 {
-    mPresetWorkerThread.reset();
+    std::unique_ptr<PresetWorkerThread> worker = std::move(mPresetWorkerThread);
+    std::unique_ptr<JobRun> run = std::move(mJobRun);
+    // The job has posted its completion: its thread is ending and touches nothing any more.
+    if (worker == nullptr || worker->WaitUntilDone(kWorkerExitWaitMs))
+        return;
+    worker->Abandon();
+    (void)worker.release();
+    (void)run.release();
+}
+
+bool PresetManager::StopWorker()
+{
+    std::unique_ptr<PresetWorkerThread> worker = std::move(mPresetWorkerThread);
+    std::unique_ptr<JobRun> run = std::move(mJobRun);
+    if (worker == nullptr || worker->WaitUntilDone(kWorkerExitWaitMs))
+        return false;
+    if (run == nullptr || run->IsSave())
+    {
+        // A save is never cut off: the file it writes would be left half done.
+        worker->WaitUntilDone(-1);
+        return false;
+    }
+    // A load that the file system does not answer: its thread goes on alone with the
+    // loader-saver and the file manager it reads through, which are left to it.
+    run->Abandon();
+    worker->Abandon();
+    mAbandonedJobPath = run->GetPath();
+    (void)worker.release();
+    (void)run.release();
+    (void)mLoaderSaver.release();
+    (void)mFileManager.release();
+    return true;
 }
 
 void PresetManager::OnJobDone(int32_t kind)
@@ -407,7 +489,11 @@ void PresetManager::OnJobDone(int32_t kind)
                 WakeWatchdog();
             return;
         }
-        case kLoadPreferences: mLoaderSaver->ApplyPreferences(); break;
+        case kLoadPreferences:
+            if (const int32_t cleared = mLoaderSaver->ApplyPreferences(); cleared > 0)
+                ShowError(std::string(kInvalidAssignmentsText) + "\n" + Utf8(mCurrentJobPath) + "\n"
+                          + std::to_string(cleared) + " of them were cleared\n");
+            break;
         default: break;
         }
     }
@@ -423,9 +509,8 @@ void PresetManager::OnJobDone(int32_t kind)
 void PresetManager::OnJobFailed()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::string text = mJobRun != nullptr ? mJobRun->TakeErrorText() : std::string();
     FinishWorker();
-    const std::string text = mJobErrorText;
-    mJobErrorText.clear();
     mBusyFlags.store(0);
     if (mLoaderSaver != nullptr)
         mLoaderSaver->DeletePendingTree();
@@ -528,7 +613,9 @@ bool PresetManager::LoadPreset(PresetInfo* preset)
     const NameString bankName = bank != nullptr ? bank->GetName() : NameString();
     PresetJob job;
     job.mKind = kLoadPreset;
-    BuildPresetPath(bankName, preset->GetName(), bank != nullptr && bank->IsFactory(), job.mPath);
+    // The file that was listed, whatever the case of its extension.
+    BuildPresetPath(bankName, preset->GetName(), bank != nullptr && bank->IsFactory(), job.mPath,
+                    preset->GetFileExtension());
     SubmitJob(job);
     mCurrentPreset = preset;
     mParamManager->SetParamValue(ChangeSources::kPresetLoad, InternalParamIds::kLastLoadedPresetName,

@@ -6,9 +6,10 @@
 //
 // Threads: the front end (IPresetManager, OnJobDone, OnJobFailed, RunNextQueuedJob) may be
 // called from the host's GUI thread and from the toolkit's message thread; a lock keeps it one at
-// a time. The worker only reads the loader-saver and the job's path, both set before it starts,
-// and hands its result back through a GUI-thread message. The processor's answer clears the busy
-// flags in one atomic step from whatever thread delivers it.
+// a time. The worker gets the loader-saver and the job's path before it starts and hands its
+// result back through a GUI-thread message; it never takes the manager's lock, so the shutdown can
+// wait for it (a bounded time). The processor's answer clears the busy flags in one atomic step
+// from whatever thread delivers it.
 #include "WrapperLib/src/Preset/IPresetManager.h"
 #include "WrapperLib/src/Preset/LoaderSaverInFile.h"
 
@@ -49,17 +50,21 @@ public:
     virtual void DoJob(int32_t kind) = 0;
 };
 
+// The thread of one job. A thread is never killed: it is deleted once its job has ended, or, when
+// it does not end (a read that the file system never answers), abandoned and left to end alone.
 class PresetWorkerThread
 {
 public:
-    // Waits for the job to end (jobs are small); a thread is never killed.
     virtual ~PresetWorkerThread() = default;
     virtual void Run() = 0;
-    // Waits until the job has ended.
-    virtual void WaitUntilDone() = 0;
+    // Waits at most timeoutMs (-1: no bound) for the job to end; true when it has.
+    virtual bool WaitUntilDone(int timeoutMs) = 0;
+    // Called instead of deleting a thread that still runs: the thread object is then left to
+    // itself for good (never deleted), and the code it runs stays loaded.
+    virtual void Abandon() = 0;
 };
 
-class PresetManager : public IPresetManager, public IPresetWorkerThreadClient
+class PresetManager : public IPresetManager
 {
 public:
     // Shows an error text; until the editor's dialog exists, the text goes to standard output (and
@@ -71,6 +76,14 @@ public:
     // How long a loaded preset waits for the processor's answer before the manager carries on.
     static constexpr uint32_t kProcessorAnswerTimeoutMs = 3000;
     static constexpr const char* kPresetExtension = ".qrmp";
+    // How long the shutdown (and the deletion of a finished job's thread) waits for a worker.
+    static constexpr int kWorkerExitWaitMs = 500;
+    // Shown after the preferences were loaded when some of their MIDI-controller assignments named
+    // no parameter (followed by the file's path and how many were cleared).
+    static constexpr const char* kInvalidAssignmentsText =
+        "The preferences file holds MIDI controller assignments to parameters that do not exist";
+    // Shown when the shutdown leaves a load behind that the file system did not answer.
+    static constexpr const char* kAbandonedReadText = "The file did not answer within 500 ms; its load was abandoned";
 
     PresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger, IControllerProcessorNotifier* notifier);
     ~PresetManager() override;
@@ -84,9 +97,11 @@ public:
     // the file manager.
     void Shutdown();
 
-    void BuildPresetPath(const NameString& bank, const NameString& name, bool factory, PathString& out);
+    // The library path, the top folder ("Factory" or "User"), the bank and, with a name, the name
+    // and the extension (a listed preset's own, see PresetInfo::GetFileExtension).
+    void BuildPresetPath(const NameString& bank, const NameString& name, bool factory, PathString& out,
+                         const std::u16string& extension = u".qrmp");
     void SubmitJob(const PresetJob& job);
-    void DoJob(int32_t kind) override;
     // GUI-thread completions: UI message 2 (kind) and UI message 3.
     void OnJobDone(int32_t kind);
     void OnJobFailed();
@@ -137,7 +152,8 @@ protected:
     // Deletes the list cache where it may be deleted (the GUI thread); called without the lock.
     virtual void DestroyPresetListCache(std::unique_ptr<IPresetListCache> cache) { cache.reset(); }
     virtual std::unique_ptr<IFileManager> CreateFileManager() = 0;
-    virtual std::unique_ptr<PresetWorkerThread> CreateWorkerThread(int32_t kind) = 0;
+    // Starts a thread that runs client's DoJob (kind) once.
+    virtual std::unique_ptr<PresetWorkerThread> CreateWorkerThread(IPresetWorkerThreadClient* client, int32_t kind) = 0;
     // Shows an error to the user on the GUI thread.
     virtual void ShowError(const std::string& text);
     virtual bool DoExportPresets(const NameString&, const NameString&, const NameString&) { return false; }
@@ -150,6 +166,9 @@ protected:
     std::unique_ptr<IFileManager> mFileManager;
     std::deque<PresetJob> mJobQueue;
     std::unique_ptr<PresetWorkerThread> mPresetWorkerThread;
+    // The running job as its worker sees it (the worker's client).
+    class JobRun;
+    std::unique_ptr<JobRun> mJobRun;
     IUIThreadMessenger* mUiThreadMessenger;
     IControllerProcessorNotifier* mNotifier;
     PresetInfo* mCurrentPreset = nullptr;
@@ -161,7 +180,6 @@ protected:
     NameString mPendingBankName;
 
     mutable std::recursive_mutex mMutex;
-    std::string mJobErrorText; // written by the worker before it posts its completion
     std::atomic<uint32_t> mWaitingSinceMs{0};
     std::atomic<uint32_t> mAnswerTimeoutMs{kProcessorAnswerTimeoutMs};
     ErrorReporter mErrorReporter;
@@ -180,7 +198,15 @@ private:
     bool mWatchStop = false;
 
     void StartJob(const PresetJob& job);
+    // After a job's completion: deletes its worker once the thread has ended (at most
+    // kWorkerExitWaitMs; a thread still running then is abandoned, its job is done anyway).
     void FinishWorker();
+    // Ends the running job (shutdown): waits at most kWorkerExitWaitMs. A save still running is
+    // waited for to its end (a file is never left half written); a load that does not end is
+    // abandoned, and with it the loader-saver and the file manager it reads through (both then
+    // null). True when a load was abandoned.
+    bool StopWorker();
+    PathString mAbandonedJobPath;
     void RunSaveDirectly(int32_t kind, const PathString& path);
 };
 } // namespace Sylo

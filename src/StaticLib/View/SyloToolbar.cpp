@@ -543,8 +543,30 @@ bool SyloToolbar::SelectPreset(const NameString& name, const NameString& bank)
     return false;
 }
 
+bool SyloToolbar::ShowListPending()
+{
+    IPresetListCache** holder = Holder();
+    if (holder == nullptr)
+        return false;
+    (*holder)->WaitForBanks();
+    if ((*holder)->IsReady())
+        return false;
+    // The library is still being listed (the toolbar was made while the host holds the GUI
+    // thread, or the scan is slow): what the lists hold stays, and the rebuild's display update
+    // fills them. A first fill shows the last preset's name, not an empty library.
+    if (mPresetList.getNumItems() == 0)
+    {
+        const NameString name = ReadName(InternalParamIds::kLastLoadedPresetName);
+        mPresetList.setText(name.IsEmpty() ? kNoPresetLoaded : Text(name), juce::dontSendNotification);
+    }
+    return true;
+}
+
 PresetInfo* SyloToolbar::FillLists()
 {
+    // The refresh reason stays for the fill that follows the rebuild.
+    if (ShowListPending())
+        return nullptr;
     IPresetListCache** holder = Holder();
     NameString bankFilter = mSelectedBank;
     const NameString typeFilter = mSelectedType;

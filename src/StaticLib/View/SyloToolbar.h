@@ -133,6 +133,8 @@ private:
     };
 
     void FillFilterLists();
+    // True (the lists left as they are) while the preset list cache has not finished its rebuild.
+    bool ShowListPending();
     void FetchLists(const NameString& bank, const NameString& type);
     void UpdateSelection();
     void SetModifiedDisplay(bool modified);

@@ -9,9 +9,14 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace Sylo::TestHost
 {
@@ -495,7 +500,170 @@ void NextPresetCheck(CheckContext& c)
     std::cout << "  next-preset: done, " << XProbe::ErrorCount() << " X errors" << std::endl;
 }
 
+// Ends the process with a failure when an armed deadline passes: a host that froze cannot go on.
+class Deadline
+{
+public:
+    Deadline()
+        : mThread([this] {
+              std::unique_lock<std::mutex> lock(mMutex);
+              while (!mStop)
+              {
+                  if (!mArmed)
+                  {
+                      mChanged.wait(lock);
+                      continue;
+                  }
+                  if (mChanged.wait_until(lock, mEnd) == std::cv_status::timeout && mArmed && !mStop)
+                  {
+                      std::cerr << "  FAIL: " << mWhat << " did not end within " << mLimitMs << " ms (frozen)"
+                                << std::endl;
+                      std::_Exit(3);
+                  }
+              }
+          })
+    {
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mChanged.notify_all();
+        mThread.join();
+    }
+    void Arm(const std::string& what, int limitMs)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mWhat = what;
+        mLimitMs = limitMs;
+        mEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        mArmed = true;
+        mChanged.notify_all();
+    }
+    void Disarm()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mArmed = false;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mArmed = false;
+    bool mStop = false;
+    std::string mWhat;
+    int mLimitMs = 0;
+    std::chrono::steady_clock::time_point mEnd;
+    std::thread mThread;
+};
+
+// A data folder of its own for one check: XDG_DATA_HOME points into it while the object lives.
+class ScratchDataHome
+{
+public:
+    ScratchDataHome()
+    {
+        mPrevious = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+        const juce::File base = mPrevious.startsWith("/") ? juce::File(mPrevious)
+                                                          : juce::File::getSpecialLocation(juce::File::tempDirectory);
+        base.createDirectory();
+        std::string pattern = base.getChildFile("editor-cycles-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            mRoot = juce::File(juce::String(pattern));
+        ::setenv("XDG_DATA_HOME", mRoot.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScratchDataHome()
+    {
+        if (mPrevious.isEmpty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", mPrevious.toRawUTF8(), 1);
+        mRoot.deleteRecursively();
+    }
+    juce::File UserBank(const juce::String& bank) const
+    {
+        return mRoot.getChildFile("Melvora/Vantorin Qorm V/Preset Library/User").getChildFile(bank);
+    }
+
+private:
+    juce::String mPrevious;
+    juce::File mRoot;
+};
+
+// A host creates the instance (processor and controller), opens its editor in a window, closes it
+// and ends the instance, 40 times over, on a library of 7 presets in 2 banks. Opening the editor
+// must never wait for the library's scan for good; each cycle has 20 s before the check ends the
+// process as frozen.
+void EditorCyclesCheck(CheckContext& c)
+{
+    if (std::getenv("DISPLAY") == nullptr || !XProbe::Open())
+    {
+        std::cout << "  skipped: no X display (run under xvfb-run)" << std::endl;
+        return;
+    }
+    XProbe::CreateWindowManagerAtoms();
+    XProbe::InstallErrorHandler();
+    constexpr int kCycles = 40;
+    constexpr int kCycleLimitMs = 20000;
+    ScratchDataHome home;
+    juce::String error;
+    {
+        Loaded maker;
+        if (!Load(c.mBundle, 48000.0, 512, maker, error))
+        {
+            c.Fail(error);
+            return;
+        }
+        for (int i = 0; i < 7; ++i)
+        {
+            const juce::File file = home.UserBank(i < 4 ? "Bank One" : "Bank Two").getChildFile("Preset " + juce::String(i) + ".qrmp");
+            if (!SavePresetFile(*maker.mInstance, file, error))
+            {
+                c.Fail(error);
+                return;
+            }
+        }
+        maker.mInstance->releaseResources();
+    }
+    Deadline deadline;
+    juce::uint32 longest = 0, total = 0;
+    for (int cycle = 1; cycle <= kCycles; ++cycle)
+    {
+        deadline.Arm("cycle " + std::to_string(cycle), kCycleLimitMs);
+        const juce::uint32 start = juce::Time::getMillisecondCounter();
+        Loaded loaded;
+        if (!Load(c.mBundle, 48000.0, 512, loaded, error))
+        {
+            c.Fail(error);
+            return;
+        }
+        {
+            EditorWindow window(*loaded.mInstance);
+            if (window.mEditor == nullptr)
+            {
+                c.Fail("no editor in cycle " + juce::String(cycle));
+                return;
+            }
+            Pump(20);
+        }
+        Pump(10);
+        loaded.mInstance->releaseResources();
+        loaded.mInstance.reset();
+        deadline.Disarm();
+        const juce::uint32 took = juce::Time::getMillisecondCounter() - start;
+        longest = std::max(longest, took);
+        total += took;
+    }
+    c.Expect(XProbe::ErrorCount() == 0, juce::String(XProbe::ErrorCount()) + " X errors");
+    std::cout << "  editor-cycles: " << kCycles << " cycles, " << total / kCycles << " ms each on average, longest "
+              << longest << " ms, " << XProbe::ErrorCount() << " X errors" << std::endl;
+}
+
 const bool sRegistered = RegisterCheck("editor", 900, &EditorCheck);
+const bool sCyclesRegistered = RegisterCheck("editor-cycles", 905, &EditorCyclesCheck);
 const bool sNextRegistered = RegisterCheck("next-preset", 910, &NextPresetCheck);
 const bool sChorusRegistered = RegisterCheck("chorus-title", 920, &ChorusTitleCheck);
 } // namespace

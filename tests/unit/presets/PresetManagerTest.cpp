@@ -171,3 +171,52 @@ TEST_F(PresetManagerTest, PreferencesLoadAtInitializeAndSaveAtTerminate)
     EXPECT_EQ(JucedFileManager::ListFolderSorted(juce::File(mHome.Path("Melvora/Vantorin Qorm V")), true, false).size(), 1);
 }
 } // namespace Sylo::TestSupport
+
+namespace Sylo::TestSupport
+{
+// Preferences the user's system will not take, or that a damaged file filled with nonsense, are a
+// user's matter: one message through the preset error path, and no assertion report.
+TEST_F(PresetManagerTest, PreferencesThatCannotBeWrittenAreReportedOnce)
+{
+    const std::string prefs = mHome.Path("Melvora/Vantorin Qorm V/plugin.pref");
+    ASSERT_TRUE(juce::File(prefs).createDirectory().wasOk());
+    ASSERT_TRUE(mController->WaitIdle());
+    AssertCapture capture;
+    mController->terminate();
+    EXPECT_EQ(mController->Errors(), std::vector<std::string>{"Error: could not delete file\n" + prefs + "\nIs a directory\n"});
+    EXPECT_EQ(capture.Count(), 0);
+    mController->WaitForAnswers();
+    mController = nullptr;
+}
+
+TEST_F(PresetManagerTest, InvalidControllerAssignmentsInThePreferencesAreClearedWithOneMessage)
+{
+    ASSERT_TRUE(mController->AssignMidiCc(17, 74));
+    Close(mController);
+    const std::string prefs = mHome.Path("Melvora/Vantorin Qorm V/plugin.pref");
+    Bytes bytes = ReadFileBytes(prefs);
+    ASSERT_EQ(bytes.size(), 548u);
+    // The 130 slots follow the sound-design mode word at offset 24: all but controller 74 name
+    // parameters that do not exist (290 is one past the last, 0x80000000 an internal id).
+    for (uint32_t n = 0; n < InternalParamIds::kNumMidiCcAssignments; ++n)
+    {
+        const uint32_t bad = n % 2 == 0 ? VstParamIds::kNumParams : 0x80000000u;
+        if (n != 74)
+            std::memcpy(bytes.data() + 28 + 4 * n, &bad, 4);
+    }
+    WriteFileBytes(prefs, bytes);
+
+    AssertCapture capture;
+    auto next = Steinberg::owned(new PresetController());
+    next->mLoadPreferences = true;
+    ASSERT_EQ(next->initialize(nullptr), Steinberg::kResultOk);
+    ASSERT_TRUE(next->WaitIdle());
+    EXPECT_EQ(next->Errors(), std::vector<std::string>{std::string(PresetManager::kInvalidAssignmentsText) + "\n"
+                                                       + prefs + "\n129 of them were cleared\n"});
+    EXPECT_EQ(capture.Count(), 0);
+    EXPECT_EQ(next->GetParamIdAssignedToCc(74), 17u);
+    EXPECT_EQ(next->GetParamIdAssignedToCc(0), BaseController::kNoParam);
+    EXPECT_EQ(next->GetParamIdAssignedToCc(129), BaseController::kNoParam);
+    Close(next);
+}
+} // namespace Sylo::TestSupport

@@ -1,0 +1,117 @@
+// The files of the library as found on disk: a preset whose extension is in capitals loads from
+// the file that was listed, and what cut-off saves left behind goes at the next scan or save.
+#include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "tests/unit/presetlibrary/LibraryRig.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace Sylo::TestSupport
+{
+namespace
+{
+constexpr ParamId kVcfFreq = 17;
+
+// A process id that no process has any more: a child that has ended and been waited for.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// Gives a file a modification time the given number of seconds ago.
+void Age(const std::string& path, int seconds)
+{
+    const time_t then = ::time(nullptr) - seconds;
+    utimbuf times{then, then};
+    ::utime(path.c_str(), &times);
+}
+
+std::string Leftover(const std::string& name, pid_t pid, int n)
+{
+    return "." + name + JucedFileOutputStream::kSavingMark + std::to_string(pid) + "-" + std::to_string(n);
+}
+
+using LibraryFilesTest = LibraryTest;
+} // namespace
+
+TEST_F(LibraryFilesTest, PresetWithItsExtensionInCapitalsLoadsByBankAndName)
+{
+    // Two presets of the same name in one bank, one written in capitals: each loads its own file.
+    for (const auto& [file, freq] : {std::pair<std::string, float>{"User/Copied/Lead.QRMP", 0.25f}, {"User/Copied/Lead.qrmp", 0.75f}})
+    {
+        OnGui([&, f = freq] { mController->SetParamValue(ChangeSources::kController, kVcfFreq, ParamValue(f)); });
+        ASSERT_EQ(mController->SavePresetToFile(Lib(file).c_str()), Steinberg::kResultOk);
+        ASSERT_TRUE(mController->WaitIdle());
+    }
+    RescanAndWait();
+    ASSERT_EQ(Listing(), (std::vector<std::string>{"Copied/", "Copied/Lead:", "Copied/Lead:"}));
+    std::vector<float> loaded;
+    for (size_t k = 0; k < 2; ++k)
+    {
+        OnGui([&] {
+            mController->SetParamValue(ChangeSources::kController, kVcfFreq, ParamValue(0.5f));
+            // By bank and name, as the toolbar finds them.
+            PresetInfo* p = PresetQueries::FindPreset(Holder(), N("Copied"), N(""), N("Lead"));
+            ASSERT_NE(p, nullptr);
+            const std::vector<PresetInfo*>& all = p->GetParentBankInfo()->GetPresets();
+            EXPECT_TRUE(Manager()->LoadPreset(all[k]));
+        });
+        ASSERT_TRUE(mController->WaitIdle());
+        loaded.push_back(mController->FloatOf(kVcfFreq));
+    }
+    EXPECT_TRUE(mController->Errors().empty()) << mController->Errors()[0];
+    EXPECT_EQ(loaded, (std::vector<float>{0.25f, 0.75f}));
+}
+
+TEST_F(LibraryFilesTest, LeftoversOfCutOffSavesGoAtTheScanAndAtTheNextSave)
+{
+    const pid_t ended = EndedProcess();
+    const pid_t running = ::getppid();
+    struct Case
+    {
+        std::string mName;
+        bool mStays;
+    };
+    const std::vector<Case> cases = {
+        {Leftover("a.qrmp", ended, 1), false},     // its process has ended
+        {Leftover("a.qrmp", ::getpid(), 7), true}, // a save of this process may be running
+        {Leftover("b.qrmp", running, 2), true},    // so may one of a running process
+        {"notes.saving-" + std::to_string(ended) + "-3", true}, // not a save's name
+        {Leftover("c.qrmp", ended, 0) + "x", true},           // nor this
+    };
+    AddPreset("User/Bank/a.qrmp", u"Pad");
+    const std::string young = Lib("User/Bank/" + Leftover("d.qrmp", ended, 4));
+    WriteFileBytes(young, {1}); // too young to tell
+    for (const Case& c : cases)
+    {
+        WriteFileBytes(Lib("User/Bank/" + c.mName), {1, 2, 3});
+        Age(Lib("User/Bank/" + c.mName), 3600);
+    }
+    // A bank that holds nothing but a leftover is an empty bank once it is gone.
+    WriteFileBytes(Lib("User/Gone/" + Leftover("x.qrmp", ended, 5)), {1});
+    Age(Lib("User/Gone/" + Leftover("x.qrmp", ended, 5)), 3600);
+    RescanAndWait();
+    for (const Case& c : cases)
+        EXPECT_EQ(juce::File(Lib("User/Bank/" + c.mName)).existsAsFile(), c.mStays) << c.mName;
+    EXPECT_TRUE(juce::File(young).existsAsFile());
+    EXPECT_FALSE(juce::File(Lib("User/Gone")).exists());
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Bank/", "Bank/a:Pad"}));
+
+    // The product folder is cleaned when the preferences are saved next.
+    const std::string product = mHome.Path("Melvora/Vantorin Qorm V") + "/";
+    const std::string old = product + Leftover("plugin.pref", ended, 9);
+    WriteFileBytes(old, {1});
+    Age(old, 3600);
+    mController->GetPresetManager()->SavePreferences();
+    ASSERT_TRUE(mController->WaitIdle());
+    EXPECT_FALSE(juce::File(old).exists());
+    EXPECT_TRUE(juce::File(product + "plugin.pref").existsAsFile());
+}
+} // namespace Sylo::TestSupport
