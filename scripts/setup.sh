@@ -14,7 +14,7 @@ PACKAGES=(
   jackd2
   python3
 )
-# Optional (CI sets SYLO_SETUP_HOST_CHECKS=1): what the checks that are otherwise skipped need: a
+# Optional (scripts/test.sh sets SYLO_SETUP_HOST_CHECKS=1): what the checks that are otherwise skipped need: a
 # real VST 2.4 host's plug-in scanner (Ardour's) for the check of the VST 2.4 build (with the
 # variable set, a missing scanner fails that check), and a locale with a decimal comma
 # (de_DE.UTF-8, made below) for the tests of texts under such a locale.
