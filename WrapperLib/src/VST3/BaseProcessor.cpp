@@ -287,9 +287,13 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
         if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
             return kResultFalse;
         // A rate the engine cannot run (0, negative, not a number, absurd) is refused and the
-        // previous setup stays.
+        // previous setup stays; until a rate is accepted the blocks are silent.
         if (!IsSupportedSampleRate(setup.sampleRate))
+        {
+            mSampleRateRefused.store(true, std::memory_order_relaxed);
             return kInvalidArgument;
+        }
+        mSampleRateRefused.store(false, std::memory_order_relaxed);
         mProcessSetup = setup;
         if (mKernel)
             mKernel->SetSampleRate(static_cast<float>(setup.sampleRate));
@@ -406,13 +410,18 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
     MarkRestoredVstValuesPending();
 
     KernelGlobals* globals = mKernel->Globals();
+    bool silent = mSampleRateRefused.load(std::memory_order_relaxed);
     if (ProcessContext* context = data.processContext)
     {
         globals->mTempo = (context->state & ProcessContext::kTempoValid) != 0 ? static_cast<float>(context->tempo)
                                                                              : kDefaultTempo;
         // The context's rate only when the engine can run it (setupProcessing refused the others).
+        // A context without a rate (0 or not a number) leaves the rate alone; a real rate the
+        // engine cannot run makes the block silent.
         if (IsSupportedSampleRate(context->sampleRate))
             mKernel->SetSampleRate(static_cast<float>(context->sampleRate));
+        else if (context->sampleRate > 0.0)
+            silent = true;
     }
 
     tresult result = kResultOk;
@@ -426,6 +435,9 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
         if (numSamples <= held)
         {
             // No kernel block starts in this call: everything waits for the next one.
+            if (silent)
+                for (int32_t c = 0; c < channelCount; ++c)
+                    ClearFrames(mHostChannels[c], 0, numSamples);
             TakeParameterChanges(data, kTakeAll);
             TakeEvents(data, kTakeAll);
             mHeldBackCount = held - numSamples;
@@ -484,6 +496,16 @@ tresult BaseProcessor::DoProcessing(ProcessData& data)
         mHeldBackCount = blockCount * kKernelBlockSize - remaining;
         mEventList.Clear();
         result = kInternalError;
+    }
+    if (silent)
+    {
+        // The engine ran at the rate it had, so that notes and parameters stay in step with the
+        // host; what it made would sound at the wrong pitch and speed, so the host gets silence.
+        for (int32_t c = 0; c < channelCount; ++c)
+        {
+            ClearFrames(mHostChannels[c], 0, numSamples);
+            std::memset(mHeldBack[c], 0, sizeof(mHeldBack[c]));
+        }
     }
     // What comes after the last block start waits for the next call's first block.
     TakeParameterChanges(data, kTakeAll);

@@ -85,7 +85,7 @@ public:
     static constexpr float kDefaultTempo = 120.0f;
     // Sample rates the engine runs at (its effect memory and its tests cover this range).
     static constexpr double kMinSampleRate = 8000.0;
-    static constexpr double kMaxSampleRate = 192000.0;
+    static constexpr double kMaxSampleRate = 384000.0;
     static bool IsSupportedSampleRate(double rate);
 
     using KernelMaker = std::function<std::unique_ptr<SoftwareAudioKernel>(AudioThreadIOCommunicator*)>;
@@ -136,9 +136,10 @@ public:
                                                      Steinberg::int32 numOuts) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) SMTG_OVERRIDE;
     Steinberg::uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE { return 0; }
-    // 32-bit samples only (kResultFalse otherwise); a sample rate outside 8 kHz..192 kHz (or not a
+    // 32-bit samples only (kResultFalse otherwise); a sample rate outside 8 kHz..384 kHz (or not a
     // number) is kInvalidArgument; either way the previous setup stays. Passes the rate to the
-    // kernel.
+    // kernel. After a refused rate the processor renders silence until a rate is accepted: a host
+    // that plays on anyway would otherwise hear the engine at the old rate, out of tune.
     Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) SMTG_OVERRIDE;
     // A call with samples: DoProcessing, then UpdateSilenceFlags. Every output sample is written,
     // also when the block fails (kInternalError, with silence where nothing was rendered). A call
@@ -314,6 +315,8 @@ private:
     AudioThreadIOCommunicator mCommunicator;
     int32_t mHeldBackCount = 0;
     float mHeldBack[kMaxOutputChannels][kKernelBlockSize] = {};
+    // The host's last setup named a rate the engine cannot run: blocks are rendered silent.
+    std::atomic<bool> mSampleRateRefused{false};
     KernelEventList mEventList;
     std::unique_ptr<IProcessorParamMapper> mParamMapper;
     std::unique_ptr<float[]> mVstValues;

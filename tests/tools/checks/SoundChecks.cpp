@@ -1,6 +1,6 @@
 // Checks that listen to the plug-in through the bundle: played notes sound, at a sensible level,
-// in both channels, only while they are held, at pitches that follow the keyboard, and a full
-// 32-note chord renders cleanly. The checks measure level and pitch ratios rather than absolute
+// in both channels, only while they are held, at pitches that follow the keyboard and do not move
+// with the sample rate, and a full 32-note chord renders cleanly. The checks measure level and pitch ratios rather than absolute
 // pitch, which depends on the sound's parameter settings.
 #include "../TestHost.h"
 
@@ -26,17 +26,17 @@ int Frame(double seconds)
 
 // Renders the notes in a fresh instance; false (reported) when loading or rendering fails.
 bool RenderNotes(CheckContext& ctx, const std::vector<NoteEvent>& notes, double seconds, int blockSize,
-                 juce::AudioBuffer<float>& audio)
+                 juce::AudioBuffer<float>& audio, double rate = kRate)
 {
     Loaded loaded;
     juce::String error;
-    if (!Load(ctx.mBundle, kRate, blockSize, loaded, error))
+    if (!Load(ctx.mBundle, rate, blockSize, loaded, error))
     {
         ctx.Fail(error);
         return false;
     }
     RenderSettings s;
-    s.mSampleRate = kRate;
+    s.mSampleRate = rate;
     s.mBlockSize = blockSize;
     s.mSeconds = seconds;
     s.mNotes = notes;
@@ -156,8 +156,43 @@ void CheckFullChord(CheckContext& ctx)
                                         + juce::String(oneDb, 1) + " dBFS)");
 }
 
+// The same note sounds at the same pitch at every rate a host may run, 8 kHz to 384 kHz, as the
+// host sets the rate up (a rate the plug-in refused would still be played by this host).
+void CheckPitchAtRates(CheckContext& ctx)
+{
+    auto measure = [&](double rate, double& hz) {
+        juce::AudioBuffer<float> audio;
+        if (!RenderNotes(ctx, {{0.05, 0.9, 69, 0.8f}}, 1.0, 512, audio, rate))
+            return false;
+        const int from = static_cast<int>(std::lround(0.3 * rate));
+        const int length = static_cast<int>(std::lround(0.5 * rate));
+        hz = EstimatePitch(audio.getReadPointer(0) + from, length, rate, 30.0, 3000.0);
+        if (!(hz > 0.0))
+        {
+            ctx.Fail("no pitch found at " + juce::String(rate, 0) + " Hz");
+            return false;
+        }
+        return true;
+    };
+    double reference = 0.0;
+    if (!measure(kRate, reference))
+        return;
+    for (double rate : {8000.0, 44100.0, 96000.0, 192000.0, 384000.0})
+    {
+        double hz = 0.0;
+        if (!measure(rate, hz))
+            continue;
+        const double cents = 1200.0 * std::log2(hz / reference);
+        std::cout << "  note 69 at " << juce::String(rate, 0) << " Hz: " << juce::String(hz, 2) << " Hz" << std::endl;
+        ctx.Expect(std::abs(cents) < 5.0, "note 69 at " + juce::String(rate, 0) + " Hz off by " + juce::String(cents, 1)
+                                               + " cents (" + juce::String(hz, 2) + " Hz against "
+                                               + juce::String(reference, 2) + " Hz at 48 kHz)");
+    }
+}
+
 const bool sRegistered = RegisterCheck("sound-note-level", 20, CheckNoteLevel)
                          && RegisterCheck("sound-note-pitch", 21, CheckNotePitch)
-                         && RegisterCheck("sound-full-chord", 22, CheckFullChord);
+                         && RegisterCheck("sound-full-chord", 22, CheckFullChord)
+                         && RegisterCheck("sound-pitch-at-rates", 23, CheckPitchAtRates);
 } // namespace
 } // namespace Sylo::TestHost

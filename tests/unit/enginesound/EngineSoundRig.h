@@ -30,6 +30,8 @@ public:
 
     double Rate() const { return mRate; }
     void SetTempo(double tempo) { mHost.mContext.tempo = tempo; }
+    // The rate the host's process context names from the next host block on.
+    void SetContextRate(double rate) { mHost.mContext.sampleRate = rate; }
 
     // A host parameter, normalised, in the next host block.
     void Set(ParamId id, float normalized);

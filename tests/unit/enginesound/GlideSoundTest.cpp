@@ -1,5 +1,6 @@
-// Portamento heard through the processor: a voice's first note starts at its own pitch, and a
-// glide takes the same time at 44.1, 48 and 96 kHz.
+// Portamento heard through the processor: the first note of an instance starts at its own pitch,
+// the next note glides from it in POLY (on a voice that never played) as in MONO, and a glide
+// takes the same time at 44.1, 48 and 96 kHz.
 #include "src/StaticLib/SyloParamIds.h"
 #include "tests/unit/enginesound/EngineSoundRig.h"
 #include "WrapperLib/src/Params/ParamIds.h"
@@ -62,6 +63,40 @@ TEST(GlideSound, FirstNoteOfAFreshVoiceStartsAtItsOwnPitch)
             }
             EXPECT_GT(cycles, 10);
         }
+    }
+}
+
+TEST(GlideSound, SecondNoteOfAFreshInstanceGlidesInPolyAndMono)
+{
+    // 57, released, then 69 (an octave up): in POLY the second note takes a voice that never
+    // played, and still glides from the note played before, as in MONO. It starts well below its
+    // target and rises towards it.
+    for (bool mono : {false, true})
+    {
+        SCOPED_TRACE(mono ? "MONO" : "POLY");
+        EngineSoundRig rig(44100.0);
+        rig.SineSound();
+        SetMono(rig, mono);
+        rig.SetIndex(kPortamentoOnOff, 1);
+        rig.SetPlain(kPortamentoTime, 150.0f);
+        rig.Render(0.05);
+        rig.NoteOn(57);
+        rig.Render(0.3);
+        rig.NoteOff(57);
+        rig.Render(0.1);
+        rig.NoteOn(69);
+        const Stereo s = rig.Render(1.5);
+        const auto cycles = CycleFrequencies(s.mLeft, rig.Rate());
+        ASSERT_GT(cycles.size(), 100u);
+        auto centsAt = [&](double seconds) {
+            for (const auto& c : cycles)
+                if (c.mTime >= seconds)
+                    return Cents(c.mFrequency, SineHz(69));
+            return 0.0;
+        };
+        EXPECT_LT(centsAt(0.02), -900.0) << "starts near the note before, an octave below";
+        EXPECT_GT(centsAt(0.3), centsAt(0.05) + 100.0) << "rises";
+        EXPECT_GT(centsAt(1.3), -100.0) << "arrives";
     }
 }
 

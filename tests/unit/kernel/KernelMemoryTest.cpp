@@ -230,6 +230,36 @@ TEST_F(FXMemoryTest, StagingIsWrittenAtThePreviousWritePositionAcrossTheEnd)
     }
 }
 
+TEST_F(FXMemoryTest, ABlockTakesTheLengthItsOwnerAsksForUpToItsCapacity)
+{
+    // A delay line at 384 kHz holds five seconds; at 44.1 kHz the same block serves 480,000
+    // samples. The transfer wraps at the length in use, a resize starts the block over.
+    const int d = mFx.Allocate(2, 0, 480000, 1920032);
+    ASSERT_GE(d, 0);
+    FXMemoryMgr::Descriptor& desc = mFx.GetDescriptor(d);
+    EXPECT_EQ(desc.mLength, 1920032u);
+    EXPECT_EQ(mFx.GetDescriptor(mFx.Allocate(2, 0, 480000)).mLength, 480000u) << "the default length";
+    for (int i = 0; i < 32; ++i)
+        mFx.OutputStaging(d)[i] = static_cast<float>(i + 1);
+    desc.mPrevWritePos = 1920032 - 16;
+    desc.mWritePos = 16;
+    mFx.Transfer();
+    EXPECT_EQ(desc.mBlock[1920032 - 16], 1.0f);
+    EXPECT_EQ(desc.mBlock[1920032 - 1], 16.0f);
+    EXPECT_EQ(desc.mBlock[0], 17.0f) << "wraps at the length in use";
+
+    EXPECT_TRUE(mFx.Resize(d, 480000));
+    EXPECT_EQ(desc.mLength, 480000u);
+    EXPECT_EQ(desc.mWritePos, 0);
+    EXPECT_EQ(desc.mBlock[0], 0.0f) << "starts over in silence";
+    EXPECT_NE(desc.mTag & FXMemoryMgr::kFreshFlag, 0u);
+    EXPECT_FALSE(mFx.Resize(d, FXMemoryMgr::kBlockFloats[1] + 32)) << "beyond the capacity";
+    EXPECT_FALSE(mFx.Resize(d, 480001)) << "not a whole number of blocks";
+    EXPECT_EQ(desc.mLength, 480000u);
+    mFx.Release(d);
+    EXPECT_FALSE(mFx.Resize(d, 480000)) << "a free descriptor";
+}
+
 #if defined(__linux__)
 TEST_F(FXMemoryTest, AForkedChildLeavesTheBlocksWritableWithoutFaults)
 {
@@ -251,7 +281,7 @@ TEST_F(FXMemoryTest, AForkedChildLeavesTheBlocksWritableWithoutFaults)
         return usage.ru_minflt;
     };
     const long before = minorFaults();
-    for (uint32_t i = 0; i < FXMemoryMgr::kBlockFloats[1]; i += 1024)
+    for (uint32_t i = 0; i < mFx.GetDescriptor(d).mLength; i += 1024)
         block[i] = 1.0f;
     const long faults = minorFaults() - before;
     // A 1.9 MB line spans about 470 pages; a few faults may come from elsewhere in the process.

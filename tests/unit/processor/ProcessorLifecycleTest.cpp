@@ -130,14 +130,14 @@ TEST(ProcessorLifecycle, SetupRefusesSampleRatesTheEngineCannotRun)
     ASSERT_EQ(processor->initialize(nullptr), kResultOk);
     ProcessSetup good{kRealtime, kSample32, 512, 48000.0};
     ASSERT_EQ(processor->setupProcessing(good), kResultOk);
-    for (double rate : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e12, 7999.0, 192001.0,
+    for (double rate : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e12, 7999.0, 384001.0,
                         std::numeric_limits<double>::infinity()})
     {
         ProcessSetup bad{kRealtime, kSample32, 1024, rate};
         EXPECT_EQ(processor->setupProcessing(bad), kInvalidArgument) << rate;
         EXPECT_EQ(processor->Kernel().Globals()->mSampleRate, 48000.0f) << rate;
     }
-    for (double rate : {8000.0, 44100.0, 192000.0})
+    for (double rate : {8000.0, 44100.0, 192000.0, 384000.0})
     {
         ProcessSetup ok{kRealtime, kSample32, 512, rate};
         EXPECT_EQ(processor->setupProcessing(ok), kResultOk) << rate;
@@ -146,7 +146,7 @@ TEST(ProcessorLifecycle, SetupRefusesSampleRatesTheEngineCannotRun)
     HostProcessData host(64);
     host.mContext.sampleRate = 1e12;
     ASSERT_EQ(processor->process(host.Prepare(64)), kResultOk);
-    EXPECT_EQ(processor->Kernel().Globals()->mSampleRate, 192000.0f);
+    EXPECT_EQ(processor->Kernel().Globals()->mSampleRate, 384000.0f);
 }
 
 // The kernel renders with flush-to-zero and denormals-are-zero; the host's thread gets its own

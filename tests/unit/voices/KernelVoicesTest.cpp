@@ -94,15 +94,26 @@ TEST(KernelVoices, IdleVoiceOfTheSlotIsReusedWithoutPoolChanges)
     EXPECT_EQ(rig.ErrorCount(), 0);
 }
 
-TEST(KernelVoices, NoteOnAndOffWithinOneBlockSoundNothing)
+TEST(KernelVoices, NoteOnAndOffWithinOneBlockRenderOneBlockThenRelease)
 {
+    // The voice starts after the block of its note, renders the next block in state 5 and is
+    // released after it, as when the note-off comes a block later.
     VoiceRig rig(0, 16);
     rig.HostNote(true, 60);
     rig.HostNote(false, 60);
-    rig.RenderBlocks(3);
-    EXPECT_EQ(rig.CountInState(kVoiceState_FREE), kKernelVoiceCount);
-    EXPECT_TRUE(SameCounts(rig.FreeCounts(), rig.Start()));
+    rig.RenderBlock();
+    EXPECT_EQ(rig.VoiceState(0), kVoiceState_NOTE_ON);
+    EXPECT_EQ(rig.Kernel().VoiceAt(0)->BlocksRendered(), 0);
+    rig.RenderBlock();
+    EXPECT_EQ(rig.Kernel().VoiceAt(0)->BlocksRendered(), 1);
+    EXPECT_EQ(rig.VoiceState(0), kVoiceState_NOTE_OFF);
+    EXPECT_EQ(rig.CountInState(kVoiceState_FREE), kKernelVoiceCount - 1);
+    EXPECT_EQ(rig.ErrorCount(), 0);
+}
 
+TEST(KernelVoices, NoteOffInTheBlockAfterItsNoteOnRendersOneBlock)
+{
+    VoiceRig rig(0, 16);
     // A note off in the block after its note on still lets the voice render one block in state 5.
     rig.HostNote(true, 62);
     rig.RenderBlock();

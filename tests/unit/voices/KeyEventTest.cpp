@@ -14,7 +14,8 @@ using namespace Sylo::TestSupport;
 
 namespace
 {
-// "60:1n" = note 60, kind 1, marked new; events from the oldest (or lowest) on.
+// "60:1n" = note 60, kind 1, marked new ("r": released before it started, it is released after
+// its first block); events from the oldest (or lowest) on.
 std::string Describe(const KeyboardEventList& list)
 {
     std::ostringstream out;
@@ -23,7 +24,7 @@ std::string Describe(const KeyboardEventList& list)
         const KeyEvent& e = list.Item(i);
         if (out.tellp() > 0)
             out << ' ';
-        out << int(e.mNote) << ':' << int(e.mKind) << (e.mNew ? "n" : "");
+        out << int(e.mNote) << ':' << int(e.mKind) << (e.mNew ? "n" : "") << (e.mReleaseAfterStart ? "r" : "");
     }
     return out.str();
 }
@@ -76,8 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Mode 0: one event per key.
         KeyCase{0, 16, "+60 +64", "60:1n 64:1n"},
-        // Pressed and released within one block: nothing is left to sound.
-        KeyCase{0, 16, "+60 -60", ""},
+        // Pressed and released within one block: the note still starts, then is released; a
+        // second press of the key is a note of its own, or in mode 1 takes the first one over.
+        KeyCase{0, 16, "+60 -60", "60:1nr"},
+        KeyCase{0, 16, "+60 -60 +60 -60", "60:1nr 60:1nr"},
+        KeyCase{0, 16, "+60 -60 +60", "60:1nr 60:1n"},
+        KeyCase{1, 16, "+60 -60 +60", "60:1n"},
         KeyCase{0, 16, "+60 | -60", "60:4n"},
         // At the voice count the first released event is taken over as a re-trigger...
         KeyCase{0, 2, "+60 +62 | -60 | +64", "62:1 64:2n"},
@@ -102,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Releasing C while E is held changes nothing audible.
         KeyCase{3, 1, "+60 +64 | -60", "64:1"},
         KeyCase{3, 1, "+60 | -60", "60:4n"},
-        KeyCase{3, 1, "+60 -60", ""},
+        KeyCase{3, 1, "+60 -60", "60:1nr"},
+        KeyCase{3, 1, "+60 -60 -60", "60:1nr"},
         KeyCase{3, 1, "+60 | -60 | +62", "62:1n"},
         // Mode 2 (lowest sounds) mirrors it.
         KeyCase{2, 1, "+64 | +60", "60:1n 64:1"},
@@ -118,11 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{4, 1, "+60 | +64 | -60", "64:1"},
         KeyCase{4, 1, "+60 | -60", "60:4n"},
         KeyCase{4, 1, "+60 | -60 | +67", "67:1n"},
+        // A key pressed after a short one within the block takes its place.
+        KeyCase{4, 1, "+60 -60", "60:1nr"},
+        KeyCase{4, 1, "+60 -60 +64", "64:1n"},
         // Mode 5: every note re-triggers the one event; note-offs are ignored.
         KeyCase{5, 1, "+60 | +64", "64:1n"},
         KeyCase{5, 1, "+60 | -60", "60:1"},
         // Mode 6 takes keys over like mode 1.
-        KeyCase{6, 8, "+60 +64 | -60 | +67", "64:1 67:2n"}));
+        KeyCase{6, 8, "+60 +64 | -60 | +67", "64:1 67:2n"},
+        // Mode 6, whose keys share the voices, lets a key pressed and released within one block
+        // go unheard.
+        KeyCase{6, 8, "+60 -60", ""}));
 
 TEST(KeyEvents, ThirtyThirdMonoKeyDropsByMode)
 {

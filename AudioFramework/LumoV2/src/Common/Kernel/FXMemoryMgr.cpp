@@ -67,7 +67,14 @@ void FXMemoryMgr::Init(KernelGlobals* globals)
     }
 }
 
-int FXMemoryMgr::Allocate(int type, int half, int usedLength)
+// Each type's blocks follow each other and the types do not overlap inside a half.
+static_assert(FXMemoryMgr::kFirstByte[1] == 0);
+static_assert(FXMemoryMgr::kFirstByte[2] == FXMemoryMgr::kFirstByte[1] + FXMemoryMgr::kBlocksPerHalf[1] * FXMemoryMgr::kBlockFloats[1] * 4);
+static_assert(FXMemoryMgr::kFirstByte[0] == FXMemoryMgr::kFirstByte[2] + FXMemoryMgr::kBlocksPerHalf[2] * FXMemoryMgr::kBlockFloats[2] * 4);
+static_assert(FXMemoryMgr::kFirstByte[3] == FXMemoryMgr::kFirstByte[0] + FXMemoryMgr::kBlocksPerHalf[0] * FXMemoryMgr::kBlockFloats[0] * 4);
+static_assert(FXMemoryMgr::kHalfBytes == FXMemoryMgr::kFirstByte[3] + FXMemoryMgr::kBlocksPerHalf[3] * FXMemoryMgr::kBlockFloats[3] * 4);
+
+int FXMemoryMgr::Allocate(int type, int half, int usedLength, uint32_t length)
 {
     auto raise = [this](KernelErrorPair pair) {
         if (mGlobals != nullptr)
@@ -98,13 +105,18 @@ int FXMemoryMgr::Allocate(int type, int half, int usedLength)
     int& inUse = mBlocksInUse[half][t];
     if (!SYLO_ASSERT(inUse < kBlocksPerHalf[t]))
         return -1;
+    if (length == 0)
+        length = kDefaultBlockFloats[t];
+    if (!SYLO_ASSERT(length <= kBlockFloats[t]))
+        length = kBlockFloats[t];
     const size_t blockBytes = static_cast<size_t>(kBlockFloats[t]) * sizeof(float);
     uint8_t* address = mMemory.get() + static_cast<size_t>(half) * kHalfBytes + kFirstByte[t] + inUse * blockBytes;
-    // Only the block handed out is cleared; the other blocks of the half keep their content.
-    std::memset(address, 0, blockBytes);
+    // Only the part handed out is cleared; the other blocks of the half keep their content, and
+    // the rest of this one stays untouched.
+    std::memset(address, 0, static_cast<size_t>(length) * sizeof(float));
 
     Descriptor& d = mDescriptors[index];
-    d.mLength = kBlockFloats[t];
+    d.mLength = length;
     d.mWritePos = 0;
     d.mPrevWritePos = 0;
     d.mReadDistance = 0;
@@ -131,6 +143,27 @@ void FXMemoryMgr::Release(int index)
     if (type >= 1 && type <= kTypeCount && (half == 0 || half == 1) && mBlocksInUse[half][type - 1] > 0)
         --mBlocksInUse[half][type - 1];
     d = Descriptor();
+}
+
+bool FXMemoryMgr::Resize(int index, uint32_t length)
+{
+    if (index < 0 || index >= kDescriptorCount)
+        return false;
+    Descriptor& d = mDescriptors[index];
+    const int type = static_cast<int>(d.mTag & 0xFF);
+    if (d.mLength == 0 || d.mBlock == nullptr || type < 1 || type > kTypeCount)
+        return false;
+    if (length < static_cast<uint32_t>(kInputStagingFloats) || length > kBlockFloats[type - 1] || length % kOutputStagingFloats != 0)
+        return false;
+    d.mLength = length;
+    d.mWritePos = 0;
+    d.mPrevWritePos = 0;
+    d.mReadDistance = 0;
+    d.mTag |= kFreshFlag;
+    std::memset(d.mBlock, 0, static_cast<size_t>(length) * sizeof(float));
+    std::memset(mOutputStaging[index], 0, sizeof(mOutputStaging[index]));
+    std::memset(mInputStaging[index], 0, sizeof(mInputStaging[index]));
+    return true;
 }
 
 void FXMemoryMgr::Clear(int index)

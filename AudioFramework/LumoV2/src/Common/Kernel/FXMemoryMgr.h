@@ -1,6 +1,9 @@
 #pragma once
-// Delay memory of the effects: two halves of 4,505,600 bytes, each cut into blocks of four types,
-// 17 block descriptors, and the per-block transfer between blocks and staging areas.
+// Delay memory of the effects: two halves, each cut into blocks of four types, 17 block
+// descriptors, and the per-block transfer between blocks and staging areas. A block's capacity
+// covers the highest sample rate the engine runs at; its owner uses as much of it as its rate
+// needs (the length), and only that part is ever written, so the memory a lower rate uses does
+// not grow with the capacity.
 #include <cstdint>
 #include <memory>
 
@@ -13,17 +16,20 @@ class FXMemoryMgr
 public:
     static constexpr int kDescriptorCount = 17;
     static constexpr int kTypeCount = 4;                  // types 1-4
-    static constexpr uint32_t kHalfBytes = 4505600;
-    static constexpr uint32_t kTotalBytes = 2 * kHalfBytes;
+
     static constexpr int kOutputStagingFloats = 32;       // 128 bytes
     static constexpr int kInputStagingFloats = 64;        // 256 bytes
     static constexpr uint32_t kFreeTag = 255;
     static constexpr uint32_t kFreshFlag = 0x10000;
 
-    // Per type (index = type - 1): block length in floats, blocks per half, first byte in a half.
-    static constexpr uint32_t kBlockFloats[kTypeCount] = {8192, 480000, 16384, 512};
+    // Per type (index = type - 1): block capacity in floats, the length a block gets when its
+    // owner names none, blocks per half, first byte in a half.
+    static constexpr uint32_t kBlockFloats[kTypeCount] = {32768, 1920032, 16384, 512};
+    static constexpr uint32_t kDefaultBlockFloats[kTypeCount] = {8192, 480000, 16384, 512};
     static constexpr int kBlocksPerHalf[kTypeCount] = {4, 2, 8, 5};
-    static constexpr uint32_t kFirstByte[kTypeCount] = {4364288, 0, 3840000, 4495360};
+    static constexpr uint32_t kFirstByte[kTypeCount] = {15884544, 0, 15360256, 16408832};
+    static constexpr uint32_t kHalfBytes = 16419072;
+    static constexpr uint32_t kTotalBytes = 2 * kHalfBytes;
 
     struct Descriptor
     {
@@ -47,8 +53,13 @@ public:
 
     // Hands out the first untaken block of the type (1-4) in the half (0-1) and returns its
     // descriptor index, or -1 (fatal (35, 36) half out of range, (35, 28) no free descriptor).
-    // Only the block handed out is zeroed.
-    int Allocate(int type, int half, int usedLength);
+    // The block's length is `length` floats (0: the type's default, at most its capacity); only
+    // that part of the block is zeroed.
+    int Allocate(int type, int half, int usedLength, uint32_t length = 0);
+    // Gives a block in use another length (at most its type's capacity, a multiple of 32 floats)
+    // and starts it over: zeroed, its positions at 0, its staging areas cleared, fresh again.
+    // False (nothing changes) for a free descriptor or a length out of range.
+    bool Resize(int index, uint32_t length);
     void Release(int index);
     // Zeroes a block in use and its staging areas (the owner starts over; no position changes).
     void Clear(int index);

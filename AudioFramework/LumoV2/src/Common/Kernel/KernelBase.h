@@ -103,7 +103,8 @@ public:
     // (KernelBase_Midi.cpp, KernelBase_Voices.cpp, KernelBase_VoiceAllocation.cpp).
     // Sustain, arpeggiator or key events for a note word of the slot's channel.
     void RouteNoteEvent(uint32_t midiWord);
-    // Appends a word to the pending-note ring and publishes it; a full ring raises (79, 83).
+    // Appends a word to the pending-note ring and publishes it. A full ring is played first
+    // (ProcessPendingNotes); only a ring that stays full raises (79, 83).
     int PushPendingNote(uint32_t word);
     // A MIDI word's effect on the held-note set (by status alone) and the note priority.
     void UpdateHeldNotes(uint32_t midiWord);
@@ -232,6 +233,9 @@ protected:
     void KeyEventsToVoicesPoly(int slotIndex, KeyboardEventList& list);
     void KeyEventsToVoicesMono(int slotIndex, KeyboardEventList& list, int playMode);
     void KeyEventsToVoicesShared(int slotIndex, KeyboardEventList& list);
+    // An event released before it started: released by the next block's key events (a mono key
+    // keeps the given voice mask until then).
+    static void ReleaseNextBlock(KeyboardEventList& list, int index, uint32_t voiceMask);
     void AddBackVoice(int voice, int32_t* available, int32_t& costBack) const;
     KernelVoiceState mVoiceState;
 

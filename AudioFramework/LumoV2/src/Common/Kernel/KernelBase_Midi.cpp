@@ -13,7 +13,7 @@ namespace
 constexpr uint32_t kProgramChannel = 0;       // the channel the slot's program listens on
 constexpr int kSustainRingSize = 32;
 constexpr int kSustainRingHold = 31;          // held note-offs before the oldest is let go
-constexpr uint32_t kPendingMask = 31;
+constexpr uint32_t kPendingMask = PendingNoteRing::kMask;
 
 inline uint32_t StatusOf(uint32_t word) { return CommandByte1(word); }
 inline bool IsNoteStatus(uint32_t status) { return (status & 0xE0) == 0x80; }
@@ -98,7 +98,10 @@ void KernelBase::RouteNoteEvent(uint32_t midiWord)
         sustain.mRing[sustain.mWrite] = midiWord;
         sustain.mWrite = static_cast<uint16_t>((sustain.mWrite + 1) % kSustainRingSize);
         ++sustain.mCount;
-        if (releaseOldest)
+        // The oldest held note-off goes where the pedal's release would send it: a key the
+        // arpeggiator holds is let go there, or the arpeggiator would hand it back to the
+        // keyboard, pressed, when it is switched off.
+        if (releaseOldest && !ArpeggiatorTakesNote(0, oldest))
             NoteEvent(oldest, 0);
         return;
     }
@@ -131,6 +134,10 @@ void KernelBase::NoteEvent(uint32_t midiWord, int slotIndex)
 int KernelBase::PushPendingNote(uint32_t word)
 {
     PendingNoteRing& ring = mPendingNotes;
+    // A full ring plays what waits now rather than drop a word: a lost note-off would leave its
+    // note ringing for ever.
+    if (ring.mFree == 0)
+        ProcessPendingNotes();
     if (ring.mFree == 0)
     {
         RaiseKernelError(kKernelError_PendingNoteRingFull);

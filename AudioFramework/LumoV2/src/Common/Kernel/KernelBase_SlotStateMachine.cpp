@@ -251,6 +251,7 @@ void KernelBase::ResetSlot(int slotNumber)
             program->ResetKeyEventList();
             program->StartFade();
         }
+        ResetKeyEvents(s);
         mSlotWord[s] = WithCountdown(WithState(mSlotWord[s] & ~static_cast<uint32_t>(kSlotFlag_Running),
                                                kSlotState_FadeOutToReset),
                                      kFadeBlocks);
@@ -268,6 +269,10 @@ void KernelBase::RestartSlot(int slotIndex)
         program->ResetKeyEventList();
         program->StartFade();
     }
+    // The slot's keys start over with it: a key event of the old play mode would never find its
+    // note-off in the new one (a mono note change is no key of a polyphonic list), and its note
+    // would ring on. The fade releases every voice.
+    ResetKeyEvents(slotIndex);
 }
 
 int KernelBase::LoadProgramIntoSlot(int slotNumber, int)

@@ -192,6 +192,7 @@ void KernelBase::KeyEventsToVoicesPoly(int slotIndex, KeyboardEventList& list)
                     AppendVoiceCommand(kDspCmd_StartNotes, slotIndex, e, mask);
                 }
             }
+            ReleaseNextBlock(list, i, 0);
             break;
         case kKeyEvent_Released:
             relist(e.mVoiceMask, kVoiceState_NOTE_OFF);
@@ -244,6 +245,7 @@ void KernelBase::KeyEventsToVoicesMono(int slotIndex, KeyboardEventList& list, i
     case kKeyEvent_Released:
         relist(kVoiceState_NOTE_OFF);
         AppendVoiceCommand(kDspCmd_LegatoChange, slotIndex, e, prepared);
+        e.mVoiceMask = 0; // done with: the end of the block takes it out
         break;
     case kKeyEvent_NoteChange:
         relist(kVoiceState_PLAYING);
@@ -261,6 +263,25 @@ void KernelBase::KeyEventsToVoicesMono(int slotIndex, KeyboardEventList& list, i
         list.ClearNew(i);
         list.Item(i).mUnhandled = false;
     }
+    // A mono key holds no voices of its own; a key released before it started keeps the
+    // prepared voices until the next block releases them, so that the end of this block does
+    // not take it for a key already done with.
+    ReleaseNextBlock(list, index, prepared);
+}
+
+void KernelBase::ReleaseNextBlock(KeyboardEventList& list, int index, uint32_t voiceMask)
+{
+    // A key released in the block it was pressed in: its voices have just been started (the
+    // start runs after this block's voices) and render their next block in their attack; that
+    // block's key events release them.
+    KeyEvent& e = list.Item(index);
+    if (!e.mReleaseAfterStart)
+        return;
+    e.mReleaseAfterStart = false;
+    e.mKind = kKeyEvent_Released;
+    if (e.mVoiceMask == 0)
+        e.mVoiceMask = voiceMask;
+    list.MarkNew(index);
 }
 
 void KernelBase::KeyEventsToVoicesShared(int slotIndex, KeyboardEventList& list)

@@ -77,6 +77,9 @@ public:
     float* mPerVoiceValuesA = nullptr;      // 32 floats; pressure, -0.5 at note start
     int32_t mZoneValue = 0;                 // refreshed from ZonesConfig
     int32_t mNotePriority = 0;              // the Multi's note-priority byte
+    // The note the keyboard played last, on any voice (-1 none yet): a voice's first glide
+    // starts there.
+    float mLastKeyboardNote = -1.0f;
 
     // Kept per kernel (two instances may render on two threads at once).
     bool mKernelErrorOccurred = false;

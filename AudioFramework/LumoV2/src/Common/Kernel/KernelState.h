@@ -81,11 +81,18 @@ struct SustainState
     uint16_t mWrite = 0;
 };
 
-// Ring of 32 pending note or command words with the publish rule of the command ring.
+// Ring of pending note or command words with the publish rule of the command ring. One block may
+// bring everything that waits at once: the arpeggiator switched off hands back a note-off and a
+// note-on for each of its 32 keys, and the pedal released in the same block replays up to 31
+// held note-offs. The ring holds all of that with room to spare; should presses pile up beyond
+// it, the kernel plays what waits before it takes more (KernelBase::PushPendingNote), so that no
+// note-off is ever lost.
 struct PendingNoteRing
 {
-    uint32_t mWords[32] = {};
-    uint32_t mFree = 32;
+    static constexpr uint32_t kSize = 128; // a power of two
+    static constexpr uint32_t kMask = kSize - 1;
+    uint32_t mWords[kSize] = {};
+    uint32_t mFree = kSize;
     uint32_t mReadable = 0;
     uint32_t mWrite = 0;
     uint32_t mUnpublished = 0;

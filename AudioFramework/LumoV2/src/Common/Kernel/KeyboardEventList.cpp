@@ -182,6 +182,7 @@ void KeyboardEventList::SetMonoNote(int index, const KeyNote& note)
     e.mLegato = note.mLegato;
     e.mVoiceMask = 0;
     e.mPressCount = 1;
+    e.mReleaseAfterStart = false;
 }
 
 void KeyboardEventList::RecordNote(const KeyNote& note, int playMode, int voiceCount)
@@ -249,6 +250,7 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
                 e.mNote = note.mNote;
                 e.mVelocity = note.mVelocity;
                 e.mLegato = note.mLegato;
+                e.mReleaseAfterStart = false;
                 MarkNew(index);
                 return;
             }
@@ -277,19 +279,38 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
         e.mVelocity = note.mVelocity;
         e.mLegato = note.mLegato;
         e.mPressCount = 1;
+        e.mReleaseAfterStart = false;
         MarkNew(index);
         e.mUnhandled = true;
         return;
     }
 
-    int index = FindNote(note.mNote, kKeyEvent_NoteOn);
+    // The held event of the note; one already released before it started has had its note-off.
+    int index = -1;
+    for (int i = First(); i >= 0; i = Next(i))
+    {
+        const KeyEvent& e = mItems[i];
+        if (e.mNote == note.mNote && e.mKind == kKeyEvent_NoteOn && !e.mReleaseAfterStart)
+        {
+            index = i;
+            break;
+        }
+    }
     if (index >= 0)
     {
         KeyEvent& e = mItems[index];
         if (e.mNew && e.mPressCount == 1)
         {
-            // Pressed and released within one block: nothing sounds.
-            Remove(index);
+            // Pressed and released within one block. In the polyphonic modes the note still
+            // starts and sounds for a block before its release; the shared mode, whose keys
+            // divide the voices among them, lets it go unheard.
+            if (playMode == kPlayMode_Shared)
+            {
+                Remove(index);
+                return;
+            }
+            e.mPressCount = 0;
+            e.mReleaseAfterStart = true;
             return;
         }
         if (e.mPressCount > 0)
@@ -334,7 +355,7 @@ void KeyboardEventList::RecordMonoSorted(const KeyNote& note, int playMode)
                 Remove(mFirst);
             }
         }
-        if (mInUse == 1 && mItems[mFirst].mKind == kKeyEvent_Released)
+        if (mInUse == 1 && (mItems[mFirst].mKind == kKeyEvent_Released || mItems[mFirst].mReleaseAfterStart))
         {
             SetMonoNote(mFirst, note);
             MarkNew(mFirst);
@@ -365,19 +386,11 @@ void KeyboardEventList::RecordMonoSorted(const KeyNote& note, int playMode)
     }
 
     const int index = FindNote(note.mNote, kKeyEvent_None);
-    if (index < 0)
+    if (index < 0 || mItems[index].mReleaseAfterStart)
         return;
     if (mInUse == 1)
     {
-        if (mItems[index].mUnhandled)
-        {
-            Remove(index);
-        }
-        else
-        {
-            mItems[index].mKind = kKeyEvent_Released;
-            MarkNew(index);
-        }
+        ReleaseOnlyMonoEvent(index);
         return;
     }
     const bool wasSounding = sounding() == index;
@@ -399,7 +412,7 @@ void KeyboardEventList::RecordMonoLast(const KeyNote& note)
     {
         if (mInUse >= MAX_KBEVENT_MEMORY)
             Remove(mFirst);
-        if (mInUse == 1 && mItems[mFirst].mKind == kKeyEvent_Released)
+        if (mInUse == 1 && (mItems[mFirst].mKind == kKeyEvent_Released || mItems[mFirst].mReleaseAfterStart))
         {
             SetMonoNote(mFirst, note);
             MarkNew(mFirst);
@@ -420,19 +433,11 @@ void KeyboardEventList::RecordMonoLast(const KeyNote& note)
     }
 
     const int index = FindNote(note.mNote, kKeyEvent_None);
-    if (index < 0)
+    if (index < 0 || mItems[index].mReleaseAfterStart)
         return;
     if (mInUse == 1)
     {
-        if (mItems[index].mUnhandled)
-        {
-            Remove(index);
-        }
-        else
-        {
-            mItems[index].mKind = kKeyEvent_Released;
-            MarkNew(index);
-        }
+        ReleaseOnlyMonoEvent(index);
         return;
     }
     const bool wasNewest = mLast == index;
@@ -442,6 +447,20 @@ void KeyboardEventList::RecordMonoLast(const KeyNote& note)
         mItems[mLast].mKind = kKeyEvent_NoteChange;
         MarkNew(mLast);
     }
+}
+
+void KeyboardEventList::ReleaseOnlyMonoEvent(int index)
+{
+    KeyEvent& e = mItems[index];
+    if (e.mUnhandled)
+    {
+        // Released in the block it was pressed in: the voices still start with it and sound
+        // for a block before they are released.
+        e.mReleaseAfterStart = true;
+        return;
+    }
+    e.mKind = kKeyEvent_Released;
+    MarkNew(index);
 }
 
 void KeyboardEventList::RecordMonoRetrigger(const KeyNote& note)

@@ -47,6 +47,9 @@ struct KeyEvent
     bool mUnhandled = false;  // pressed and not yet turned into voice commands
     bool mLegato = false;     // the note came as a code-101 word
     bool mInUse = false;
+    // Released before it was turned into voice commands: it still starts, sounds for a block and
+    // is then released (a note shorter than a block is heard).
+    bool mReleaseAfterStart = false;
     uint8_t mNext = kNone;
     uint8_t mPrevious = kNone;
     uint8_t mNote = 0;
@@ -118,6 +121,8 @@ private:
     void RecordPoly(const KeyNote& note, int playMode, int voiceCount);
     void RecordMonoSorted(const KeyNote& note, int playMode);
     void RecordMonoLast(const KeyNote& note);
+    // A mono list's note-off of its only key.
+    void ReleaseOnlyMonoEvent(int index);
     void RecordMonoRetrigger(const KeyNote& note);
 
     KeyEvent mItems[MAX_KBEVENT_MEMORY];

@@ -373,8 +373,22 @@ void ScrubModuleOutputs(ModuleKind kind, ModuleOutputs& outputs)
 
 void ResetForSampleRate(void* module)
 {
-    if (module != nullptr && KindOf(module) == ModuleKind::kSyloOscillator)
+    if (module == nullptr)
+        return;
+    switch (KindOf(module))
+    {
+    case ModuleKind::kSyloOscillator:
         static_cast<SyloOscillator*>(module)->ResetForSampleRate();
+        break;
+    case ModuleKind::kDelay:
+        static_cast<Delay*>(module)->ResetForSampleRate();
+        break;
+    case ModuleKind::kChorus:
+        static_cast<Chorus*>(module)->ResetForSampleRate();
+        break;
+    default:
+        break;
+    }
 }
 
 void ProcessEffectStage(ModuleContext&, void* module, ModuleKind kind, const float* inLeft, const float* inRight,

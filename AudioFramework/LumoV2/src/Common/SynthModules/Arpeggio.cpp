@@ -339,16 +339,11 @@ int Arpeggio::Clock(int programSlot, uint32_t out[2])
 
 int Arpeggio::SwitchOffWords(int programSlot, uint32_t* out, int capacity) const
 {
-    const uint32_t slot = static_cast<uint32_t>(programSlot) & 0x0Fu;
     int count = 0;
-    if (mLastNote != kNoNote && count < capacity)
-        out[count++] = NoteWord(mCurrentRingKind ? kCodeMidiWordNoNotes : kCodeMidiWord, 0x80u | slot, mLastNote, 0);
-    for (int i = 0; i < mNoteCount; ++i)
-    {
-        const Entry& e = mTable[mPlaying[i]];
-        for (int k = 0; k < e.mPresses && count < capacity; ++k)
-            out[count++] = NoteWord(kCodeMidiWord, 0x90u | slot, e.mNote, e.mVelocity);
-    }
+    ForEachSwitchOffWord(programSlot, [&](uint32_t word) {
+        if (count < capacity)
+            out[count++] = word;
+    });
     return count;
 }
 } // namespace Sylo

@@ -97,6 +97,20 @@ struct Arpeggio
     // The hand-off when the arpeggiator is switched off: the note-off of the sounding note, then a
     // note-on for each key still pressed, repeated by its press count; the number of words.
     int SwitchOffWords(int programSlot, uint32_t* out, int capacity) const;
+    // The same words, each handed to `take` in turn, however many there are.
+    template <typename Take>
+    void ForEachSwitchOffWord(int programSlot, Take&& take) const
+    {
+        const uint32_t slot = static_cast<uint32_t>(programSlot) & 0x0Fu;
+        if (mLastNote != kNoNote)
+            take(NoteWord(mCurrentRingKind ? kCodeMidiWordNoNotes : kCodeMidiWord, 0x80u | slot, mLastNote, 0));
+        for (int i = 0; i < mNoteCount; ++i)
+        {
+            const Entry& e = mTable[mPlaying[i]];
+            for (int k = 0; k < e.mPresses; ++k)
+                take(NoteWord(kCodeMidiWord, 0x90u | slot, e.mNote, e.mVelocity));
+        }
+    }
 
     // Steps per block at the record's rate, the tempo and the sample rate.
     float StepsPerBlock() const;

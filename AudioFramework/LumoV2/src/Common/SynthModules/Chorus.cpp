@@ -13,7 +13,6 @@ namespace Sylo
 namespace
 {
 constexpr int kBlock = kKernelBlockSize;
-constexpr int kLineMask = Chorus::kLineLength - 1;
 // Noise filter angle limits: below, the filter hardly moves; above, its tangent runs away.
 constexpr float kNoiseAngleMin = 0.01f;
 constexpr float kNoiseAngleMax = 1.4137167f;
@@ -23,9 +22,7 @@ constexpr float kBaseDelaySmoothing = 0.005f;
 // The spread word's full range moves the voices 0.85 of the way apart.
 constexpr float kSpreadScale = 0.85f;
 
-// The longest delay the lines can give: the read window (64 samples from 2 before the read
-// distance) must stay clear of the samples being written.
-constexpr float kMaxDelay = static_cast<float>(Chorus::kLineLength - 2 * FXMemoryMgr::kInputStagingFloats);
+static_assert(Chorus::kReadWindow == FXMemoryMgr::kInputStagingFloats);
 
 inline float ReducePhase(float phase)
 {
@@ -47,11 +44,11 @@ inline float LoopLimit(float x)
     return x;
 }
 
-inline float LimitDelay(float samples, float minimum)
+inline float LimitDelay(float samples, float minimum, float maximum)
 {
     if (!(samples >= minimum)) // also a NaN
         return minimum;
-    return samples > kMaxDelay ? kMaxDelay : samples;
+    return samples > maximum ? maximum : samples;
 }
 } // namespace
 
@@ -65,16 +62,31 @@ float Chorus::RateHz(const ChorusParameters& parameters, float tempo)
     return 0.5f * parameters.mRate;
 }
 
+int32_t Chorus::LineLength(float sampleRate)
+{
+    constexpr int32_t kCapacity = static_cast<int32_t>(FXMemoryMgr::kBlockFloats[kMemoryType - 1]);
+    const float scale = sampleRate > 0.0f ? sampleRate / kReferenceSampleRate : 1.0f;
+    const float needed = (kLongestBaseDelay + kLongestSwing) * scale + 2.0f * kReadWindow;
+    int32_t length = kLineLength;
+    while (length < kCapacity && static_cast<float>(length) < needed)
+        length *= 2;
+    return length;
+}
+
 void Chorus::Init(KernelGlobals* globals, ChorusParameters* parameters, int instance)
 {
     mHeader.Init(globals, parameters, ModuleKind::kChorus, instance);
     mBaseDelaySmoothing = RateCoefficient();
     FXMemoryMgr* memory = globals != nullptr ? globals->mFXMemory : nullptr;
     const int half = parameters != nullptr ? parameters->mHeader.mProgramSlotNumber : 0;
+    const int32_t length = LineLength(globals != nullptr ? globals->mSampleRate : kReferenceSampleRate);
+    mLineMask = length - 1;
     for (int v = 0; v < kVoiceCount; ++v)
     {
         Voice& voice = mVoices[v];
-        voice.mDescriptor = SYLO_ASSERT(memory != nullptr) ? memory->Allocate(kMemoryType, half, kUsedLength) : -1;
+        voice.mDescriptor = SYLO_ASSERT(memory != nullptr)
+                                ? memory->Allocate(kMemoryType, half, kUsedLength, static_cast<uint32_t>(length))
+                                : -1;
         voice.mPhase1 = 0.0f;
         voice.mPhase2 = 0.0f;
         voice.mPreviousDelay = 0.0f;
@@ -102,6 +114,21 @@ void Chorus::ResetState()
         voice.mNoiseY1 = voice.mNoiseY2 = 0.0f;
     }
     mBaseDelay = 0.0f;
+}
+
+void Chorus::ResetForSampleRate()
+{
+    FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
+    const int32_t length = LineLength(mHeader.mGlobals != nullptr ? mHeader.mGlobals->mSampleRate : kReferenceSampleRate);
+    if (memory == nullptr || length == mLineMask + 1)
+        return;
+    // Samples written at another rate mean nothing at this one: the lines start over.
+    for (const Voice& voice : mVoices)
+        if (voice.mDescriptor >= 0 && !memory->Resize(voice.mDescriptor, static_cast<uint32_t>(length)))
+            return;
+    mLineMask = length - 1;
+    mWriteIndex = 0;
+    ResetState();
 }
 
 void Chorus::Release()
@@ -177,7 +204,7 @@ void Chorus::ProcessChain(const float* inA, const float* inB, float gainA, float
         RunLines(*memory, parameters, delay, inA, inB, gainA, gainB, outA, outB);
 
     // The transfer writes the staging at the old write index.
-    mWriteIndex = (mWriteIndex + kBlock) & kLineMask;
+    mWriteIndex = (mWriteIndex + kBlock) & mLineMask;
     for (int v = 0; v < kVoiceCount; ++v)
     {
         Voice& voice = mVoices[v];
@@ -206,6 +233,7 @@ void Chorus::ModulatedDelays(const ChorusParameters& parameters, float delay[kVo
         mBaseDelay = 0.0f;
     const float baseDelay = mBaseDelay * samplesScale;
     const float spread = kSpreadScale * parameters.mSpread;
+    const float maxDelay = MaxDelay();
 
     if (parameters.mShape == 0)
     {
@@ -220,7 +248,7 @@ void Chorus::ModulatedDelays(const ChorusParameters& parameters, float delay[kVo
                             (std::sin(voice.mPhase1 + offsets[v]) + 0.1f * std::sin(voice.mPhase2 + offsets[v])) + baseDelay;
             voice.mPhase1 = ReducePhase(voice.mPhase1 + increment);
             voice.mPhase2 = ReducePhase(voice.mPhase2 + 8.0f * increment);
-            delay[v] = LimitDelay(m, kSineMinimumDelay * samplesScale);
+            delay[v] = LimitDelay(m, kSineMinimumDelay * samplesScale, maxDelay);
         }
         return;
     }
@@ -253,7 +281,7 @@ void Chorus::ModulatedDelays(const ChorusParameters& parameters, float delay[kVo
         // The spread pulls the other voices away from the first one's path.
         if (v > 0)
             m = spread * m + (1.0f - spread) * delay[0];
-        delay[v] = LimitDelay(m, kNoiseMinimumDelay * samplesScale);
+        delay[v] = LimitDelay(m, kNoiseMinimumDelay * samplesScale, maxDelay);
     }
 }
 
@@ -280,6 +308,7 @@ void Chorus::RunLines(FXMemoryMgr& memory, const ChorusParameters& parameters, c
     const float feedback = !(feedbackWord > 0.0f) ? 0.0f : (feedbackWord < kMaxFeedback ? feedbackWord : kMaxFeedback);
     const float shaping = parameters.mOutputShaping;
     const int32_t w = mWriteIndex;
+    const int32_t lineMask = mLineMask;
     const float scale = (1.0f + 2.0f * shaping * (1.0f - shaping)) * 0.5f;
     float wet[kVoiceCount][kBlock];
     for (int v = 0; v < kVoiceCount; ++v)
@@ -287,7 +316,7 @@ void Chorus::RunLines(FXMemoryMgr& memory, const ChorusParameters& parameters, c
         Voice& voice = mVoices[v];
         const float previous = voice.mPreviousDelay;
         const float step = (delay[v] - previous) / static_cast<float>(kBlock);
-        const int32_t start = (w - static_cast<int32_t>(previous)) & kLineMask;
+        const int32_t start = (w - static_cast<int32_t>(previous)) & lineMask;
         const float* window = memory.InputStaging(voice.mDescriptor);
         float* staging = memory.OutputStaging(voice.mDescriptor);
         const float* input = (v & 1) == 0 ? inA : inB;
@@ -296,8 +325,8 @@ void Chorus::RunLines(FXMemoryMgr& memory, const ChorusParameters& parameters, c
         {
             const float d = previous + static_cast<float>(i) * step;
             const int32_t whole = static_cast<int32_t>(d);
-            int32_t t = ((w + i - whole) & kLineMask) - start;
-            t &= kLineMask;
+            int32_t t = ((w + i - whole) & lineMask) - start;
+            t &= lineMask;
             if (t > FXMemoryMgr::kInputStagingFloats - 4)
                 t = 0;
             const float y0 = window[t + 2];

@@ -27,13 +27,18 @@ struct Chorus
     static constexpr int kInputCount = 2;
     static constexpr int kOutputCount = 2;
     static constexpr int kVoiceCount = 4;
-    static constexpr int kMemoryType = 1;          // FXMemoryMgr blocks of 8,192 floats
-    static constexpr int kLineLength = 8192;
+    static constexpr int kMemoryType = 1;          // FXMemoryMgr blocks of up to 32,768 floats
+    static constexpr int kLineLength = 8192;       // the shortest line (a power of two)
+    // The record's longest base delay and the modulation's largest swing on top of it, in
+    // samples at 44.1 kHz: a line holds them at every rate.
+    static constexpr float kLongestBaseDelay = 2500.0f;
+    static constexpr float kLongestSwing = 1.1f * 140.0f;
     static constexpr int kUsedLength = 3172;
     // Sample counts at 44.1 kHz (the record's base delay too); converted at other rates.
     static constexpr float kSineMinimumDelay = 40.0f;
     static constexpr float kNoiseMinimumDelay = 30.0f;
     static constexpr float kModulationDepth = 140.0f;  // samples at depth 1
+    static constexpr int kReadWindow = 64;             // the samples a block's reads come from
 
     struct Voice
     {
@@ -48,7 +53,8 @@ struct Chorus
 
     ModuleHeader mHeader;
     Voice mVoices[kVoiceCount];
-    int32_t mWriteIndex;           // 0..8191, shared by the four lines
+    int32_t mWriteIndex;           // 0..line length - 1, shared by the four lines
+    int32_t mLineMask;             // line length - 1, for the rate the lines were sized for
     float mBaseDelay;              // smoothed base delay D (samples at 44.1 kHz), starts 0
     RateCoefficient mBaseDelaySmoothing;
 
@@ -56,6 +62,11 @@ struct Chorus
     void Init(KernelGlobals* globals, ChorusParameters* parameters, int instance = 0);
     // Gives the delay blocks back.
     void Release();
+    // A new sample rate: lines of the length it needs, started over in silence.
+    void ResetForSampleRate();
+    // The length of the lines at a rate: the shortest power of two from kLineLength up that holds
+    // the longest delay with the read window.
+    static int32_t LineLength(float sampleRate);
     // Starts over with silent lines and fresh modulation, keeping its delay blocks (after it made a
     // non-finite sample).
     void ResetState();
@@ -70,6 +81,9 @@ struct Chorus
 
 private:
     void ModulatedDelays(const ChorusParameters& parameters, float delay[kVoiceCount]);
+    // The longest delay the lines can give: the read window (64 samples from 2 before the read
+    // distance) must stay clear of the samples being written.
+    float MaxDelay() const { return static_cast<float>(mLineMask + 1 - 2 * kReadWindow); }
     bool LinesQuiet(FXMemoryMgr& memory, const float* inA, const float* inB) const;
     void RunLines(FXMemoryMgr& memory, const ChorusParameters& parameters, const float delay[kVoiceCount],
                   const float* inA, const float* inB, float gainA, float gainB, float* outA, float* outB);

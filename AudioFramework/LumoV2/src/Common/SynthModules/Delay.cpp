@@ -30,11 +30,11 @@ constexpr float kDampingCornerHz = 300.0f;
 // Highest window index a read may start from (the next sample is read as well).
 constexpr int kLastReadIndex = FXMemoryMgr::kInputStagingFloats - 2;
 
-inline float LimitTime(float samples)
+inline float LimitTime(float samples, float maxTime)
 {
     if (!(samples >= Delay::kMinTime)) // also a NaN
         return Delay::kMinTime;
-    return samples > Delay::kMaxTime ? Delay::kMaxTime : samples;
+    return samples > maxTime ? maxTime : samples;
 }
 
 // The largest small-signal gain of a line's path back to itself, per unit of feedback target:
@@ -115,11 +115,26 @@ void Delay::Targets(const DelayParameters& parameters, float sampleRate, float t
         time[1] = time[0];
         feedback[1] = feedback[0];
     }
-    time[0] = LimitTime(time[0]);
-    time[1] = LimitTime(time[1]);
+    const float maxTime = MaxTime(sampleRate);
+    time[0] = LimitTime(time[0], maxTime);
+    time[1] = LimitTime(time[1], maxTime);
     const float ceiling = FeedbackCeiling(parameters.mPingPong != 0, LimitDamping(parameters.mDamping));
     feedback[0] = LimitFeedback(feedback[0], ceiling);
     feedback[1] = LimitFeedback(feedback[1], ceiling);
+}
+
+int32_t Delay::LineLength(float sampleRate)
+{
+    constexpr uint32_t kCapacity = FXMemoryMgr::kBlockFloats[kMemoryType - 1];
+    if (!(sampleRate > 0.0f))
+        return kLineLength;
+    const double longest = std::ceil(static_cast<double>(kLongestSeconds) * static_cast<double>(sampleRate));
+    const double blocks = std::ceil(longest / kBlock) + 1.0;
+    if (blocks * kBlock <= static_cast<double>(kLineLength))
+        return kLineLength;
+    if (blocks * kBlock >= static_cast<double>(kCapacity))
+        return static_cast<int32_t>(kCapacity / kBlock * kBlock);
+    return static_cast<int32_t>(blocks) * kBlock;
 }
 
 void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instance)
@@ -135,10 +150,13 @@ void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instan
     float feedback[2] = {0.0f, 0.0f};
     if (parameters != nullptr && globals != nullptr)
         Targets(*parameters, globals->mSampleRate, mTempo2, time, feedback);
+    mLineLength = LineLength(globals != nullptr ? globals->mSampleRate : kReferenceSampleRate);
     for (int s = 0; s < 2; ++s)
     {
         Side& side = mSides[s];
-        side.mDescriptor = SYLO_ASSERT(memory != nullptr) ? memory->Allocate(kMemoryType, half, kLineLength) : -1;
+        side.mDescriptor = SYLO_ASSERT(memory != nullptr)
+                               ? memory->Allocate(kMemoryType, half, kLineLength, static_cast<uint32_t>(mLineLength))
+                               : -1;
         side.mTarget = time[s];
         side.mGlideError = 0.0;
         side.mReadPosition = 0.0f;
@@ -168,6 +186,23 @@ void Delay::ResetState()
     }
     mPreviousRight = 0.0f;
     mTempo1 = mTempo2 = kDefaultTempo;
+}
+
+void Delay::ResetForSampleRate()
+{
+    FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
+    const int32_t length = LineLength(mHeader.mGlobals != nullptr ? mHeader.mGlobals->mSampleRate : kReferenceSampleRate);
+    if (memory == nullptr || length == mLineLength)
+        return;
+    // Samples written at another rate mean nothing at this one: the lines start over.
+    for (Side& side : mSides)
+        if (side.mDescriptor >= 0 && !memory->Resize(side.mDescriptor, static_cast<uint32_t>(length)))
+            return;
+    mLineLength = length;
+    ResetState();
+    for (Side& side : mSides)
+        if (side.mDescriptor >= 0)
+            memory->GetDescriptor(side.mDescriptor).mReadDistance = static_cast<int32_t>(side.mTarget);
 }
 
 void Delay::Release()
@@ -243,8 +278,8 @@ void Delay::ProcessChain(const float* inA, const float* inB, float* outA, float*
         FXMemoryMgr::Descriptor& descriptor = memory->GetDescriptor(side.mDescriptor);
         descriptor.mReadDistance = static_cast<int32_t>(side.mGlideError + static_cast<double>(side.mTarget));
         int32_t write = descriptor.mWritePos + kBlock;
-        if (write > kLineLength - 1)
-            write -= kLineLength;
+        if (write > mLineLength - 1)
+            write -= mLineLength;
         descriptor.mWritePos = write;
         side.mFeedback = feedback[s];
     }
@@ -263,8 +298,12 @@ void Delay::FollowTargets(const DelayParameters& parameters, float feedback[2])
 
     float time[2];
     Targets(parameters, sampleRate, mTempo2, time, feedback);
+    // Never longer than the lines are (they follow the rate when it changes).
+    const float lineTime = static_cast<float>(mLineLength - kBlock);
     for (int s = 0; s < 2; ++s)
     {
+        if (time[s] > lineTime)
+            time[s] = lineTime;
         mSides[s].mGlideError += static_cast<double>(mSides[s].mTarget) - static_cast<double>(time[s]);
         mSides[s].mTarget = time[s];
         if (!std::isfinite(mSides[s].mGlideError))

@@ -1,6 +1,6 @@
 #pragma once
-// The program's stereo delay (module kind 29, program slot 18): two lines of up to 479,968
-// samples on effect-memory blocks, times free or synced to the tempo, a linked mode, ping-pong,
+// The program's stereo delay (module kind 29, program slot 18): two lines on effect-memory blocks
+// (479,968 samples of delay up to 96 kHz, five seconds above), times free or synced to the tempo, a linked mode, ping-pong,
 // gliding time changes, a damping filter and a tanh limiter in the feedback path. Its lines are
 // zeroed when handed out, so the first echo after initialisation is heard.
 //
@@ -28,9 +28,11 @@ struct Delay
     static constexpr int kInputCount = 2;
     static constexpr int kOutputCount = 2;
     static constexpr int kMemoryType = 2;             // FXMemoryMgr blocks of 480,000 floats
-    static constexpr int32_t kLineLength = 480000;
+    static constexpr int32_t kLineLength = 480000;    // the shortest line, samples
     static constexpr float kMinTime = 65.0f;          // samples
-    static constexpr float kMaxTime = 479968.0f;
+    static constexpr float kMaxTime = 479968.0f;      // the shortest line's longest delay
+    // Every rate gets at least the knob's longest time.
+    static constexpr float kLongestSeconds = 5.0f;
     static constexpr float kFeedbackScale = 1.6f;
 
     struct Side
@@ -52,10 +54,13 @@ struct Delay
     RateCoefficient mTempoSmoothing;
     float mDampingRate;         // the rate the damping filter's frequency was computed for, 0 none
     float mDampingFrequency;
+    int32_t mLineLength;        // samples of each line, for the rate the lines were sized for
 
     // Takes the two delay blocks in the half named by the record's program slot number.
     void Init(KernelGlobals* globals, DelayParameters* parameters, int instance = 0);
     void Release();
+    // A new sample rate: lines of the length it needs, started over in silence.
+    void ResetForSampleRate();
     // Starts over with silent lines, keeping its delay blocks and times (after it made a
     // non-finite sample).
     void ResetState();
@@ -64,6 +69,11 @@ struct Delay
     // outputs are cleared.
     void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
 
+    // The length of a line at a rate (a multiple of the block): kLineLength, or five seconds
+    // and a block where that is longer.
+    static int32_t LineLength(float sampleRate);
+    // The longest delay of a line at a rate, samples.
+    static float MaxTime(float sampleRate) { return static_cast<float>(LineLength(sampleRate) - kKernelBlockSize); }
     // The time and feedback targets of a block (samples; feedback x 1.6), for a tempo.
     static void Targets(const DelayParameters& parameters, float sampleRate, float tempo, float time[2], float feedback[2]);
 

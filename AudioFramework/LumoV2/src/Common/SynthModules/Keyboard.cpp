@@ -86,12 +86,18 @@ void Keyboard::TakeNote(int note, int velocity)
     mTargetNote = static_cast<float>(note);
     mVelocity = static_cast<float>(velocity);
     mGlideElapsed = 0.0f;
-    // A voice that has not played before has no note to glide from: it starts at its own.
+    // A voice that has not played before glides from the note the keyboard played last, on
+    // whichever voice: in the polyphonic modes the first notes take fresh voices, and portamento
+    // is heard from the second note on. The very first note starts at its own.
+    KernelGlobals* globals = mHeader.mGlobals;
     if (mGlideNote == kFreshGlideNote)
     {
-        mGlideNote = mTargetNote;
-        mOutputNote = mTargetNote;
+        const float from = globals != nullptr && globals->mLastKeyboardNote >= 0.0f ? globals->mLastKeyboardNote : mTargetNote;
+        mGlideNote = from;
+        mOutputNote = from;
     }
+    if (globals != nullptr)
+        globals->mLastKeyboardNote = mTargetNote;
 }
 
 void Keyboard::Gate(float value, ModuleOutputs* outputs)

@@ -59,7 +59,8 @@ struct Keyboard
     // unset (-1) with no bend; a keep-state start keeps both.
     void Init(KernelGlobals* globals, KeyboardParameters* parameters, int instance);
     // The voice's note and velocity (0..127); the stepped glide restarts its clock. An unset glide
-    // starts at the note itself, so a voice's first note never glides.
+    // starts at the note the keyboard played last on any voice (the kernel's globals keep it),
+    // or at the note itself when none was played yet.
     void TakeNote(int note, int velocity);
     // Note on (a positive value) or off (0): the gate output and the gates of the zones that hold
     // the target note take the value. Written into `outputs` when given, and again every block.

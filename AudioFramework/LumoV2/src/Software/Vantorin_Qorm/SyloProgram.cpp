@@ -122,8 +122,20 @@ void SyloProgram::AddResourceRequest(ResourceRecord&)
 
 void* SyloProgram::GetModule(int slot)
 {
-    if (slot == kModuleSlot_SynthOutput)
+    // The effect chain's modules are the program's own, outside its module graph.
+    switch (slot)
+    {
+    case kModuleSlot_SynthOutput:
         return &mSynthOutput;
+    case kModuleSlot_Distortion:
+        return &mDistortion;
+    case kModuleSlot_Chorus:
+        return &mChorus;
+    case kModuleSlot_Delay:
+        return &mDelay;
+    default:
+        break;
+    }
     if (slot < kFirstProgramModuleSlot || slot >= kFirstTopModuleSlot || mModuleTable == nullptr)
         return nullptr;
     const int position = mGraph.PositionOf(slot);

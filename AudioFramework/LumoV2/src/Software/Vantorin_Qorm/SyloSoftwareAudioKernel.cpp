@@ -181,13 +181,9 @@ void SyloSoftwareAudioKernel::OnModuleParamsStored(int programSlotNumber, int mo
         }
         else if (wasOn && !isOn)
         {
-            // Never more words than the pending-note ring has room for (a full ring is fatal);
-            // keys beyond that are not handed back.
-            constexpr int kRingSize = static_cast<int>(sizeof(mPendingNotes.mWords) / sizeof(uint32_t));
-            uint32_t words[kRingSize];
-            const int n = arpeggio->SwitchOffWords(0, words, static_cast<int>(mPendingNotes.mFree));
-            for (int w = 0; w < n; ++w)
-                PushPendingNote(words[w]);
+            // Every held key goes back to the keyboard, so that its note-off, still to come or
+            // held by the pedal, finds it.
+            arpeggio->ForEachSwitchOffWord(0, [this](uint32_t word) { PushPendingNote(word); });
             arpeggio->Reset();
         }
     }
