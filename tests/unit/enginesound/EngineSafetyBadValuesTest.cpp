@@ -25,6 +25,8 @@ namespace
 {
 using namespace SyloParamIds;
 using TestSupport::EngineSoundRig;
+using TestSupport::Finite;
+using TestSupport::Peak;
 using TestSupport::Stereo;
 
 constexpr ParamId kParamCount = VstParamIds::kNumParams;
@@ -53,23 +55,6 @@ struct Case
     Path mPath;
     ParamId mFirst;
 };
-
-double Peak(const Stereo& s)
-{
-    double peak = 0.0;
-    for (const TestSupport::Signal* x : {&s.mLeft, &s.mRight})
-        for (float v : *x)
-            peak = std::max(peak, static_cast<double>(std::fabs(v)));
-    return peak;
-}
-
-bool Finite(const Stereo& s)
-{
-    auto finite = [](const TestSupport::Signal& x) {
-        return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
-    };
-    return finite(s.mLeft) && finite(s.mRight);
-}
 
 double Rms(const Stereo& s) { return std::max(TestSupport::Rms(s.mLeft), TestSupport::Rms(s.mRight)); }
 

@@ -29,21 +29,10 @@ namespace
 {
 using namespace SyloParamIds;
 using TestSupport::EngineSoundRig;
+using TestSupport::Peak;
+using TestSupport::Finite;
 using TestSupport::PeakAbs;
 using TestSupport::Stereo;
-
-double Peak(const Stereo& s)
-{
-    return std::max(PeakAbs(s.mLeft), PeakAbs(s.mRight));
-}
-
-bool Finite(const Stereo& s)
-{
-    auto finite = [](const TestSupport::Signal& x) {
-        return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
-    };
-    return finite(s.mLeft) && finite(s.mRight);
-}
 
 TEST(EngineSafety, ChorusAtFullFeedbackStaysBoundedAndDiesAway)
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Sylo::TestSupport
@@ -15,6 +16,19 @@ namespace Sylo::TestSupport
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace SyloParamIds;
+
+double Peak(const Stereo& s)
+{
+    return std::max(PeakAbs(s.mLeft), PeakAbs(s.mRight));
+}
+
+bool Finite(const Stereo& s)
+{
+    auto finite = [](const Signal& x) {
+        return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
+    };
+    return finite(s.mLeft) && finite(s.mRight);
+}
 
 EngineSoundRig::EngineSoundRig(double sampleRate, double tempo) : mRate(sampleRate), mHost(kFrames)
 {

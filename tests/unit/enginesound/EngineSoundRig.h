@@ -18,6 +18,11 @@ struct Stereo
     Signal mRight;
 };
 
+// The louder channel's peak.
+double Peak(const Stereo& s);
+// Whether every sample of both channels is a finite number.
+bool Finite(const Stereo& s);
+
 class EngineSoundRig
 {
 public:

@@ -22,23 +22,12 @@ namespace
 {
 using namespace SyloParamIds;
 using TestSupport::EngineSoundRig;
+using TestSupport::Peak;
+using TestSupport::Finite;
 using TestSupport::PeakAbs;
 using TestSupport::Samples;
 using TestSupport::Slice;
 using TestSupport::Stereo;
-
-double Peak(const Stereo& s)
-{
-    return std::max(PeakAbs(s.mLeft), PeakAbs(s.mRight));
-}
-
-bool Finite(const Stereo& s)
-{
-    auto finite = [](const TestSupport::Signal& x) {
-        return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
-    };
-    return finite(s.mLeft) && finite(s.mRight);
-}
 
 // Notes and parameter changes at given times, played through the rig's host blocks: a note lands
 // on its own sample, a parameter change at the start of the host block that holds its time.

@@ -117,15 +117,6 @@ float Probe(const Stereo& s, int probe)
     return (probe % 2 == 0) ? s.mLeft[i] : s.mRight[i];
 }
 
-float Peak(const Stereo& s)
-{
-    float peak = 0.0f;
-    for (const auto* channel : {&s.mLeft, &s.mRight})
-        for (float v : *channel)
-            peak = std::fmax(peak, std::fabs(v));
-    return peak;
-}
-
 std::vector<GuardCase> Cases()
 {
     return {
@@ -291,7 +282,7 @@ TEST(RenderGuard, RendersStayBitIdentical)
         if (const char* folder = std::getenv("SYLO_RENDER_GUARD_DUMP"))
             Dump(folder, c, s);
         // A guard over silence would guard nothing.
-        EXPECT_GT(Peak(s), 0.01f);
+        EXPECT_GT(TestSupport::Peak(s), 0.01);
 
         const RenderGuard::Reference* ref = FindReference(c.mName);
         if (ref == nullptr)

@@ -16,16 +16,12 @@ namespace
 using namespace SyloParamIds;
 using TestSupport::Cents;
 using TestSupport::EngineSoundRig;
+using TestSupport::Peak;
 using TestSupport::Onset;
 using TestSupport::PeakAbs;
 using TestSupport::Samples;
 using TestSupport::Slice;
 using TestSupport::Stereo;
-
-double Peak(const Stereo& s)
-{
-    return std::max(PeakAbs(s.mLeft), PeakAbs(s.mRight));
-}
 
 TEST(SampleRateSound, Note69IsInTuneAtEveryRate)
 {
