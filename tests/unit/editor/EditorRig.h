@@ -126,6 +126,20 @@ protected:
         return *mView;
     }
 
+    // A view on a work area taller than the editor, with its top panel closed or, settled, open.
+    SyloView& OpenViewOnTallScreen(bool topPanelOpen)
+    {
+        SetTopPanel(0.0f);
+        SyloView& view = OpenView();
+        view.SetWorkAreaHeightForTest(1200);
+        if (topPanelOpen)
+        {
+            SetTopPanel(1.0f);
+            Root().FinishMovements();
+        }
+        return view;
+    }
+
     // The preset list's first rebuild ends with a UI message of its own (the toolbar waits for
     // it); tests that count those messages start once it has been handled.
     void SettlePresetList()

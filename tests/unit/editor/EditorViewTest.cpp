@@ -219,14 +219,7 @@ TEST_F(EditorTest, OnSizeAndCheckSizeConstraintHoldTheEditorsLimits)
     };
     for (const Case& c : cases)
     {
-        SetTopPanel(0.0f);
-        SyloView& view = OpenView();
-        view.SetWorkAreaHeightForTest(1200);
-        if (c.mOpen)
-        {
-            SetTopPanel(1.0f);
-            Root().FinishMovements();
-        }
+        SyloView& view = OpenViewOnTallScreen(c.mOpen);
         const bool within = c.mWidth == 919 && c.mHeight == c.mHeldHeight;
         ViewRect asked(10, 20, 10 + c.mWidth, 20 + c.mHeight);
         ViewRect checked = asked;
@@ -274,14 +267,7 @@ TEST_F(EditorTest, ResizeHandleKeepsTheHeightWithinTheTopPanelsRange)
                           {true, 928, false}};
     for (const Case& c : cases)
     {
-        SetTopPanel(0.0f);
-        SyloView& view = OpenView();
-        view.SetWorkAreaHeightForTest(1200);
-        if (c.mOpen)
-        {
-            SetTopPanel(1.0f);
-            Root().FinishMovements();
-        }
+        SyloView& view = OpenViewOnTallScreen(c.mOpen);
         ViewRect start(0, 0, 919, 696);
         view.onSize(&start);
         mFrame.mRequests.clear();
