@@ -8,7 +8,7 @@
 #     editor shows, a picture of the window is kept, the note A4 is played and recorded, and the
 #     program's CPU time over 10 s of a shown, silent window is measured. Checked: the device
 #     opened at the server's rate under the product's client name, the note sounds at its pitch,
-#     the idle cost stays low, nothing but the program's own lines is printed, the program quits
+#     the idle cost stays low, no system report is written unasked, the program quits
 #     cleanly and leaves its last state.
 #   keys: a drag in the editor and Ctrl+comma with the pointer there open the settings dialog; a
 #     drag and Ctrl+Q there quit the program long before its deadline.
@@ -127,6 +127,10 @@ first-start)
   # A loose bound: the figure itself is in the artefacts.
   idle=$(sed -n 's/^driver: idle cost \([0-9.]*\)% of a core.*$/\1/p' "$work/program.txt")
   [ -n "$idle" ] || fail "no idle cost measured"
+  # Loose, for a busy shared machine: it catches a runaway timer or repaint loop, not a few
+  # percent (the audio thread renders the instrument's silence, and each toolkit window has
+  # its own display-rate timer).
+  awk -v c="$idle" 'BEGIN { exit !(c < 20) }' || fail "the shown, silent window costs $idle% of a core"
   echo "end to end: device at 48000 Hz, editor shown ($lit% lit), A4 captured at $sound, idle $idle% of a core"
   ;;
 keys)

@@ -182,6 +182,8 @@ private:
     // used it.
     void MeasureIdleCost()
     {
+        // The driver's own ticks are not the program's: it stops for good.
+        stopTimer();
         const long long hz = sysconf(_SC_CLK_TCK);
         const auto threadsBefore = ThreadTicks();
         const long long before = CpuTicks("/proc/self/stat");
