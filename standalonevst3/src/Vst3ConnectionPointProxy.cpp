@@ -118,6 +118,7 @@ void Vst3PrivateCommunicationThread::run()
             if (Vst3ConnectionPointProxy* proxy = mProxies[i].load(std::memory_order_acquire))
                 delivered += proxy->DeliverMessages();
         }
+        mPasses.fetch_add(1, std::memory_order_relaxed);
         interval = delivered > 0 ? kDeliveryIntervalMs : std::min(interval * 2, kIdleDeliveryIntervalMs);
         wait(interval);
     } while (!threadShouldExit());

@@ -72,8 +72,12 @@ public:
 
     void run() override;
 
+    // Passes over the proxies so far (each pass is one wake-up of the thread).
+    int GetPassCount() const { return mPasses.load(std::memory_order_relaxed); }
+
 private:
     std::atomic<Vst3ConnectionPointProxy*> mProxies[kMaxProxies] = {};
     std::atomic<int> mNumProxies{0};
+    std::atomic<int> mPasses{0};
 };
 } // namespace Sylo
