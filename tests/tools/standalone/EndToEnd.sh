@@ -60,6 +60,16 @@ wait_for() { # <pattern> <seconds> [n]
   done
   fail "waited in vain for \"$1\""
 }
+# Waits until a line matching the pattern follows the n-th line matching the anchor.
+wait_for_after() { # <anchor> <n> <pattern> <seconds>
+  for _ in $(seq $(( $4 * 10 ))); do
+    awk -v a="$1" -v n="$2" -v p="$3" 'index($0, a) { ++seen } seen >= n && index($0, p) { found = 1 } END { exit !found }' \
+      "$work/program.txt" && return 0
+    kill -0 "$program_pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  fail "waited in vain for \"$3\" after \"$1\" ($2)"
+}
 # Pitch and level of a recording, checked against A4; "captured" says what was heard.
 captured=""
 check_capture() { # <capture log> <what>
@@ -153,7 +163,7 @@ jack-restart)
   "$capture" "$client:out_1" "$artefacts/standalone-capture-1.wav" 10 > "$work/capture1.txt" 2>&1 &
   capture_pids+=($!)
   wait_for "Connected to the JACK server: playing through \"system\"" 10
-  wait_for "driver: device back, note-on 69" 10
+  wait_for_after "Connected to the JACK server" 1 "note-on 69" 10
   sleep 3
   stop_jack
   wait "${capture_pids[0]}"
@@ -162,7 +172,7 @@ jack-restart)
   "$capture" "$client:out_1" "$artefacts/standalone-capture-2.wav" 8 > "$work/capture2.txt" 2>&1 &
   capture_pids+=($!)
   wait_for "Connected to the JACK server: playing through \"system\"" 10 2
-  wait_for "driver: device back, note-on 69" 10 2
+  wait_for_after "Connected to the JACK server" 2 "note-on 69" 10
   wait "${capture_pids[1]}"
   finish_program
   check_capture "$work/capture1.txt" "after the server started"
