@@ -197,6 +197,10 @@ void DeviceSelector::UpdateFromDevice()
     juce::AudioDeviceManager& devices = mIOManager->GetAudioDeviceManager();
     if (juce::AudioIODeviceType* type = devices.getCurrentDeviceTypeObject())
     {
+        // Without an open device the list may be old: a JACK server may have started since.
+        // (An open device stays listed as it is: a fresh look could miss the device it holds.)
+        if (devices.getCurrentAudioDevice() == nullptr)
+            type->scanForDevices();
         const juce::StringArray names = type->getDeviceNames(false);
         for (int i = 0; i < names.size(); ++i)
             mOutputDevices.addItem(names[i], i + 1);
@@ -302,7 +306,12 @@ void DeviceSelector::WaitForDevice()
 void DeviceSelector::timerCallback()
 {
     if (mIOManager != nullptr && mIOManager->GetAudioDeviceManager().getCurrentAudioDevice() != nullptr)
+    {
+        // The device came back (or its server started): the page shows it.
         mWaitingForDevice = false;
+        UpdateFromDevice();
+        UpdateControlPanelButton();
+    }
     if (!mWaitingForDevice)
         stopTimer();
 }

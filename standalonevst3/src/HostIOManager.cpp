@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <dlfcn.h>
+
 namespace Sylo
 {
 namespace
@@ -12,6 +14,27 @@ namespace
 juce::String MidiKey(int number)
 {
     return juce::String(HostIOManager::kMidiKeyPrefix) + "_" + juce::String(number);
+}
+
+// The JACK library prints lines of its own (on standard error) each time it looks for a server
+// and finds none, which the device watch does every few seconds while JACK is chosen and not
+// running; the status line says it in words instead. The library stays loaded: the toolkit's
+// JACK device type opens the same one.
+void QuietJackLibrary()
+{
+    static bool sDone = false;
+    if (sDone)
+        return;
+    sDone = true;
+    void* jack = dlopen("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (jack == nullptr)
+        return;
+    using MessageFunction = void (*)(const char*);
+    using SetMessageFunction = void (*)(MessageFunction);
+    const MessageFunction quiet = [](const char*) {};
+    for (const char* setter : {"jack_set_error_function", "jack_set_info_function"})
+        if (auto set = reinterpret_cast<SetMessageFunction>(dlsym(jack, setter)))
+            set(quiet);
 }
 
 // The number of a "MidiDevice_n" key, or 0 for any other key.
@@ -38,12 +61,14 @@ std::unique_ptr<juce::PropertiesFile> HostIOManager::OpenSettingsFile(const juce
 HostIOManager::HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin)
     : mSettings(settings), mStreamer(plugin)
 {
+    QuietJackLibrary();
     mAudioDeviceManager.addAudioCallback(&mStreamer);
     LoadSettings();
 }
 
 HostIOManager::~HostIOManager()
 {
+    stopTimer();
     mAudioDeviceManager.removeAudioCallback(&mStreamer);
     for (const juce::String& identifier : mMidiCallbackIdentifiers)
         mAudioDeviceManager.removeMidiInputDeviceCallback(identifier, &mStreamer);
@@ -97,6 +122,120 @@ bool HostIOManager::IsMidiInputEnabled() const
         if (mAudioDeviceManager.isMidiInputDeviceEnabled(input.identifier))
             return true;
     return false;
+}
+
+void HostIOManager::WatchDevice()
+{
+    juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
+    const bool running = device != nullptr && device->isOpen();
+    if (mDeviceType.isNotEmpty())
+    {
+        mWantedType = mDeviceType;
+        mWantedName = mOutputDeviceName;
+    }
+    else if (running)
+    {
+        mWantedType = mAudioDeviceManager.getCurrentAudioDeviceType();
+        mWantedName = device->getName();
+    }
+    else
+    {
+        // Nothing chosen and nothing opened: the settings page shows at start.
+        return;
+    }
+    const bool isWanted = running && mAudioDeviceManager.getCurrentAudioDeviceType() == mWantedType
+                          && (mWantedName.isEmpty() || device->getName() == mWantedName);
+    if (!isWanted)
+        SayWantedIsMissing();
+    startTimer(kDeviceWatchMs);
+}
+
+void HostIOManager::SayWantedIsMissing()
+{
+    mMissingWanted = true;
+    juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
+    const juce::String instead = device != nullptr && device->isOpen()
+                                     ? "playing through " + mAudioDeviceManager.getCurrentAudioDeviceType() + " \""
+                                           + device->getName() + "\""
+                                     : juce::String("the instrument is silent");
+    SetStatus(mWantedType == "JACK" ? "The JACK server is not running: " + instead + " until it starts."
+                                    : DescribeWanted() + " cannot be opened: " + instead + " until it can.");
+}
+
+void HostIOManager::CheckDevice()
+{
+    if (mWantedType.isEmpty())
+        return;
+    juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
+    const bool running = device != nullptr && device->isOpen() && device->isPlaying();
+    const bool isWanted = running && mAudioDeviceManager.getCurrentAudioDeviceType() == mWantedType
+                          && (mWantedName.isEmpty() || device->getName() == mWantedName);
+    if (isWanted)
+        return;
+    if (!running && !mMissingWanted)
+    {
+        mMissingWanted = true;
+        SetStatus(mWantedType == "JACK" ? juce::String("The JACK server stopped: the instrument is silent until it is back.")
+                                        : DescribeWanted() + " stopped: the instrument is silent until it is back.");
+    }
+    const juce::StringArray names = ScanOutputDevices(mWantedType);
+    const juce::String name = mWantedName.isNotEmpty() ? mWantedName : names[0];
+    if (name.isEmpty() || !names.contains(name))
+        return;
+    if (!ReopenWantedDevice(name))
+        return;
+    mMissingWanted = false;
+    SetStatus(mWantedType == "JACK" ? "Connected to the JACK server: playing through \"" + name + "\"."
+                                    : "Playing through " + mWantedType + " \"" + name + "\".");
+}
+
+juce::StringArray HostIOManager::ScanOutputDevices(const juce::String& typeName)
+{
+    for (juce::AudioIODeviceType* type : mAudioDeviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == typeName)
+        {
+            type->scanForDevices();
+            return type->getDeviceNames(false);
+        }
+    return {};
+}
+
+bool HostIOManager::ReopenWantedDevice(const juce::String& name)
+{
+    // The plug-in leaves the audio thread until the device runs again; with the device closed no
+    // audio thread runs, so the queue is carried out here.
+    if (!mHeldOffForWatch && mStreamer.PushCommand(HostStreamer::kDisconnect))
+        mHeldOffForWatch = true;
+    mAudioDeviceManager.closeAudioDevice();
+    mStreamer.ProcessCommands();
+    if (mAudioDeviceManager.getCurrentAudioDeviceType() != mWantedType)
+        mAudioDeviceManager.setCurrentAudioDeviceType(mWantedType, true);
+    juce::AudioDeviceManager::AudioDeviceSetup setup = mAudioDeviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = name;
+    setup.inputDeviceName = {};
+    const bool opened = mAudioDeviceManager.setAudioDeviceSetup(setup, true).isEmpty();
+    juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
+    if (!opened || device == nullptr || !device->isOpen())
+        return false;
+    if (mHeldOffForWatch && mStreamer.PushCommand(HostStreamer::kReconnect))
+        mHeldOffForWatch = false;
+    return true;
+}
+
+juce::String HostIOManager::DescribeWanted() const
+{
+    return "The audio device \"" + (mWantedName.isNotEmpty() ? mWantedName : mWantedType) + "\" (" + mWantedType + ")";
+}
+
+void HostIOManager::SetStatus(const juce::String& status)
+{
+    if (status == mStatus)
+        return;
+    mStatus = status;
+    std::printf("%s\n", status.toRawUTF8());
+    std::fflush(stdout);
+    if (mStatusListener)
+        mStatusListener(mStatus);
 }
 
 bool HostIOManager::Apply(const juce::AudioDeviceManager::AudioDeviceSetup& setup)
@@ -154,7 +293,10 @@ juce::String HostIOManager::SetOutputDeviceName(const juce::String& name)
     }
     mStreamer.PushCommand(HostStreamer::kReconnect);
     if (juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice())
+    {
+        ChoseDevice();
         return device->getName();
+    }
     return {};
 }
 
@@ -162,6 +304,9 @@ juce::String HostIOManager::SetDeviceType(const juce::String& type)
 {
     mStreamer.PushCommand(HostStreamer::kDisconnect);
     const juce::String previous = mAudioDeviceManager.getCurrentAudioDeviceType();
+    // Its devices as they are now: a JACK server may have started since the last look.
+    if (type != previous)
+        ScanOutputDevices(type);
     mAudioDeviceManager.setCurrentAudioDeviceType(type, true);
     juce::String current = mAudioDeviceManager.getCurrentAudioDeviceType();
     if (current != type)
@@ -172,7 +317,25 @@ juce::String HostIOManager::SetDeviceType(const juce::String& type)
             return {};
     }
     mStreamer.PushCommand(HostStreamer::kReconnect);
+    if (current == type)
+        ChoseDevice();
     return current;
+}
+
+void HostIOManager::ChoseDevice()
+{
+    // The user's choice is the device to keep playing from now on, and it needs no words.
+    juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
+    mWantedType = mAudioDeviceManager.getCurrentAudioDeviceType();
+    mWantedName = device != nullptr ? device->getName() : juce::String();
+    mMissingWanted = false;
+    mHeldOffForWatch = false;
+    if (device != nullptr && device->isOpen())
+        SetStatus({});
+    else
+        SayWantedIsMissing();
+    if (!isTimerRunning())
+        startTimer(kDeviceWatchMs);
 }
 
 void HostIOManager::EnableMidiInput(const juce::MidiDeviceInfo& input, bool enabled)

@@ -9,11 +9,12 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 
 namespace Sylo
 {
-class HostIOManager
+class HostIOManager : private juce::Timer
 {
 public:
     static constexpr const char* kKeyDeviceType = "AudioDeviceOutputType";
@@ -23,6 +24,8 @@ public:
     static constexpr const char* kMidiKeyPrefix = "MidiDevice";
     static constexpr int kDefaultSampleRate = 44100;
     static constexpr int kDefaultBufferSize = 32768;
+    // How often the device is looked at (WatchDevice).
+    static constexpr int kDeviceWatchMs = 1500;
 
     // "Standalone.pref" at the path: XML, keys compared with case, saved 3 s after the last
     // change (and when deleted); the toolkit replaces the file through a temporary one.
@@ -31,7 +34,7 @@ public:
     // Registers the streamer for the device's audio and reads the settings (not owned).
     HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin);
     // Detaches the streamer from the audio device and from every MIDI input it was given.
-    ~HostIOManager();
+    ~HostIOManager() override;
     HostIOManager(const HostIOManager&) = delete;
     HostIOManager& operator=(const HostIOManager&) = delete;
 
@@ -40,6 +43,20 @@ public:
     // Opens the stored device, else the toolkit's default one. True when a device is open.
     bool Initialise();
     bool IsMidiInputEnabled() const;
+
+    // Keeps the chosen device playing: the device of the settings (or, without one, the device
+    // that opened) is looked at every kDeviceWatchMs on the message thread. When it has stopped
+    // (the JACK server went away) or is not the one in use (it was missing at start), it is
+    // looked for and opened again as soon as its type lists it (the JACK server is back or has
+    // started), and the plug-in is put back on the audio thread. Each change is said in the
+    // status line.
+    void WatchDevice();
+    // One look at the device (the timer's work).
+    void CheckDevice();
+    // The status line: what the program wants the user to know about its audio device; empty
+    // when there is nothing to say. The listener hears every change (message thread).
+    const juce::String& GetStatus() const { return mStatus; }
+    void SetStatusListener(std::function<void(const juce::String&)> listener) { mStatusListener = std::move(listener); }
 
     // Each returns the value in effect afterwards (the device's own, read back), or for the
     // device and its type the empty text when neither the new nor the previous one opens.
@@ -72,6 +89,18 @@ public:
     juce::PropertiesFile* GetSettings() const { return mSettings; }
 
 private:
+    void timerCallback() override { CheckDevice(); }
+    void SetStatus(const juce::String& status);
+    // The chosen type's device list, scanned again (a JACK server may have come or gone).
+    juce::StringArray ScanOutputDevices(const juce::String& type);
+    // Closes what is left of the device and opens the chosen one; true when it runs.
+    bool ReopenWantedDevice(const juce::String& name);
+    // "The audio device "x" (type)" in the status texts.
+    juce::String DescribeWanted() const;
+    // A device the user chose on the settings page becomes the one to keep playing.
+    void ChoseDevice();
+    // The chosen device does not run: says what plays instead, if anything.
+    void SayWantedIsMissing();
     void EnableMidiInput(const juce::MidiDeviceInfo& input, bool enabled);
     // The setup applied as the user's choice; true when the device manager took it.
     bool Apply(const juce::AudioDeviceManager::AudioDeviceSetup& setup);
@@ -85,5 +114,14 @@ private:
     int mBufferSize = kDefaultBufferSize;
     // The inputs the streamer was registered with, so that it is taken off every one of them.
     juce::StringArray mMidiCallbackIdentifiers;
+    // The device the user chose (type and output name), kept while it does not run.
+    juce::String mWantedType;
+    juce::String mWantedName;
+    // The plug-in was taken off the audio thread because the device stopped.
+    bool mHeldOffForWatch = false;
+    // The device stopped, or the chosen one was missing: its return is said.
+    bool mMissingWanted = false;
+    juce::String mStatus;
+    std::function<void(const juce::String&)> mStatusListener;
 };
 } // namespace Sylo

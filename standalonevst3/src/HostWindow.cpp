@@ -8,6 +8,8 @@
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include <X11/keysym.h>
+
 namespace Sylo
 {
 namespace
@@ -15,6 +17,8 @@ namespace
 constexpr const char* kMenuName = "Setup";
 constexpr const char* kSettingsItemText = "Audio MIDI Settings";
 constexpr int kDialogSettleMs = 20;
+// The status line starts right of the menu's one name.
+constexpr int kStatusLeft = 80;
 } // namespace
 
 void HostWindow::SubWindowComponent::paint(juce::Graphics& g)
@@ -49,17 +53,34 @@ HostWindow::HostWindow(const juce::String& title, juce::PropertiesFile* settings
         mCommandManager->registerAllCommandsForTarget(application);
     mCommandManager->registerAllCommandsForTarget(this);
     addKeyListener(mCommandManager->getKeyMappings());
+    // The commands go to this window even while its own components have no focus (the editor
+    // has it): the quit command then reaches the application through the window.
+    mCommandManager->setFirstCommandTarget(this);
 
     mSubWindow->AttachToNativeParent(getWindowHandle());
+    // Ctrl+Q and Ctrl+comma also while the editor's window has the keyboard.
+    auto invoke = [this](juce::CommandID command) {
+        return [this, command] { mCommandManager->invokeDirectly(command, true); };
+    };
+    mKeyGrab = std::make_unique<HostKeyGrab>(
+        reinterpret_cast<unsigned long>(getWindowHandle()),
+        std::vector<HostKeyGrab::Shortcut>{{XK_q, invoke(juce::StandardApplicationCommandIDs::quit)},
+                                           {XK_comma, invoke(kShowSettingsCommand)}});
     mMenuBarHeight = getLookAndFeel().getDefaultMenuBarHeight();
     setMenuBar(this, mMenuBarHeight);
+    mStatus.setJustificationType(juce::Justification::centredRight);
+    mStatus.setMinimumHorizontalScale(0.7f);
+    mStatus.setInterceptsMouseClicks(false, false);
+    addChildComponent(mStatus);
     resized();
 }
 
 HostWindow::~HostWindow()
 {
+    mKeyGrab.reset();
     mSettingsDialog.reset();
     removeKeyListener(mCommandManager->getKeyMappings());
+    mCommandManager->setFirstCommandTarget(nullptr);
     mCommandManager->clearCommands();
     mCommandManager.reset();
     mSubWindow.reset();
@@ -74,6 +95,15 @@ void HostWindow::resized()
         const int menuBarHeight = GetExtraHeight();
         mSubWindow->setBounds(0, menuBarHeight, getWidth(), getHeight() - menuBarHeight);
     }
+    mStatus.setBounds(kStatusLeft, 0, juce::jmax(0, getWidth() - kStatusLeft - 4), GetExtraHeight());
+}
+
+void HostWindow::SetStatus(const juce::String& text)
+{
+    mStatus.setText(text, juce::dontSendNotification);
+    mStatus.setTooltip(text);
+    mStatus.setVisible(text.isNotEmpty());
+    mStatus.toFront(false);
 }
 
 void HostWindow::closeButtonPressed()

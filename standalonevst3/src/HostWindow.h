@@ -1,6 +1,8 @@
 #pragma once
 // The program's main window: a menu "Setup" with the device settings, the command that opens
-// them (Ctrl+comma), and a native child window that holds the plug-in's editor.
+// them (Ctrl+comma), the quit key (Ctrl+Q), a status line, and a native child window that holds
+// the plug-in's editor.
+#include "standalonevst3/src/HostKeyGrab.h"
 #include "standalonevst3/src/Vst3Plugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,10 +53,15 @@ public:
 
     // Shows the device settings page in a modal dialog; returns when it is closed.
     void ShowAudioMidiSettings();
+    // The status line, at the right of the menu bar: what the user should know about the audio
+    // device or the last state. Empty hides it.
+    void SetStatus(const juce::String& text);
+    juce::String GetStatus() const { return mStatus.getText(); }
     // The dialog while it is shown (null otherwise).
     TempDialog* GetSettingsDialog() const { return mSettingsDialog.get(); }
     SubWindowComponent* GetSubWindow() const { return mSubWindow.get(); }
     juce::ApplicationCommandManager& GetCommandManager() { return *mCommandManager; }
+    HostKeyGrab* GetKeyGrab() const { return mKeyGrab.get(); }
 
     // juce::Component / DocumentWindow
     void resized() override;
@@ -88,6 +95,8 @@ private:
     juce::PropertiesFile* mSettings;
     std::unique_ptr<SubWindowComponent> mSubWindow;
     std::unique_ptr<juce::ApplicationCommandManager> mCommandManager;
+    juce::Label mStatus;
+    std::unique_ptr<HostKeyGrab> mKeyGrab;
     int mMenuBarHeight = 0;
 };
 } // namespace Sylo

@@ -1,6 +1,6 @@
 // The standalone program: plays the instrument's VST3 build on the computer's audio and MIDI
 // devices and shows its editor in a window.
-//   QormStandalone [--plugin-path <bundle or library>] [--dead-line <seconds>]
+//   QormStandalone [--plugin-path <bundle or library>] [--dead-line <seconds>] [--system-report]
 #include "standalonevst3/src/StandaloneVST3Application.h"
 
 namespace

@@ -8,7 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include <ctime>
+
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Sylo
@@ -92,28 +96,27 @@ bool StandalonePaths::ReadWholeFile(const std::string& path, std::vector<char>& 
     return ok;
 }
 
-bool StandalonePaths::ReplaceFileContents(const std::string& path, const void* bytes, size_t size,
-                                          std::string& outError)
+namespace
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path target(path);
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), error);
+std::string ErrnoText()
+{
+    return std::strerror(errno);
+}
 
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// The bytes into a new file at the path, flushed to disk. False with the reason.
+bool WriteFlushedFile(const std::string& path, const std::vector<char>& bytes, std::string& outError)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
     {
-        outError = std::strerror(errno);
+        outError = ErrnoText();
         return false;
     }
-    const char* data = static_cast<const char*>(bytes);
     size_t done = 0;
     bool ok = true;
-    while (done < size)
+    while (done < bytes.size())
     {
-        const ssize_t written = ::write(fd, data + done, size - done);
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (written < 0)
         {
             if (errno == EINTR)
@@ -126,19 +129,164 @@ bool StandalonePaths::ReplaceFileContents(const std::string& path, const void* b
     if (ok && ::fsync(fd) != 0)
         ok = false;
     if (!ok)
-        outError = std::strerror(errno);
+        outError = ErrnoText();
     if (::close(fd) != 0 && ok)
     {
         ok = false;
-        outError = std::strerror(errno);
+        outError = ErrnoText();
     }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0)
+    return ok;
+}
+
+bool Rename(const std::string& from, const std::string& to, std::string& outError)
+{
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    outError = ErrnoText();
+    return false;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Renames are durable only once the folder itself is flushed.
+void FlushFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr const char* kCompleteSuffix = ".new";
+constexpr const char* kKeptSuffix = ".unrestored-";
+} // namespace
+
+void StandalonePaths::FinishInterruptedSave(const LastStatePaths& paths)
+{
+    const std::string processorNew = paths.mProcessor + kCompleteSuffix;
+    const std::string controllerNew = paths.mController + kCompleteSuffix;
+    std::string error;
+    if (Exists(controllerNew))
     {
-        ok = false;
-        outError = std::strerror(errno);
+        // The pair was complete: finish putting it in place, the controller's file only once the
+        // processor's is (something in the processor's place keeps both waiting).
+        if (!Exists(processorNew) || Rename(processorNew, paths.mProcessor, error))
+            Rename(controllerNew, paths.mController, error);
+        FlushFolder(FolderOf(paths.mProcessor));
+    }
+    else if (Exists(processorNew))
+    {
+        // Half a pair: the previous pair is still whole in its place.
+        ::unlink(processorNew.c_str());
+    }
+    ::unlink((paths.mProcessor + kTemporarySuffix).c_str());
+    ::unlink((paths.mController + kTemporarySuffix).c_str());
+}
+
+bool StandalonePaths::WriteLastStatePair(const LastStatePaths& paths, const std::vector<char>& processor,
+                                         const std::vector<char>& controller, std::string& outError)
+{
+    std::error_code folderError;
+    const std::string folder = FolderOf(paths.mProcessor);
+    std::filesystem::create_directories(folder, folderError);
+    FinishInterruptedSave(paths);
+
+    const std::string processorTemporary = paths.mProcessor + kTemporarySuffix;
+    const std::string controllerTemporary = paths.mController + kTemporarySuffix;
+    const std::string processorNew = paths.mProcessor + kCompleteSuffix;
+    const std::string controllerNew = paths.mController + kCompleteSuffix;
+    bool ok = WriteFlushedFile(processorTemporary, processor, outError)
+              && WriteFlushedFile(controllerTemporary, controller, outError)
+              && Rename(processorTemporary, processorNew, outError);
+    if (ok)
+    {
+        FlushFolder(folder);
+        // From here the pair is complete on disk.
+        ok = Rename(controllerTemporary, controllerNew, outError);
     }
     if (!ok)
-        ::unlink(temporary.c_str());
+    {
+        ::unlink(processorTemporary.c_str());
+        ::unlink(controllerTemporary.c_str());
+        ::unlink(processorNew.c_str());
+        return false;
+    }
+    FlushFolder(folder);
+    // A failure here leaves the complete pair under its ".new" names: the next start puts it in
+    // place, unless what blocks it (a folder where a file belongs) is still there.
+    ok = Rename(processorNew, paths.mProcessor, outError) && Rename(controllerNew, paths.mController, outError);
+    FlushFolder(folder);
     return ok;
+}
+
+std::string StandalonePaths::KeepAside(const std::string& path, std::string& outError)
+{
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + kKeptSuffix + stamp;
+    for (int attempt = 1; attempt < 1000; ++attempt)
+    {
+        const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        int result = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && errno == EINVAL)
+        {
+            // A file system without the no-replace rename: look first.
+            errno = EEXIST;
+            result = Exists(target) ? -1 : std::rename(path.c_str(), target.c_str());
+        }
+        if (result == 0)
+        {
+            FlushFolder(FolderOf(path));
+            return target;
+        }
+        if (errno != EEXIST)
+        {
+            outError = ErrnoText();
+            return {};
+        }
+    }
+    outError = "every name for the kept file is taken";
+    return {};
+}
+
+StandalonePaths::LastStateFolderLock::LastStateFolderLock(const LastStatePaths& paths)
+{
+    std::error_code error;
+    const std::string folder = FolderOf(paths.mProcessor);
+    std::filesystem::create_directories(folder, error);
+    mFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mFd < 0)
+        return;
+    constexpr int kAttempts = 200;
+    for (int attempt = 0; attempt < kAttempts && !mHeld; ++attempt)
+    {
+        mHeld = ::flock(mFd, LOCK_EX | LOCK_NB) == 0;
+        if (!mHeld)
+            ::usleep(10000);
+    }
+}
+
+StandalonePaths::LastStateFolderLock::~LastStateFolderLock()
+{
+    if (mFd < 0)
+        return;
+    if (mHeld)
+        ::flock(mFd, LOCK_UN);
+    ::close(mFd);
 }
 } // namespace Sylo

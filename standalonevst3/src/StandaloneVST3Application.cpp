@@ -97,7 +97,7 @@ juce::String StandaloneVST3Application::SystemReport()
 
 void StandaloneVST3Application::initialise(const juce::String& commandLine)
 {
-    juce::Logger::outputDebugString(SystemReport() + "\n");
+    // The system report goes to the log only when asked for ("--system-report", Vst3Host::Init).
     WatchTerminationSignals();
     mHost = new Vst3Host();
     PrepareHost(*mHost);

@@ -1,6 +1,6 @@
 #pragma once
-// The program on the toolkit's application framework: start-up writes the system report, makes
-// the host and opens the plug-in from the command line; shutdown deletes the host.
+// The program on the toolkit's application framework: start-up makes the host and opens the
+// plug-in from the command line; shutdown deletes the host.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Sylo
@@ -13,7 +13,7 @@ public:
     StandaloneVST3Application();
     ~StandaloneVST3Application() override;
 
-    // Report, host, command line. A failed start makes the message loop end at once (no window).
+    // Host, command line. A failed start makes the message loop end at once (no window).
     void initialise(const juce::String& commandLine) override;
     // Deletes the host (window, devices, settings, plug-in with its last state, module), then the
     // look and feel the windows used.
@@ -23,7 +23,7 @@ public:
 
     Vst3Host* GetHost() const { return mHost; }
 
-    // Time, system, processor, memory and the special folders, one per line.
+    // Time, system, processor, memory and the special folders, one per line ("--system-report").
     static juce::String SystemReport();
 
 protected:

@@ -52,13 +52,18 @@ tresult PLUGIN_API Vst3ConnectionPointProxy::notify(IMessage* message)
     return mQueue.Push(message) ? kResultOk : kResultFalse;
 }
 
-void Vst3ConnectionPointProxy::DeliverMessages()
+int Vst3ConnectionPointProxy::DeliverMessages()
 {
     if (!SYLO_ASSERT(mClient != 0))
-        return;
+        return 0;
+    int delivered = 0;
     IMessage* message = nullptr;
     while (mQueue.Pop(message))
+    {
         mClient->notify(message);
+        ++delivered;
+    }
+    return delivered;
 }
 
 Vst3PrivateCommunicationThread::Vst3PrivateCommunicationThread() : juce::Thread("Vst3PrivateCommunicationThread")
@@ -99,15 +104,23 @@ void Vst3PrivateCommunicationThread::Stop()
 
 void Vst3PrivateCommunicationThread::run()
 {
+    // Every 10 ms while messages come; after a pass with none the pause doubles up to
+    // kIdleDeliveryIntervalMs, so that a program that shows its window and plays nothing does
+    // not wake a hundred times a second. (The senders cannot wake the thread: the processor may
+    // send from its audio thread, which signals no other thread.)
+    int interval = kDeliveryIntervalMs;
     do
     {
+        int delivered = 0;
         const int count = std::min(mNumProxies.load(std::memory_order_acquire), kMaxProxies);
         for (int i = 0; i < count; ++i)
         {
             if (Vst3ConnectionPointProxy* proxy = mProxies[i].load(std::memory_order_acquire))
-                proxy->DeliverMessages();
+                delivered += proxy->DeliverMessages();
         }
-        wait(kDeliveryIntervalMs);
+        mPasses.fetch_add(1, std::memory_order_relaxed);
+        interval = delivered > 0 ? kDeliveryIntervalMs : std::min(interval * 2, kIdleDeliveryIntervalMs);
+        wait(interval);
     } while (!threadShouldExit());
 }
 } // namespace Sylo

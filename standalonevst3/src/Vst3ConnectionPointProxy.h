@@ -40,8 +40,9 @@ public:
     // wait already.
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
 
-    // Delivery thread only: hands every waiting message to the client, oldest first.
-    void DeliverMessages();
+    // Delivery thread only: hands every waiting message to the client, oldest first; the number
+    // handed.
+    int DeliverMessages();
 
 private:
     std::atomic<Steinberg::int32> mRefCount{1};
@@ -54,6 +55,8 @@ class Vst3PrivateCommunicationThread : public juce::Thread
 public:
     static constexpr int kMaxProxies = 8;
     static constexpr int kDeliveryIntervalMs = 10;
+    // The longest pause while no message comes.
+    static constexpr int kIdleDeliveryIntervalMs = 80;
 
     // Starts the thread at once.
     Vst3PrivateCommunicationThread();
@@ -69,8 +72,12 @@ public:
 
     void run() override;
 
+    // Passes over the proxies so far (each pass is one wake-up of the thread).
+    int GetPassCount() const { return mPasses.load(std::memory_order_relaxed); }
+
 private:
     std::atomic<Vst3ConnectionPointProxy*> mProxies[kMaxProxies] = {};
     std::atomic<int> mNumProxies{0};
+    std::atomic<int> mPasses{0};
 };
 } // namespace Sylo

@@ -1,6 +1,7 @@
 #include "standalonevst3/src/Vst3Host.h"
 
 #include "standalonevst3/src/StandalonePaths.h"
+#include "standalonevst3/src/StandaloneVST3Application.h"
 #include "standalonevst3/src/Vst3HostMessages.h"
 
 #include "SharedSources/SyloAssert.h"
@@ -23,6 +24,35 @@ constexpr const char* kLoadFailedText = "erreur de chargement du module\n";
 constexpr char16_t kHostName[] = u"Vst3Host Melvora";
 } // namespace
 
+namespace
+{
+// "--dead-line" seconds as milliseconds, or -1 with the reason: a leading decimal number (a sign
+// is not a number of seconds), read without overflow.
+int DeadLineMs(const juce::String& token, bool present, std::string& outError)
+{
+    const std::string text = token.unquoted().toStdString();
+    size_t at = text.size() > 0 && text[0] == '+' ? 1 : 0;
+    if (!present || at >= text.size() || text[at] < '0' || text[at] > '9')
+    {
+        outError = present ? "--dead-line needs a number of seconds (0 or more), not \"" + text + "\""
+                           : std::string("--dead-line needs a number of seconds (0 or more) after it");
+        return -1;
+    }
+    long long seconds = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    {
+        seconds = seconds * 10 + (text[at] - '0');
+        if (seconds > Vst3Host::kMaxDeadLineSeconds)
+        {
+            outError = "--dead-line " + text + " is too long: at most " + std::to_string(Vst3Host::kMaxDeadLineSeconds)
+                       + " seconds (about 24 days)";
+            return -1;
+        }
+    }
+    return static_cast<int>(seconds * 1000);
+}
+} // namespace
+
 Vst3Host::CommandLineOptions Vst3Host::ParseCommandLine(const juce::String& commandLine,
                                                         const std::string& defaultModulePath)
 {
@@ -32,10 +62,14 @@ Vst3Host::CommandLineOptions Vst3Host::ParseCommandLine(const juce::String& comm
     tokens.addTokens(commandLine, " ", "\"");
     for (int i = 0; i < tokens.size(); ++i)
     {
-        const juce::String next = i + 1 < tokens.size() ? tokens[i + 1] : juce::String();
+        const bool hasNext = i + 1 < tokens.size();
+        const juce::String next = hasNext ? tokens[i + 1] : juce::String();
         if (tokens[i] == "--dead-line")
         {
-            options.mDeadLineMs = next.getIntValue() * 1000;
+            std::string error;
+            options.mDeadLineMs = DeadLineMs(next, hasNext, error);
+            if (!error.empty())
+                options.mError = error;
             ++i;
         }
         else if (tokens[i] == "--plugin-path")
@@ -44,6 +78,10 @@ Vst3Host::CommandLineOptions Vst3Host::ParseCommandLine(const juce::String& comm
             options.mModulePath = next.unquoted().toStdString();
             std::printf("--plugin-path option with: %s\n", options.mModulePath.c_str());
             ++i;
+        }
+        else if (tokens[i] == "--system-report")
+        {
+            options.mSystemReport = true;
         }
     }
     std::fflush(stdout);
@@ -61,6 +99,15 @@ Vst3Host::~Vst3Host()
 int Vst3Host::Init(const juce::String& commandLine)
 {
     const CommandLineOptions options = ParseCommandLine(commandLine, StandalonePaths::DefaultModulePath());
+    if (options.mSystemReport)
+        juce::Logger::outputDebugString(StandaloneVST3Application::SystemReport() + "\n");
+    if (!options.mError.empty())
+    {
+        // Refused before anything is loaded or opened: the files of the last run stay as they are.
+        std::printf("%s.\n", options.mError.c_str());
+        std::fflush(stdout);
+        return -1;
+    }
     if (options.mDeadLineMs >= 0)
         startTimer(kDeadLineTimer, std::max(options.mDeadLineMs, 1));
     return Open(options.mModulePath);
@@ -86,6 +133,17 @@ int Vst3Host::Open(const std::string& modulePath)
         std::printf("No audio device could be opened: the instrument stays silent.\n");
     std::fflush(stdout);
     mWindow->SetIOManager(mIOManager.get());
+    // The status line: the last state's fate first, then what the device does.
+    mWindow->SetStatus(mPlugin->GetLastStateNotice());
+    if (mIOManager != nullptr)
+    {
+        if (mIOManager->GetStatus().isNotEmpty())
+            mWindow->SetStatus(mIOManager->GetStatus());
+        mIOManager->SetStatusListener([this](const juce::String& status) {
+            if (mWindow != nullptr)
+                mWindow->SetStatus(status);
+        });
+    }
     if (!deviceOpen || mIOManager == nullptr || !mIOManager->IsMidiInputEnabled())
         mWindow->ShowAudioMidiSettings();
     // A quit asked for while the dialog was shown (the deadline, the window's close button):
@@ -178,12 +236,18 @@ bool Vst3Host::LoadModule(const std::string& path)
     return mModule->Load();
 }
 
+void Vst3Host::ReportLoadFailure(const std::string& path, const std::string& reason)
+{
+    std::printf("%s", kLoadFailedText);
+    std::printf("Cannot load the plug-in module \"%s\": %s.\n", path.c_str(), reason.c_str());
+    std::fflush(stdout);
+}
+
 int Vst3Host::LoadPlugin(const std::string& path)
 {
     if (!LoadModule(path))
     {
-        std::printf("%s", kLoadFailedText);
-        std::fflush(stdout);
+        ReportLoadFailure(path, mModule->mError);
         return -1;
     }
     std::printf("Module %s charg\xC3\xA9\n", path.c_str());
@@ -205,8 +269,8 @@ int Vst3Host::LoadPlugin(const std::string& path)
     // No class to host, or an instance that did not come up: the program cannot run.
     if (mPlugin == nullptr || !mPlugin->isValid())
     {
-        std::printf("%s", kLoadFailedText);
-        std::fflush(stdout);
+        ReportLoadFailure(path, mPlugin == nullptr ? std::string("it has no class of category \"") + kAudioModuleClass + "\""
+                                                   : "its processor or its controller could not be created and initialised");
         UnloadAll();
         return -1;
     }
@@ -232,9 +296,12 @@ bool Vst3Host::StartDevices(const std::function<void(HostIOManager&)>& prepare)
     mIOManager = std::make_unique<HostIOManager>(OpenSettings(), mPlugin.get());
     if (prepare)
         prepare(*mIOManager);
-    if (!mIOManager->Initialise())
-        return false;
-    mIOManager->GetStreamer().PushCommand(HostStreamer::kConnect);
-    return true;
+    const bool opened = mIOManager->Initialise();
+    if (opened)
+        mIOManager->GetStreamer().PushCommand(HostStreamer::kConnect);
+    // From now on a device that stops (a JACK server that goes away) is opened again when it
+    // comes back.
+    mIOManager->WatchDevice();
+    return opened;
 }
 } // namespace Sylo

@@ -23,15 +23,20 @@ public:
     // What the command line asks for.
     struct CommandLineOptions
     {
-        std::string mModulePath;  // the default module unless "--plugin-path" names one
-        int mDeadLineMs = -1;     // "--dead-line" seconds x 1000; -1 when not given
+        std::string mModulePath;    // the default module unless "--plugin-path" names one
+        int mDeadLineMs = -1;       // "--dead-line" seconds x 1000; -1 when not given
+        bool mSystemReport = false; // "--system-report": the system report goes to the log
+        std::string mError;         // what the program cannot use, in words; empty when all is well
     };
     // Splits the line at blanks (text in double quotes stays one token; two blanks make an empty
-    // token). "--dead-line N": the leading integer of the next token (0 when none) in seconds;
-    // "--plugin-path P": the next token without its surrounding quotes, and the line
-    // "--plugin-path option with: P" on standard output. The last of each wins; other tokens
-    // are ignored.
+    // token). "--dead-line N": N seconds, the leading integer of the next token, 0 (quit as soon
+    // as the program runs) to kMaxDeadLineSeconds; a token without a leading number, a negative
+    // or a larger one is refused in mError. "--plugin-path P": the next token without its
+    // surrounding quotes, and the line "--plugin-path option with: P" on standard output. The
+    // last of each wins; other tokens are ignored.
     static CommandLineOptions ParseCommandLine(const juce::String& commandLine, const std::string& defaultModulePath);
+    // The longest deadline a timer can measure in milliseconds (about 24 days).
+    static constexpr int kMaxDeadLineSeconds = 2147483;
 
     static constexpr const char* kWindowTitle = Identity::kProductName;
     static constexpr int kDeadLineTimer = 0;
@@ -43,7 +48,8 @@ public:
     // (which releases the factory and unloads the library).
     ~Vst3Host() override;
 
-    // The command line: "--dead-line" starts timer 0, then the module is opened. 0 or -1.
+    // The command line: "--dead-line" starts timer 0, then the module is opened. 0, or -1 (the
+    // reason said) for a command line it refuses or a module it cannot open.
     int Init(const juce::String& commandLine);
     // Settings file, plug-in, the look and feel, the window, the devices (the settings dialog
     // when no device opened or no MIDI input is enabled), then the editor in the window. 0, or
@@ -88,6 +94,8 @@ public:
 
 private:
     void UnloadAll();
+    // The fixed line of a failed load, then the reason in words.
+    static void ReportLoadFailure(const std::string& path, const std::string& reason);
 
     std::atomic<Steinberg::int32> mRefCount{1};
     std::unique_ptr<juce::PropertiesFile> mSettings;

@@ -9,7 +9,9 @@
 #include "pluginterfaces/base/smartpointer.h"
 #include "public.sdk/source/common/memorystream.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,15 +25,9 @@ namespace
 {
 constexpr const char* kViewName = Identity::kProductName;
 
-// A stream over a copy of a file's bytes, or null when the file cannot be read.
-IPtr<MemoryStream> OpenStateFile(const std::string& path)
+// A stream over the bytes.
+IPtr<MemoryStream> StreamOver(std::vector<char>& bytes)
 {
-    std::vector<char> bytes;
-    if (!StandalonePaths::ReadWholeFile(path, bytes))
-    {
-        std::printf("Cannot read the last state file %s\n", path.c_str());
-        return nullptr;
-    }
     auto stream = owned(new MemoryStream());
     int32 written = 0;
     if (!bytes.empty())
@@ -40,15 +36,33 @@ IPtr<MemoryStream> OpenStateFile(const std::string& path)
     return stream;
 }
 
-// Writes what a getState call produced; the previous file stays when anything fails.
-void WriteStateFile(const std::string& path, MemoryStream& stream)
+std::vector<char> BytesOf(MemoryStream& stream)
 {
-    std::string error;
-    if (!StandalonePaths::ReplaceFileContents(path, stream.getData(), static_cast<size_t>(stream.getSize()), error))
-    {
-        std::printf("Cannot write the last state file %s: %s\n", path.c_str(), error.c_str());
-        ReportAssertion("last state file written", __FILE__, __LINE__);
-    }
+    const char* data = stream.getData();
+    return std::vector<char>(data, data + stream.getSize());
+}
+
+std::string Quoted(const std::string& path)
+{
+    return "\"" + std::filesystem::path(path).filename().string() + "\"";
+}
+
+// Why a last-state file cannot be read (empty when it can), and its bytes.
+std::string ReadStateFile(const std::string& path, std::vector<char>& bytes)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (!fs::exists(status))
+        return Quoted(path) + " is missing";
+    if (fs::is_directory(fs::status(path, error)))
+        return Quoted(path) + " is a folder, not a file";
+    if (!fs::is_regular_file(fs::status(path, error)))
+        return Quoted(path) + " is not a regular file";
+    errno = 0;
+    if (!StandalonePaths::ReadWholeFile(path, bytes))
+        return Quoted(path) + " cannot be read (" + std::strerror(errno != 0 ? errno : EIO) + ")";
+    return {};
 }
 } // namespace
 
@@ -149,8 +163,9 @@ bool Vst3Plugin::initController()
     if (controllerPoint != nullptr)
         controllerPoint->release();
 
-    RestoreLastState();
+    // Saved at quit unless the restore finds a last state that it can neither use nor keep aside.
     mSaveStateAtEnd = true;
+    RestoreLastState();
     mHandler->SetController(mController);
     return result;
 }
@@ -159,29 +174,93 @@ void Vst3Plugin::RestoreLastState()
 {
     namespace fs = std::filesystem;
     const StandalonePaths::LastStatePaths paths = StandalonePaths::GetLastStatePaths();
+    StandalonePaths::LastStateFolderLock lock(paths);
+    StandalonePaths::FinishInterruptedSave(paths);
     std::error_code error;
-    if (!fs::is_regular_file(paths.mController, error) || !fs::is_regular_file(paths.mProcessor, error))
+    const bool processorExists = fs::exists(fs::symlink_status(paths.mProcessor, error));
+    const bool controllerExists = fs::exists(fs::symlink_status(paths.mController, error));
+    if (!processorExists && !controllerExists)
+        return; // a first start
+    const std::string why = RestoreFrom(paths);
+    if (why.empty())
         return;
-    IPtr<MemoryStream> processorStream = OpenStateFile(paths.mProcessor);
-    IPtr<MemoryStream> controllerStream = OpenStateFile(paths.mController);
-    if (processorStream == nullptr || controllerStream == nullptr)
-        return;
-    SYLO_ASSERT(Steinberg::kResultOk == mProcessor->setState(processorStream));
+
+    // What was not restored is not overwritten at quit: it is kept under another name, where the
+    // user can find it.
+    std::string notice = "The last state was not restored: " + why + ".";
+    std::string kept;
+    for (const std::string& path : {paths.mProcessor, paths.mController})
+    {
+        if (!fs::exists(fs::symlink_status(path, error)))
+            continue;
+        std::string reason;
+        const std::string target = StandalonePaths::KeepAside(path, reason);
+        if (target.empty())
+        {
+            notice += " \"" + path + "\" could not be kept aside (" + reason
+                      + "), so this run will not save its state over it.";
+            mSaveStateAtEnd = false;
+            continue;
+        }
+        kept += (kept.empty() ? " Kept \"" : " and \"") + path + "\" as \"" + target + "\"";
+    }
+    if (!kept.empty())
+        notice += kept + "; the instrument starts without it.";
+    mLastStateNotice = notice;
+    std::printf("%s\n", notice.c_str());
+    std::fflush(stdout);
+}
+
+std::string Vst3Plugin::RestoreFrom(const StandalonePaths::LastStatePaths& paths)
+{
+    std::vector<char> processorBytes;
+    std::vector<char> controllerBytes;
+    std::string why = ReadStateFile(paths.mProcessor, processorBytes);
+    const std::string controllerWhy = ReadStateFile(paths.mController, controllerBytes);
+    if (why.empty() || controllerWhy.empty())
+        why += controllerWhy;
+    else
+        why += "; " + controllerWhy;
+    if (!why.empty())
+        return why;
+
+    // All three calls are made even when one refuses, so that the controller shows what the
+    // processor took of the state.
+    IPtr<MemoryStream> processorStream = StreamOver(processorBytes);
+    IPtr<MemoryStream> controllerStream = StreamOver(controllerBytes);
+    bool processorTaken = mProcessor->setState(processorStream) == kResultOk;
     processorStream->seek(0, IBStream::kIBSeekSet, nullptr);
-    SYLO_ASSERT(Steinberg::kResultOk== mController->setComponentState(processorStream));
-    SYLO_ASSERT(Steinberg::kResultOk== mController->setState(controllerStream));
+    processorTaken = mController->setComponentState(processorStream) == kResultOk && processorTaken;
+    const bool controllerTaken = mController->setState(controllerStream) == kResultOk;
+    if (!processorTaken)
+        why = "the instrument refused the contents of " + Quoted(paths.mProcessor);
+    if (!controllerTaken)
+        why += (why.empty() ? "the instrument refused the contents of " : " and of ") + Quoted(paths.mController);
+    return why;
 }
 
 void Vst3Plugin::SaveLastState()
 {
     const StandalonePaths::LastStatePaths paths = StandalonePaths::GetLastStatePaths();
-    // Each state is taken whole into memory first, so a failing getState leaves the old file.
+    // Both states are taken whole into memory first: the files are replaced as a pair or not at
+    // all, so a failing getState leaves the previous pair.
     auto processorStream = owned(new MemoryStream());
-    if (SYLO_ASSERT((mProcessor->getState(processorStream) == Steinberg::kResultOk)))
-        WriteStateFile(paths.mProcessor, *processorStream);
     auto controllerStream = owned(new MemoryStream());
-    if (SYLO_ASSERT((mController->getState(controllerStream) == Steinberg::kResultOk)))
-        WriteStateFile(paths.mController, *controllerStream);
+    if (!SYLO_ASSERT((mProcessor->getState(processorStream) == Steinberg::kResultOk))
+        || !SYLO_ASSERT((mController->getState(controllerStream) == Steinberg::kResultOk)))
+    {
+        std::printf("The last state was not saved: the instrument did not give its state. The previous files are kept.\n");
+        std::fflush(stdout);
+        return;
+    }
+    StandalonePaths::LastStateFolderLock lock(paths);
+    std::string error;
+    if (!StandalonePaths::WriteLastStatePair(paths, BytesOf(*processorStream), BytesOf(*controllerStream), error))
+    {
+        std::printf("Cannot write the last state files \"%s\" and \"%s\": %s. The previous ones are kept.\n",
+                    paths.mProcessor.c_str(), paths.mController.c_str(), error.c_str());
+        std::fflush(stdout);
+    }
 }
 
 void Vst3Plugin::AttachView(Vst3ViewWindow* window)

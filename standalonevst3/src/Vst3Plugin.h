@@ -3,6 +3,7 @@
 // component handler, the delivery thread with the two message proxies, the last-state files and
 // the editor's frame.
 #include "standalonevst3/src/HostRunLoop.h"
+#include "standalonevst3/src/StandalonePaths.h"
 #include "standalonevst3/src/Vst3ConnectionPointProxy.h"
 #include "standalonevst3/src/Vst3PluginHandler.h"
 #include "standalonevst3/src/Vst3PluginLoader.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace Sylo
 {
@@ -52,8 +54,12 @@ public:
 
     // Gives the controller the handler, connects the halves through the proxies and restores the
     // last state (when both files exist). True when the handler was accepted and both
-    // connections were made.
+    // connections were made. A last state that exists but is not restored (half a pair, a file
+    // that cannot be read, contents the instrument refuses) is kept aside under another name and
+    // said in words once (GetLastStateNotice).
     bool initController();
+    // What start-up said about a last state it did not restore; empty when there was nothing to say.
+    const std::string& GetLastStateNotice() const { return mLastStateNotice; }
 
     // Creates the editor and embeds it into the window; the editor is driven by the window's
     // message thread through the frame's run loop.
@@ -75,6 +81,9 @@ public:
 
 private:
     void RestoreLastState();
+    // Reads the pair and hands it to the instance; empty when it was restored, else why not.
+    std::string RestoreFrom(const StandalonePaths::LastStatePaths& paths);
+    // Writes the instance's state as a pair of files.
     void SaveLastState();
 
     std::atomic<Steinberg::int32> mRefCount{1};
@@ -89,6 +98,8 @@ private:
     bool mInstancesCreated = false;
     // The last state is saved only by an instance that went through initController: one that
     // never ran (a failed start) must not overwrite the state of the previous run.
+    // Nor one whose last state was not restored and could not be kept aside.
     bool mSaveStateAtEnd = false;
+    std::string mLastStateNotice;
 };
 } // namespace Sylo

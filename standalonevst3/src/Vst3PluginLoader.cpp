@@ -30,17 +30,26 @@ bool Vst3PluginModule::Load()
 {
     if (mModule != nullptr)
         Unload();
+    mError.clear();
+    if (mPath.empty())
+    {
+        mError = "no module path was given";
+        return false;
+    }
     const std::string binary = StandalonePaths::ResolveModuleBinary(mPath);
+    dlerror();
     mModule = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (mModule == nullptr)
     {
-        std::fprintf(stderr, "%s\n", dlerror());
+        const char* reason = dlerror();
+        mError = reason != nullptr ? reason : "the system could not load " + binary;
         return false;
     }
     if (auto initDll = Symbol<BoolProc>(mModule, "InitDll"); initDll != nullptr && !initDll())
     {
         dlclose(mModule);
         mModule = nullptr;
+        mError = "its InitDll entry point refused to start";
         return false;
     }
     if (auto moduleEntry = Symbol<ModuleEntryProc>(mModule, "ModuleEntry");
@@ -50,6 +59,7 @@ bool Vst3PluginModule::Load()
             exitDll();
         dlclose(mModule);
         mModule = nullptr;
+        mError = "its ModuleEntry entry point refused to start";
         return false;
     }
     auto getFactory = Symbol<GetFactoryProc>(mModule, "GetPluginFactory");
@@ -57,6 +67,8 @@ bool Vst3PluginModule::Load()
     if (mFactory == nullptr)
     {
         Unload();
+        mError = getFactory != nullptr ? "its GetPluginFactory entry point gave no factory"
+                                       : "it has no GetPluginFactory entry point (not a VST3 plug-in)";
         return false;
     }
     return true;

@@ -19,13 +19,15 @@ struct Vst3PluginModule
     Vst3PluginModule& operator=(const Vst3PluginModule&) = delete;
 
     // Opens mPath (a bundle folder or the library), runs its entry hooks and takes its factory.
-    // On any failure nothing stays loaded.
+    // On any failure nothing stays loaded and mError says why (the system loader's own text
+    // when it refused the library).
     bool Load();
     // Releases the factory (the one reference GetPluginFactory gave), runs the exit hooks and
     // closes the library. Nothing happens when nothing is loaded.
     void Unload();
 
     std::string mPath;
+    std::string mError;
     void* mModule = nullptr;
     Steinberg::IPluginFactory* mFactory = nullptr;
 };

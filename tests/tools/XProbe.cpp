@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 #include <atomic>
@@ -103,6 +104,57 @@ bool Move(int x, int y)
     XTestFakeMotionEvent(sDisplay, -1, x, y, CurrentTime);
     XFlush(sDisplay);
     return true;
+}
+
+bool ControlKey(unsigned long keySym)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (sDisplay == nullptr || !XTestQueryExtension(sDisplay, &eventBase, &errorBase, &major, &minor))
+        return false;
+    const KeyCode control = XKeysymToKeycode(sDisplay, XK_Control_L);
+    const KeyCode key = XKeysymToKeycode(sDisplay, keySym);
+    if (control == 0 || key == 0)
+        return false;
+    XTestFakeKeyEvent(sDisplay, control, True, CurrentTime);
+    XTestFakeKeyEvent(sDisplay, key, True, CurrentTime);
+    XTestFakeKeyEvent(sDisplay, key, False, CurrentTime);
+    XTestFakeKeyEvent(sDisplay, control, False, CurrentTime);
+    XSync(sDisplay, False);
+    return true;
+}
+
+uintptr_t CreateFocusedChild(uintptr_t parent, int width, int height)
+{
+    if (sDisplay == nullptr || parent == 0)
+        return 0;
+    const Window window = XCreateSimpleWindow(sDisplay, static_cast<Window>(parent), 0, 0, static_cast<unsigned>(width),
+                                              static_cast<unsigned>(height), 0, 0, 0);
+    XSelectInput(sDisplay, window, KeyPressMask | KeyReleaseMask | ExposureMask);
+    XMapRaised(sDisplay, window);
+    XSync(sDisplay, False);
+    XSetInputFocus(sDisplay, window, RevertToParent, CurrentTime);
+    XSync(sDisplay, False);
+    return static_cast<uintptr_t>(window);
+}
+
+int TakeKeyPresses(uintptr_t window)
+{
+    if (sDisplay == nullptr)
+        return 0;
+    XSync(sDisplay, False);
+    int presses = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(sDisplay, static_cast<Window>(window), KeyPress, &event))
+        ++presses;
+    return presses;
+}
+
+void DestroyWindow(uintptr_t window)
+{
+    if (sDisplay == nullptr || window == 0)
+        return;
+    XDestroyWindow(sDisplay, static_cast<Window>(window));
+    XSync(sDisplay, False);
 }
 
 bool Grab(uintptr_t window, int width, int height, std::vector<uint32_t>& pixels, std::string& error)

@@ -25,4 +25,13 @@ bool Click(int x, int y);
 bool Button(int x, int y, bool down);
 // Moves the pointer to (x, y) (a drag while a button is held).
 bool Move(int x, int y);
+// Presses and releases a key (an X key symbol) with Ctrl held, through the XTest extension, as
+// a person at the keyboard does; false without the extension.
+bool ControlKey(unsigned long keySym);
+// A window of the probe's own connection inside `parent`, mapped, with the keyboard focus: a
+// stand-in for the window of an editor made by another toolkit. 0 on failure.
+uintptr_t CreateFocusedChild(uintptr_t parent, int width, int height);
+// The key presses that reached a window made by CreateFocusedChild since the last call.
+int TakeKeyPresses(uintptr_t window);
+void DestroyWindow(uintptr_t window);
 } // namespace Sylo::TestHost::XProbe

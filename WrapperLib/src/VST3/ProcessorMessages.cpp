@@ -7,6 +7,7 @@
 #include "WrapperLib/src/Preset/IPresetFileAccess.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -210,16 +211,20 @@ void BaseProcessor::ReportNonFiniteResets()
 void BaseProcessor::SenderLoop()
 {
     // Every few milliseconds: the reports that audio threads queued, then the values for the
-    // controller. The audio thread never signals this thread (that would take a lock); it polls.
+    // controller. The audio thread never signals this thread (that would take a lock); it polls,
+    // every 5 ms while values come, and after a pass without any the pause doubles up to 40 ms,
+    // so that an instrument that plays nothing does not wake its host two hundred times a second.
     constexpr auto kPeriod = std::chrono::milliseconds(5);
+    constexpr auto kIdlePeriod = std::chrono::milliseconds(40);
+    auto period = kPeriod;
     std::unique_lock<std::mutex> lock(mSenderMutex);
     while (!mSenderStop)
     {
-        mSenderWake.wait_for(lock, kPeriod, [this] { return mSenderStop; });
+        mSenderWake.wait_for(lock, period, [this] { return mSenderStop; });
         lock.unlock();
         FlushDeferredReports();
         ReportNonFiniteResets();
-        SendQueuedMessages();
+        period = SendQueuedMessages() > 0 ? kPeriod : std::min(period * 2, kIdlePeriod);
         lock.lock();
     }
 }

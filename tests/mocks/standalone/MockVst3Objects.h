@@ -112,6 +112,13 @@ inline std::string ReadAll(IBStream* stream)
     return text;
 }
 
+// A state the mock objects refuse, as the instrument refuses a damaged one: it starts "corrupt",
+// or it is empty.
+inline bool IsRefusedState(const std::string& text)
+{
+    return text.empty() || text.rfind("corrupt", 0) == 0;
+}
+
 inline bool WriteAll(IBStream* stream, const std::string& text)
 {
     int32 written = 0;
@@ -237,13 +244,15 @@ public:
     }
     tresult PLUGIN_API setComponentState(IBStream* state) override
     {
-        Log("controller.setComponentState " + ReadAll(state));
-        return kResultOk;
+        const std::string text = ReadAll(state);
+        Log("controller.setComponentState " + text);
+        return IsRefusedState(text) ? kResultFalse : kResultOk;
     }
     tresult PLUGIN_API setState(IBStream* state) override
     {
-        Log("controller.setState " + ReadAll(state));
-        return kResultOk;
+        const std::string text = ReadAll(state);
+        Log("controller.setState " + text);
+        return IsRefusedState(text) ? kResultFalse : kResultOk;
     }
     tresult PLUGIN_API getState(IBStream* state) override
     {
@@ -390,8 +399,9 @@ public:
     }
     tresult PLUGIN_API setState(IBStream* state) override
     {
-        Log("component.setState " + ReadAll(state));
-        return kResultOk;
+        const std::string text = ReadAll(state);
+        Log("component.setState " + text);
+        return IsRefusedState(text) ? kResultFalse : kResultOk;
     }
     tresult PLUGIN_API getState(IBStream* state) override
     {

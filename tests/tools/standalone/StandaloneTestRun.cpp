@@ -2,27 +2,96 @@
 // that does what a person would do and records what a person would see. It closes the settings
 // dialog with a click on its "Close" button (the X server's test extension), waits for the editor
 // and the device, keeps a picture of the window, and plays the note A4 (MIDI note 69) by handing a
-// note-on to the streamer's MIDI input the way an input device does, then the note-off.
-//   QormStandaloneTestRun <program arguments> [--screenshot <out.png>]
-// (the program ignores the extra option).
+// note-on to the streamer's MIDI input the way an input device does, then the note-off. Each time
+// the device comes back after it stopped (a JACK server restarted), it plays the note again.
+//   QormStandaloneTestRun <program arguments> [--screenshot <out.png>] [--idle-cost] [--keys]
+// (the program ignores the extra options).
+//   --idle-cost: once the note is over, measures the process's CPU time over 10 s of a shown,
+//     silent window and prints it with the busiest threads.
+//   --keys: drags in the editor and presses Ctrl+comma there (the settings dialog must open;
+//     the driver closes it), then drags again and presses Ctrl+Q there (the program must quit).
 #include "standalonevst3/src/StandaloneVST3Application.h"
 #include "standalonevst3/src/Vst3Host.h"
 
 #include "JuceMelvoraLib/src/TempDialog.h"
 #include "tests/tools/XProbe.h"
 
+#include <X11/keysym.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 namespace
 {
 namespace XProbe = Sylo::TestHost::XProbe;
 
+// CPU time (user + system) of a /proc stat line, in clock ticks.
+long long CpuTicks(const std::string& statPath)
+{
+    std::ifstream in(statPath);
+    std::string line;
+    std::getline(in, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index)
+    {
+        if (index == 14)
+            utime = std::stoll(field);
+        if (index == 15)
+        {
+            stime = std::stoll(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+// Every thread of the process: its name and CPU ticks.
+std::map<std::string, long long> ThreadTicks()
+{
+    std::map<std::string, long long> ticks;
+    if (DIR* dir = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+            std::ifstream comm(folder + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            ticks[name + " (" + entry->d_name + ")"] = CpuTicks(folder + "/stat");
+        }
+        closedir(dir);
+    }
+    return ticks;
+}
+
+struct DriverOptions
+{
+    juce::File mScreenshot;
+    bool mIdleCost = false;
+    bool mKeys = false;
+};
+
 class Driver : public juce::Timer
 {
 public:
-    Driver(Sylo::Vst3Host& host, juce::File screenshot) : mHost(host), mScreenshot(std::move(screenshot))
+    Driver(Sylo::Vst3Host& host, DriverOptions options) : mHost(host), mOptions(std::move(options))
     {
+        mScreenshot = mOptions.mScreenshot;
         startTimer(100);
     }
 
@@ -50,14 +119,93 @@ public:
         // A second for the editor to paint, then the picture and the note.
         if (mTicks == mEditorTick + 10)
             TakeScreenshot(*window, mScreenshot, "screenshot");
-        if (mTicks == mEditorTick + 12 && devices->GetStreamer().IsConnected())
-            Send(juce::MidiMessage::noteOn(1, 69, static_cast<juce::uint8>(100)), "note-on 69");
-        if (mTicks == mEditorTick + 32)
+        const bool connected = devices->GetStreamer().IsConnected();
+        // The status line says when the device runs again; the note follows once the plug-in is
+        // back on the audio thread.
+        if (devices->GetStatus() != mLastStatus)
+        {
+            mLastStatus = devices->GetStatus();
+            mReplayPending = mLastStatus.startsWith("Connected to the JACK server") || mLastStatus.startsWith("Playing through");
+        }
+        if (mTicks == mEditorTick + 12 && connected)
+            PlayNote("note-on 69");
+        else if (mTicks > mEditorTick + 12 && connected && mReplayPending)
+            PlayNote("device back, note-on 69");
+        if (mNoteOffTick != 0 && mTicks == mNoteOffTick)
+        {
             Send(juce::MidiMessage::noteOff(1, 69), "note-off 69");
+            mNoteOffTick = 0;
+        }
+        if (mOptions.mKeys)
+            PressKeys(*window);
+        if (mOptions.mIdleCost && mTicks == mEditorTick + 50)
+            MeasureIdleCost();
         std::fflush(stdout);
     }
 
 private:
+    void PlayNote(const char* what)
+    {
+        Send(juce::MidiMessage::noteOn(1, 69, static_cast<juce::uint8>(100)), what);
+        mNoteOffTick = mTicks + 20;
+        mReplayPending = false;
+    }
+
+    // A drag inside the editor, as on a knob, then a shortcut with the pointer still there.
+    void PressKeys(juce::Component& window)
+    {
+        const int step = mTicks - mEditorTick;
+        if (step != 40 && step != 41 && step != 42 && step != 80 && step != 81 && step != 82)
+            return;
+        const juce::Rectangle<int> editor = static_cast<Sylo::HostWindow&>(window).GetSubWindow()->getScreenBounds();
+        const juce::Point<int> at = editor.getCentre();
+        if (step == 40 || step == 80)
+        {
+            std::printf("driver: dragging in the editor at %d,%d\n", at.x, at.y);
+            XProbe::Button(at.x, at.y, true);
+        }
+        else if (step == 41 || step == 81)
+        {
+            XProbe::Move(at.x + 12, at.y - 30);
+            XProbe::Button(at.x + 12, at.y - 30, false);
+        }
+        else
+        {
+            const bool quit = step == 82;
+            std::printf("driver: pressing %s over the editor\n", quit ? "Ctrl+Q" : "Ctrl+comma");
+            if (!XProbe::ControlKey(quit ? XK_q : XK_comma))
+                std::printf("driver: no XTest extension\n");
+        }
+    }
+
+    // The program's own cost while nothing moves: 10 s of process CPU time, and the threads that
+    // used it.
+    void MeasureIdleCost()
+    {
+        // The driver's own ticks are not the program's: it stops for good.
+        stopTimer();
+        const long long hz = sysconf(_SC_CLK_TCK);
+        const auto threadsBefore = ThreadTicks();
+        const long long before = CpuTicks("/proc/self/stat");
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        juce::Timer::callAfterDelay(10000, [hz, threadsBefore, before, start] {
+            const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            const long long used = CpuTicks("/proc/self/stat") - before;
+            std::printf("driver: idle cost %.2f%% of a core over %.1f s\n", 100.0 * used / hz / seconds, seconds);
+            std::vector<std::pair<long long, std::string>> busiest;
+            for (const auto& [name, ticks] : ThreadTicks())
+            {
+                const auto it = threadsBefore.find(name);
+                busiest.emplace_back(ticks - (it != threadsBefore.end() ? it->second : 0), name);
+            }
+            std::sort(busiest.rbegin(), busiest.rend());
+            for (size_t i = 0; i < busiest.size() && i < 5 && busiest[i].first > 0; ++i)
+                std::printf("driver:   thread %s %.2f%%\n", busiest[i].second.c_str(),
+                            100.0 * busiest[i].first / hz / seconds);
+            std::fflush(stdout);
+        });
+    }
+
     void CloseDialog(juce::Component& dialog)
     {
         juce::Button* close = nullptr;
@@ -73,6 +221,11 @@ private:
         }
         if (close == nullptr || !close->isShowing())
             return;
+        if (&dialog != mDialog)
+        {
+            mDialog = &dialog;
+            mDialogTicks = 0;
+        }
         ++mDialogTicks;
         const auto centre = close->getScreenBounds().getCentre();
         if (mDialogTicks == 4 && mScreenshot != juce::File())
@@ -129,10 +282,15 @@ private:
     }
 
     Sylo::Vst3Host& mHost;
+    DriverOptions mOptions;
     juce::File mScreenshot;
+    juce::Component* mDialog = nullptr;
     int mTicks = 0;
     int mEditorTick = 0;
     int mDialogTicks = 0;
+    int mNoteOffTick = 0;
+    juce::String mLastStatus;
+    bool mReplayPending = false;
 };
 
 class TestRunApplication : public Sylo::StandaloneVST3Application
@@ -144,7 +302,9 @@ public:
         tokens.addTokens(commandLine, " ", "\"");
         const int at = tokens.indexOf("--screenshot");
         if (at >= 0)
-            mScreenshot = juce::File(tokens[at + 1].unquoted());
+            mOptions.mScreenshot = juce::File(tokens[at + 1].unquoted());
+        mOptions.mIdleCost = tokens.contains("--idle-cost");
+        mOptions.mKeys = tokens.contains("--keys");
         Sylo::StandaloneVST3Application::initialise(commandLine);
     }
     void shutdown() override
@@ -161,11 +321,11 @@ protected:
         if (XProbe::Open())
             XProbe::CreateWindowManagerAtoms();
         // The driver's timer runs inside the settings dialog's modal loop too.
-        mDriver = std::make_unique<Driver>(host, mScreenshot);
+        mDriver = std::make_unique<Driver>(host, mOptions);
     }
 
 private:
-    juce::File mScreenshot;
+    DriverOptions mOptions;
     std::unique_ptr<Driver> mDriver;
 };
 

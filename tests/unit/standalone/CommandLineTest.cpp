@@ -13,6 +13,8 @@ TEST(CommandLine, OptionsAndTheirLog)
         std::string mModulePath;
         int mDeadLineMs;
         std::string mPrinted;
+        std::string mError = {}; // "" when the line is accepted
+        bool mSystemReport = false;
     };
     const Case cases[] = {
         {"", "default.vst3", -1, ""},
@@ -24,10 +26,18 @@ TEST(CommandLine, OptionsAndTheirLog)
         {"--plugin-path  x.vst3", "", -1, "--plugin-path option with: \n"}, // two blanks: an empty token
         {"--dead-line 5", "default.vst3", 5000, ""},
         {"--dead-line 3 --dead-line 7s", "default.vst3", 7000, ""},
-        {"--dead-line abc", "default.vst3", 0, ""},
-        {"--dead-line", "default.vst3", 0, ""},
+        {"--dead-line 0", "default.vst3", 0, ""},
+        {"--dead-line +5", "default.vst3", 5000, ""},
+        {"--dead-line 2147483", "default.vst3", 2147483000, ""},
+        {"--dead-line abc", "default.vst3", -1, "", "--dead-line needs a number of seconds (0 or more), not \"abc\""},
+        {"--dead-line", "default.vst3", -1, "", "--dead-line needs a number of seconds (0 or more) after it"},
+        {"--dead-line -1", "default.vst3", -1, "", "--dead-line needs a number of seconds (0 or more), not \"-1\""},
+        {"--dead-line 2147484", "default.vst3", -1, "",
+         "--dead-line 2147484 is too long: at most 2147483 seconds (about 24 days)"},
+        {"--dead-line 99999999999999999999999", "default.vst3", -1, "", "is too long"},
         {"--Dead-Line 5 other --plugin-path-x y", "default.vst3", -1, ""},
         {"--dead-line 2 --plugin-path p.vst3", "p.vst3", 2000, "--plugin-path option with: p.vst3\n"},
+        {"--system-report --dead-line 1", "default.vst3", 1000, "", "", true},
     };
     for (const Case& c : cases)
     {
@@ -37,5 +47,10 @@ TEST(CommandLine, OptionsAndTheirLog)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.mPrinted);
         EXPECT_EQ(options.mModulePath, c.mModulePath);
         EXPECT_EQ(options.mDeadLineMs, c.mDeadLineMs);
+        EXPECT_EQ(options.mSystemReport, c.mSystemReport);
+        if (c.mError.empty())
+            EXPECT_EQ(options.mError, "");
+        else
+            EXPECT_NE(options.mError.find(c.mError), std::string::npos) << options.mError;
     }
 }

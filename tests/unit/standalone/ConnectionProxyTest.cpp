@@ -175,6 +175,28 @@ TEST(ConnectionProxy, DeliveryThreadEmptiesAThenBOnItsOwnThread)
     EXPECT_EQ(a1.mReleases.load(), 1);
 }
 
+// While nothing is sent the thread wakes seldom; a message still arrives after the quiet time.
+TEST(ConnectionProxy, TheDeliveryThreadWakesSeldomWhileNothingComes)
+{
+    std::mutex lock;
+    std::vector<std::string> arrivals;
+    RecordingPeer processor("processor", lock, arrivals);
+    auto* proxy = new Sylo::Vst3ConnectionPointProxy(&processor);
+    CountedMessage late("late");
+    Sylo::Vst3PrivateCommunicationThread thread;
+    thread.AddConnectionPointProxy(proxy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // settles at its slowest pace
+    const int before = thread.GetPassCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Ten passes at the idle pause of 80 ms; a hundred at the pace of 10 ms.
+    EXPECT_LE(thread.GetPassCount() - before, 14);
+    EXPECT_GE(thread.GetPassCount() - before, 5);
+
+    ASSERT_EQ(proxy->notify(&late), kResultOk);
+    ASSERT_TRUE(WaitFor([&] { std::lock_guard<std::mutex> g(lock); return arrivals.size() == 1; }));
+    thread.Stop();
+}
+
 // Proxy B is fed by the audio thread and by the delivery thread (the processor answering inside
 // its notify) at once; further producers (the controller's several threads) feed proxy A. No
 // message may be lost, duplicated or reordered within its producer. Each round stays below the

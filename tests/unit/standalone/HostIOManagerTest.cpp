@@ -167,6 +167,81 @@ TEST_F(DeviceSettings, ChangesReconnectTheSameInstanceAtTheValuesInEffect)
     EXPECT_EQ(reread.getValue("AudioDeviceOutputBufferSize"), "128");
 }
 
+// The chosen device stops under the program (as a JACK device does when its server goes away):
+// the status line says so, and when the device is listed again it is opened again and the same
+// instance plays on it.
+TEST_F(DeviceSettings, AStoppedDeviceIsOpenedAgainWhenItIsBackAndTheStatusSaysSo)
+{
+    mSettings->setValue("AudioDeviceOutputType", "Null/Test");
+    mSettings->setValue("AudioDeviceOutputName", "Test Out B");
+    ASSERT_TRUE(Open());
+    std::vector<juce::String> said;
+    mManager->SetStatusListener([&said](const juce::String& status) { said.push_back(status); });
+    testing::internal::CaptureStdout();
+    mManager->WatchDevice();
+    ASSERT_TRUE(mManager->GetStreamer().PushCommand(Sylo::HostStreamer::kConnect));
+    Device()->Pump();
+    mManager->CheckDevice();
+    EXPECT_TRUE(said.empty());
+    Config().TakeLog();
+
+    Device()->close();
+    TestDeviceScript::Get().mDeviceNames.clear();
+    mManager->CheckDevice();
+    mManager->CheckDevice();
+    EXPECT_EQ(said, std::vector<juce::String>{
+                        "The audio device \"Test Out B\" (Null/Test) stopped: the instrument is silent until it is back."});
+
+    TestDeviceScript::Get().mDeviceNames = {"Test Out A", "Test Out B"};
+    mManager->CheckDevice();
+    EXPECT_EQ(said.back(), "Playing through Null/Test \"Test Out B\".");
+    EXPECT_EQ(mManager->GetStatus(), said.back());
+    ASSERT_NE(Device(), nullptr);
+    EXPECT_EQ(Device()->getName(), "Test Out B");
+    Device()->Pump();
+    const auto out = Device()->Pump();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("stopped: the instrument is silent"), std::string::npos) << printed;
+    EXPECT_EQ(SetupLog(), (std::vector<std::string>{"component.setupProcessing 44100 32768", "component.setActive on",
+                                                     "component.setProcessing on"}));
+    EXPECT_TRUE(mManager->GetStreamer().IsConnected());
+    EXPECT_EQ(out[0][0], 0.5f);
+    mManager->CheckDevice();
+    EXPECT_EQ(said.size(), 2u);
+}
+
+// The chosen device is missing at start: another plays meanwhile, and the chosen one takes over
+// when it appears; a choice on the settings page replaces the chosen device.
+TEST_F(DeviceSettings, AChosenDeviceMissingAtStartTakesOverWhenItAppears)
+{
+    mSettings->setValue("AudioDeviceOutputType", "Null/Test");
+    mSettings->setValue("AudioDeviceOutputName", "Test Out B");
+    TestDeviceScript::Get().mDeviceNames = {"Test Out A"};
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Device()->getName(), "Test Out A");
+    testing::internal::CaptureStdout();
+    mManager->WatchDevice();
+    EXPECT_EQ(mManager->GetStatus(), "The audio device \"Test Out B\" (Null/Test) cannot be opened: playing through "
+                                     "Null/Test \"Test Out A\" until it can.");
+    ASSERT_TRUE(mManager->GetStreamer().PushCommand(Sylo::HostStreamer::kConnect));
+    Device()->Pump();
+    mManager->CheckDevice();
+    EXPECT_EQ(Device()->getName(), "Test Out A");
+
+    TestDeviceScript::Get().mDeviceNames = {"Test Out A", "Test Out B"};
+    mManager->CheckDevice();
+    EXPECT_EQ(Device()->getName(), "Test Out B");
+    EXPECT_EQ(mManager->GetStatus(), "Playing through Null/Test \"Test Out B\".");
+    Device()->Pump();
+    EXPECT_TRUE(mManager->GetStreamer().IsConnected());
+
+    EXPECT_EQ(mManager->SetOutputDeviceName("Test Out A"), "Test Out A");
+    EXPECT_EQ(mManager->GetStatus(), "");
+    mManager->CheckDevice();
+    EXPECT_EQ(Device()->getName(), "Test Out A");
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(DeviceSettings, MidiInputKeysAreNumberedFromOneWithoutGaps)
 {
     // Keys 1 and 3 without 2 still enable both named inputs.

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <unistd.h>
 
 using StandaloneTest::TestAudioDevice;
@@ -364,4 +366,33 @@ TEST_F(XHostWindow, TheSubWindowSitsBelowTheMenuBarInItsOwnNativeWindow)
     EXPECT_TRUE(sub->isOnDesktop());
     EXPECT_NE(mWindow->GetNativeEditorParent(), nullptr);
     EXPECT_NE(mWindow->GetNativeEditorParent(), mWindow->getWindowHandle());
+}
+
+// A person's keys while the editor's window (another toolkit's, on another X connection) has the
+// keyboard: the program's shortcuts reach the program, every other key the editor.
+TEST_F(XHostWindow, ShortcutsReachTheProgramWhileTheEditorsWindowHasTheFocus)
+{
+    mWindow->SetWindowSize(640, 480 + mWindow->GetExtraHeight(), true);
+    mWindow->ShowWindow();
+    ASSERT_NE(mWindow->GetKeyGrab(), nullptr);
+    EXPECT_EQ(mWindow->GetKeyGrab()->GetGrabbedCount(), 2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    const uintptr_t editor = Sylo::TestHost::XProbe::CreateFocusedChild(
+        reinterpret_cast<uintptr_t>(mWindow->GetNativeEditorParent()), 640, 480);
+    ASSERT_NE(editor, 0u);
+    const juce::Point<int> centre = mWindow->GetSubWindow()->getScreenBounds().getCentre();
+    Sylo::TestHost::XProbe::Move(centre.x, centre.y);
+
+    // Other keys, and Ctrl with other keys, stay the editor's.
+    ASSERT_TRUE(Sylo::TestHost::XProbe::ControlKey(XK_a));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(Sylo::TestHost::XProbe::TakeKeyPresses(editor), 2);
+
+    CloseDialogWhenShown();
+    ASSERT_TRUE(Sylo::TestHost::XProbe::ControlKey(XK_comma));
+    for (int i = 0; i < 50 && mDialogName.isEmpty(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(mDialogName, "Audio MIDI Settings");
+    EXPECT_EQ(Sylo::TestHost::XProbe::TakeKeyPresses(editor), 1); // the Ctrl key alone
+    Sylo::TestHost::XProbe::DestroyWindow(editor);
 }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Steinberg;
@@ -118,43 +119,130 @@ TEST_F(ModuleHosting, CallsThePluginInTheExpectedOrderFromLoadToQuit)
     EXPECT_FALSE(std::filesystem::exists(mPaths.mProcessor + ".tmp"));
 }
 
-TEST_F(ModuleHosting, RestoresOnlyWhenBothStateFilesExist)
+TEST_F(ModuleHosting, ALastStateThatIsNotRestoredIsKeptAsideAndSaidOnce)
 {
+    enum Entry
+    {
+        kAbsent,
+        kFile,
+        kFolder,
+    };
     struct Case
     {
-        bool mProcessorFile;
-        bool mControllerFile;
-        bool mControllerIsFolder;
+        const char* mName;
+        Entry mProcessor;
+        std::string mProcessorBytes;
+        Entry mController;
+        std::string mControllerBytes;
+        std::string mWhy; // in the notice
     };
-    for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{false, false, false},
-                          Case{true, false, true}})
+    const Case cases[] = {
+        {"only the processor's file", kFile, "p-saved", kAbsent, "", "\"Vantorin Qorm V_Last.statec\" is missing"},
+        {"only the controller's file", kAbsent, "", kFile, "c-saved", "\"Vantorin Qorm V_Last.statep\" is missing"},
+        {"a folder in the processor's place", kFolder, "", kFile, "c-saved",
+         "\"Vantorin Qorm V_Last.statep\" is a folder, not a file"},
+        {"a folder in the controller's place", kFile, "p-saved", kFolder, "",
+         "\"Vantorin Qorm V_Last.statec\" is a folder, not a file"},
+        {"a processor state the instrument refuses", kFile, "corrupt p", kFile, "c-saved",
+         "the instrument refused the contents of \"Vantorin Qorm V_Last.statep\""},
+        {"a controller state the instrument refuses", kFile, "p-saved", kFile, "corrupt c",
+         "the instrument refused the contents of \"Vantorin Qorm V_Last.statec\""},
+        {"an empty processor file", kFile, "", kFile, "c-saved",
+         "the instrument refused the contents of \"Vantorin Qorm V_Last.statep\""},
+    };
+    namespace fs = std::filesystem;
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.mProcessorFile) + std::to_string(c.mControllerFile) + std::to_string(c.mControllerIsFolder));
+        SCOPED_TRACE(c.mName);
         StandaloneTest::ScopedDataHome home;
         const auto paths = Sylo::StandalonePaths::GetLastStatePaths();
-        if (c.mProcessorFile)
-            StandaloneTest::WriteFile(paths.mProcessor, "p-saved");
-        if (c.mControllerFile)
-            StandaloneTest::WriteFile(paths.mController, "c-saved");
-        if (c.mControllerIsFolder)
-            std::filesystem::create_directories(paths.mController);
+        const fs::path folder = fs::path(paths.mProcessor).parent_path();
+        auto make = [](const std::string& path, Entry entry, const std::string& bytes) {
+            if (entry == kFile)
+                StandaloneTest::WriteFile(path, bytes);
+            else if (entry == kFolder)
+            {
+                fs::create_directories(path);
+                StandaloneTest::WriteFile(path + "/inside", "kept with its folder");
+            }
+        };
+        make(paths.mProcessor, c.mProcessor, c.mProcessorBytes);
+        make(paths.mController, c.mController, c.mControllerBytes);
         Config().TakeLog();
+        Sylo::TestSupport::AssertCapture asserts;
+        std::string printed;
         {
             Sylo::Vst3Host host;
-            ASSERT_EQ(Load(host, MockModule("full")), 0);
+            ASSERT_EQ(Load(host, MockModule("full"), &printed), 0);
+            EXPECT_NE(host.GetPlugin()->GetLastStateNotice().find(c.mWhy), std::string::npos)
+                << host.GetPlugin()->GetLastStateNotice();
         }
-        for (const std::string& entry : Config().TakeLog())
+        // Said once, in words, with what was kept where; no developer report.
+        EXPECT_EQ(asserts.Count(), 0);
+        const std::string notice = "The last state was not restored: " + c.mWhy + ".";
+        EXPECT_NE(printed.find(notice), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("The last state"), printed.rfind("The last state")) << printed;
+
+        // Every entry that was there is kept under a new name, unchanged.
+        auto keptEntry = [&](const std::string& path) {
+            const std::string prefix = fs::path(path).filename().string() + ".unrestored-";
+            std::vector<fs::path> found;
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                    found.push_back(entry.path());
+            return found;
+        };
+        for (const auto& [path, entry, bytes] : {std::tuple(paths.mProcessor, c.mProcessor, c.mProcessorBytes),
+                                                 std::tuple(paths.mController, c.mController, c.mControllerBytes)})
         {
-            EXPECT_EQ(entry.find("setState"), std::string::npos) << entry;
-            EXPECT_EQ(entry.find("setComponentState"), std::string::npos) << entry;
+            const std::vector<fs::path> kept = keptEntry(path);
+            if (entry == kAbsent)
+            {
+                EXPECT_TRUE(kept.empty());
+                continue;
+            }
+            ASSERT_EQ(kept.size(), 1u) << path;
+            EXPECT_NE(printed.find("\"" + kept[0].string() + "\""), std::string::npos) << printed;
+            if (entry == kFile)
+                EXPECT_EQ(StandaloneTest::ReadFile(kept[0].string()), bytes);
+            else
+                EXPECT_EQ(StandaloneTest::ReadFile((kept[0] / "inside").string()), "kept with its folder");
         }
-        // After the run the processor's file holds the state (the folder in the controller's
-        // place cannot be replaced by a file).
+        // The run's own state is saved as a whole pair, and nothing temporary is left.
         EXPECT_EQ(StandaloneTest::ReadFile(paths.mProcessor), "p-initial");
-        if (!c.mControllerIsFolder)
+        EXPECT_EQ(StandaloneTest::ReadFile(paths.mController), "c-initial");
+        for (const auto& entry : fs::directory_iterator(folder))
         {
-            EXPECT_EQ(StandaloneTest::ReadFile(paths.mController), "c-initial");
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".new") == std::string::npos) << name;
         }
+    }
+}
+
+TEST_F(ModuleHosting, AFirstStartAndARestoredStateSayNothingAndKeepNothing)
+{
+    namespace fs = std::filesystem;
+    for (const bool withState : {false, true})
+    {
+        SCOPED_TRACE(withState ? "restored" : "first start");
+        StandaloneTest::ScopedDataHome home;
+        const auto paths = Sylo::StandalonePaths::GetLastStatePaths();
+        if (withState)
+        {
+            StandaloneTest::WriteFile(paths.mProcessor, "p-saved");
+            StandaloneTest::WriteFile(paths.mController, "c-saved");
+        }
+        std::string printed;
+        {
+            Sylo::Vst3Host host;
+            ASSERT_EQ(Load(host, MockModule("full"), &printed), 0);
+            EXPECT_EQ(host.GetPlugin()->GetLastStateNotice(), "");
+        }
+        EXPECT_EQ(printed.find("last state"), std::string::npos) << printed;
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(paths.mProcessor).parent_path()))
+            ++entries;
+        EXPECT_EQ(entries, 2u);
     }
 }
 
@@ -165,16 +253,24 @@ TEST_F(ModuleHosting, ModulesThatCannotBeUsedFailLikeAMissingLibraryAndStayUnloa
         const char* mName;
         std::string mPath;
         void (*mSetUp)(MockVst3Config&);
+        std::string mReason; // said after the fixed line
     };
+    const std::string missing = std::string(SYLO_MOCK_MODULE_DIR) + "/no such module.so";
     const Case cases[] = {
-        {"missing file", std::string(SYLO_MOCK_MODULE_DIR) + "/no such module.so", [](MockVst3Config&) {}},
-        {"empty path", "", [](MockVst3Config&) {}},
-        {"InitDll refuses", MockModule("full"), [](MockVst3Config& c) { c.mInitDllResult = false; }},
-        {"no GetPluginFactory", MockModule("nofactory"), [](MockVst3Config&) {}},
-        {"null factory", MockModule("full"), [](MockVst3Config& c) { c.mNullFactory = true; }},
-        {"no module class", MockModule("full"), [](MockVst3Config& c) { c.mNumComponentClasses = 0; }},
-        {"component fails to initialise", MockModule("full"), [](MockVst3Config& c) { c.mFailComponentInitialize = true; }},
-        {"controller fails to initialise", MockModule("full"), [](MockVst3Config& c) { c.mFailControllerInitialize = true; }},
+        {"missing file", missing, [](MockVst3Config&) {}, missing + ": cannot open shared object file"},
+        {"empty path", "", [](MockVst3Config&) {}, "no module path was given"},
+        {"InitDll refuses", MockModule("full"), [](MockVst3Config& c) { c.mInitDllResult = false; },
+         "its InitDll entry point refused to start"},
+        {"no GetPluginFactory", MockModule("nofactory"), [](MockVst3Config&) {},
+         "it has no GetPluginFactory entry point"},
+        {"null factory", MockModule("full"), [](MockVst3Config& c) { c.mNullFactory = true; },
+         "its GetPluginFactory entry point gave no factory"},
+        {"no module class", MockModule("full"), [](MockVst3Config& c) { c.mNumComponentClasses = 0; },
+         "it has no class of category \"Audio Module Class\""},
+        {"component fails to initialise", MockModule("full"),
+         [](MockVst3Config& c) { c.mFailComponentInitialize = true; }, "could not be created and initialised"},
+        {"controller fails to initialise", MockModule("full"),
+         [](MockVst3Config& c) { c.mFailControllerInitialize = true; }, "could not be created and initialised"},
     };
     StandaloneTest::WriteFile(mPaths.mProcessor, "p-saved");
     StandaloneTest::WriteFile(mPaths.mController, "c-saved");
@@ -190,7 +286,10 @@ TEST_F(ModuleHosting, ModulesThatCannotBeUsedFailLikeAMissingLibraryAndStayUnloa
             EXPECT_EQ(Load(host, c.mPath, &printed), -1);
             EXPECT_EQ(host.GetPlugin(), nullptr);
         }
-        EXPECT_NE(printed.find("erreur de chargement du module\n"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("erreur de chargement du module\nCannot load the plug-in module \"" + c.mPath + "\": "),
+                  std::string::npos)
+            << printed;
+        EXPECT_NE(printed.find(c.mReason), std::string::npos) << printed;
         if (!c.mPath.empty())
         {
             EXPECT_FALSE(StandaloneTest::IsLoaded(c.mPath));
@@ -237,7 +336,7 @@ TEST_F(ModuleHosting, ExitHooksAreOptionalAndTheFirstModuleClassIsHosted)
     EXPECT_EQ(std::count(log.begin(), log.end(), "component B initialize"), 0);
 }
 
-TEST_F(ModuleHosting, AFailingGetStateKeepsThePreviousFile)
+TEST_F(ModuleHosting, AFailingGetStateKeepsThePreviousPair)
 {
     StandaloneTest::WriteFile(mPaths.mProcessor, "p-saved");
     StandaloneTest::WriteFile(mPaths.mController, "c-saved");
@@ -248,8 +347,9 @@ TEST_F(ModuleHosting, AFailingGetStateKeepsThePreviousFile)
         ASSERT_EQ(Load(host, MockModule("full")), 0);
     }
     EXPECT_EQ(asserts.Count(), 1);
+    // The two files belong together: neither is replaced.
     EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mProcessor), "p-saved");
-    EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mController), "c-initial");
+    EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mController), "c-saved");
 }
 
 TEST_F(ModuleHosting, AnUnwritableStateFolderIsReportedNotThrown)
@@ -268,8 +368,9 @@ TEST_F(ModuleHosting, AnUnwritableStateFolderIsReportedNotThrown)
         testing::internal::CaptureStdout();
     }
     printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(asserts.Count(), 2);
-    EXPECT_NE(printed.find("Cannot write the last state file"), std::string::npos) << printed;
+    // Not a fault of the program: said in words, without a developer report.
+    EXPECT_EQ(asserts.Count(), 0);
+    EXPECT_NE(printed.find("Cannot write the last state files"), std::string::npos) << printed;
 }
 
 TEST_F(ModuleHosting, MidiControllersEditTheMappedParameterAndTheViewFollowsResizes)

@@ -45,11 +45,14 @@ for f in p c; do
 done
 cp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/first.p"
 
-# A module that cannot be loaded: the message, a failure exit, and the files untouched.
+# A module that cannot be loaded: the message with the loader's reason, a failure exit, and the
+# files untouched.
 if xrun "$program" --plugin-path "$XDG_DATA_HOME/none.vst3" --dead-line 0 > "$XDG_DATA_HOME/out.txt"; then
   echo "a missing module did not fail"; exit 1
 fi
 grep -q "erreur de chargement du module" "$XDG_DATA_HOME/out.txt"
+grep -q "^Cannot load the plug-in module \".*none.vst3\": .*none.vst3: cannot open shared object file" "$XDG_DATA_HOME/out.txt" \
+  || { echo "no reason given for a module that cannot be loaded"; cat "$XDG_DATA_HOME/out.txt"; exit 1; }
 cmp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/first.p"
 grep -q "No audio device could be opened" "$XDG_DATA_HOME/out.txt" && { echo "a missing module opened devices"; exit 1; }
 
@@ -60,4 +63,48 @@ fi
 grep -q "No display: the program needs an X server" "$XDG_DATA_HOME/out.txt"
 grep -q "charg" "$XDG_DATA_HOME/out.txt" && { echo "the module was loaded without a display"; exit 1; }
 cmp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/first.p"
+
+# Deadlines that are not a number of seconds the program can wait: refused at once, in words,
+# with a failure exit, before anything is loaded.
+for value in -1 2147484 abc; do
+  if timeout 20 xvfb-run -a -s "-screen 0 1280x1200x24" "$program" --plugin-path "$bundle" --dead-line "$value" \
+       > "$XDG_DATA_HOME/out.txt"; then
+    echo "--dead-line $value did not fail"; exit 1
+  fi
+  [ "$?" = 124 ] && { echo "--dead-line $value never quit"; exit 1; }
+  grep -q "^--dead-line .*seconds" "$XDG_DATA_HOME/out.txt" || { echo "--dead-line $value: no message"; exit 1; }
+  grep -q "charg" "$XDG_DATA_HOME/out.txt" && { echo "--dead-line $value loaded the module"; exit 1; }
+  cmp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/first.p"
+done
+# The system report only on request.
+grep -q "Time and date" "$XDG_DATA_HOME/out.txt" && { echo "a system report without being asked"; exit 1; }
+xrun "$program" --plugin-path "$bundle" --dead-line 0 --system-report > "$XDG_DATA_HOME/out.txt" 2>&1
+grep -q "^Time and date: " "$XDG_DATA_HOME/out.txt" || { echo "no system report when asked for"; exit 1; }
+
+# A last state the program does not restore is kept aside under a name that says so, and said
+# once; the pair written at quit is the run's own.
+keep_case() { # <name> <how to spoil the pair> <words expected>
+  rm -rf "$folder"/*.unrestored-* "$folder/Vantorin Qorm V_Last.state"?
+  run
+  cp "$folder/Vantorin Qorm V_Last.statec" "$XDG_DATA_HOME/good.c"
+  cp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/good.p"
+  eval "$2"
+  run
+  grep -q "^The last state was not restored: $3" "$XDG_DATA_HOME/out.txt" \
+    || { echo "$1: not said"; cat "$XDG_DATA_HOME/out.txt"; exit 1; }
+  [ "$(grep -c "last state" "$XDG_DATA_HOME/out.txt")" = 1 ] || { echo "$1: said more than once"; exit 1; }
+  grep -q "Assertion failed" "$XDG_DATA_HOME/out.txt" && { echo "$1: a developer report"; exit 1; }
+  ls "$folder"/*.unrestored-* > /dev/null 2>&1 || { echo "$1: nothing kept"; exit 1; }
+  for f in p c; do test -f "$folder/Vantorin Qorm V_Last.state$f" || { echo "$1: no new pair"; exit 1; }; done
+}
+keep_case "only the processor's file" 'rm "$folder/Vantorin Qorm V_Last.statec"' '"Vantorin Qorm V_Last.statec" is missing'
+cmp "$folder"/"Vantorin Qorm V_Last.statep".unrestored-* "$XDG_DATA_HOME/good.p" || { echo "the good file was not kept"; exit 1; }
+keep_case "a folder in the processor's place" \
+  'rm "$folder/Vantorin Qorm V_Last.statep"; mkdir "$folder/Vantorin Qorm V_Last.statep"' \
+  '"Vantorin Qorm V_Last.statep" is a folder, not a file'
+cmp "$folder"/"Vantorin Qorm V_Last.statec".unrestored-* "$XDG_DATA_HOME/good.c" || { echo "the good file was not kept"; exit 1; }
+keep_case "a truncated processor state" 'head -c 100 "$XDG_DATA_HOME/good.p" > "$folder/Vantorin Qorm V_Last.statep"' \
+  'the instrument refused the contents of "Vantorin Qorm V_Last.statep"'
+keep_case "20 MB of one byte" 'head -c 20000000 /dev/zero | tr "\\0" Z > "$folder/Vantorin Qorm V_Last.statep"' \
+  'the instrument refused the contents of "Vantorin Qorm V_Last.statep"'
 echo "two runs kept the last state"
