@@ -9,6 +9,9 @@ pkg_check_modules(SYLO_SYSLIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib free
 
 set(SYLO_VST3_SDK "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 
+# Our changes to JUCE's own sources (each file says why).
+include(${CMAKE_CURRENT_LIST_DIR}/SyloJucePatches.cmake)
+
 # --- VST3 SDK ------------------------------------------------------------------------------------
 set(_sdk "${SYLO_VST3_SDK}")
 add_library(sylo_vst3sdk STATIC

@@ -66,14 +66,30 @@ private:
 };
 
 // Hands feedback values that arrived off the GUI thread to their parameters, on the message thread.
+// The values may come from the audio thread, which cannot wake the message thread: the drain looks
+// for them often while they come, and less often once none has come for a few looks (the processor
+// reports its load twice a second even when nothing plays), so that an idle editor does not wake
+// the message thread a hundred times a second.
 class JucedController::FeedbackDrain final : public juce::Timer
 {
 public:
     explicit FeedbackDrain(JucedController& controller) : mController(controller) {}
-    void timerCallback() override { mController.ApplyPendingFeedback(); }
+    void timerCallback() override
+    {
+        if (mController.HasPendingFeedback())
+        {
+            mController.ApplyPendingFeedback();
+            mQuietTicks = 0;
+            if (getTimerInterval() != kFeedbackDrainMs)
+                startTimer(kFeedbackDrainMs);
+        }
+        else if (++mQuietTicks >= kQuietTicksBeforeIdle && getTimerInterval() != kFeedbackIdleDrainMs)
+            startTimer(kFeedbackIdleDrainMs);
+    }
 
 private:
     JucedController& mController;
+    int mQuietTicks = 0;
 };
 
 JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseController(curveFactory)

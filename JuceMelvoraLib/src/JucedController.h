@@ -80,8 +80,11 @@ protected:
     // An error of the preset manager, shown by an open editor (any thread).
     virtual void ShowPresetError(const std::string&) {}
 
-    // How often the message thread hands on feedback values that arrived off the GUI thread.
+    // How often the message thread hands on feedback values that arrived off the GUI thread, and
+    // how often it looks for them once none has come for kQuietTicksBeforeIdle looks.
     static constexpr int kFeedbackDrainMs = 10;
+    static constexpr int kFeedbackIdleDrainMs = 50;
+    static constexpr int kQuietTicksBeforeIdle = 5;
 
 private:
     class UiMailbox;

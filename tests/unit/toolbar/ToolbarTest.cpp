@@ -2,6 +2,8 @@
 #include "tests/unit/toolbar/ToolbarRig.h"
 #include "WrapperLib/src/Params/ValueConversions.h"
 
+#include <atomic>
+
 namespace Sylo::TestSupport
 {
 using Strings = std::vector<std::string>;
@@ -180,6 +182,43 @@ TEST_F(BrowserTest, NextClicksLoadOnlyTheLastTarget)
     ASSERT_TRUE(mController->WaitIdle());
     Pump(50);
     EXPECT_EQ("a4", TextOf(mToolbar->GetPresetList()));
+}
+
+// The delay above rests on the toolkit's timers never firing early. While nothing moves the timer
+// thread sleeps between the feedback drain's rare looks, and it used to take the time it had slept
+// so far from a timer started in between as well: that timer fired early by up to the sleep.
+TEST_F(BrowserTest, TimersStartedWhileTheTimerThreadSleepsNeverFireEarly)
+{
+    struct OneShot : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            mFiredMs = juce::Time::getMillisecondCounterHiRes();
+        }
+        std::atomic<double> mFiredMs{0.0};
+    };
+    MakeLibrary();
+    MakeToolbar();
+    ASSERT_TRUE(mController->WaitIdle());
+    Pump(200); // the drain has found nothing for a while
+    for (int phase = 0; phase < 8; ++phase)
+    {
+        Pump(7 * phase + 3); // starts at different points of the thread's sleep
+        OneShot timer;
+        double startedMs = 0.0;
+        OnGui([&] {
+            startedMs = juce::Time::getMillisecondCounterHiRes();
+            timer.startTimer(100);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (timer.mFiredMs == 0.0 && std::chrono::steady_clock::now() < deadline)
+            Pump(2);
+        ASSERT_NE(0.0, timer.mFiredMs.load()) << "phase " << phase;
+        // The toolkit counts whole milliseconds.
+        EXPECT_GE(timer.mFiredMs - startedMs, 98.0) << "phase " << phase;
+        OnGui([&] { timer.stopTimer(); });
+    }
 }
 
 // The preset waiting for the timer is held by name: a rescan in between that removes it loads
