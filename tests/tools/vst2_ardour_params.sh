@@ -23,6 +23,9 @@ fi
 rm -rf "$WORK"
 mkdir -p "$WORK/plugins" "$WORK/home" "$WORK/cache" "$WORK/config"
 cp "$PLUGIN" "$WORK/plugins/Vantorin Qorm V.so"
+# Ardour trusts its scan cache only when the cache is newer than the plug-in; a copy made in the
+# same second as the scan would make the session ignore the scan and not list the plug-in.
+touch -d "@$(( $(date +%s) - 60 ))" "$WORK/plugins/Vantorin Qorm V.so"
 # Everything Ardour writes stays in the work folder; it finds the plug-in through LXVST_PATH.
 export HOME="$WORK/home" XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config"
 export LXVST_PATH="$WORK/plugins"
