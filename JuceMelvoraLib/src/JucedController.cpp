@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <cstring>
@@ -66,30 +67,60 @@ private:
 };
 
 // Hands feedback values that arrived off the GUI thread to their parameters, on the message thread.
-// The values may come from the audio thread, which cannot wake the message thread: the drain looks
-// for them often while they come, and less often once none has come for a few looks (the processor
-// reports its load twice a second even when nothing plays), so that an idle editor does not wake
-// the message thread a hundred times a second.
-class JucedController::FeedbackDrain final : public juce::Timer
+// While values come the drain looks for them every few milliseconds (a look hands on all that
+// came since the last one); after a few looks without any it stops looking and waits to be woken
+// by the next value, so that an idle editor costs no wake-ups at all (the processor still reports
+// its load twice a second). Values come from the thread that delivers the processor's messages,
+// never the audio thread, so waking the message thread from there is allowed.
+class JucedController::FeedbackDrain final : public juce::Timer, private juce::AsyncUpdater
 {
 public:
     explicit FeedbackDrain(JucedController& controller) : mController(controller) {}
+
+    ~FeedbackDrain() override { cancelPendingUpdate(); }
+
+    void Start() { startTimer(kFeedbackDrainMs); }
+
+    // Any thread: a value waits where none waited before.
+    void Wake()
+    {
+        if (mWaiting.exchange(false))
+            triggerAsyncUpdate();
+    }
+
+    bool IsWaiting() const { return mWaiting.load(); }
+
     void timerCallback() override
     {
         if (mController.HasPendingFeedback())
         {
             mController.ApplyPendingFeedback();
-            mQuietTicks = 0;
-            if (getTimerInterval() != kFeedbackDrainMs)
-                startTimer(kFeedbackDrainMs);
+            mQuietLooks = 0;
+            return;
         }
-        else if (++mQuietTicks >= kQuietTicksBeforeIdle && getTimerInterval() != kFeedbackIdleDrainMs)
-            startTimer(kFeedbackIdleDrainMs);
+        if (++mQuietLooks < kQuietTicksBeforeIdle)
+            return;
+        stopTimer();
+        mQuietLooks = 0;
+        mWaiting.store(true);
+        // A value that came between the last look and now found the drain still looking, and
+        // did not wake it.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (mController.HasPendingFeedback())
+            Wake();
     }
 
 private:
+    void handleAsyncUpdate() override
+    {
+        mController.ApplyPendingFeedback();
+        mQuietLooks = 0;
+        startTimer(kFeedbackDrainMs);
+    }
+
     JucedController& mController;
-    int mQuietTicks = 0;
+    int mQuietLooks = 0;
+    std::atomic<bool> mWaiting{false};
 };
 
 JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseController(curveFactory)
@@ -113,7 +144,7 @@ JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseContr
         ShowPresetError(text);
     });
     mFeedbackDrain = std::make_unique<FeedbackDrain>(*this);
-    mFeedbackDrain->startTimer(kFeedbackDrainMs);
+    mFeedbackDrain->Start();
     // Listed last: a construction that throws leaves no dangling entry behind.
     ActivePlugins().push_back(this);
 }
@@ -164,8 +195,22 @@ void JucedController::StopUiMessages()
     {
         // No callback is running while the message thread is held.
         JucedToolkitAccess access;
+        const std::lock_guard<std::mutex> lock(mFeedbackDrainMutex);
         mFeedbackDrain.reset();
     }
+}
+
+void JucedController::OnFeedbackPending()
+{
+    const std::lock_guard<std::mutex> lock(mFeedbackDrainMutex);
+    if (mFeedbackDrain != nullptr)
+        mFeedbackDrain->Wake();
+}
+
+bool JucedController::IsFeedbackDrainWaiting() const
+{
+    const std::lock_guard<std::mutex> lock(mFeedbackDrainMutex);
+    return mFeedbackDrain != nullptr && mFeedbackDrain->IsWaiting();
 }
 
 Steinberg::tresult PLUGIN_API JucedController::terminate()

@@ -80,11 +80,20 @@ protected:
     // An error of the preset manager, shown by an open editor (any thread).
     virtual void ShowPresetError(const std::string&) {}
 
-    // How often the message thread hands on feedback values that arrived off the GUI thread, and
-    // how often it looks for them once none has come for kQuietTicksBeforeIdle looks.
+    // How often the message thread hands on feedback values that arrived off the GUI thread
+    // while they come; after kQuietTicksBeforeIdle looks without any it waits for the next one.
     static constexpr int kFeedbackDrainMs = 10;
-    static constexpr int kFeedbackIdleDrainMs = 50;
     static constexpr int kQuietTicksBeforeIdle = 5;
+
+    // A feedback value woke the waiting drain (the thread that delivered it).
+    void OnFeedbackPending() override;
+
+public:
+    // True while no feedback has come for a while and the drain waits for the next value
+    // instead of looking for it.
+    bool IsFeedbackDrainWaiting() const;
+
+protected:
 
 private:
     class UiMailbox;
@@ -94,6 +103,7 @@ private:
     std::mutex mErrorMutex;
     std::string mLastPresetError;
     int32_t mPresetErrorCount = 0;
+    mutable std::mutex mFeedbackDrainMutex; // the drain's lifetime against the threads that wake it
     std::unique_ptr<FeedbackDrain> mFeedbackDrain;
 };
 } // namespace Sylo

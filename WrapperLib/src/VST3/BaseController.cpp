@@ -300,7 +300,8 @@ void BaseController::SetInternalParamFromProcessor(const void* bytes, uint32_t s
         std::memcpy(&bits, &value, sizeof(bits));
         mPendingFeedbackBits[index].store(bits, std::memory_order_relaxed);
         mPendingFeedbackFlags[index].store(true, std::memory_order_release);
-        mAnyFeedbackPending.store(true, std::memory_order_release);
+        if (!mAnyFeedbackPending.exchange(true))
+            OnFeedbackPending();
         return;
     }
     param->SetValue(ParamValue(value), ChangeSources::kController);

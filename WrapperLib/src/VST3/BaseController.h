@@ -124,9 +124,9 @@ public:
 
     bool IsBackPressureSet() const { return mBackPressure.load(); }
 
-    // Feedback values that arrived off the GUI thread (the audio thread when processor and
-    // controller are connected directly) wait here, the latest per id, stored without lock or
-    // allocation; the GUI thread hands them to their parameter objects and listeners.
+    // Feedback values that arrived off the GUI thread (the processor's message thread, or a
+    // host's) wait here, the latest per id, stored without lock or allocation; the GUI thread
+    // hands them to their parameter objects and listeners.
     void ApplyPendingFeedback();
     bool HasPendingFeedback() const { return mAnyFeedbackPending.load(std::memory_order_acquire); }
 
@@ -147,6 +147,9 @@ protected:
     virtual void StopPresetManager() {}
     // The processor acknowledged an applied preset (on the thread that delivers its message).
     virtual void OnPresetAcknowledged() {}
+    // A feedback value now waits where none waited before (on the thread that delivered it, never
+    // the GUI thread): the GUI thread should call ApplyPendingFeedback soon.
+    virtual void OnFeedbackPending() {}
     // Releases the editor view until it is gone.
     void ReleaseEditorView();
 

@@ -1,9 +1,10 @@
-// Feedback values from the processor arrive on the thread that delivers its messages (the audio
-// thread with a direct connection). They must reach parameters, listeners and widgets on the GUI
-// thread only, while editors open and close.
+// Feedback values from the processor arrive on the thread that delivers its messages. They must
+// reach parameters, listeners and widgets on the GUI thread only, while editors open and close.
 #include "EditorRig.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -63,6 +64,32 @@ TEST_F(EditorTest, FeedbackFromAnotherThreadReachesListenersOnTheGuiThreadOnly)
     }
     EXPECT_FALSE(mController->HasPendingFeedback());
     mController->RemoveListener(note, &recorder);
+}
+// An editor left open with nothing playing must not keep the message thread busy: once no value
+// has come for a while the drain stops looking and waits, and the next value wakes it.
+TEST_F(EditorTest, AnIdleFeedbackDrainWaitsAndTheNextValueWakesIt)
+{
+    const auto dispatchUntil = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            JucedMessageThread::DispatchPendingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    const ParamId note = InternalParamIds::kFirstNoteStatus + 64;
+    BaseParameter* param = mController->GetParameter(note);
+    ASSERT_NE(nullptr, param);
+    for (int round = 1; round <= 3; ++round)
+    {
+        ASSERT_TRUE(dispatchUntil([&] { return mController->IsFeedbackDrainWaiting(); }))
+            << "round " << round << ": the drain still looks for values after a quiet while";
+        const float value = static_cast<float>(round) / 4.0f;
+        std::thread([&] { mController->SetInternalParamFromProcessor(&value, 4, note); }).join();
+        EXPECT_TRUE(dispatchUntil([&] { return param->GetValue().GetFloat() == value; }))
+            << "round " << round << ": a value that came while the drain waited was not handed on";
+    }
 }
 } // namespace
 } // namespace Sylo::TestSupport
