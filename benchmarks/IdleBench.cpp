@@ -49,6 +49,20 @@ void BM_ProcessorIdle(benchmark::State& state)
     host.mContext.sampleRate = kRate;
     for (int b = 0; b < 400; ++b)
         processor->process(host.Prepare(kFrames));
+    if (state.range(2) != 0)
+    {
+        // A note of 2 s, then 60 s for its release and the effects' tails to die away.
+        host.mInputEvents.AddNoteOn(0, 0, 69, 0.8f);
+        processor->process(host.Prepare(kFrames));
+        host.mInputEvents.Clear();
+        for (int b = 0; b < 187; ++b)
+            processor->process(host.Prepare(kFrames));
+        host.mInputEvents.AddNoteOff(0, 0, 69);
+        processor->process(host.Prepare(kFrames));
+        host.mInputEvents.Clear();
+        for (int b = 0; b < 5625; ++b)
+            processor->process(host.Prepare(kFrames));
+    }
 
     int64_t samples = 0;
     for (auto _ : state)
@@ -62,5 +76,5 @@ void BM_ProcessorIdle(benchmark::State& state)
     processor->release();
     AllowQuietShortcuts(true);
 }
-BENCHMARK(BM_ProcessorIdle)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessorIdle)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -68,8 +68,8 @@ private:
 
 // Hands feedback values that arrived off the GUI thread to their parameters, on the message thread.
 // While values come the drain looks for them every few milliseconds (a look hands on all that
-// came since the last one); after a few looks without any it stops looking and waits to be woken
-// by the next value, so that an idle editor costs no wake-ups at all (the processor still reports
+// came since the last one); after a look without any it stops looking and waits to be woken by
+// the next value, so that an idle editor costs almost no wake-ups (the processor still reports
 // its load twice a second). Values come from the thread that delivers the processor's messages,
 // never the audio thread, so waking the message thread from there is allowed.
 class JucedController::FeedbackDrain final : public juce::Timer, private juce::AsyncUpdater
@@ -95,13 +95,9 @@ public:
         if (mController.HasPendingFeedback())
         {
             mController.ApplyPendingFeedback();
-            mQuietLooks = 0;
             return;
         }
-        if (++mQuietLooks < kQuietTicksBeforeIdle)
-            return;
         stopTimer();
-        mQuietLooks = 0;
         mWaiting.store(true);
         // A value that came between the last look and now found the drain still looking, and
         // did not wake it.
@@ -114,12 +110,10 @@ private:
     void handleAsyncUpdate() override
     {
         mController.ApplyPendingFeedback();
-        mQuietLooks = 0;
         startTimer(kFeedbackDrainMs);
     }
 
     JucedController& mController;
-    int mQuietLooks = 0;
     std::atomic<bool> mWaiting{false};
 };
 

@@ -81,9 +81,8 @@ protected:
     virtual void ShowPresetError(const std::string&) {}
 
     // How often the message thread hands on feedback values that arrived off the GUI thread
-    // while they come; after kQuietTicksBeforeIdle looks without any it waits for the next one.
+    // while they come; after a look without any it waits for the next one.
     static constexpr int kFeedbackDrainMs = 10;
-    static constexpr int kQuietTicksBeforeIdle = 5;
 
     // A feedback value woke the waiting drain (the thread that delivered it).
     void OnFeedbackPending() override;

@@ -147,5 +147,60 @@ TEST(QuietShortcut, EachStageMatchesItsFullPathBitForBit)
         EXPECT_TRUE(SameBits(full.mB, quick.mB));
     }
 }
+// A stage that played comes to rest in a long silence: its recursive states reach +0, so that its
+// quiet blocks begin. Under flush-to-zero a recursion of the form x += (target - x) * k stops
+// moving once its step falls under the smallest normal number, long before the state itself does
+// (the delay's damping filter with its echoes fed back, the overdrive's shaper and level
+// followers): such a state must not hold a value of about 1e-36 for good.
+TEST(QuietShortcut, StagesThatPlayedComeToRest)
+{
+    const KernelFloatingPointModeScope mode;
+    for (const int pingPong : {0, 1})
+    {
+        SCOPED_TRACE(pingPong != 0 ? "ping-pong" : "stereo");
+        EffectsRig rig;
+        auto& distortionParams = rig.LiveRecord<DistortionParameters>(kModuleSlot_Distortion);
+        distortionParams.mMode = Distortion::kProductMode;
+        distortionParams.mDrive = 0.8f;
+        distortionParams.mDamping = 0.3f;
+        distortionParams.mOutputGain = 1.0f;
+        auto& delayParams = rig.LiveRecord<DelayParameters>(kModuleSlot_Delay);
+        delayParams.mTime[0] = 3000.0f;
+        delayParams.mTime[1] = 4500.0f;
+        delayParams.mFeedback[0] = delayParams.mFeedback[1] = 0.5f;
+        delayParams.mDamping = 0.5f;
+        delayParams.mPingPong = pingPong;
+        Distortion distortion{};
+        Delay delay{};
+        distortion.Init(&rig.Globals(), &distortionParams);
+        delay.Init(&rig.Globals(), &delayParams);
+        const auto burst = [](size_t first, float* a, float* b) {
+            if (first >= 6 * kBlock)
+                return;
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const double t = static_cast<double>(first + static_cast<size_t>(i));
+                a[i] = static_cast<float>(0.5 * std::sin(0.031 * t));
+                b[i] = static_cast<float>(0.4 * std::sin(0.047 * t));
+            }
+        };
+        const auto seconds = static_cast<size_t>(40.0f * rig.SampleRate());
+        rig.Render(seconds, [&](const float* a, const float* b, float* outA, float* outB) {
+            float midA[kBlock], midB[kBlock];
+            distortion.ProcessChain(a, b, midA, midB);
+            delay.ProcessChain(midA, midB, outA, outB);
+        }, burst);
+        EXPECT_TRUE(IsPositiveZero(distortion.mStateA)) << distortion.mStateA;
+        EXPECT_TRUE(IsPositiveZero(distortion.mStateB)) << distortion.mStateB;
+        EXPECT_TRUE(IsPositiveZero(distortion.mInputLevel)) << distortion.mInputLevel;
+        EXPECT_TRUE(IsPositiveZero(distortion.mOutputLevel)) << distortion.mOutputLevel;
+        for (const Delay::Side& side : delay.mSides)
+        {
+            EXPECT_TRUE(IsPositiveZero(side.mLow)) << side.mLow;
+            EXPECT_TRUE(IsPositiveZero(side.mBand)) << side.mBand;
+        }
+        delay.Release();
+    }
+}
 } // namespace
 } // namespace Sylo

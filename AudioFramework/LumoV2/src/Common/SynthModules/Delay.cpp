@@ -382,10 +382,11 @@ void Delay::RunLines(FXMemoryMgr& memory, const Routing& routing, const float fe
         lineR[i] = FastTanh(shapedR[i]) * ceiling;
     }
     mPreviousRight = DenormalGuard(previousRight);
-    left.mLow = lowL;
-    left.mBand = bandL;
-    right.mLow = lowR;
-    right.mBand = bandR;
+    // The damping filter does not decay to 0 by itself under flush-to-zero.
+    left.mLow = SettleToZero(lowL);
+    left.mBand = SettleToZero(bandL);
+    right.mLow = SettleToZero(lowR);
+    right.mBand = SettleToZero(bandR);
     left.mGlideError = errorL;
     right.mGlideError = errorR;
     left.mReadPosition = positionL - static_cast<float>(static_cast<int32_t>(positionL));

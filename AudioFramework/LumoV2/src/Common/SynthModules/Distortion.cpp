@@ -297,9 +297,10 @@ void Distortion::ProcessNormalised(const float* inA, const float* inB, float* ou
         outA[i] = sA * r;
         outB[i] = sB * r;
     }
-    mStateA = sA;
-    mStateB = sB;
-    mInputLevel = inLevel;
-    mOutputLevel = outLevel;
+    // These recursions do not decay to 0 by themselves under flush-to-zero.
+    mStateA = SettleToZero(sA);
+    mStateB = SettleToZero(sB);
+    mInputLevel = SettleToZero(inLevel);
+    mOutputLevel = SettleToZero(outLevel);
 }
 } // namespace Sylo

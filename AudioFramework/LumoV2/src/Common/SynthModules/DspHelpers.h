@@ -4,6 +4,7 @@
 #include "AudioFramework/LumoV2/src/Common/Kernel/KernelConstants.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleIo.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Sylo
@@ -34,6 +35,15 @@ inline const float* AudioInputOrSilence(const ModuleInputs& inputs, int input)
 inline float DenormalGuard(float value)
 {
     return (value + 1e-25f) - 1e-25f;
+}
+
+// A state that a block's recursion left under 1e-30 (some 600 dB down) becomes +0. With
+// flush-to-zero a recursion of the form x += (target - x) * k stops moving once its step falls
+// under the smallest normal number, and would hold a value of about 1e-36 for good: the stage
+// would never be at rest again. Larger values are left exactly as they are.
+inline float SettleToZero(float value)
+{
+    return std::fabs(value) < 1e-30f ? 0.0f : value;
 }
 
 // The kernel renders every block with flush-to-zero and denormals-are-zero on (the SSE control
