@@ -38,6 +38,10 @@ public:
 
     static constexpr uint32_t kTooltipHideDelayMs = 400;
 
+    // True while no feedback value has come for a while and the drain waits for the next one
+    // instead of looking for it.
+    bool IsFeedbackDrainWaiting() const;
+
     // Stops the delivery of posted GUI-thread messages: a message still queued is dropped, one
     // being handled is finished first. Called by terminate and at destruction, before the
     // controller is taken apart.
@@ -86,13 +90,6 @@ protected:
 
     // A feedback value woke the waiting drain (the thread that delivered it).
     void OnFeedbackPending() override;
-
-public:
-    // True while no feedback has come for a while and the drain waits for the next value
-    // instead of looking for it.
-    bool IsFeedbackDrainWaiting() const;
-
-protected:
 
 private:
     class UiMailbox;

@@ -138,8 +138,8 @@ first-start)
   idle=$(sed -n 's/^driver: idle cost \([0-9.]*\)% of a core.*$/\1/p' "$work/program.txt")
   [ -n "$idle" ] || fail "no idle cost measured"
   # Loose, for a busy shared machine: it catches a runaway timer or repaint loop, not a few
-  # percent (on a quiet machine about 2%, mostly the audio thread rendering the instrument's
-  # silence at the server's period).
+  # percent (on a quiet machine about 1.5%, two thirds of it the audio thread answering the
+  # server's 94 periods a second, with the note's effect tails still dying away).
   awk -v c="$idle" 'BEGIN { exit !(c < 20) }' || fail "the shown, silent window costs $idle% of a core"
   echo "end to end: device at 48000 Hz, editor shown ($lit% lit), A4 captured at $sound, idle $idle% of a core"
   ;;
