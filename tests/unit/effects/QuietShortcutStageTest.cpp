@@ -59,15 +59,32 @@ void Performance(size_t first, float* a, float* b)
     }
 }
 
+DistortionParameters& SetUpOverdrive(EffectsRig& rig)
+{
+    auto& parameters = rig.LiveRecord<DistortionParameters>(kModuleSlot_Distortion);
+    parameters.mMode = Distortion::kProductMode;
+    parameters.mDrive = 0.8f;
+    parameters.mDamping = 0.3f;
+    parameters.mOutputGain = 1.0f;
+    return parameters;
+}
+
+DelayParameters& SetUpDelay(EffectsRig& rig, float feedback, int pingPong)
+{
+    auto& parameters = rig.LiveRecord<DelayParameters>(kModuleSlot_Delay);
+    parameters.mTime[0] = 3000.0f;
+    parameters.mTime[1] = 4500.0f;
+    parameters.mFeedback[0] = parameters.mFeedback[1] = feedback;
+    parameters.mDamping = 0.5f;
+    parameters.mPingPong = pingPong;
+    return parameters;
+}
+
 StereoSignal Render(Stage stage, bool shortcuts)
 {
     AllowQuietShortcuts(shortcuts);
     EffectsRig rig;
-    auto& distortionParams = rig.LiveRecord<DistortionParameters>(kModuleSlot_Distortion);
-    distortionParams.mMode = Distortion::kProductMode;
-    distortionParams.mDrive = 0.8f;
-    distortionParams.mDamping = 0.3f;
-    distortionParams.mOutputGain = 1.0f;
+    auto& distortionParams = SetUpOverdrive(rig);
     auto& chorusParams = rig.LiveRecord<ChorusParameters>(kModuleSlot_Chorus);
     chorusParams.mRate = 1.0f;
     chorusParams.mDepth = 0.6f;
@@ -75,12 +92,8 @@ StereoSignal Render(Stage stage, bool shortcuts)
     chorusParams.mSpread = 0.5f;
     chorusParams.mOutputShaping = 1.8f; // a negative output scale: silence comes out as -0
     chorusParams.mBaseDelay = 500.0f;
-    auto& delayParams = rig.LiveRecord<DelayParameters>(kModuleSlot_Delay);
-    delayParams.mTime[0] = 3000.0f;
-    delayParams.mTime[1] = 4500.0f;
-    delayParams.mFeedback[0] = delayParams.mFeedback[1] = 0.0f; // echoes end, so the lines come to rest
-    delayParams.mDamping = 0.5f;
-    delayParams.mPingPong = 1;
+    // No feedback: the echoes end, so the lines come to rest.
+    auto& delayParams = SetUpDelay(rig, 0.0f, 1);
     auto& outputParams = rig.LiveRecord<SynthOutputParameters>(kModuleSlot_SynthOutput);
     outputParams.mOutputGain = 0.8f;
     outputParams.mFlags = SynthOutput::kLimiterOnBit | SynthOutput::kClipOnBit;
@@ -159,17 +172,8 @@ TEST(QuietShortcut, StagesThatPlayedComeToRest)
     {
         SCOPED_TRACE(pingPong != 0 ? "ping-pong" : "stereo");
         EffectsRig rig;
-        auto& distortionParams = rig.LiveRecord<DistortionParameters>(kModuleSlot_Distortion);
-        distortionParams.mMode = Distortion::kProductMode;
-        distortionParams.mDrive = 0.8f;
-        distortionParams.mDamping = 0.3f;
-        distortionParams.mOutputGain = 1.0f;
-        auto& delayParams = rig.LiveRecord<DelayParameters>(kModuleSlot_Delay);
-        delayParams.mTime[0] = 3000.0f;
-        delayParams.mTime[1] = 4500.0f;
-        delayParams.mFeedback[0] = delayParams.mFeedback[1] = 0.5f;
-        delayParams.mDamping = 0.5f;
-        delayParams.mPingPong = pingPong;
+        auto& distortionParams = SetUpOverdrive(rig);
+        auto& delayParams = SetUpDelay(rig, 0.5f, pingPong);
         Distortion distortion{};
         Delay delay{};
         distortion.Init(&rig.Globals(), &distortionParams);
