@@ -4,6 +4,10 @@
 // starts from silence, leaves gaps long enough for the stages to come to rest (the delay between
 // its echoes), changes the delay time while nothing sounds (the read heads glide through quiet
 // blocks) and plays again, so that every stage leaves its rest with the state it must have.
+#include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
+#include "AudioFramework/LumoV2/src/Common/ProgramStuff/Program.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Delay.h"
+#include "AudioFramework/LumoV2/src/Common/SynthModules/Distortion.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "src/StaticLib/SyloParamIds.h"
 #include "tests/unit/enginesound/EngineSoundRig.h"
@@ -57,6 +61,22 @@ Stereo Perform(const std::function<void(EngineSoundRig&)>& edit, bool shortcuts)
     return out;
 }
 
+void EffectsOn(EngineSoundRig& r)
+{
+    r.Set(kOverdriveOnOff, 1.0f);
+    r.Set(kOverdriveDrive, 0.8f);
+    r.Set(kOverdriveDryWet, 0.7f);
+    r.Set(kChorusOnOff, 1.0f);
+    r.Set(kChorusFeedback, 0.5f);
+    r.Set(kChorusDryWet, 0.5f);
+    r.Set(kDelayOnOff, 1.0f);
+    r.Set(kDelayTimeLeft, 0.15f);
+    r.Set(kDelayTimeRight, 0.2f);
+    r.Set(kDelayFeedbackLeft, 0.3f);
+    r.Set(kDelayFeedbackRight, 0.3f);
+    r.Set(kDelayDryWet, 0.6f);
+}
+
 size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -74,20 +94,7 @@ TEST(QuietShortcuts, RendersMatchTheFullPathBitForBit)
     };
     const Case cases[] = {
         {"effects off", [](EngineSoundRig&) {}},
-        {"effects on", [](EngineSoundRig& r) {
-             r.Set(kOverdriveOnOff, 1.0f);
-             r.Set(kOverdriveDrive, 0.8f);
-             r.Set(kOverdriveDryWet, 0.7f);
-             r.Set(kChorusOnOff, 1.0f);
-             r.Set(kChorusFeedback, 0.5f);
-             r.Set(kChorusDryWet, 0.5f);
-             r.Set(kDelayOnOff, 1.0f);
-             r.Set(kDelayTimeLeft, 0.15f);
-             r.Set(kDelayTimeRight, 0.2f);
-             r.Set(kDelayFeedbackLeft, 0.3f);
-             r.Set(kDelayFeedbackRight, 0.3f);
-             r.Set(kDelayDryWet, 0.6f);
-         }},
+        {"effects on", [](EngineSoundRig& r) { EffectsOn(r); }},
         {"ping-pong, noise chorus", [](EngineSoundRig& r) {
              r.Set(kChorusOnOff, 1.0f);
              r.Set(kChorusShape, 1.0f);
@@ -110,6 +117,41 @@ TEST(QuietShortcuts, RendersMatchTheFullPathBitForBit)
         for (float v : full.mLeft)
             peak = std::max(peak, std::fabs(v));
         EXPECT_GT(peak, 0.01f) << "the performance is heard";
+    }
+}
+// After a note has died away the stages must be at rest again, or their quiet blocks never
+// return and an idle instance keeps paying for the full effect path. Under flush-to-zero a
+// recursion of the form x += (target - x) * k could stop at about 1e-36 and stay there.
+TEST(QuietShortcuts, EffectsThatPlayedComeToRest)
+{
+    for (const float feedback : {0.3f, 0.5f})
+    {
+        SCOPED_TRACE(feedback);
+        EngineSoundRig rig(44100.0);
+        rig.PlainSound();
+        EffectsOn(rig);
+        rig.Set(kDelayFeedbackLeft, feedback);
+        rig.Set(kDelayFeedbackRight, feedback);
+        rig.NoteOn(48, 0.9f);
+        rig.NoteOn(55, 0.7f);
+        rig.Render(0.5);
+        rig.NoteOff(48);
+        rig.NoteOff(55);
+        rig.Render(60.0);
+        auto* kernel = static_cast<SoftwareAudioKernel*>(rig.Processor().GetKernel());
+        ASSERT_NE(kernel, nullptr);
+        ASSERT_NE(kernel->ProgramAt(0), nullptr);
+        const auto& distortion = *static_cast<Distortion*>(kernel->ProgramAt(0)->GetModule(kModuleSlot_Distortion));
+        const auto& delay = *static_cast<Delay*>(kernel->ProgramAt(0)->GetModule(kModuleSlot_Delay));
+        EXPECT_TRUE(IsPositiveZero(distortion.mStateA)) << distortion.mStateA;
+        EXPECT_TRUE(IsPositiveZero(distortion.mStateB)) << distortion.mStateB;
+        EXPECT_TRUE(IsPositiveZero(distortion.mInputLevel)) << distortion.mInputLevel;
+        EXPECT_TRUE(IsPositiveZero(distortion.mOutputLevel)) << distortion.mOutputLevel;
+        for (const Delay::Side& side : delay.mSides)
+        {
+            EXPECT_TRUE(IsPositiveZero(side.mLow)) << side.mLow;
+            EXPECT_TRUE(IsPositiveZero(side.mBand)) << side.mBand;
+        }
     }
 }
 } // namespace

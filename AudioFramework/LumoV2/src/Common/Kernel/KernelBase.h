@@ -138,6 +138,7 @@ public:
     void ReleaseSlotVoices(int slotIndex);
     int CountActiveVoices(int slotIndex) const;
     SyloVoice* VoiceAt(int voice) { return mVoiceState.mVoiceObjects[voice & (kKernelVoiceCount - 1)].get(); }
+    Program* ProgramAt(int slotIndex) { return mProgram[slotIndex & (kKernelSlotCount - 1)]; }
     VoiceInfoList* VoiceList() { return mVoiceState.mVoiceList.get(); }
     KeyboardEventList& KeyEvents(int slotIndex) { return mVoiceState.mKeyEvents[slotIndex]; }
     const HeldNoteSet& HeldNotes() const { return mVoiceState.mHeldNotes; }
