@@ -160,9 +160,7 @@ bool FXMemoryMgr::Resize(int index, uint32_t length)
     d.mPrevWritePos = 0;
     d.mReadDistance = 0;
     d.mTag |= kFreshFlag;
-    std::memset(d.mBlock, 0, static_cast<size_t>(length) * sizeof(float));
-    std::memset(mOutputStaging[index], 0, sizeof(mOutputStaging[index]));
-    std::memset(mInputStaging[index], 0, sizeof(mInputStaging[index]));
+    Clear(index);
     return true;
 }
 

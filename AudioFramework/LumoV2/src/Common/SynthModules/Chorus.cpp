@@ -101,11 +101,17 @@ void Chorus::Init(KernelGlobals* globals, ChorusParameters* parameters, int inst
 void Chorus::ResetState()
 {
     FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
+    for (const Voice& voice : mVoices)
+        if (memory != nullptr && voice.mDescriptor >= 0)
+            memory->Clear(voice.mDescriptor);
+    ResetStateButLines();
+}
+
+void Chorus::ResetStateButLines()
+{
     for (int v = 0; v < kVoiceCount; ++v)
     {
         Voice& voice = mVoices[v];
-        if (memory != nullptr && voice.mDescriptor >= 0)
-            memory->Clear(voice.mDescriptor);
         voice.mPhase1 = 0.0f;
         voice.mPhase2 = 0.0f;
         voice.mPreviousDelay = 0.0f;
@@ -128,7 +134,7 @@ void Chorus::ResetForSampleRate()
             return;
     mLineMask = length - 1;
     mWriteIndex = 0;
-    ResetState();
+    ResetStateButLines(); // the resize has cleared the lines
 }
 
 void Chorus::Release()

@@ -80,6 +80,8 @@ struct Chorus
     static float RateHz(const ChorusParameters& parameters, float tempo);
 
 private:
+    // ResetState without clearing the lines (a resize has just cleared them).
+    void ResetStateButLines();
     void ModulatedDelays(const ChorusParameters& parameters, float delay[kVoiceCount]);
     // The longest delay the lines can give: the read window (64 samples from 2 before the read
     // distance) must stay clear of the samples being written.

@@ -172,10 +172,16 @@ void Delay::Init(KernelGlobals* globals, DelayParameters* parameters, int instan
 void Delay::ResetState()
 {
     FXMemoryMgr* memory = mHeader.mGlobals != nullptr ? mHeader.mGlobals->mFXMemory : nullptr;
-    for (Side& side : mSides)
-    {
+    for (const Side& side : mSides)
         if (memory != nullptr && side.mDescriptor >= 0)
             memory->Clear(side.mDescriptor);
+    ResetStateButLines();
+}
+
+void Delay::ResetStateButLines()
+{
+    for (Side& side : mSides)
+    {
         side.mGlideError = 0.0;
         side.mReadPosition = 0.0f;
         side.mFeedback = 0.0f;
@@ -199,7 +205,7 @@ void Delay::ResetForSampleRate()
         if (side.mDescriptor >= 0 && !memory->Resize(side.mDescriptor, static_cast<uint32_t>(length)))
             return;
     mLineLength = length;
-    ResetState();
+    ResetStateButLines(); // the resize has cleared the lines
     for (Side& side : mSides)
         if (side.mDescriptor >= 0)
             memory->GetDescriptor(side.mDescriptor).mReadDistance = static_cast<int32_t>(side.mTarget);

@@ -78,6 +78,8 @@ struct Delay
     static void Targets(const DelayParameters& parameters, float sampleRate, float tempo, float time[2], float feedback[2]);
 
 private:
+    // ResetState without clearing the lines (a resize has just cleared them).
+    void ResetStateButLines();
     // How the inputs reach the lines and how hard the lines' limiter is driven.
     struct Routing
     {
