@@ -376,12 +376,15 @@ public:
         mPreviousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
         mPreviousCache = juce::SystemStats::getEnvironmentVariable("XDG_CACHE_HOME", {});
         mPreviousWork = juce::File::getCurrentWorkingDirectory();
-        const juce::File base = mPreviousData.startsWith("/") ? juce::File(mPreviousData)
-                                                              : juce::File::getSpecialLocation(juce::File::tempDirectory);
+        const juce::File base = mPreviousData.startsWith("/")
+                                    ? juce::File(mPreviousData)
+                                    : juce::File::getSpecialLocation(juce::File::tempDirectory);
         base.createDirectory();
         std::string pattern = base.getFullPathName().toStdString() + "/tilde-names-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr)
             mRoot = juce::File(juce::String(pattern));
+        if (!IsReady())
+            return;
         Data().createDirectory();
         Home().createDirectory();
         Work().createDirectory();
@@ -392,17 +395,22 @@ public:
     }
     ~ScratchFolders()
     {
+        if (!IsReady())
+            return;
         mPreviousWork.setAsCurrentWorkingDirectory();
         Restore("XDG_DATA_HOME", mPreviousData);
         Restore("HOME", mPreviousHome);
         Restore("XDG_CACHE_HOME", mPreviousCache);
-        if (mRoot.getFullPathName().contains("tilde-names-"))
-            mRoot.deleteRecursively();
+        mRoot.deleteRecursively();
     }
+    bool IsReady() const { return mRoot.getFullPathName().contains("tilde-names-"); }
     juce::File Data() const { return juce::File(mRoot.getFullPathName() + "/data"); }
     juce::File Home() const { return juce::File(mRoot.getFullPathName() + "/home"); }
     juce::File Work() const { return juce::File(mRoot.getFullPathName() + "/work"); }
-    juce::File Library() const { return juce::File(Data().getFullPathName() + "/Melvora/Vantorin Qorm V/Preset Library"); }
+    juce::File Library() const
+    {
+        return juce::File(Data().getFullPathName() + "/Melvora/Vantorin Qorm V/Preset Library");
+    }
 
 private:
     static void Restore(const char* name, const juce::String& value)
@@ -484,6 +492,11 @@ std::map<juce::String, juce::MemoryBlock> FolderContent(const juce::File& folder
 void CheckTildeNamesStayInTheLibrary(CheckContext& ctx)
 {
     ScratchFolders scratch;
+    if (!scratch.IsReady())
+    {
+        ctx.Fail("no scratch folder could be made");
+        return;
+    }
     const juce::StringArray presets{"~/Mine", "Bank/~x", "~x/~root"};
     scratch.Home().getChildFile("Mine.qrmp").replaceWithText("the user's own Mine.qrmp");
     for (const char* name : {"~x.qrmp", "~root.qrmp"})
