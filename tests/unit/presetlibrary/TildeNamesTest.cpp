@@ -1,5 +1,5 @@
 // Banks and presets whose names begin with '~' are names like any other. Saving, deleting,
-// exporting and importing them touches the library only: never the home folder (the toolkit reads
+// exporting, importing, retyping and renaming them touches the library only: never the home folder (the toolkit reads
 // a leading "~" as the user's home, "~name" as that user's) nor the working folder (where a
 // "~name" that names no user would land). Both are compared byte for byte before and after.
 #include "JuceMelvoraLib/src/PresetArchive.h"
@@ -189,6 +189,14 @@ TEST_F(TildeNamesTest, SaveExportDeleteImportStayInsideTheLibrary)
         EXPECT_EQ(mDialogs.mQuestions.size(), 1u);
         EXPECT_EQ(ReadFileBytes(file), saved);
         ExpectOutsideUnchanged("import of " + what);
+
+        // A new type in the file, then the type's code in its name: the file stays in its bank.
+        OnGui([&] { EXPECT_TRUE(Manager()->RenameType(N(c.mBank), N("Pad"), N("Lead"))); });
+        OnGui([&] { EXPECT_TRUE(Manager()->AppendTypeCodesToFileNames(N(c.mBank))); });
+        OnGui([&] { (*Holder())->WaitForBanks(); });
+        EXPECT_EQ(ReadFileBytes(Lib("User/" + c.mBank + "/" + c.mName + "_LD.qrmp")).size(), saved.size());
+        EXPECT_FALSE(juce::File(file).exists());
+        ExpectOutsideUnchanged("new type and type code of " + what);
 
         EXPECT_TRUE(Delete(c.mBank, ""));
         EXPECT_FALSE(juce::File(Lib("User/" + c.mBank)).exists());
