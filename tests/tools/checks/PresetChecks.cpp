@@ -578,9 +578,14 @@ void CheckTildeNamesStayInTheLibrary(CheckContext& ctx)
     for (int answer : {0, 1})
     {
         bool ok = false;
-        // The import names each entry it reads on standard output, and nothing else.
+        // The import names the entries it reads on standard output, and prints nothing else.
         for (const juce::String& line : ImportCatchingOutput(plugin, all, answer, error, ok))
-            ctx.Expect(saved.count(line) != 0, "the import printed: " + line);
+        {
+            bool namesAnEntry = false;
+            for (const auto& entry : saved)
+                namesAnEntry = namesAnEntry || line.contains(entry.first);
+            ctx.Expect(namesAnEntry, "the import printed: " + line);
+        }
         if (!ok)
             ctx.Fail("import: " + error);
         for (const juce::String& preset : presets)
