@@ -28,6 +28,13 @@ void SetPath(PathString& out, const juce::String& text)
     SetFromJuceString(out, text);
 }
 
+using Files = JucedFileManager;
+
+bool IsOneStep(const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsChar('/');
+}
+
 juce::File SpecialLocation(int32_t kind)
 {
     using juce::File;
@@ -45,10 +52,10 @@ juce::File SpecialLocation(int32_t kind)
     case kProgramFilesFolder: return File::getSpecialLocation(File::globalApplicationsDirectory);
     case kUserMusicFolder: return File::getSpecialLocation(File::userMusicDirectory);
     case kUserMoviesFolder: return File::getSpecialLocation(File::userMoviesDirectory);
-    case kMakerFolder: return JucedFileManager::GetDataHome().getChildFile(JucedFileManager::kMakerFolderName);
-    case kProductFolder: return SpecialLocation(kMakerFolder).getChildFile(JucedFileManager::kProductFolderName);
+    case kMakerFolder: return Files::JoinPath(Files::GetDataHome(), Files::kMakerFolderName);
+    case kProductFolder: return Files::JoinPath(SpecialLocation(kMakerFolder), Files::kProductFolderName);
     case kPresetLibraryFolder:
-        return SpecialLocation(kProductFolder).getChildFile(JucedFileManager::kPresetLibraryFolderName);
+        return Files::JoinPath(SpecialLocation(kProductFolder), Files::kPresetLibraryFolderName);
     default: return File::getSpecialLocation(File::userHomeDirectory);
     }
 }
@@ -63,9 +70,24 @@ void CheckRegularFile(const PathString& path, const struct stat& info)
         throw ECantOpenFile(path, EINVAL, JucedFileManager::kNotRegularFileText);
 }
 
+// Removes what cut-off saves of our own files left where a new save goes: the new files of preset
+// files in a folder of the library, those of the preferences in the product folder. Nothing is
+// removed anywhere else: an export goes wherever the user chose, among other programs' files.
+void RemoveOwnLeftovers(const PathString& path)
+{
+    const juce::File target = Files::PathFromText(ToJuceString(path));
+    const juce::File folder = target.getParentDirectory();
+    const std::string native = folder.getFullPathName().toStdString();
+    if (Files::LiesInside(folder, SpecialLocation(kPresetLibraryFolder)))
+        JucedFileOutputStream::RemoveStaleSaveFiles(native);
+    else if (target == Files::JoinPath(SpecialLocation(kProductFolder), Files::kPreferencesFileName))
+        JucedFileOutputStream::RemoveStaleSaveFilesOf(native, Files::kPreferencesFileName);
+}
+
 bool DeleteFilesBelow(const std::string& folder)
 {
-    juce::Array<juce::File> entries = JucedFileManager::ListFolderSorted(juce::File(juce::String(folder)), true, true);
+    const juce::File here = Files::PathFromText(juce::String::fromUTF8(folder.c_str()));
+    juce::Array<juce::File> entries = JucedFileManager::ListFolderSorted(here, true, true);
     for (const juce::File& entry : entries)
     {
         const std::string native = entry.getFullPathName().toStdString();
@@ -91,7 +113,8 @@ bool DeleteTree(const std::string& path)
     if (!S_ISDIR(info.st_mode))
         return ::unlink(path.c_str()) == 0;
     bool ok = true;
-    for (const juce::File& entry : JucedFileManager::ListFolderSorted(juce::File(juce::String(path)), true, true))
+    const juce::File here = Files::PathFromText(juce::String::fromUTF8(path.c_str()));
+    for (const juce::File& entry : JucedFileManager::ListFolderSorted(here, true, true))
         ok = DeleteTree(entry.getFullPathName().toStdString()) && ok;
     return ::rmdir(path.c_str()) == 0 && ok;
 }
@@ -102,7 +125,7 @@ juce::File JucedFileManager::GetDataHome()
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/')
         return juce::File(juce::String::fromUTF8(xdg));
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/share");
+    return JoinPath(JoinPath(juce::File::getSpecialLocation(juce::File::userHomeDirectory), ".local"), "share");
 }
 
 juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& folder, bool files, bool folders)
@@ -131,6 +154,39 @@ juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& fol
         return order != 0 ? order < 0 : a.getFileName().compare(b.getFileName()) < 0;
     });
     return result;
+}
+
+juce::File JucedFileManager::JoinPath(const juce::File& folder, const juce::String& name)
+{
+    const juce::String base = folder.getFullPathName();
+    if (!base.startsWithChar('/') || !IsOneStep(name))
+        return {};
+    // A File made from an absolute path expands nothing.
+    return juce::File(base == "/" ? "/" + name : base + "/" + name);
+}
+
+juce::File JucedFileManager::PathFromText(const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+    if (path.startsWithChar('/'))
+        return juce::File(path);
+    return juce::File(juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path);
+}
+
+bool JucedFileManager::LiesInside(const juce::File& path, const juce::File& folder)
+{
+    const juce::String inner = path.getFullPathName();
+    const juce::String outer = folder.getFullPathName();
+    const juce::String prefix = outer == "/" ? outer : outer + "/";
+    if (!outer.startsWithChar('/') || !inner.startsWith(prefix) || inner.length() == prefix.length())
+        return false;
+    juce::StringArray steps;
+    steps.addTokens(inner.substring(prefix.length()), "/", {});
+    for (const juce::String& step : steps)
+        if (!IsOneStep(step))
+            return false;
+    return true;
 }
 
 bool JucedFileManager::IsRegularFile(const juce::File& file)
@@ -178,6 +234,7 @@ IBStream* JucedFileManager::OpenOutputStream(const PathString& path, bool delete
     struct stat info;
     if (deleteExisting && ::lstat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         throw ECantDeleteFile(path, EISDIR);
+    RemoveOwnLeftovers(path);
     return new JucedFileOutputStream(path);
 }
 
@@ -213,7 +270,7 @@ void JucedFileManager::AbandonOutputStream(IBStream* stream)
 bool JucedFileManager::CreateFolder(const PathString& path, bool& existed)
 {
     existed = false;
-    const juce::File folder(ToJuceString(path));
+    const juce::File folder = PathFromText(ToJuceString(path));
     if (folder.isDirectory())
     {
         existed = true;
@@ -252,13 +309,13 @@ void JucedFileManager::GetPathSeparator(UnicodeString<2>& separator)
 void JucedFileManager::GetLastStatePaths(PathString& controllerPath, PathString& processorPath)
 {
     const juce::File product = SpecialLocation(kProductFolder);
-    SetPath(controllerPath, product.getChildFile(juce::String(kLastStateFileStem) + "c").getFullPathName());
-    SetPath(processorPath, product.getChildFile(juce::String(kLastStateFileStem) + "p").getFullPathName());
+    SetPath(controllerPath, JoinPath(product, juce::String(kLastStateFileStem) + "c").getFullPathName());
+    SetPath(processorPath, JoinPath(product, juce::String(kLastStateFileStem) + "p").getFullPathName());
 }
 
 void JucedFileManager::GetPreferencesFilePath(PathString& path)
 {
-    SetPath(path, SpecialLocation(kProductFolder).getChildFile(kPreferencesFileName).getFullPathName());
+    SetPath(path, JoinPath(SpecialLocation(kProductFolder), kPreferencesFileName).getFullPathName());
 }
 
 void JucedFileManager::GetSpecialFolderPath(int32_t kind, PathString& path)
@@ -268,11 +325,11 @@ void JucedFileManager::GetSpecialFolderPath(int32_t kind, PathString& path)
 
 bool JucedFileManager::FileExists(const PathString& path)
 {
-    return !path.IsEmpty() && juce::File(ToJuceString(path)).existsAsFile();
+    return !path.IsEmpty() && PathFromText(ToJuceString(path)).existsAsFile();
 }
 
 bool JucedFileManager::FolderExists(const PathString& path)
 {
-    return !path.IsEmpty() && juce::File(ToJuceString(path)).isDirectory();
+    return !path.IsEmpty() && PathFromText(ToJuceString(path)).isDirectory();
 }
 } // namespace Sylo

@@ -42,5 +42,21 @@ public:
     static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders);
     // A regular file, or a link that leads to one (never a folder, pipe, device or socket).
     static bool IsRegularFile(const juce::File& file);
+
+    // Paths of the library and of the files beside it are built as text. The toolkit's own ways of
+    // making a path from a name (getChildFile, getSiblingFile, a File made from relative text) read
+    // a leading '~' as a home folder ("~" the user's, "~name" that user's), and '~' may begin a
+    // bank's or a preset's name: a bank named "~" is a folder of the library like any other.
+    //
+    // The folder's path, a separator and the name, taken as they are. The name is one step of a
+    // path: an empty name, ".", ".." or one holding a separator gives no file (an empty path), and
+    // so does a folder that is not an absolute path.
+    static juce::File JoinPath(const juce::File& folder, const juce::String& name);
+    // The file a path names as the system reads it: an absolute path as it is, any other relative
+    // to the working folder; a leading '~' is a character of a name like any other.
+    static juce::File PathFromText(const juce::String& path);
+    // Whether the path lies below the folder (not the folder itself), compared as text: both
+    // absolute, and every step after the folder's a name (no empty step, "." or "..").
+    static bool LiesInside(const juce::File& path, const juce::File& folder);
 };
 } // namespace Sylo

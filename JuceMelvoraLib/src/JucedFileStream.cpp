@@ -1,8 +1,11 @@
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 
+#include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/Preset/PresetManager.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -196,12 +199,14 @@ std::string NewTempPath(const std::string& target)
            + std::to_string(++sCounter);
 }
 
-// The process id of a save's new file named "." + name + ".saving-<pid>-<n>"; 0 for any other name.
-pid_t SavingProcess(const std::string& fileName)
+// The process id of a save's new file named "." + name + ".saving-<pid>-<n>", and the name of the
+// file it was saving; 0 for any other name.
+pid_t SavingProcess(const std::string& fileName, std::string& target)
 {
     const size_t mark = fileName.rfind(JucedFileOutputStream::kSavingMark);
     if (fileName.size() < 2 || fileName[0] != '.' || mark == std::string::npos || mark < 2)
         return 0;
+    target = fileName.substr(1, mark - 1);
     const std::string tail = fileName.substr(mark + std::strlen(JucedFileOutputStream::kSavingMark));
     const size_t dash = tail.find('-');
     if (dash == std::string::npos || dash == 0 || dash + 1 >= tail.size() || dash > 9)
@@ -211,9 +216,18 @@ pid_t SavingProcess(const std::string& fileName)
             return 0;
     return pid_t(std::stol(tail.substr(0, dash)));
 }
-} // namespace
 
-int JucedFileOutputStream::RemoveStaleSaveFiles(const std::string& folder)
+// A preset file's name: a name and the preset extension in any letter case.
+bool IsPresetFileName(const std::string& name)
+{
+    const juce::String text = juce::String::fromUTF8(name.c_str());
+    const juce::String extension = PresetManager::kPresetExtension;
+    return text.length() > extension.length() && text.endsWithIgnoreCase(extension);
+}
+
+// Removes the stale new files in a folder whose saved file's name the rule accepts.
+template <class Rule>
+int RemoveStale(const std::string& folder, Rule isOurs)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
@@ -222,16 +236,19 @@ int JucedFileOutputStream::RemoveStaleSaveFiles(const std::string& folder)
     const time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(dir))
     {
-        const pid_t pid = SavingProcess(entry->d_name);
+        std::string target;
+        const pid_t pid = SavingProcess(entry->d_name, target);
+        // Only the new files of our own saves: any other program may name its files alike.
         // Our own saves may be running; a process that exists (or that we may not signal) may
         // still be saving.
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+        if (pid <= 0 || !isOurs(target) || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
         const std::string path = folder + "/" + entry->d_name;
         struct stat info;
         // Only plain files that have not changed for a while: a process id says nothing about
         // another machine's saves into a shared folder.
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime >= kStaleSaveAgeSeconds)
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+            && now - info.st_mtime >= JucedFileOutputStream::kStaleSaveAgeSeconds)
             stale.push_back(path);
     }
     ::closedir(dir);
@@ -239,6 +256,41 @@ int JucedFileOutputStream::RemoveStaleSaveFiles(const std::string& folder)
     for (const std::string& path : stale)
         removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
     return removed;
+}
+
+std::atomic<JucedFileOutputStream::DiskSync> sDiskSync{&::fsync};
+
+// Has the disk hold what was written to a file or a folder; the error number, 0 when it does.
+int SyncToDisk(const std::string& path, int openFlags)
+{
+    const int fd = ::open(path.c_str(), openFlags | O_CLOEXEC);
+    if (fd < 0)
+        return errno != 0 ? errno : EIO;
+    int error = 0;
+    while (sDiskSync.load()(fd) != 0)
+        if (errno != EINTR)
+        {
+            error = errno != 0 ? errno : EIO;
+            break;
+        }
+    ::close(fd);
+    return error;
+}
+} // namespace
+
+int JucedFileOutputStream::RemoveStaleSaveFiles(const std::string& folder)
+{
+    return RemoveStale(folder, IsPresetFileName);
+}
+
+int JucedFileOutputStream::RemoveStaleSaveFilesOf(const std::string& folder, const std::string& fileName)
+{
+    return RemoveStale(folder, [&fileName](const std::string& target) { return target == fileName; });
+}
+
+JucedFileOutputStream::DiskSync JucedFileOutputStream::SetDiskSync(DiskSync sync)
+{
+    return sDiskSync.exchange(sync != nullptr ? sync : &::fsync);
 }
 
 JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
@@ -251,8 +303,6 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
         std::string failed;
         if (!MakeFolderChain(mTargetPath.substr(0, slash), error, failed))
             throw ECantCreateDir(FromJuceString<1024>(juce::String(mTargetPath.substr(0, slash))), error);
-        // What cut-off saves left in this folder goes before a new save starts.
-        RemoveStaleSaveFiles(mTargetPath.substr(0, slash));
     }
     // A new file of our own, never one that exists already.
     int fd = -1;
@@ -266,7 +316,8 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
     if (fd < 0)
         throw ECantOpenFile(path, errno);
     ::close(fd);
-    mStream = std::make_unique<juce::FileOutputStream>(juce::File(juce::String(mTempPath)), kBufferSize);
+    const juce::File temp = JucedFileManager::PathFromText(juce::String::fromUTF8(mTempPath.c_str()));
+    mStream = std::make_unique<juce::FileOutputStream>(temp, kBufferSize);
     if (mStream->failedToOpen())
     {
         const int error = errno != 0 ? errno : EIO;
@@ -321,6 +372,14 @@ bool JucedFileOutputStream::Commit(int32_t& errorCode)
         Discard();
         return false;
     }
+    // The bytes reach the disk before the name does: a rename that reaches it first would leave
+    // an empty file under the name after a power cut.
+    if (const int error = SyncToDisk(mTempPath, O_RDONLY); error != 0)
+    {
+        errorCode = error;
+        Discard();
+        return false;
+    }
     if (::rename(mTempPath.c_str(), mTargetPath.c_str()) != 0)
     {
         errorCode = errno;
@@ -329,6 +388,12 @@ bool JucedFileOutputStream::Commit(int32_t& errorCode)
     }
     mTempPath.clear();
     mCommitted = true;
+    // The folder's new entry: until it reaches the disk a power cut may bring the old file back.
+    // The new file is in place whatever this says, so a failure here is not the save's failure
+    // (some file systems refuse to flush a folder).
+    const size_t slash = mTargetPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : mTargetPath.substr(0, slash);
+    SyncToDisk(folder, O_RDONLY | O_DIRECTORY);
     return true;
 }
 

@@ -48,8 +48,10 @@ public:
     explicit JucedFileOutputStream(const UnicodeString<1024>& path);
     ~JucedFileOutputStream() override;
 
-    // Flushes, checks and closes the new file, then puts it in place; false (nothing replaced,
-    // new file removed) when any step failed. errorCode receives the error number.
+    // Flushes, checks and closes the new file, has the disk hold its bytes, then puts it in place
+    // and has the disk hold the folder's new entry: after a power cut the file is the old one or
+    // the new one, never an empty one. False (nothing replaced, new file removed) when any step
+    // before the replacement failed. errorCode receives the error number.
     bool Commit(int32_t& errorCode);
     bool HasFailed() const { return mFailed; }
 
@@ -67,10 +69,17 @@ public:
     // Leftovers of saves that were cut off are removed once this old.
     static constexpr int kStaleSaveAgeSeconds = 60;
 
-    // Removes the new files that saves of processes no longer running left in a folder (a save
-    // killed before it put its file in place); files of running processes, and young ones, stay.
-    // Returns the number removed.
+    // Removes the new files that saves of preset files by processes no longer running left in a
+    // folder of the library (a save killed before it put its file in place); files of running
+    // processes, young ones and every name that is not a preset file's new file stay. Returns the
+    // number removed.
     static int RemoveStaleSaveFiles(const std::string& folder);
+    // The same for the new files of the one file named fileName in the folder.
+    static int RemoveStaleSaveFilesOf(const std::string& folder, const std::string& fileName);
+
+    // How a file or a folder is flushed to the disk (fsync by default); tests watch the calls.
+    using DiskSync = int (*)(int fileDescriptor);
+    static DiskSync SetDiskSync(DiskSync sync);
 
 private:
     void Discard();

@@ -175,19 +175,33 @@ juce::File JucedPresetManager::GetUserFolder()
 {
     PathString library;
     GetPresetLibraryPath(library);
-    return juce::File(Text(library)).getChildFile("User");
+    return JucedFileManager::JoinPath(JucedFileManager::PathFromText(Text(library)), "User");
+}
+
+juce::File JucedPresetManager::GetUserBankFolder(const NameString& bank)
+{
+    return JucedFileManager::JoinPath(GetUserFolder(), Text(bank));
 }
 
 juce::File JucedPresetManager::GetUserPresetFile(const NameString& bank, const NameString& name)
 {
-    const juce::File folder = GetUserFolder().getChildFile(Text(bank));
+    const juce::File folder = GetUserBankFolder(bank);
     const juce::String wanted = Text(name) + kPresetExtension;
     // The file as the list cache saw it (its extension may be in capitals).
     for (const juce::File& file : JucedFileManager::ListFolderSorted(folder, true, false))
         if (file.getFileName().equalsIgnoreCase(wanted)
             && file.getFileName().dropLastCharacters(juce::String(kPresetExtension).length()) == Text(name))
             return file;
-    return folder.getChildFile(wanted);
+    return JucedFileManager::JoinPath(folder, wanted);
+}
+
+bool JucedPresetManager::IsInsideUserFolder(const juce::File& path)
+{
+    if (JucedFileManager::LiesInside(path, GetUserFolder()))
+        return true;
+    ShowError("Error: " + path.getFullPathName().toStdString()
+              + " lies outside the \"User\" folder of the preset library; it was left as it is\n");
+    return false;
 }
 
 void JucedPresetManager::WriteFileSafely(const juce::File& file, const void* data, size_t size)
@@ -218,12 +232,15 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
     }
     else if (!anyBank && anyType && name.IsEmpty())
     {
-        result = mFileManager->DeletePath(FromJuceString<1024>(GetUserFolder().getChildFile(Text(bank)).getFullPathName()),
-                                          true);
+        const juce::File folder = GetUserBankFolder(bank);
+        result = IsInsideUserFolder(folder)
+                 && mFileManager->DeletePath(FromJuceString<1024>(folder.getFullPathName()), true);
     }
     else if (!anyBank && !name.IsEmpty())
     {
-        result = mFileManager->DeletePath(FromJuceString<1024>(GetUserPresetFile(bank, name).getFullPathName()), false);
+        const juce::File file = GetUserPresetFile(bank, name);
+        result = IsInsideUserFolder(file)
+                 && mFileManager->DeletePath(FromJuceString<1024>(file.getFullPathName()), false);
     }
     else if (!anyType && name.IsEmpty())
     {
@@ -231,8 +248,9 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
         CollectPresets(&mPresetListCacheHolder, bank, type, presets, true);
         result = true;
         for (const BankAndName& preset : presets)
-            if (!mFileManager->DeletePath(
-                    FromJuceString<1024>(GetUserPresetFile(preset.mBank, preset.mName).getFullPathName()), false))
+            if (const juce::File file = GetUserPresetFile(preset.mBank, preset.mName);
+                !IsInsideUserFolder(file)
+                || !mFileManager->DeletePath(FromJuceString<1024>(file.getFullPathName()), false))
             {
                 result = false;
                 break;
@@ -258,7 +276,7 @@ bool JucedPresetManager::RenameType(const NameString& bank, const NameString& ol
     for (const BankAndName& preset : presets)
     {
         const juce::File file = GetUserPresetFile(preset.mBank, preset.mName);
-        if (!file.existsAsFile())
+        if (!file.existsAsFile() || !IsInsideUserFolder(file))
             continue;
         juce::MemoryBlock bytes;
         const bool read = file.getSize() <= kMaxPresetFileSize && file.loadFileAsData(bytes);
@@ -311,7 +329,9 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
             if (!source.existsAsFile() || stem.endsWith(suffix))
                 continue;
             const juce::String extension = source.getFileExtension();
-            juce::File target = source.getSiblingFile(stem + suffix + extension);
+            juce::File target = JucedFileManager::JoinPath(source.getParentDirectory(), stem + suffix + extension);
+            if (!IsInsideUserFolder(source) || !IsInsideUserFolder(target))
+                continue;
             if (FromJuceString<128>(stem + suffix).GetLength() > 31 || (stem + suffix).length() > 31)
             {
                 notes.add(source.getFullPathName() + ": the name with its code is too long");
@@ -332,8 +352,8 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
                 const juce::String free = stem + suffix + " " + juce::String(n);
                 if (free.length() > 31)
                     break;
-                target = source.getSiblingFile(free + extension);
-                moved = MoveWithoutReplacing(source, target, taken);
+                target = JucedFileManager::JoinPath(source.getParentDirectory(), free + extension);
+                moved = IsInsideUserFolder(target) && MoveWithoutReplacing(source, target, taken);
             }
             notes.add(source.getFullPathName() + (moved ? " -> " + target.getFileName() + " (the name was taken)"
                                                         : ": the name with its code is taken"));
@@ -367,6 +387,12 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                 const juce::File file = GetUserPresetFile(bank->GetName(), preset->GetName());
                 if (!file.existsAsFile())
                     continue;
+                // Only files of the library go into an archive.
+                if (!JucedFileManager::LiesInside(file, GetUserFolder()))
+                {
+                    unreadable.add(file.getFullPathName());
+                    continue;
+                }
                 PresetArchive::EntryToWrite entry;
                 entry.mName = Text(bank->GetName()) + "/" + Text(preset->GetName()) + kPresetExtension;
                 entry.mTime = file.getLastModificationTime();
@@ -398,9 +424,10 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
     std::string chosen;
     if (mDialogs == nullptr || !mDialogs->ChooseExportFile(chosen))
         return false;
-    juce::File archive(juce::String::fromUTF8(chosen.c_str()));
+    // The archive goes exactly where the user chose, its name taken as it is.
+    juce::File archive = JucedFileManager::PathFromText(juce::String::fromUTF8(chosen.c_str()));
     if (!archive.hasFileExtension(".qrmx"))
-        archive = juce::File(archive.getFullPathName() + ".qrmx");
+        archive = JucedFileManager::PathFromText(archive.getFullPathName() + ".qrmx");
     juce::MemoryOutputStream zip;
     if (!PresetArchive::Write(zip, entries))
         throw ECantSaveData(ECantSaveData::kShortWrite);
@@ -449,7 +476,7 @@ void JucedPresetManager::DoImportPresets()
     if (mDialogs == nullptr || !mDialogs->ChooseImportFile(chosen))
         return;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const juce::File archiveFile(juce::String::fromUTF8(chosen.c_str()));
+    const juce::File archiveFile = JucedFileManager::PathFromText(juce::String::fromUTF8(chosen.c_str()));
     // Only a regular file is opened: opening anything else could block.
     std::unique_ptr<juce::FileInputStream> in;
     if (IsRegularFile(archiveFile))
@@ -476,7 +503,7 @@ void JucedPresetManager::DoImportPresets()
         // Only "<bank>/<name>.qrmp" with legal names lands, and only inside "User".
         juce::String bankPart, filePart;
         const bool shapeOk = SplitEntryName(entryName, bankPart, filePart);
-        const juce::File bankFolder = user.getChildFile(bankPart);
+        const juce::File bankFolder = JucedFileManager::JoinPath(user, bankPart);
         const bool symbolicLink = ((entry.mExternalAttributes >> 28) & 0xF) == 0xA;
         if (!shapeOk || symbolicLink || IsSymlink(bankFolder) || IsSymlink(user)
             || bankFolder.getParentDirectory() != user)
@@ -484,7 +511,12 @@ void JucedPresetManager::DoImportPresets()
             refused.add(entryName + ": it is not a preset of a bank");
             continue;
         }
-        const juce::File target = bankFolder.getChildFile(filePart);
+        const juce::File target = JucedFileManager::JoinPath(bankFolder, filePart);
+        if (!JucedFileManager::LiesInside(target, user))
+        {
+            refused.add(entryName + ": its place lies outside the \"User\" folder");
+            continue;
+        }
         if (IsSymlink(target) || (target.exists() && !IsRegularFile(target)))
         {
             refused.add(entryName + ": something that is not a preset file has its place");

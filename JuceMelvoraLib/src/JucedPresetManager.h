@@ -62,8 +62,9 @@ public:
     bool RenameType(const NameString& bank, const NameString& oldType, const NameString& newType) override;
     bool AppendTypeCodesToFileNames(const NameString& bank) override;
 
-    // The "User" folder, and a preset's file in it.
+    // The "User" folder, a bank's folder and a preset's file in it (paths joined as text).
     juce::File GetUserFolder();
+    juce::File GetUserBankFolder(const NameString& bank);
     juce::File GetUserPresetFile(const NameString& bank, const NameString& name);
 
 protected:
@@ -77,6 +78,9 @@ protected:
 private:
     // Writes bytes to a file through the file manager's safe replace.
     void WriteFileSafely(const juce::File& file, const void* data, size_t size);
+    // Checked before a path of the "User" folder is written or deleted: true when the path lies
+    // inside it; otherwise the user is told and the caller leaves the path alone.
+    bool IsInsideUserFolder(const juce::File& path);
 
     IPresetDialogs* mDialogs = nullptr;
 };

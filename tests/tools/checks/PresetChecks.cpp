@@ -8,9 +8,13 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace Sylo::TestHost
@@ -354,4 +358,252 @@ bool LoadPresetFile(juce::AudioPluginInstance& plugin, const juce::File& file, j
 {
     return RunPresetJob(plugin, file, false, error);
 }
+} // namespace Sylo::TestHost
+
+namespace Sylo::TestHost
+{
+namespace
+{
+// A data folder, a home folder and a working folder of the check's own: XDG_DATA_HOME, HOME and
+// the working folder point into them while the object lives (and XDG_CACHE_HOME, where the
+// desktop's settings library keeps its cache, which is none of the plug-in's business).
+class ScratchFolders
+{
+public:
+    ScratchFolders()
+    {
+        mPreviousData = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+        mPreviousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
+        mPreviousCache = juce::SystemStats::getEnvironmentVariable("XDG_CACHE_HOME", {});
+        mPreviousWork = juce::File::getCurrentWorkingDirectory();
+        const juce::File base = mPreviousData.startsWith("/")
+                                    ? juce::File(mPreviousData)
+                                    : juce::File::getSpecialLocation(juce::File::tempDirectory);
+        base.createDirectory();
+        std::string pattern = base.getFullPathName().toStdString() + "/tilde-names-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            mRoot = juce::File(juce::String(pattern));
+        if (!IsReady())
+            return;
+        Data().createDirectory();
+        Home().createDirectory();
+        Work().createDirectory();
+        ::setenv("XDG_DATA_HOME", Data().getFullPathName().toRawUTF8(), 1);
+        ::setenv("HOME", Home().getFullPathName().toRawUTF8(), 1);
+        ::setenv("XDG_CACHE_HOME", (mRoot.getFullPathName() + "/cache").toRawUTF8(), 1);
+        Work().setAsCurrentWorkingDirectory();
+    }
+    ~ScratchFolders()
+    {
+        if (!IsReady())
+            return;
+        mPreviousWork.setAsCurrentWorkingDirectory();
+        Restore("XDG_DATA_HOME", mPreviousData);
+        Restore("HOME", mPreviousHome);
+        Restore("XDG_CACHE_HOME", mPreviousCache);
+        mRoot.deleteRecursively();
+    }
+    bool IsReady() const { return mRoot.getFullPathName().contains("tilde-names-"); }
+    juce::File Data() const { return juce::File(mRoot.getFullPathName() + "/data"); }
+    juce::File Home() const { return juce::File(mRoot.getFullPathName() + "/home"); }
+    juce::File Work() const { return juce::File(mRoot.getFullPathName() + "/work"); }
+    juce::File Library() const
+    {
+        return juce::File(Data().getFullPathName() + "/Melvora/Vantorin Qorm V/Preset Library");
+    }
+
+private:
+    static void Restore(const char* name, const juce::String& value)
+    {
+        if (value.isEmpty())
+            ::unsetenv(name);
+        else
+            ::setenv(name, value.toRawUTF8(), 1);
+    }
+
+    juce::String mPreviousData, mPreviousHome, mPreviousCache;
+    juce::File mPreviousWork, mRoot;
+};
+
+// What changed between two contents of a folder: the paths added, removed or rewritten.
+juce::String ContentChanges(const std::map<juce::String, juce::MemoryBlock>& before,
+                            const std::map<juce::String, juce::MemoryBlock>& after)
+{
+    juce::StringArray changes;
+    for (const auto& [path, bytes] : before)
+        if (after.count(path) == 0)
+            changes.add("removed " + path);
+        else if (!(after.at(path) == bytes))
+            changes.add("rewritten " + path);
+    for (const auto& [path, bytes] : after)
+        if (before.count(path) == 0)
+            changes.add("added " + path);
+    return changes.joinIntoString(", ");
+}
+
+// Runs an import with standard output caught: the lines it printed.
+juce::StringArray ImportCatchingOutput(juce::AudioPluginInstance& plugin, const juce::File& archive, int answer,
+                                       juce::String& error, bool& ok)
+{
+    std::fflush(stdout);
+    std::FILE* caught = std::tmpfile();
+    const int saved = ::dup(fileno(stdout));
+    if (caught != nullptr && saved >= 0)
+        ::dup2(fileno(caught), fileno(stdout));
+    ok = ImportPresetArchive(plugin, archive, answer, error);
+    std::fflush(stdout);
+    juce::StringArray lines;
+    if (saved >= 0)
+    {
+        ::dup2(saved, fileno(stdout));
+        ::close(saved);
+    }
+    if (caught != nullptr)
+    {
+        std::rewind(caught);
+        char line[1024];
+        while (std::fgets(line, sizeof(line), caught) != nullptr)
+            lines.add(juce::String(line).trimEnd());
+        std::fclose(caught);
+    }
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+// Every file and folder below a folder, with its bytes (links are not followed).
+std::map<juce::String, juce::MemoryBlock> FolderContent(const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> out;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories,
+                                                           juce::File::FollowSymlinks::no))
+    {
+        juce::MemoryBlock bytes;
+        if (!entry.isDirectory())
+            entry.getFile().loadFileAsData(bytes);
+        out[entry.getFile().getRelativePathFrom(folder)] = bytes;
+    }
+    return out;
+}
+
+// Banks and presets whose names begin with '~' (a legal first character) as a host's user meets
+// them: listed, exported and imported through the plug-in, with nothing written, read or deleted
+// in the home folder (which the toolkit reads a leading "~" as) or in the working folder (where a
+// "~name" of no user would land).
+void CheckTildeNamesStayInTheLibrary(CheckContext& ctx)
+{
+    ScratchFolders scratch;
+    if (!scratch.IsReady())
+    {
+        ctx.Fail("no scratch folder could be made");
+        return;
+    }
+    const juce::StringArray presets{"~/Mine", "Bank/~x", "~x/~root"};
+    scratch.Home().getChildFile("Mine.qrmp").replaceWithText("the user's own Mine.qrmp");
+    for (const char* name : {"~x.qrmp", "~root.qrmp"})
+        juce::File(scratch.Work().getFullPathName() + "/" + name).replaceWithText("the user's own file");
+    const auto homeBefore = FolderContent(scratch.Home());
+    const auto workBefore = FolderContent(scratch.Work());
+    const auto libraryFile = [&](const juce::String& preset) {
+        return juce::File(scratch.Library().getFullPathName() + "/User/" + preset + ".qrmp");
+    };
+    juce::String error;
+    {
+        Loaded saver;
+        if (!Load(ctx.mBundle, kRate, kBlock, saver, error))
+        {
+            ctx.Fail(error);
+            return;
+        }
+        for (const juce::String& preset : presets)
+            if (!SavePresetFile(*saver.mInstance, libraryFile(preset), error))
+                ctx.Fail(preset + ": " + error);
+        saver.mInstance->releaseResources();
+    }
+    std::map<juce::String, juce::MemoryBlock> saved;
+    for (const juce::String& preset : presets)
+        libraryFile(preset).loadFileAsData(saved[preset + ".qrmp"]);
+
+    Loaded loaded;
+    if (!Load(ctx.mBundle, kRate, kBlock, loaded, error))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    auto& plugin = *loaded.mInstance;
+    const auto expectListed = [&](const juce::String& when) {
+        juce::String listing;
+        if (!ListPresetLibrary(plugin, listing, error))
+            ctx.Fail(when + ": " + error);
+        for (const juce::String& preset : presets)
+            ctx.Expect(listing.contains("preset\t" + preset.replace("/", "\t") + "\t"),
+                       when + ": " + preset + " is not listed:\n" + listing);
+    };
+    expectListed("after the scan");
+
+    // A bank's archive holds the bank's files of the library, the whole library's all of them.
+    const juce::File all = scratch.Data().getChildFile("all.qrmx");
+    for (const juce::String bank : {"", "~", "~x", "Bank"})
+    {
+        const juce::File archive = bank.isEmpty() ? all : scratch.Data().getChildFile("bank.qrmx");
+        if (!ExportPresetArchive(plugin, bank, "", "", archive, error))
+        {
+            ctx.Fail("export of bank \"" + bank + "\": " + error);
+            continue;
+        }
+        juce::StringArray expected;
+        for (const juce::String& preset : presets)
+            if (bank.isEmpty() || preset.upToFirstOccurrenceOf("/", false, false) == bank)
+                expected.add(preset + ".qrmp");
+        juce::StringArray found;
+        juce::ZipFile zip(archive);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            const juce::String name = zip.getEntry(i)->filename;
+            juce::MemoryBlock bytes;
+            if (std::unique_ptr<juce::InputStream> in{zip.createStreamForEntry(i)})
+                in->readIntoMemoryBlock(bytes);
+            if (saved.count(name) != 0 && saved[name] == bytes)
+                found.add(name);
+            else
+                ctx.Fail("export of bank \"" + bank + "\": its " + name + " is not the library's file");
+        }
+        expected.sort(false);
+        found.sort(false);
+        ctx.Expect(found == expected, "export of bank \"" + bank + "\" holds " + found.joinIntoString(", ")
+                                          + ", not " + expected.joinIntoString(", "));
+    }
+
+    // Imported into an emptied library, and again over the presets it brought (overwrite all).
+    juce::File(scratch.Library().getFullPathName() + "/User").deleteRecursively();
+    for (int answer : {0, 1})
+    {
+        bool ok = false;
+        // The import names the entries it reads on standard output, and prints nothing else.
+        for (const juce::String& line : ImportCatchingOutput(plugin, all, answer, error, ok))
+        {
+            bool namesAnEntry = false;
+            for (const auto& entry : saved)
+                namesAnEntry = namesAnEntry || line.contains(entry.first);
+            ctx.Expect(namesAnEntry, "the import printed: " + line);
+        }
+        if (!ok)
+            ctx.Fail("import: " + error);
+        for (const juce::String& preset : presets)
+        {
+            juce::MemoryBlock bytes;
+            libraryFile(preset).loadFileAsData(bytes);
+            ctx.Expect(bytes == saved[preset + ".qrmp"], "import " + juce::String(answer) + ": " + preset
+                                                             + " did not come back as it was");
+        }
+        expectListed("after import " + juce::String(answer));
+    }
+    plugin.releaseResources();
+    const juce::String homeChanges = ContentChanges(homeBefore, FolderContent(scratch.Home()));
+    const juce::String workChanges = ContentChanges(workBefore, FolderContent(scratch.Work()));
+    ctx.Expect(homeChanges.isEmpty(), "the home folder changed: " + homeChanges);
+    ctx.Expect(workChanges.isEmpty(), "the working folder changed: " + workChanges);
+}
+
+const bool sTildeRegistered = RegisterCheck("preset-library-tilde-names", 42, CheckTildeNamesStayInTheLibrary);
+} // namespace
 } // namespace Sylo::TestHost

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace Sylo
 {
@@ -38,6 +39,29 @@ protected:
     TempDataHome mHome;
     JucedFileManager mFiles;
 };
+
+// What the disk was asked to hold, and what the saved file's name held at that moment.
+struct SyncRecord
+{
+    std::string mPath;
+    std::vector<uint8_t> mTargetThen;
+};
+std::vector<SyncRecord> sSyncs;
+std::string sWatched;
+
+int RecordingSync(int fd)
+{
+    char path[4096] = {};
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof(path) - 1);
+    sSyncs.push_back({std::string(path, n > 0 ? size_t(n) : 0), ReadFileBytes(sWatched)});
+    return ::fsync(fd);
+}
+
+int RefusingSync(int)
+{
+    errno = EIO;
+    return -1;
+}
 
 std::vector<uint8_t> Bytes(size_t count, uint8_t seed)
 {
@@ -266,6 +290,28 @@ TEST_F(FileManagerTest, FullDiskRaisesCantSaveDataAndKeepsThePreviousFile)
                       .size(),
                   1);
     }
+}
+
+TEST_F(FileManagerTest, SaveFlushesTheFileBeforeItTakesTheNameAndTheFolderAfter)
+{
+    WriteThrough("k/x.qrmp", {1, 2, 3});
+    sWatched = mHome.Path("k/x.qrmp");
+    sSyncs.clear();
+    const JucedFileOutputStream::DiskSync previous = JucedFileOutputStream::SetDiskSync(&RecordingSync);
+    WriteThrough("k/x.qrmp", {4, 5});
+    // A disk that cannot hold the bytes: the save fails and the old file stays.
+    JucedFileOutputStream::SetDiskSync(&RefusingSync);
+    EXPECT_THROW(WriteThrough("k/x.qrmp", {6}), ECantSaveData);
+    JucedFileOutputStream::SetDiskSync(previous);
+    ASSERT_EQ(sSyncs.size(), 2u);
+    // The new file, while the name still held the old one.
+    EXPECT_EQ(sSyncs[0].mPath.rfind(mHome.Path("k/.x.qrmp.saving-"), 0), 0u) << sSyncs[0].mPath;
+    EXPECT_EQ(sSyncs[0].mTargetThen, (std::vector<uint8_t>{1, 2, 3}));
+    // The folder, once the name held the new file.
+    EXPECT_EQ(sSyncs[1].mPath, mHome.Path("k"));
+    EXPECT_EQ(sSyncs[1].mTargetThen, (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(ReadFileBytes(mHome.Path("k/x.qrmp")), (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(mHome.Listing(), (std::vector<std::string>{"k", "k/x.qrmp"}));
 }
 
 TEST_F(FileManagerTest, AbandonedStreamKeepsTheOldFile)

@@ -85,6 +85,7 @@ TEST_F(LibraryFilesTest, LeftoversOfCutOffSavesGoAtTheScanAndAtTheNextSave)
         {Leftover("b.qrmp", running, 2), true},    // so may one of a running process
         {"notes.saving-" + std::to_string(ended) + "-3", true}, // not a save's name
         {Leftover("c.qrmp", ended, 0) + "x", true},           // nor this
+        {Leftover("report.odt", ended, 6), true},             // another program's, named alike
     };
     AddPreset("User/Bank/a.qrmp", u"Pad");
     const std::string young = Lib("User/Bank/" + Leftover("d.qrmp", ended, 4));
@@ -113,5 +114,35 @@ TEST_F(LibraryFilesTest, LeftoversOfCutOffSavesGoAtTheScanAndAtTheNextSave)
     ASSERT_TRUE(mController->WaitIdle());
     EXPECT_FALSE(juce::File(old).exists());
     EXPECT_TRUE(juce::File(product + "plugin.pref").existsAsFile());
+}
+
+TEST_F(LibraryFilesTest, OnlyOurOwnLeftoversGoAndNeverFromAnExportsFolder)
+{
+    const pid_t ended = EndedProcess();
+    const auto place = [](const std::string& path) {
+        WriteFileBytes(path, {1, 2, 3});
+        Age(path, 3600);
+        return path;
+    };
+    // A folder of downloads that an export goes into: what looks like a cut-off save stays there,
+    // another program's or even one of a preset file.
+    const std::string downloads = mHome.Path("Downloads/");
+    const std::string foreign = place(downloads + Leftover("report.odt", ended, 1));
+    const std::string presetLike = place(downloads + Leftover("Lead.qrmp", ended, 2));
+    // A bank folder that a save goes into: only a preset file's new file goes.
+    const std::string ours = place(Lib("User/Bank/" + Leftover("Old.qrmp", ended, 3)));
+    const std::string notOurs = place(Lib("User/Bank/" + Leftover("report.odt", ended, 4)));
+    OnGui([&] { EXPECT_TRUE(Manager()->SavePreset(N("Bank"), N("Pad"), N("New"), false)); });
+    ASSERT_TRUE(mController->WaitIdle());
+    RescanAndWait();
+    mDialogs.mExportPath = downloads + "bank.qrmx";
+    bool exported = false;
+    OnGui([&] { exported = Manager()->ExportPresets(N("Bank"), N(""), N("")); });
+    EXPECT_TRUE(exported);
+    EXPECT_TRUE(juce::File(downloads + "bank.qrmx").existsAsFile());
+    EXPECT_TRUE(juce::File(foreign).existsAsFile());
+    EXPECT_TRUE(juce::File(presetLike).existsAsFile());
+    EXPECT_FALSE(juce::File(ours).exists());
+    EXPECT_TRUE(juce::File(notOurs).existsAsFile());
 }
 } // namespace Sylo::TestSupport
