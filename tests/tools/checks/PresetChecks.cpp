@@ -342,6 +342,9 @@ void CheckLibraryRoundTrip(CheckContext& ctx)
 {
     CheckDataHome home;
     const juce::File bank = home.User().getChildFile("Second");
+    // What the plug-in tells its user of the files it leaves out, and the entries it imports.
+    ctx.mExpectedOutput.addArray({"These files of the preset library are not listed:", "These files were not exported:",
+                                  "/Second/", "Second/Alpha.qrmp"});
     juce::String error;
     {
         Loaded maker;
