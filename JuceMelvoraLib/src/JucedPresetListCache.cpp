@@ -166,7 +166,8 @@ juce::File JucedPresetListCache::PickPresetFile(const juce::Array<juce::File>& s
     return sameName.isEmpty() ? juce::File() : sameName.getFirst();
 }
 
-void JucedPresetListCache::LeaveOut(const juce::String& bank, const juce::String& printablePath, const juce::String& why)
+void JucedPresetListCache::LeaveOut(const juce::String& bank, const juce::String& printablePath,
+                                    const juce::String& why)
 {
     mLeftOut.push_back({bank, mAddingFactory, printablePath + ": " + why});
 }
@@ -260,7 +261,8 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
             }
             catch (const EFileException& e)
             {
-                LeaveOut(folder.getFileName(), printable, "it cannot be opened (" + juce::String(e.GetSystemText()) + ")");
+                LeaveOut(folder.getFileName(), printable,
+                         "it cannot be opened (" + juce::String(e.GetSystemText()) + ")");
                 continue;
             }
             catch (const std::exception&)

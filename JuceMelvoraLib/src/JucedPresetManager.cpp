@@ -446,7 +446,8 @@ bool SplitEntryName(const juce::String& entryName, juce::String& bank, juce::Str
     bank = entryName.upToFirstOccurrenceOf("/", false, false);
     file = entryName.fromFirstOccurrenceOf("/", false, false);
     const juce::String stem = file.dropLastCharacters(juce::String(PresetManager::kPresetExtension).length());
-    if (!entryName.containsChar('/') || file.containsChar('/') || !file.endsWithIgnoreCase(PresetManager::kPresetExtension))
+    if (!entryName.containsChar('/') || file.containsChar('/')
+        || !file.endsWithIgnoreCase(PresetManager::kPresetExtension))
     {
         why = "it is not a preset of a bank";
         return false;

@@ -68,7 +68,8 @@ bool ReadTypeBlock(Steinberg::IBStream* stream, NameString& type)
     try
     {
         root.LoadTopLevel(stream, 1);
-        RiffChunk* block = root.FindSubChunk<PresetRiffChunk>(LoaderSaverInFile::GetChunkId(ParamBlockKinds::kPresetUiParam));
+        RiffChunk* block =
+            root.FindSubChunk<PresetRiffChunk>(LoaderSaverInFile::GetChunkId(ParamBlockKinds::kPresetUiParam));
         if (block == nullptr)
             return false;
         const std::vector<uint8_t> values = PresetBlocks::ReadInternalValues(*block, ParamBlockKinds::kPresetUiParam);
