@@ -128,7 +128,8 @@ juce::File JucedFileManager::GetDataHome()
     return JoinPath(JoinPath(juce::File::getSpecialLocation(juce::File::userHomeDirectory), ".local"), "share");
 }
 
-juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& folder, bool files, bool folders)
+juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& folder, bool files, bool folders,
+                                                           juce::StringArray* unnamed)
 {
     juce::Array<juce::File> result;
     const std::string native = folder.getFullPathName().toStdString();
@@ -145,8 +146,15 @@ juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& fol
         if (::lstat(full.c_str(), &info) != 0)
             continue;
         const bool isFolder = S_ISDIR(info.st_mode);
-        if ((isFolder && folders) || (!isFolder && files))
-            result.add(juce::File(juce::String::fromUTF8(full.c_str())));
+        if (!((isFolder && folders) || (!isFolder && files)))
+            continue;
+        if (!juce::CharPointer_UTF8::isValidString(name.c_str(), int(name.size())))
+        {
+            if (unnamed != nullptr)
+                unnamed->add(PrintableBytes(full));
+            continue;
+        }
+        result.add(juce::File(juce::String::fromUTF8(full.c_str())));
     }
     ::closedir(dir);
     std::sort(result.begin(), result.end(), [](const juce::File& a, const juce::File& b) {
@@ -187,6 +195,39 @@ bool JucedFileManager::LiesInside(const juce::File& path, const juce::File& fold
         if (!IsOneStep(step))
             return false;
     return true;
+}
+
+juce::String JucedFileManager::Printable(const juce::String& text)
+{
+    juce::String out;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const juce::juce_wchar c = p.getAndAdvance();
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            out += "\\x" + juce::String::toHexString(int(c)).toUpperCase().paddedLeft('0', 2);
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += juce::String::charToString(c);
+    }
+    return out;
+}
+
+juce::String JucedFileManager::PrintableBytes(const std::string& bytes)
+{
+    std::string out;
+    for (const char c : bytes)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || byte == '\\')
+        {
+            static const char* const kDigits = "0123456789ABCDEF";
+            out += byte == '\\' ? std::string("\\\\") : std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
+        }
+        else
+            out += c;
+    }
+    return juce::String(out);
 }
 
 bool JucedFileManager::IsRegularFile(const juce::File& file)
@@ -254,9 +295,10 @@ void JucedFileManager::CloseOutputStream(IBStream* stream)
     const bool shortWrite = output->HasFailed();
     int32_t error = 0;
     const bool stored = output->Commit(error);
+    const PathString path = FromJuceString<1024>(juce::String::fromUTF8(output->GetTargetPath().c_str()));
     output->release();
     if (!stored)
-        throw ECantSaveData(shortWrite ? ECantSaveData::kShortWrite : ECantSaveData::kNotStored);
+        throw ECantSaveData(shortWrite ? ECantSaveData::kShortWrite : ECantSaveData::kNotStored, path, error);
 }
 
 void JucedFileManager::AbandonOutputStream(IBStream* stream)

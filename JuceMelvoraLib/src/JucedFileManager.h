@@ -38,8 +38,14 @@ public:
     // The data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
     static juce::File GetDataHome();
     // The entries of a folder (files and folders, no "." or ".."), sorted without regard to case
-    // so that no order depends on the file system.
-    static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders);
+    // so that no order depends on the file system. Entries whose names are not valid UTF-8 cannot
+    // be named by a path of ours: they are left out, and their paths (printable) go to unnamed.
+    static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders,
+                                                    juce::StringArray* unnamed = nullptr);
+    // A name or path as it may be shown or printed: control characters (which a terminal would
+    // obey) and backslashes become escapes ("\x1B", "\\"); bytes that are not UTF-8 text the same.
+    static juce::String Printable(const juce::String& text);
+    static juce::String PrintableBytes(const std::string& bytes);
     // A regular file, or a link that leads to one (never a folder, pipe, device or socket).
     static bool IsRegularFile(const juce::File& file);
 

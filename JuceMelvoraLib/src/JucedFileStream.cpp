@@ -296,6 +296,12 @@ JucedFileOutputStream::DiskSync JucedFileOutputStream::SetDiskSync(DiskSync sync
 JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
     : mTargetPath(ToJuceString(path).toStdString())
 {
+    // The new file would take the old one's name and the default mode: a file the user made
+    // read-only (no write permission for anyone, or none for us) stays as it is.
+    struct stat existing;
+    if (::stat(mTargetPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+        && ((existing.st_mode & 0222) == 0 || ::access(mTargetPath.c_str(), W_OK) != 0))
+        throw ECantOpenFile(path, EACCES, kReadOnlyText);
     const size_t slash = mTargetPath.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
     {
@@ -349,7 +355,7 @@ bool JucedFileOutputStream::Commit(int32_t& errorCode)
         return true;
     if (mStream == nullptr || mFailed)
     {
-        errorCode = EIO;
+        errorCode = mWriteError != 0 ? mWriteError : EIO;
         Discard();
         return false;
     }
@@ -404,7 +410,11 @@ tresult PLUGIN_API JucedFileOutputStream::read(void*, int32, int32* numBytesRead
 
 tresult PLUGIN_API JucedFileOutputStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
 {
+    errno = 0;
     const tresult result = WriteOutput(mStream.get(), buffer, numBytes, numBytesWritten, mFailed);
+    // A write that the file system cut short sets no error number: the disk is full.
+    if (result != kResultOk && mWriteError == 0)
+        mWriteError = errno != 0 ? errno : ENOSPC;
     if (result == kResultOk)
         mHighWater = std::max(mHighWater, mStream->getPosition());
     return result;

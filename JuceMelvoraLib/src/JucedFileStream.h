@@ -44,7 +44,8 @@ class JucedFileOutputStream : public JucedStreamBase
 {
 public:
     // Creates the parent folders (ECantCreateDir with the parent's path) and the new file
-    // (ECantOpenFile with the path).
+    // (ECantOpenFile with the path). A file the user made read-only is not replaced: ECantOpenFile
+    // with kReadOnlyText.
     explicit JucedFileOutputStream(const UnicodeString<1024>& path);
     ~JucedFileOutputStream() override;
 
@@ -54,6 +55,7 @@ public:
     // before the replacement failed. errorCode receives the error number.
     bool Commit(int32_t& errorCode);
     bool HasFailed() const { return mFailed; }
+    const std::string& GetTargetPath() const { return mTargetPath; }
 
     Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
                                        Steinberg::int32* numBytesRead) SMTG_OVERRIDE;
@@ -64,6 +66,7 @@ public:
     Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) SMTG_OVERRIDE;
 
     static constexpr size_t kBufferSize = 16384;
+    static constexpr const char* kReadOnlyText = "The file is read-only; it was left as it is";
     // A new file of a save is named "." + the file's name + ".saving-<process id>-<n>".
     static constexpr const char* kSavingMark = ".saving-";
     // Leftovers of saves that were cut off are removed once this old.
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<juce::FileOutputStream> mStream;
     juce::int64 mHighWater = 0; // the end of the bytes written so far
     bool mFailed = false;
+    int mWriteError = 0; // the error number of the first write that failed
     bool mCommitted = false;
 };
 

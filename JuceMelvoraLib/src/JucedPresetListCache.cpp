@@ -5,8 +5,10 @@
 #include "JuceMelvoraLib/src/JucedToolkitAccess.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
 #include "WrapperLib/src/Preset/PresetManager.h"
+#include "WrapperLib/src/Preset/PresetQueries.h"
 
 #include <algorithm>
+#include <map>
 
 namespace Sylo
 {
@@ -138,17 +140,55 @@ bool JucedPresetListCache::IsPresetFile(const juce::File& file) const
     return file.getFileName().endsWithIgnoreCase(mExtension) && file.getFileName().length() > mExtension.length();
 }
 
+namespace
+{
+int Utf16Units(const juce::String& text)
+{
+    return int(juce::CharPointer_UTF16::getBytesRequiredFor(text.getCharPointer()) / 2);
+}
+
+// Why a bank or preset name is not one that an export writes and an import takes; empty when it is.
+juce::String NameFault(const juce::String& name, const char* what)
+{
+    if (Utf16Units(name) > JucedPresetListCache::kMaxNameLength)
+        return juce::String("the name of its ") + what + " is longer than 31 characters";
+    if (!PresetQueries::IsLegalName(FromJuceString<128>(name)))
+        return juce::String("the name of its ") + what + " is not valid";
+    return {};
+}
+} // namespace
+
+juce::File JucedPresetListCache::PickPresetFile(const juce::Array<juce::File>& sameName, const juce::String& extension)
+{
+    for (const juce::File& file : sameName)
+        if (file.getFileName().endsWith(extension))
+            return file;
+    return sameName.isEmpty() ? juce::File() : sameName.getFirst();
+}
+
+void JucedPresetListCache::LeaveOut(const juce::String& bank, const juce::String& printablePath,
+                                    const juce::String& why)
+{
+    mLeftOut.push_back({bank, mAddingFactory, printablePath + ": " + why});
+}
+
 void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
 {
     LoaderSaverInFile* loader = mManager != nullptr ? mManager->GetLoaderSaver() : nullptr;
-    for (const juce::File& folder : JucedFileManager::ListFolderSorted(top, false, true))
+    mAddingFactory = factory;
+    juce::StringArray unnamed;
+    const juce::Array<juce::File> folders = JucedFileManager::ListFolderSorted(top, false, true, &unnamed);
+    for (const juce::String& path : unnamed)
+        LeaveOut({}, path, "its name is not valid UTF-8 text");
+    for (const juce::File& folder : folders)
     {
         // Saves into a user bank that were cut off left their new files behind.
         if (!factory)
             JucedFileOutputStream::RemoveStaleSaveFiles(folder.getFullPathName().toStdString());
         juce::Array<juce::File> presets;
         bool holdsAnything = false;
-        for (const juce::File& entry : JucedFileManager::ListFolderSorted(folder, true, true))
+        unnamed.clear();
+        for (const juce::File& entry : JucedFileManager::ListFolderSorted(folder, true, true, &unnamed))
         {
             holdsAnything = true;
             // Only regular files are opened: a named pipe or a device of a preset's name would
@@ -156,6 +196,9 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
             if (IsPresetFile(entry) && JucedFileManager::IsRegularFile(entry))
                 presets.add(entry);
         }
+        for (const juce::String& path : unnamed)
+            if (path.endsWithIgnoreCase(mExtension))
+                LeaveOut(folder.getFileName(), path, "its name is not valid UTF-8 text");
         if (presets.isEmpty())
         {
             // Only a truly empty user bank folder goes; anything else the user keeps stays.
@@ -163,9 +206,13 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
                 folder.deleteFile();
             continue;
         }
-        const NameString bankName = FromJuceString<128>(folder.getFileName());
-        if (bankName.IsEmpty() || bankName.GetLength() > kMaxNameLength)
+        const juce::String bankFault = NameFault(folder.getFileName(), "bank");
+        if (bankFault.isNotEmpty())
+        {
+            LeaveOut(folder.getFileName(), JucedFileManager::Printable(folder.getFullPathName()), bankFault);
             continue;
+        }
+        const NameString bankName = FromJuceString<128>(folder.getFileName());
         bool listed = false;
         for (const BankInfo* bank : mBanks)
             listed = listed || bank->GetName() == bankName;
@@ -173,22 +220,54 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
             continue;
         auto* bank = new BankInfo(bankName, factory);
         mBanks.push_back(bank);
+        // One file per preset: files whose names differ only in the extension's case name one.
+        std::vector<std::pair<juce::String, juce::Array<juce::File>>> byName;
+        std::map<juce::String, size_t> nameAt;
         for (const juce::File& file : presets)
         {
             const juce::String stem = file.getFileName().dropLastCharacters(mExtension.length());
+            const auto at = nameAt.emplace(stem, byName.size());
+            if (at.second)
+                byName.push_back({stem, {}});
+            byName[at.first->second].second.add(file);
+        }
+        for (const auto& [stem, files] : byName)
+        {
+            const juce::File file = PickPresetFile(files, mExtension);
+            for (const juce::File& twin : files)
+                if (twin != file)
+                    LeaveOut(folder.getFileName(), JucedFileManager::Printable(twin.getFullPathName()),
+                             "it names the same preset as " + JucedFileManager::Printable(file.getFileName()));
+            const juce::String printable = JucedFileManager::Printable(file.getFullPathName());
+            const juce::String nameFault = NameFault(stem, "preset");
+            if (nameFault.isNotEmpty() || Utf16Units(file.getFullPathName()) > PathString::kCapacity)
+            {
+                LeaveOut(folder.getFileName(), printable, nameFault.isNotEmpty() ? nameFault : "its path is too long");
+                continue;
+            }
             const juce::String extension = file.getFileName().getLastCharacters(mExtension.length());
             const NameString name = FromJuceString<128>(stem);
-            if (name.IsEmpty() || name.GetLength() > kMaxNameLength)
-                continue;
             NameString type;
+            std::string why;
             try
             {
-                if (loader == nullptr || !loader->ReadPresetType(FromJuceString<1024>(file.getFullPathName()), type))
+                if (loader == nullptr)
                     continue;
+                if (!loader->CheckPresetFile(FromJuceString<1024>(file.getFullPathName()), type, why))
+                {
+                    LeaveOut(folder.getFileName(), printable, juce::String(why));
+                    continue;
+                }
+            }
+            catch (const EFileException& e)
+            {
+                LeaveOut(folder.getFileName(), printable,
+                         "it cannot be opened (" + juce::String(e.GetSystemText()) + ")");
+                continue;
             }
             catch (const std::exception&)
             {
-                continue; // cannot be opened
+                continue;
             }
             bank->AddPreset(new PresetInfo(name, type, FromJuceString<128>(extension).ToU16String()));
         }
@@ -198,6 +277,7 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
 void JucedPresetListCache::Rebuild()
 {
     ClearBanks();
+    mLeftOut.clear();
     bool hasFactory = false;
     bool hasUser = false;
     for (int i = 0; i < mDirectoryList.getNumFiles(); ++i)
@@ -214,8 +294,30 @@ void JucedPresetListCache::Rebuild()
         AddBanks(library.getChildFile("Factory"), true);
     if (hasUser)
         AddBanks(library.getChildFile("User"), false);
+    TellWhatIsLeftOut();
     mIsBusy = false;
     if (mOwner != nullptr)
         mOwner->OnPresetListChanged();
+}
+
+void JucedPresetListCache::TellWhatIsLeftOut()
+{
+    // Said when the files left out are not the ones the user was told of last: a rescan that
+    // finds the same ones again says nothing.
+    juce::StringArray files;
+    for (const LeftOut& file : mLeftOut)
+        files.add(file.mWhat);
+    if (files == mLeftOutSaid)
+        return;
+    mLeftOutSaid = files;
+    if (files.isEmpty() || mManager == nullptr)
+        return;
+    constexpr int kShown = 20;
+    juce::String text = juce::String(kLeftOutText) + "\n";
+    for (int i = 0; i < files.size() && i < kShown; ++i)
+        text += files[i] + "\n";
+    if (files.size() > kShown)
+        text += "... and " + juce::String(files.size() - kShown) + " more\n";
+    mManager->ReportError(text.toStdString());
 }
 } // namespace Sylo

@@ -169,6 +169,10 @@ bool MoveWithoutReplacing(const juce::File& source, const juce::File& target, bo
     }
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
+
+// The checks an import makes of an entry (below), which an export makes of what it writes.
+bool SplitEntryName(const juce::String& entryName, juce::String& bank, juce::String& file, juce::String& why);
+bool ReadsAsPreset(const juce::MemoryBlock& data);
 } // namespace
 
 juce::File JucedPresetManager::GetUserFolder()
@@ -188,11 +192,13 @@ juce::File JucedPresetManager::GetUserPresetFile(const NameString& bank, const N
     const juce::File folder = GetUserBankFolder(bank);
     const juce::String wanted = Text(name) + kPresetExtension;
     // The file as the list cache saw it (its extension may be in capitals).
+    juce::Array<juce::File> sameName;
     for (const juce::File& file : JucedFileManager::ListFolderSorted(folder, true, false))
         if (file.getFileName().equalsIgnoreCase(wanted)
             && file.getFileName().dropLastCharacters(juce::String(kPresetExtension).length()) == Text(name))
-            return file;
-    return JucedFileManager::JoinPath(folder, wanted);
+            sameName.add(file);
+    return sameName.isEmpty() ? JucedFileManager::JoinPath(folder, wanted)
+                              : JucedPresetListCache::PickPresetFile(sameName, kPresetExtension);
 }
 
 bool JucedPresetManager::IsInsideUserFolder(const juce::File& path)
@@ -396,15 +402,38 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                 PresetArchive::EntryToWrite entry;
                 entry.mName = Text(bank->GetName()) + "/" + Text(preset->GetName()) + kPresetExtension;
                 entry.mTime = file.getLastModificationTime();
-                // Only a regular file is read: anything else could block the read.
-                if (!IsRegularFile(file) || !file.loadFileAsData(entry.mData))
+                const juce::String shown = JucedFileManager::Printable(file.getFullPathName());
+                // Only a regular file is read (anything else could block the read), and no more of
+                // it than a preset file may hold.
+                std::unique_ptr<juce::FileInputStream> in;
+                if (IsRegularFile(file))
+                    in = std::make_unique<juce::FileInputStream>(file);
+                if (in == nullptr || !in->openedOk())
                 {
-                    unreadable.add(file.getFullPathName());
+                    unreadable.add(shown + ": it could not be read");
+                    continue;
+                }
+                in->readIntoMemoryBlock(entry.mData, static_cast<ssize_t>(kMaxPresetFileSize) + 1);
+                // The archive holds only what its import takes.
+                juce::String bankPart, filePart, why;
+                if (juce::int64(entry.mData.getSize()) > kMaxPresetFileSize)
+                    why = LoaderSaverInFile::kTooLargeReason;
+                else if (SplitEntryName(entry.mName, bankPart, filePart, why) && !ReadsAsPreset(entry.mData))
+                    why = LoaderSaverInFile::kNotPresetFileReason;
+                if (why.isNotEmpty())
+                {
+                    unreadable.add(shown + ": " + why);
                     continue;
                 }
                 entries.push_back(std::move(entry));
             }
         }
+        // What the listing left out of the exported banks is not in the archive either.
+        auto* cache = dynamic_cast<JucedPresetListCache*>(mPresetListCacheHolder);
+        if (cache != nullptr && IsNoTypeFilter(typeFilter) && name.IsEmpty())
+            for (const JucedPresetListCache::LeftOut& file : cache->GetLeftOut())
+                if (!file.mFactory && (IsNoBankFilter(bankFilter) || file.mBank == Text(bankFilter)))
+                    unreadable.add(file.mWhat);
     }
     if (entries.empty() && unreadable.isEmpty())
     {
@@ -416,8 +445,7 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
     }
     if (!unreadable.isEmpty())
     {
-        ShowError("These presets could not be read and were not exported:\n" + unreadable.joinIntoString("\n").toStdString()
-                  + "\n");
+        ShowError(std::string(kNotExportedText) + "\n" + unreadable.joinIntoString("\n").toStdString() + "\n");
         if (entries.empty())
             return false;
     }
@@ -438,15 +466,31 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
 namespace
 {
 // The archive's path of a preset, "<bank>/<name>.qrmp" with names a bank and a preset may have,
-// split into its two names; false for any other path (folders, "..", absolute paths, other files).
-bool SplitEntryName(const juce::String& entryName, juce::String& bank, juce::String& file)
+// split into its two names; false, with the reason, for any other path (folders, "..", absolute
+// paths, other files, names too long or not valid).
+bool SplitEntryName(const juce::String& entryName, juce::String& bank, juce::String& file, juce::String& why)
 {
     bank = entryName.upToFirstOccurrenceOf("/", false, false);
     file = entryName.fromFirstOccurrenceOf("/", false, false);
     const juce::String stem = file.dropLastCharacters(juce::String(PresetManager::kPresetExtension).length());
-    return entryName.containsChar('/') && !file.containsChar('/') && file.endsWithIgnoreCase(PresetManager::kPresetExtension)
-           && IsLegalName(FromJuceString<128>(bank)) && IsLegalName(FromJuceString<128>(stem)) && bank.length() <= 31
-           && stem.length() <= 31;
+    if (!entryName.containsChar('/') || file.containsChar('/')
+        || !file.endsWithIgnoreCase(PresetManager::kPresetExtension))
+    {
+        why = "it is not a preset of a bank";
+        return false;
+    }
+    // Lengths first: a name longer than a name can be is not converted at all.
+    if (bank.length() > 31 || stem.length() > 31)
+    {
+        why = "the name of its bank or preset is longer than 31 characters";
+        return false;
+    }
+    if (!IsLegalName(FromJuceString<128>(bank)) || !IsLegalName(FromJuceString<128>(stem)))
+    {
+        why = "the name of its bank or preset is not valid";
+        return false;
+    }
+    return true;
 }
 
 bool ReadsAsPreset(const juce::MemoryBlock& data)
@@ -498,20 +542,29 @@ void JucedPresetManager::DoImportPresets()
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const PresetArchive::Reader::Entry& entry = entries[i];
-        const juce::String entryName = entry.mName;
+        // Names are shown and printed with their control characters escaped: a terminal would
+        // obey them.
+        const juce::String entryName = JucedFileManager::Printable(entry.mName);
         std::printf("%s\n", entryName.toRawUTF8());
         // Only "<bank>/<name>.qrmp" with legal names lands, and only inside "User".
-        juce::String bankPart, filePart;
-        const bool shapeOk = SplitEntryName(entryName, bankPart, filePart);
+        juce::String bankPart, filePart, nameFault;
+        const bool shapeOk = SplitEntryName(entry.mName, bankPart, filePart, nameFault);
+        if (!shapeOk)
+        {
+            refused.add(entryName + ": " + nameFault);
+            continue;
+        }
         const juce::File bankFolder = JucedFileManager::JoinPath(user, bankPart);
         const bool symbolicLink = ((entry.mExternalAttributes >> 28) & 0xF) == 0xA;
-        if (!shapeOk || symbolicLink || IsSymlink(bankFolder) || IsSymlink(user)
-            || bankFolder.getParentDirectory() != user)
+        if (symbolicLink || IsSymlink(bankFolder) || IsSymlink(user) || bankFolder.getParentDirectory() != user)
         {
             refused.add(entryName + ": it is not a preset of a bank");
             continue;
         }
-        const juce::File target = JucedFileManager::JoinPath(bankFolder, filePart);
+        // Within a bank a preset is its name, whatever the case of its file's extension: the
+        // entry goes to the local file of that name, if there is one.
+        const juce::String presetName = filePart.dropLastCharacters(juce::String(kPresetExtension).length());
+        const juce::File target = GetUserPresetFile(FromJuceString<128>(bankPart), FromJuceString<128>(presetName));
         if (!JucedFileManager::LiesInside(target, user))
         {
             refused.add(entryName + ": its place lies outside the \"User\" folder");
@@ -533,7 +586,7 @@ void JucedPresetManager::DoImportPresets()
         }
         if (!ReadsAsPreset(data))
         {
-            refused.add(entryName + ": it is not a preset file of this instrument");
+            refused.add(entryName + ": " + LoaderSaverInFile::kNotPresetFileReason);
             continue;
         }
         if (target.existsAsFile())
@@ -542,8 +595,7 @@ void JucedPresetManager::DoImportPresets()
                 continue;
             if (!overwriteAll)
             {
-                const juce::String preset = entryName.fromFirstOccurrenceOf("/", false, false).upToFirstOccurrenceOf(".", false, false);
-                const juce::String text = "The local preset \"" + preset + "\" in bank \"" + bankPart
+                const juce::String text = "The local preset \"" + presetName + "\" in bank \"" + bankPart
                                           + "\" will be overwritten by the one you are importing. What would you like to do?";
                 const int answer = mDialogs->AskOverwrite(text.toStdString());
                 if (answer == IPresetDialogs::kKeepLocal)
@@ -560,6 +612,14 @@ void JucedPresetManager::DoImportPresets()
         try
         {
             WriteFileSafely(target, data.getData(), data.getSize());
+        }
+        catch (const ECantSaveData& e)
+        {
+            refused.add(entryName + ": it could not be written (" + juce::String(e.GetSystemText()) + ")");
+        }
+        catch (const EFileException& e)
+        {
+            refused.add(entryName + ": it could not be written (" + juce::String(e.GetSystemText()) + ")");
         }
         catch (const std::exception&)
         {

@@ -39,7 +39,9 @@ class JucedPresetManager : public PresetManager
 {
 public:
     // The largest preset file an archive entry may hold (a preset file is about 7 KB).
-    static constexpr juce::int64 kMaxPresetFileSize = 1 << 20;
+    static constexpr juce::int64 kMaxPresetFileSize = LoaderSaverInFile::kMaxPresetFileBytes;
+    // Followed by each file left out of an export with the reason.
+    static constexpr const char* kNotExportedText = "These files were not exported:";
 
     struct TypeCode
     {

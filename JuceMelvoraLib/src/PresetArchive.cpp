@@ -254,7 +254,7 @@ void Reader::CheckLocalHeaders(juce::int64 directoryStart)
         if (e.mMethod != kStored && e.mMethod != kDeflated)
             damage("it is compressed with a method this program does not read");
         if (e.mSize > kMaxEntryBytes)
-            damage("it is larger than a preset file can be");
+            damage(LoaderSaverInFile::kTooLargeReason);
         // Deflate adds a few bytes per block to data it cannot compress, never more.
         if ((e.mMethod == kStored && e.mCompressedSize != e.mSize)
             || (e.mMethod == kDeflated && e.mCompressedSize > kMaxEntryBytes + kMaxEntryBytes / 16 + 64))

@@ -3,6 +3,8 @@
 // every entry its CRC-32 and the DOS date and time of its file; the reader takes nothing on trust:
 // it checks the archive's directory, each entry's headers, sizes and CRC-32 before handing out a
 // byte, and refuses an archive whose entries are too many or too large as a whole.
+#include "WrapperLib/src/Preset/LoaderSaverInFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -15,7 +17,7 @@ namespace PresetArchive
 // An archive of presets never needs more: a preset file is about 7 KB.
 constexpr int kMaxEntries = 10000;
 constexpr juce::int64 kMaxTotalBytes = juce::int64(256) << 20;
-constexpr juce::int64 kMaxEntryBytes = juce::int64(1) << 20;
+constexpr juce::int64 kMaxEntryBytes = LoaderSaverInFile::kMaxPresetFileBytes;
 
 uint32_t Crc32(const void* data, size_t size, uint32_t crc = 0);
 

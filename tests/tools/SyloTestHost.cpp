@@ -464,11 +464,17 @@ int DoCheck(const juce::String& bundle, const juce::StringArray& only)
             // The checks' own lines are indented; anything else came from the plug-in.
             for (const auto& line : printed)
             {
+                bool expected = false;
+                for (const juce::String& text : context.mExpectedOutput)
+                    expected = expected || line.contains(text);
                 if (line.startsWith("  "))
                     std::cout << line << std::endl;
+                else if (expected)
+                    std::cout << "  printed: " << line << std::endl;
                 else
                     context.Fail("diagnostic printed: " + line);
             }
+            context.mExpectedOutput.clear();
         }
         std::cout << (context.mFailures == before ? "  ok" : "  failed") << std::endl;
         ++run;

@@ -64,6 +64,9 @@ struct CheckContext
 {
     juce::String mBundle;
     int mFailures = 0;
+    // Lines the plug-in prints that the check expects (what a user reads): a printed line that
+    // holds one of these texts is no diagnostic. Emptied after each check.
+    juce::StringArray mExpectedOutput;
     void Fail(const juce::String& what);
     void Expect(bool condition, const juce::String& what)
     {

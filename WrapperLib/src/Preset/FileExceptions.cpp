@@ -22,4 +22,9 @@ std::string SystemText(int32_t errorCode)
 } // namespace
 
 EWindowsApiError::EWindowsApiError(int32_t errorCode) : mErrorCode(errorCode), mSystemText(SystemText(errorCode)) {}
+
+ECantSaveData::ECantSaveData(int32_t code, const UnicodeString<1024>& path, int32_t errorCode)
+    : mCode(code), mPath(path), mErrorCode(errorCode), mSystemText(SystemText(errorCode))
+{
+}
 } // namespace Sylo

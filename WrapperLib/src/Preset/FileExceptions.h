@@ -90,7 +90,9 @@ private:
     int32_t mCode;
 };
 
-// Codes: 1 a short write; 2 the bytes did not reach the file (flush or replace failed).
+// Codes: 1 a short write; 2 the bytes did not reach the file (flush or replace failed). A failure
+// of a file's writing also names the file and carries the error number and its system text (a
+// full disk, a read-only file system).
 class ECantSaveData : public std::exception
 {
 public:
@@ -98,11 +100,19 @@ public:
     static constexpr int32_t kNotStored = 2;
 
     explicit ECantSaveData(int32_t code) : mCode(code) {}
+    ECantSaveData(int32_t code, const UnicodeString<1024>& path, int32_t errorCode);
     const char* what() const noexcept override { return "Error: can't save data"; }
     int32_t GetCode() const { return mCode; }
+    bool HasPath() const { return !mPath.IsEmpty(); }
+    const UnicodeString<1024>& GetPath() const { return mPath; }
+    int32_t GetErrorCode() const { return mErrorCode; }
+    const std::string& GetSystemText() const { return mSystemText; }
 
 private:
     int32_t mCode;
+    UnicodeString<1024> mPath;
+    int32_t mErrorCode = 0;
+    std::string mSystemText;
 };
 
 class ECantLoadParams : public std::exception

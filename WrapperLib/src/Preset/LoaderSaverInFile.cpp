@@ -8,6 +8,7 @@
 #include "WrapperLib/src/VST3/ParamManagerInterface.h"
 #include "WrapperLib/src/Params/BaseParameter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +50,43 @@ private:
     IFileManager* mFiles;
     Steinberg::IBStream* mStream;
 };
+
+// The size of the stream's file, which is left at its start; -1 when the stream cannot tell.
+int64_t StreamLength(Steinberg::IBStream* stream)
+{
+    Steinberg::int64 end = -1;
+    if (stream->seek(0, Steinberg::IBStream::kIBSeekEnd, &end) != Steinberg::kResultOk
+        || stream->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) != Steinberg::kResultOk)
+        return -1;
+    return end;
+}
+
+// The type text of a stream's "PRUI" block, read from the top-level chunks only.
+bool ReadTypeBlock(Steinberg::IBStream* stream, NameString& type)
+{
+    PresetRiffChunk root;
+    try
+    {
+        root.LoadTopLevel(stream, 1);
+        RiffChunk* block =
+            root.FindSubChunk<PresetRiffChunk>(LoaderSaverInFile::GetChunkId(ParamBlockKinds::kPresetUiParam));
+        if (block == nullptr)
+            return false;
+        const std::vector<uint8_t> values = PresetBlocks::ReadInternalValues(*block, ParamBlockKinds::kPresetUiParam);
+        char16_t units[LoaderSaverInFile::kPresetTypeSize / 2];
+        std::memcpy(units, values.data(), sizeof(units));
+        type.SetFromBuffer(units, LoaderSaverInFile::kPresetTypeSize / 2);
+        return true;
+    }
+    catch (const ECantLoadInvalidData&)
+    {
+        return false;
+    }
+    catch (const ECantLoadParams&)
+    {
+        return false;
+    }
+}
 
 // A float value of a file is a normalised value, as in the state chunks: one that is not a number
 // (or infinite) takes the parameter's default, others are clamped to 0..1.
@@ -288,6 +326,8 @@ void LoaderSaverInFile::ReadTree(const PathString& path)
     mTempChunk.reset();
     Steinberg::IBStream* stream = mFiles->OpenInputStream(path);
     InputGuard guard(mFiles, stream);
+    if (StreamLength(stream) > kMaxPresetFileBytes)
+        throw ECantOpenFile(path, EFBIG, kFileTooLargeText);
     auto tree = std::make_unique<PresetRiffChunk>();
     tree->LoadTopLevel(stream, -1);
     mTempChunk = std::move(tree);
@@ -401,27 +441,25 @@ bool LoaderSaverInFile::ReadPresetType(const PathString& path, NameString& type)
 {
     Steinberg::IBStream* stream = mFiles->OpenInputStream(path);
     InputGuard guard(mFiles, stream);
-    PresetRiffChunk root;
-    try
+    return ReadTypeBlock(stream, type);
+}
+
+bool LoaderSaverInFile::CheckPresetFile(const PathString& path, NameString& type, std::string& why)
+{
+    Steinberg::IBStream* stream = mFiles->OpenInputStream(path);
+    InputGuard guard(mFiles, stream);
+    if (StreamLength(stream) > kMaxPresetFileBytes)
     {
-        root.LoadTopLevel(stream, 1);
-        RiffChunk* block = root.FindSubChunk<PresetRiffChunk>(GetChunkId(ParamBlockKinds::kPresetUiParam));
-        if (block == nullptr)
-            return false;
-        const std::vector<uint8_t> values = PresetBlocks::ReadInternalValues(*block, ParamBlockKinds::kPresetUiParam);
-        char16_t units[kPresetTypeSize / 2];
-        std::memcpy(units, values.data(), sizeof(units));
-        type.SetFromBuffer(units, kPresetTypeSize / 2);
-        return true;
-    }
-    catch (const ECantLoadInvalidData&)
-    {
+        why = kTooLargeReason;
         return false;
     }
-    catch (const ECantLoadParams&)
+    if (!ReadsAsPresetFile(stream) || stream->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) != Steinberg::kResultOk
+        || !ReadTypeBlock(stream, type))
     {
+        why = kNotPresetFileReason;
         return false;
     }
+    return true;
 }
 
 bool LoaderSaverInFile::ReadsAsPresetFile(Steinberg::IBStream* stream)

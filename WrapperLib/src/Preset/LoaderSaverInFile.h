@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Sylo
@@ -29,6 +30,14 @@ public:
     // Offset of the type text in every preset file, and its size.
     static constexpr uint32_t kPresetTypeOffset = 24;
     static constexpr uint32_t kPresetTypeSize = 64;
+    // The largest preset file that is listed, loaded, exported or imported (one written now is
+    // about 7 KB). A larger file is none of ours, or padded; reading it whole would cost its size.
+    static constexpr int64_t kMaxPresetFileBytes = int64_t(1) << 20;
+    // What a load says of a larger file, and the reasons that a listing, an export or an import
+    // give for a file or an entry it leaves out.
+    static constexpr const char* kFileTooLargeText = "The file is larger than a preset file can be";
+    static constexpr const char* kTooLargeReason = "it is larger than a preset file can be";
+    static constexpr const char* kNotPresetFileReason = "it is not a preset file of this instrument";
 
     LoaderSaverInFile(ParamManagerInterface* params, IFileManager* files);
     virtual ~LoaderSaverInFile();
@@ -53,6 +62,10 @@ public:
     // The type of a preset file, read from its first block only; false for invalid content. File
     // exceptions reach the caller.
     bool ReadPresetType(const PathString& path, NameString& type);
+    // Whether a preset file is one that a load reads and an import takes whole (its size, then
+    // everything ReadsAsPresetFile checks), and its type; false with the reason otherwise. File
+    // exceptions reach the caller.
+    bool CheckPresetFile(const PathString& path, NameString& type, std::string& why);
 
     void AddDelayedParam(ParamId id, const void* bytes, int32_t type, uint32_t size);
     void FlushDelayedParams();

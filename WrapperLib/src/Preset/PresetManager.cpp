@@ -405,6 +405,8 @@ std::string PresetManager::DescribeJobFailure(int32_t kind, std::exception_ptr e
     }
     catch (const ECantSaveData& e)
     {
+        if (e.HasPath())
+            return std::string(e.what()) + "\n" + Utf8(e.GetPath()) + "\n" + e.GetSystemText() + "\n";
         return CodeText(e.what(), e.GetCode());
     }
     catch (const ECantLoadParams& e)

@@ -296,6 +296,116 @@ const bool sRangeRegistered =
 
 namespace
 {
+// A data folder of its own for one check: XDG_DATA_HOME points into it while the object lives.
+class CheckDataHome
+{
+public:
+    CheckDataHome()
+    {
+        mPrevious = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+        const juce::File base = mPrevious.startsWith("/") ? juce::File(mPrevious)
+                                                          : juce::File::getSpecialLocation(juce::File::tempDirectory);
+        base.createDirectory();
+        std::string pattern = base.getChildFile("library-round-trip-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            mRoot = juce::File(juce::String(pattern));
+        ::setenv("XDG_DATA_HOME", mRoot.getFullPathName().toRawUTF8(), 1);
+    }
+    ~CheckDataHome()
+    {
+        if (mPrevious.isEmpty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", mPrevious.toRawUTF8(), 1);
+        mRoot.deleteRecursively();
+    }
+    juce::File User() const { return mRoot.getChildFile("Melvora/Vantorin Qorm V/Preset Library/User"); }
+    juce::File Root() const { return mRoot; }
+
+private:
+    juce::String mPrevious;
+    juce::File mRoot;
+};
+
+int CountLines(const juce::String& text, const juce::String& start)
+{
+    int n = 0;
+    for (const juce::String& line : juce::StringArray::fromLines(text))
+        n += line.startsWith(start) ? 1 : 0;
+    return n;
+}
+
+// A bank that holds one preset in two files (the extension in capitals and not), a preset padded
+// far beyond what a preset holds (a sparse file) and one whose name holds an escape sequence, as a
+// host's user has them: the listing shows the preset once, the export writes it once and names
+// what it left out in words, and its archive imports back whole into an emptied library.
+void CheckLibraryRoundTrip(CheckContext& ctx)
+{
+    CheckDataHome home;
+    const juce::File bank = home.User().getChildFile("Second");
+    // What the plug-in tells its user of the files it leaves out, and the entries it imports.
+    ctx.mExpectedOutput.addArray({"These files of the preset library are not listed:", "These files were not exported:",
+                                  "/Second/", "Second/Alpha.qrmp"});
+    juce::String error;
+    {
+        Loaded maker;
+        if (!Load(ctx.mBundle, kRate, kBlock, maker, error)
+            || !SavePresetFile(*maker.mInstance, bank.getChildFile("Alpha.qrmp"), error))
+        {
+            ctx.Fail(error);
+            return;
+        }
+        maker.mInstance->releaseResources();
+    }
+    const juce::File alpha = bank.getChildFile("Alpha.qrmp");
+    alpha.copyFileTo(bank.getChildFile("Alpha.QRMP"));
+    alpha.copyFileTo(bank.getChildFile("Big.qrmp"));
+    alpha.copyFileTo(bank.getChildFile(juce::String::fromUTF8("Bell\x1b[31m.qrmp")));
+    ctx.Expect(::truncate(bank.getChildFile("Big.qrmp").getFullPathName().toRawUTF8(), 64 << 20) == 0,
+               "the sparse preset could not be made");
+
+    Loaded loaded;
+    if (!Load(ctx.mBundle, kRate, kBlock, loaded, error))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    juce::String listing;
+    if (!ListPresetLibrary(*loaded.mInstance, listing, error))
+        ctx.Fail("list: " + error);
+    ctx.Expect(CountLines(listing, "preset\t") == 1 && CountLines(listing, "preset\tSecond\tAlpha\t") == 1,
+               "the listing is not the one preset Alpha: " + listing);
+    const juce::File archive = home.Root().getChildFile("second.qrmx");
+    const bool exported = ExportPresetArchive(*loaded.mInstance, "Second", {}, {}, archive, error);
+    ctx.Expect(!exported && archive.existsAsFile(), "the export did not write its archive and say what it left out");
+    for (const char* said : {"These files were not exported:",
+                             "Second/Alpha.QRMP: it names the same preset as Alpha.qrmp",
+                             "Second/Big.qrmp: it is larger than a preset file can be",
+                             "Second/Bell\\x1B[31m.qrmp: the name of its preset is not valid"})
+        ctx.Expect(error.contains(said), "the export did not say \"" + juce::String(said) + "\": " + error);
+    ctx.Expect(!error.containsChar(juce::juce_wchar(0x1b)), "the export printed an escape sequence");
+    loaded.mInstance->releaseResources();
+
+    home.User().deleteRecursively();
+    Loaded fresh;
+    if (!Load(ctx.mBundle, kRate, kBlock, fresh, error))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    if (!ImportPresetArchive(*fresh.mInstance, archive, 0, error))
+        ctx.Fail("the exported archive did not import whole: " + error);
+    if (!ListPresetLibrary(*fresh.mInstance, listing, error))
+        ctx.Fail("list: " + error);
+    ctx.Expect(CountLines(listing, "preset\tSecond\tAlpha\t") == 1, "Alpha did not come back: " + listing);
+    fresh.mInstance->releaseResources();
+}
+
+const bool sRoundTripRegistered = RegisterCheck("library-round-trip", 42, CheckLibraryRoundTrip);
+} // namespace
+
+namespace
+{
 // Runs one library operation; false with the error text the manager showed, if any.
 template <class Operation>
 bool RunLibraryOperation(juce::AudioPluginInstance& plugin, juce::String& error, Operation operation)
@@ -307,6 +417,9 @@ bool RunLibraryOperation(juce::AudioPluginInstance& plugin, juce::String& error,
         return false;
     }
     char text[2048] = {};
+    // The library's first listing comes before: what it says of files it leaves out is no failure
+    // of the operation (the plug-in has printed it).
+    access->ListLibrary(nullptr, 0);
     const Steinberg::int32 errorsBefore = access->GetLastPresetError(text, 1);
     access->WaitForPresetJobs(kPresetTimeoutMs);
     bool ok = operation(*access);

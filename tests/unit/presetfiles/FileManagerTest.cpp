@@ -1,6 +1,7 @@
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/Preset/PresetManager.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/presetfiles/TempDataHome.h"
 
@@ -280,6 +281,13 @@ TEST_F(FileManagerTest, FullDiskRaisesCantSaveDataAndKeepsThePreviousFile)
         {
             raised = true;
             EXPECT_STREQ(e.what(), "Error: can't save data");
+            // The user reads which file and why, not a bare code: the limit's own reason, or a
+            // full disk where a write was cut short without one.
+            const std::string text = PresetManager::DescribeJobFailure(kSavePreset, std::current_exception());
+            const std::string start =
+                "Error: can't save data\n" + mHome.Path("Preset Library/User/Bank/keep.qrmp") + "\n";
+            EXPECT_TRUE(text == start + std::strerror(EFBIG) + "\n" || text == start + std::strerror(ENOSPC) + "\n")
+                << text;
         }
         ::setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);

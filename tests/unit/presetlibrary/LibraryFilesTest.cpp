@@ -43,31 +43,36 @@ using LibraryFilesTest = LibraryTest;
 
 TEST_F(LibraryFilesTest, PresetWithItsExtensionInCapitalsLoadsByBankAndName)
 {
-    // Two presets of the same name in one bank, one written in capitals: each loads its own file.
-    for (const auto& [file, freq] : {std::pair<std::string, float>{"User/Copied/Lead.QRMP", 0.25f}, {"User/Copied/Lead.qrmp", 0.75f}})
+    // "Lead" written only in capitals; "Pad" in both spellings, one preset whose file is the one
+    // with our own extension.
+    const std::vector<std::pair<std::string, float>> files = {
+        {"User/Copied/Lead.QRMP", 0.25f}, {"User/Copied/Pad.QRMP", 0.5f}, {"User/Copied/Pad.qrmp", 0.75f}};
+    for (const auto& [file, freq] : files)
     {
         OnGui([&, f = freq] { mController->SetParamValue(ChangeSources::kController, kVcfFreq, ParamValue(f)); });
         ASSERT_EQ(mController->SavePresetToFile(Lib(file).c_str()), Steinberg::kResultOk);
         ASSERT_TRUE(mController->WaitIdle());
     }
     RescanAndWait();
-    ASSERT_EQ(Listing(), (std::vector<std::string>{"Copied/", "Copied/Lead:", "Copied/Lead:"}));
+    ASSERT_EQ(Listing(), (std::vector<std::string>{"Copied/", "Copied/Lead:", "Copied/Pad:"}));
     std::vector<float> loaded;
-    for (size_t k = 0; k < 2; ++k)
+    for (const char* name : {"Lead", "Pad"})
     {
         OnGui([&] {
             mController->SetParamValue(ChangeSources::kController, kVcfFreq, ParamValue(0.5f));
             // By bank and name, as the toolbar finds them.
-            PresetInfo* p = PresetQueries::FindPreset(Holder(), N("Copied"), N(""), N("Lead"));
+            PresetInfo* p = PresetQueries::FindPreset(Holder(), N("Copied"), N(""), N(name));
             ASSERT_NE(p, nullptr);
-            const std::vector<PresetInfo*>& all = p->GetParentBankInfo()->GetPresets();
-            EXPECT_TRUE(Manager()->LoadPreset(all[k]));
+            EXPECT_TRUE(Manager()->LoadPreset(p));
         });
         ASSERT_TRUE(mController->WaitIdle());
         loaded.push_back(mController->FloatOf(kVcfFreq));
     }
-    EXPECT_TRUE(mController->Errors().empty()) << mController->Errors()[0];
     EXPECT_EQ(loaded, (std::vector<float>{0.25f, 0.75f}));
+    // The other "Pad" file is named as left out.
+    ASSERT_EQ(mController->Errors().size(), 1u);
+    EXPECT_NE(mController->Errors()[0].find("Copied/Pad.QRMP: it names the same preset as Pad.qrmp"), std::string::npos)
+        << mController->Errors()[0];
 }
 
 TEST_F(LibraryFilesTest, LeftoversOfCutOffSavesGoAtTheScanAndAtTheNextSave)
