@@ -103,9 +103,8 @@ long PolyphonyOffset(const juce::MemoryBlock& chunk)
         return -1;
     return end - 4;
 }
+} // namespace
 
-// Sets the polyphony limit through the host's state path: the saved state with that one value
-// changed is restored into the instance, then read back. Returns the voices now allowed, or 0.
 int SetPolyphonyThroughState(juce::AudioPluginInstance& plugin, int voices, juce::String& error)
 {
     int index = -1;
@@ -157,6 +156,8 @@ int SetPolyphonyThroughState(juce::AudioPluginInstance& plugin, int voices, juce
     return kPolyphonyChoices[storedIndex];
 }
 
+namespace
+{
 // Power of a frequency in a stretch of audio, summed over the channels (Hann window, Goertzel).
 double PowerAt(const juce::AudioBuffer<float>& audio, double hz, double rate)
 {

@@ -84,6 +84,10 @@ void ExpectSameSound(CheckContext& ctx, juce::AudioPluginInstance& before, juce:
 
 // The `bench` command (Bench.cpp): argv as given to the program.
 int DoBench(int argc, char* argv[]);
+// Sets the "Polyphony Limit" through the host's state path (Bench.cpp): the saved state with that
+// one value changed is restored into the instance, then read back. Returns the voices now
+// allowed (2, 3, 4, 6, 8, 12, 16, 24 or 32), or 0 with the error set.
+int SetPolyphonyThroughState(juce::AudioPluginInstance& plugin, int voices, juce::String& error);
 
 // Checks live in checks/*.cpp and register themselves:
 //     static const bool sRegistered = RegisterCheck("name", order, &Function);

@@ -30,12 +30,14 @@ bool Finite(const Stereo& s)
     return finite(s.mLeft) && finite(s.mRight);
 }
 
-EngineSoundRig::EngineSoundRig(double sampleRate, double tempo) : mRate(sampleRate), mHost(kFrames)
+EngineSoundRig::EngineSoundRig(double sampleRate, double tempo, int32 frames)
+    : mRate(sampleRate), mFrames(frames), mHost(frames)
 {
     mProcessor = new SyloProcessor();
     EXPECT_EQ(mProcessor->initialize(nullptr), kResultOk);
     ProcessSetup setup{kRealtime, kSample32, 4096, sampleRate};
     EXPECT_EQ(mProcessor->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(mProcessor->setActive(true), kResultOk);
     mHost.mContext.sampleRate = sampleRate;
     mHost.mContext.tempo = tempo;
     mHost.mContext.state = ProcessContext::kTempoValid;
@@ -47,6 +49,14 @@ EngineSoundRig::EngineSoundRig(double sampleRate, double tempo) : mRate(sampleRa
 EngineSoundRig::~EngineSoundRig()
 {
     mProcessor->release();
+}
+
+void EngineSoundRig::Reactivate()
+{
+    EXPECT_EQ(mProcessor->setActive(false), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 4096, mRate};
+    EXPECT_EQ(mProcessor->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(mProcessor->setActive(true), kResultOk);
 }
 
 void EngineSoundRig::Set(ParamId id, float normalized)
@@ -104,19 +114,25 @@ Stereo EngineSoundRig::Render(double seconds)
     const size_t wanted = Samples(seconds, mRate);
     while (out.mLeft.size() < wanted)
     {
-        ProcessData& data = mHost.Prepare(kFrames);
+        ProcessData& data = mHost.Prepare(mFrames);
         data.processContext = &mHost.mContext;
         EXPECT_EQ(mProcessor->process(data), kResultOk);
         mHost.mInputChanges.Clear();
         mHost.mInputEvents.Clear();
-        out.mLeft.insert(out.mLeft.end(), mHost.Channel(0), mHost.Channel(0) + kFrames);
-        out.mRight.insert(out.mRight.end(), mHost.Channel(1), mHost.Channel(1) + kFrames);
-        mPosition += kFrames;
+        out.mLeft.insert(out.mLeft.end(), mHost.Channel(0), mHost.Channel(0) + mFrames);
+        out.mRight.insert(out.mRight.end(), mHost.Channel(1), mHost.Channel(1) + mFrames);
+        mPosition += static_cast<size_t>(mFrames);
     }
     return out;
 }
 
 void EngineSoundRig::PlainSound()
+{
+    SendPlainSound();
+    Render(0.05);
+}
+
+void EngineSoundRig::SendPlainSound()
 {
     SetPlain(kVco1Mix, -1.0f);       // VCO1 at full level
     Set(kVco2Mix, 0.5f);             // the others silent
@@ -135,7 +151,6 @@ void EngineSoundRig::PlainSound()
     Set(kOverdriveOnOff, 0.0f);
     Set(kChorusOnOff, 0.0f);
     Set(kDelayOnOff, 0.0f);
-    Render(0.05);
 }
 
 void EngineSoundRig::SineSound()

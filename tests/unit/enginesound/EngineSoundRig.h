@@ -1,6 +1,6 @@
 #pragma once
 // The real processor (kernel, default program, product mapper) played as a host plays it: host
-// blocks of 256 frames at a chosen rate and tempo, parameter changes as normalised values, notes
+// blocks of 256 frames (or a chosen size) at a chosen rate and tempo, parameter changes as normalised values, notes
 // as note events. The kernel sets its floating-point mode (flush-to-zero, denormals-are-zero) in
 // every block, so what these tests measure is what a host hears.
 #include "PlatformLayers/vst3/HostSupport.h"
@@ -28,12 +28,17 @@ class EngineSoundRig
 public:
     static constexpr Steinberg::int32 kFrames = 256;
 
-    explicit EngineSoundRig(double sampleRate, double tempo = 120.0);
+    // Set up and activated as a host does it, ready for its first block.
+    explicit EngineSoundRig(double sampleRate, double tempo = 120.0, Steinberg::int32 frames = kFrames);
     ~EngineSoundRig();
     EngineSoundRig(const EngineSoundRig&) = delete;
     EngineSoundRig& operator=(const EngineSoundRig&) = delete;
 
     double Rate() const { return mRate; }
+    Steinberg::int32 Frames() const { return mFrames; }
+    // Deactivated and activated again, with the processing set up again in between, as a host
+    // does when it stops and restarts its audio.
+    void Reactivate();
     void SetTempo(double tempo) { mHost.mContext.tempo = tempo; }
     // The rate the host's process context names from the next host block on.
     void SetContextRate(double rate) { mHost.mContext.sampleRate = rate; }
@@ -63,6 +68,10 @@ public:
     // A short, plain sound: VCO1 only, no modulation, no voice programmer or keyboard follow,
     // envelope at full sustain with a quick release, every effect off.
     void PlainSound();
+    // The same sound's parameter changes, delivered with the next host block (nothing rendered).
+    void SendPlainSound();
+    // How long the plain sound takes to let go of a released note (its envelope's release).
+    static constexpr double kPlainSoundRelease = 0.02;
 
     // PlainSound with a sine instead: the sub-oscillator's sine alone, one octave below the key
     // (note 69 plays 220 Hz). It takes VCO1's pitch modulation.
@@ -72,6 +81,7 @@ public:
 
 private:
     double mRate;
+    Steinberg::int32 mFrames;
     SyloProcessor* mProcessor = nullptr;
     HostProcessData mHost;
     size_t mPosition = 0;

@@ -86,6 +86,14 @@ bool DspCommandFifo::Peek(uint32_t offset, uint32_t* destination, uint32_t count
     return true;
 }
 
+bool DspCommandFifo::Overwrite(uint32_t offset, uint32_t word)
+{
+    if (offset >= mReadableWords)
+        return false;
+    mBuffer[(mRdIndex + offset) & kMask] = word;
+    return true;
+}
+
 bool DspCommandFifo::Read(uint32_t* destination, uint32_t count)
 {
     if (!Peek(0, destination, count))

@@ -25,6 +25,9 @@ public:
     bool Read(uint32_t* destination, uint32_t count);
     // Copies count readable words from offset words after the read position without consuming.
     bool Peek(uint32_t offset, uint32_t* destination, uint32_t count) const;
+    // Replaces the readable word offset words after the read position (a command withdrawn
+    // before it runs); false when there is no such word.
+    bool Overwrite(uint32_t offset, uint32_t word);
     // Consumes up to count readable words without copying them; returns how many were dropped.
     uint32_t Skip(uint32_t count);
 

@@ -70,8 +70,10 @@ public:
     virtual void ClearProgram(int slotNumber);
     virtual void UnloadSlot(int slotNumber);
     // Fades the slot out for four blocks, then restarts the same program (play mode changes, the
-    // arpeggiator switched on); in whatever state the slot is in.
-    void RestartSlot(int slotIndex);
+    // arpeggiator switched on); in whatever state the slot is in. With pressKeysAgain, keys pressed
+    // in this block whose voices have not started yet are pressed again once it plays
+    // (ResetKeyEvents).
+    void RestartSlot(int slotIndex, bool pressKeysAgain = true);
     // True while the voice list counts an active voice of the slot.
     virtual bool SlotHasActiveVoices(int slotIndex);
     // Takes two voice-mix buffers from the buffer pool for the slot, or gives them back, when its
@@ -146,8 +148,14 @@ public:
     const MidiClockState& Clock() const { return mClock; }
     const KernelVoiceState& VoiceState() const { return mVoiceState; }
     uint32_t PreparedVoiceMask(int slotIndex) const { return mVoiceState.mPreparedVoiceMask[slotIndex]; }
-    // Empties the slot's key-event list (the slot is reset, restarted or cleared).
-    void ResetKeyEvents(int slotIndex);
+    // Empties the slot's key-event list (the slot is reset or restarted) without leaving a voice
+    // that no key can end. Voice commands that the dropped keys made in this block may still wait
+    // in the ring behind the command that restarts the slot, and would start voices once it plays
+    // again: they are withdrawn, and the voices allocated for them give their allocation back.
+    // The voices that already sound are left to the slot's fade, which releases every voice.
+    // With pressAgain, the dropped keys whose voices had not started are pressed again once the
+    // slot plays: a key pressed together with a restart is played as a key pressed during it.
+    void ResetKeyEvents(int slotIndex, bool pressAgain);
     const ResourceSnapshot& FreeTotal() const { return mFreeTotal; }
 
     // --- Programs (KernelBase_Program.cpp).
@@ -238,6 +246,13 @@ protected:
     // keeps the given voice mask until then).
     static void ReleaseNextBlock(KeyboardEventList& list, int index, uint32_t voiceMask);
     void AddBackVoice(int voice, int32_t* available, int32_t& costBack) const;
+    // ResetKeyEvents: the key voice commands of the slot still in the ring are withdrawn (their
+    // voice masks emptied); a withdrawn start gives back its voices and may remember its key.
+    void WithdrawQueuedKeyCommands(int slotIndex, bool pressAgain);
+    void GiveBackUnstartedVoices(uint32_t voiceMask);
+    void RememberKeyToPressAgain(int slotIndex, uint32_t startWord, uint32_t voiceMask);
+    // Plays the remembered keys as host notes (the slot plays again).
+    void PressKeysAgain(int slotIndex);
     KernelVoiceState mVoiceState;
 
     // The kernel's stores.

@@ -10,7 +10,6 @@ namespace Sylo
 {
 namespace
 {
-constexpr uint32_t kProgramChannel = 0;       // the channel the slot's program listens on
 constexpr int kSustainRingSize = 32;
 constexpr int kSustainRingHold = 31;          // held note-offs before the oldest is let go
 constexpr uint32_t kPendingMask = PendingNoteRing::kMask;

@@ -56,16 +56,23 @@ void KernelBase::OnModuleParamsStored(int programSlotNumber, int moduleSlot, con
     if (record == nullptr)
         return;
     bool restart = false;
+    bool arpeggiatorSwitchedOn = false;
     for (int i = 0; i < count; ++i)
     {
         const uint32_t now = *RecordField(record, fields[i]);
         if (moduleSlot == kModuleSlot_Multi && programSlotNumber == 0 && fields[i] == kMultiVoiceWordField)
             restart = restart || ((now ^ oldValues[i]) & kRestartVoiceWordMask) != 0;
         else if (moduleSlot == kModuleSlot_Arpeggio && programSlotNumber == 1 && fields[i] == kArpeggioFlagsField)
-            restart = restart || (((now & ~oldValues[i]) & kArpeggioOnBit) != 0); // switched on
+            arpeggiatorSwitchedOn = arpeggiatorSwitchedOn || ((now & ~oldValues[i]) & kArpeggioOnBit) != 0;
     }
-    if (restart)
-        RestartSlot(0);
+    if (!restart && !arpeggiatorSwitchedOn)
+        return;
+    // Keys pressed with the restart are pressed again once the slot plays, unless they are the
+    // notes of an arpeggiator that stays on: it keeps its own keys, and would take its notes for
+    // keys pressed that nothing ever releases.
+    void* arpeggio = mGlobals->mProgramData->FindParameterRecord(1, kModuleSlot_Arpeggio);
+    const bool arpeggiatorPlays = arpeggio != nullptr && (*RecordField(arpeggio, kArpeggioFlagsField) & kArpeggioOnBit);
+    RestartSlot(0, arpeggiatorSwitchedOn || !arpeggiatorPlays);
 }
 
 void KernelBase::ResetModulesForSampleRate()

@@ -183,6 +183,11 @@ SlotStepResult KernelBase::StepSlotStateMachine()
             SYLO_ASSERT(0);
             break;
         }
+        // Keys pressed with the restart sound now, before the notes that waited for the slot
+        // (their note-offs among them) reach it in the next block.
+        const bool takesNotes = Sylo::SlotIsPlaying(word) && !mLoadInProgress && !mSlotStopPending;
+        if (takesNotes && mVoiceState.mKeysToPressAgain[s].mCount > 0)
+            PressKeysAgain(s);
     }
     return result;
 }
@@ -224,6 +229,7 @@ void KernelBase::StopSlot(int slotNumber, int, int)
         word &= ~(kSlotFlag_PendingMaskGiven | kSlotFlag_ProgramPresent | kSlotFlag_Cleared | kSlotFlag_Reload
                   | kSlotFlag_Unload | kSlotFlag_Running);
         mSustain[s] = SustainState();
+        mVoiceState.mKeysToPressAgain[s].mCount = 0;
         word = WithCountdown(WithState(word, kSlotState_FadeOutToStop), kFadeBlocks);
         mSlotWord[s] = word;
         if (Program* program = mProgram[s])
@@ -251,14 +257,16 @@ void KernelBase::ResetSlot(int slotNumber)
             program->ResetKeyEventList();
             program->StartFade();
         }
-        ResetKeyEvents(s);
+        // A reset lets every key go: none is pressed again, not even one pressed with it.
+        ResetKeyEvents(s, false);
+        mVoiceState.mKeysToPressAgain[s].mCount = 0;
         mSlotWord[s] = WithCountdown(WithState(mSlotWord[s] & ~static_cast<uint32_t>(kSlotFlag_Running),
                                                kSlotState_FadeOutToReset),
                                      kFadeBlocks);
     }
 }
 
-void KernelBase::RestartSlot(int slotIndex)
+void KernelBase::RestartSlot(int slotIndex, bool pressKeysAgain)
 {
     if (slotIndex < 0 || slotIndex >= mSlotCount)
         return;
@@ -271,8 +279,9 @@ void KernelBase::RestartSlot(int slotIndex)
     }
     // The slot's keys start over with it: a key event of the old play mode would never find its
     // note-off in the new one (a mono note change is no key of a polyphonic list), and its note
-    // would ring on. The fade releases every voice.
-    ResetKeyEvents(slotIndex);
+    // would ring on. The fade releases every voice; keys pressed in this block, whose voices have
+    // not started, may be pressed again in the new play mode once the slot plays.
+    ResetKeyEvents(slotIndex, pressKeysAgain);
 }
 
 int KernelBase::LoadProgramIntoSlot(int slotNumber, int)

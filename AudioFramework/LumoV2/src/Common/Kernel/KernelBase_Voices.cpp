@@ -27,6 +27,30 @@ bool IsSoundingState(int state)
     return state >= kVoiceState_NOTE_ON && state <= kVoiceState_RESTART;
 }
 
+// The voice commands that key events make (KeyEventsToVoices), each with a voice mask: a start
+// (not a mono voice's preparation), a re-trigger, a gate-off and a note change.
+bool IsKeyVoiceCommand(uint32_t word)
+{
+    switch (CommandCode(word))
+    {
+    case kDspCmd_StartNotes:
+    case kDspCmd_StartNotesAlt:
+        return (CommandByte1(word) & 0x20) == 0;
+    case kDspCmd_RetriggerNotes:
+    case kDspCmd_LegatoChange:
+    case kDspCmd_NoteChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsVoiceStart(uint32_t word)
+{
+    const uint32_t code = CommandCode(word);
+    return code == kDspCmd_StartNotes || code == kDspCmd_StartNotesAlt || code == kDspCmd_RetriggerNotes;
+}
+
 // The ProgramHeader switches that the voices read (legato, per-voice pressure) have no bit in this
 // product's program header: both read as off.
 constexpr bool kLegatoSwitch = false;
@@ -94,12 +118,105 @@ void KernelBase::SetVoiceLayout(int slotIndex, const VoiceLayout& layout)
     }
 }
 
-void KernelBase::ResetKeyEvents(int slotIndex)
+void KernelBase::ResetKeyEvents(int slotIndex, bool pressAgain)
 {
     if (!SYLO_ASSERT(slotIndex >= 0 && slotIndex < kKernelSlotCount))
         return;
+    WithdrawQueuedKeyCommands(slotIndex, pressAgain);
     mVoiceState.mKeyEvents[slotIndex].Reset();
     mVoiceState.mKeyEvents[slotIndex].SetSlotIndex(slotIndex);
+}
+
+void KernelBase::WithdrawQueuedKeyCommands(int slotIndex, bool pressAgain)
+{
+    if (!mCommandFifo)
+        return;
+    DspCommandFifo& fifo = *mCommandFifo;
+    const uint32_t readable = fifo.ReadableWords();
+    uint32_t offset = 0;
+    while (offset < readable)
+    {
+        uint32_t head[3] = {0, 0, 0};
+        const uint32_t available = readable - offset < 3 ? readable - offset : 3;
+        fifo.Peek(offset, head, available);
+        const int words = CommandWordCount(head, static_cast<int>(available));
+        if (words <= 0 || static_cast<uint32_t>(words) > readable - offset)
+            break;
+        const bool ofSlot = static_cast<int>(CommandByte1(head[0]) & 0x0F) == slotIndex;
+        if (words >= 2 && IsKeyVoiceCommand(head[0]) && ofSlot && head[1] != 0)
+        {
+            if (IsVoiceStart(head[0]))
+            {
+                GiveBackUnstartedVoices(head[1]);
+                if (pressAgain)
+                    RememberKeyToPressAgain(slotIndex, head[0], head[1]);
+            }
+            // An empty voice mask: the command runs and touches no voice.
+            fifo.Overwrite(offset + 1, 0);
+        }
+        offset += static_cast<uint32_t>(words);
+    }
+}
+
+void KernelBase::GiveBackUnstartedVoices(uint32_t voiceMask)
+{
+    VoiceInfoList& voices = *mVoiceState.mVoiceList;
+    for (uint32_t m = voiceMask; m != 0; m &= m - 1)
+    {
+        const int v = LowestBit(m);
+        SyloVoice& voice = *mVoiceState.mVoiceObjects[v];
+        VoiceInfoRecord& r = voices.Record(v);
+        // A voice allocated in this block that holds no modules yet goes free at the end of the
+        // block and gives back what its allocation took. A voice that holds modules (an idle
+        // voice taken again, or one that sounds) is the slot's fade's to release.
+        if (r.mFree || r.mKind != kVoiceState_ALLOCATED || voice.HasModules())
+            continue;
+        voice.SetState(kVoiceState_GOING_FREE);
+        r.mNoteOrFlags = kVoiceEob_ReleaseCost | kVoiceEob_GiveBackRequest;
+        mResourceChanged = true;
+    }
+}
+
+void KernelBase::RememberKeyToPressAgain(int slotIndex, uint32_t startWord, uint32_t voiceMask)
+{
+    const KeyboardEventList& list = mVoiceState.mKeyEvents[slotIndex];
+    const int note = static_cast<int>(CommandByte2(startWord) & 0x7F);
+    // The key the start was made for: the event that holds its voices (polyphonic modes), else
+    // the event of its note (a mono key starts the slot's prepared voices).
+    int index = -1;
+    for (int i = list.First(); i >= 0 && index < 0; i = list.Next(i))
+        if (list.Item(i).mNote == note && (list.Item(i).mVoiceMask & voiceMask) != 0)
+            index = i;
+    for (int i = list.First(); i >= 0 && index < 0; i = list.Next(i))
+        if (list.Item(i).mNote == note)
+            index = i;
+    if (index < 0)
+        return;
+    const KeyEvent& e = list.Item(index);
+    const bool held = e.mKind != kKeyEvent_Released && !e.mReleaseAfterStart;
+    const uint32_t code = e.mLegato ? kDspCmd_MidiWordNoNotes : kDspCmd_MidiWord;
+    const uint32_t channel = kProgramChannel;
+    KeysToPressAgain& keys = mVoiceState.mKeysToPressAgain[slotIndex];
+    auto remember = [&keys](uint32_t word) {
+        // Beyond the store a key is not pressed again: its voices were withdrawn, nothing rings.
+        if (keys.mCount < KeysToPressAgain::kCapacity)
+            keys.mWords[keys.mCount++] = word;
+    };
+    // A held key as often as it was pressed; a key already let go in this block as a short note.
+    const int presses = held && e.mPressCount > 1 ? e.mPressCount : 1;
+    for (int p = 0; p < presses; ++p)
+        remember(MakeCommandWord(code, 0x90u | channel, static_cast<uint32_t>(note), e.mVelocity));
+    if (!held)
+        remember(MakeCommandWord(kDspCmd_MidiWord, 0x80u | channel, static_cast<uint32_t>(note), 0));
+}
+
+void KernelBase::PressKeysAgain(int slotIndex)
+{
+    KeysToPressAgain& keys = mVoiceState.mKeysToPressAgain[slotIndex];
+    const int count = keys.mCount;
+    keys.mCount = 0;
+    for (int i = 0; i < count; ++i)
+        RouteNoteEvent(keys.mWords[i]);
 }
 
 void KernelBase::SetVoiceModuleOps(const VoiceModuleOps& ops)

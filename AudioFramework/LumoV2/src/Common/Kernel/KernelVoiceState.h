@@ -40,11 +40,21 @@ struct PerformanceState
     float mNotePressure[128] = {};     // poly pressure by note
 };
 
+// Keys pressed again once their slot plays: keys that were pressed in the block that restarted
+// the slot, before their voices could start (note words in order).
+struct KeysToPressAgain
+{
+    static constexpr int kCapacity = 64;
+    uint32_t mWords[kCapacity] = {};
+    int mCount = 0;
+};
+
 struct KernelVoiceState
 {
     HeldNoteSet mHeldNotes;
     KeyboardEventList mKeyEvents[kKernelSlotCount];
     bool mKeyListChanged[kKernelSlotCount] = {};
+    KeysToPressAgain mKeysToPressAgain[kKernelSlotCount];
     std::unique_ptr<VoiceInfoList> mVoiceList;
     std::unique_ptr<SyloVoice> mVoiceObjects[kKernelVoiceCount];
     VoiceModuleOps mOps;
