@@ -16,10 +16,6 @@ class PresetManager;
 class JucedPresetListCache : public IPresetListCache, private juce::ChangeListener
 {
 public:
-    static constexpr int kWaitSliceMs = 200;
-    // The longest a query on the message thread waits for a pending rebuild (the scan lists only
-    // the library folder itself and normally takes milliseconds).
-    static constexpr int kMaxWaitMs = 5000;
     // Names of 32 units or more are not listed.
     static constexpr int kMaxNameLength = 31;
 
@@ -27,9 +23,7 @@ public:
     ~JucedPresetListCache() override;
 
     bool Refresh() override;
-    // On the toolkit's message thread: runs the message loop until the pending rebuild is done, at
-    // most kMaxWaitMs. Any other thread, and a wait that ran out, gets the list as it stands:
-    // check IsReady afterwards.
+    // The list as it stands, on any thread and at once: check IsReady afterwards.
     const std::vector<BankInfo*>& WaitForBanks() override;
 
 private:
@@ -50,7 +44,6 @@ private:
     bool mRefreshRequested = false;
     bool mScanPending = false; // a scan this cache started has not been rebuilt from yet
     bool mListening = false;   // signed up with the directory list (on the message thread)
-    std::atomic<bool> mGaveUpWaiting{false}; // a wait for the pending rebuild ran out
     // Lets a refresh posted to the GUI thread find out whether the cache still exists.
     std::shared_ptr<std::atomic<JucedPresetListCache*>> mAlive;
 };
