@@ -112,6 +112,7 @@ JucedPresetManager::JucedPresetManager(ParamManagerInterface* params, IUIThreadM
 
 JucedPresetManager::~JucedPresetManager()
 {
+    StopImport();
     mPresetListCacheHolder = nullptr;
     DestroyPresetListCache(std::move(mPresetListCache));
 }
@@ -570,14 +571,8 @@ public:
         mAnswer = answer;
         mChanged.notify_all();
     }
-    // No entry starts any more; a question waiting is answered "Keep local".
-    void Cancel()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mCancelled = true;
-        mChanged.notify_all();
-    }
-    // From now on the import reports nothing (its manager may be gone when it ends).
+    // No entry starts any more, a question waiting is answered "Keep local", and the import
+    // posts nothing (its manager may be gone when it ends); what it has to say stays with it.
     void Abandon()
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -620,10 +615,9 @@ private:
     void Finish(std::string report)
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mAbandoned)
-            return;
         mReport = std::move(report);
-        mMessenger->PostUiMessage(IUIThreadMessenger::kPresetImportDone, 0, 0, nullptr);
+        if (!mAbandoned)
+            mMessenger->PostUiMessage(IUIThreadMessenger::kPresetImportDone, 0, 0, nullptr);
     }
 
     static constexpr int kNoAnswer = -100;
@@ -731,14 +725,12 @@ void JucedPresetManager::StopImport()
     }
     if (run == nullptr)
         return;
-    run->Cancel();
+    // The entry in hand is finished (a file is never left half written), no other one starts.
+    run->Abandon();
     const bool ended = thread == nullptr || thread->WaitUntilDone(kWorkerExitWaitMs);
+    // A read that the file system does not answer: the import goes on alone with what it owns.
     if (!ended)
-    {
-        // A read that the file system does not answer: the import goes on alone with what it owns.
-        run->Abandon();
         thread->Abandon();
-    }
     thread.reset();
     mImporting.store(false);
     const std::pair<size_t, size_t> progress = run->GetProgress();

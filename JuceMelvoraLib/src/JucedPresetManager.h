@@ -53,7 +53,8 @@ public:
 
     JucedPresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
                        IControllerProcessorNotifier* notifier);
-    // A manager never shut down (no terminate) still deletes its list cache on the toolkit's thread.
+    // A manager never shut down (no terminate) still stops its import and deletes its list cache on
+    // the toolkit's thread.
     ~JucedPresetManager() override;
 
     // Where the questions of the library operations go; none: choosers cancel, warnings become

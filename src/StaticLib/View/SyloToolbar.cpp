@@ -569,12 +569,12 @@ bool SyloToolbar::ShowListPending()
     IPresetListCache** holder = Holder();
     if (holder == nullptr)
         return false;
-    (*holder)->WaitForBanks();
     if ((*holder)->IsReady())
         return false;
-    // The library is still being listed (the toolbar was made while the host holds the GUI
-    // thread, or the scan is slow): what the lists hold stays, and the rebuild's display update
-    // fills them. A first fill shows the last preset's name, not an empty library.
+    // The library is still being listed (a rescan after a deletion, a save or an import, or the
+    // toolbar was made while the host holds the GUI thread): nothing waits for it, what the lists
+    // hold stays, and the rebuild's display update fills them. A first fill shows the last
+    // preset's name, not an empty library.
     if (mPresetList.getNumItems() == 0)
     {
         const NameString name = ReadName(InternalParamIds::kLastLoadedPresetName);

@@ -5,6 +5,7 @@
 // gate plays the file system.
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "JuceMelvoraLib/src/PresetArchive.h"
 #include "WrapperLib/src/Preset/GzipStreamFactory.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/presets/PresetRig.h"
@@ -135,13 +136,35 @@ class PostRecorder : public IUIThreadMessenger, public IControllerProcessorNotif
 public:
     void PostUiMessage(int32_t type, int32_t, int32_t, void*) override
     {
-        if (type == kPresetJobDone || type == kPresetJobFailed)
+        if (type == kPresetJobDone || type == kPresetJobFailed || type == kPresetImportDone)
             ++mCompletions;
+        if (type == kPresetImportQuestion)
+            ++mQuestions;
     }
     void HandleUiMessage(int32_t, int32_t, int32_t, void*) override {}
     bool ReceiveNotification(int32_t) override { return true; }
     bool SendNotification(int32_t) override { return true; }
     std::atomic<int> mCompletions{0};
+    std::atomic<int> mQuestions{0};
+};
+
+// Answers the import's chooser; the overwrite question never reaches it here (the messages that
+// would carry it are recorded, not delivered).
+class ImportChooser : public IPresetDialogs
+{
+public:
+    explicit ImportChooser(std::string archive) : mArchive(std::move(archive)) {}
+    bool ChooseExportFile(std::string&) override { return false; }
+    bool ChooseImportFile(std::string& path) override
+    {
+        path = mArchive;
+        return true;
+    }
+    int AskOverwrite(const std::string&) override { return kOverwrite; }
+    void ShowMessage(const std::string&, const std::string&) override {}
+
+private:
+    std::string mArchive;
 };
 
 class GateManager : public JucedPresetManager
@@ -232,6 +255,53 @@ TEST_F(WorkerShutdownTest, LoadLeftBehindOutlivesTheLastController)
     while (GzipStreamFactory::sInstance.load() != nullptr && MillisecondsSince(start) < 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(GzipStreamFactory::sInstance.load(), nullptr);
+    EXPECT_EQ(recorder.mCompletions.load(), 0);
+}
+
+TEST_F(WorkerShutdownTest, ImportWaitingForAnAnswerStopsAtTheShutdown)
+{
+    // A local preset that the archive's first entry would replace, and a new one after it.
+    const std::string local = mHome.Path("Melvora/Vantorin Qorm V/Preset Library/User/A/x.qrmp");
+    ASSERT_TRUE(juce::File(local).getParentDirectory().createDirectory());
+    ASSERT_EQ(mController->SavePresetToFile(local.c_str()), Steinberg::kResultOk);
+    ASSERT_TRUE(mController->WaitIdle());
+    const std::vector<uint8_t> localBytes = ReadFileBytes(local);
+    std::vector<PresetArchive::EntryToWrite> entries(2);
+    entries[0].mName = "A/x.qrmp";
+    entries[1].mName = "A/y.qrmp";
+    for (PresetArchive::EntryToWrite& e : entries)
+    {
+        e.mData.append(localBytes.data(), localBytes.size());
+        e.mData[30] ^= 1; // in the type text: still a preset, not the local one
+    }
+    juce::MemoryOutputStream zip;
+    ASSERT_TRUE(PresetArchive::Write(zip, entries));
+    WriteFileBytes(mHome.Path("two.qrmx"), std::vector<uint8_t>(static_cast<const uint8_t*>(zip.getData()),
+                                                                 static_cast<const uint8_t*>(zip.getData()) + zip.getDataSize()));
+
+    PostRecorder recorder;
+    ImportChooser chooser(mHome.Path("two.qrmx"));
+    auto manager = std::make_unique<GateManager>(mController.get(), &recorder);
+    manager->Initialize();
+    manager->SetDialogs(&chooser);
+    ASSERT_TRUE(manager->ImportPresets());
+    const auto asked = std::chrono::steady_clock::now();
+    while (recorder.mQuestions.load() == 0 && MillisecondsSince(asked) < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(recorder.mQuestions.load(), 1);
+    EXPECT_TRUE(manager->IsImportRunning());
+
+    // Nobody answers: the shutdown stops the import at once and says what was left undone.
+    const auto start = std::chrono::steady_clock::now();
+    manager->Shutdown();
+    EXPECT_LT(MillisecondsSince(start), PresetManager::kWorkerExitWaitMs);
+    EXPECT_FALSE(manager->IsImportRunning());
+    ASSERT_FALSE(manager->Errors().empty());
+    EXPECT_EQ(manager->Errors().front(), "The import of " + mHome.Path("two.qrmx")
+                                             + " was stopped when the plug-in closed, after 0 of its 2 entries.\n");
+    EXPECT_EQ(ReadFileBytes(local), localBytes);
+    EXPECT_FALSE(juce::File(mHome.Path("Melvora/Vantorin Qorm V/Preset Library/User/A/y.qrmp")).exists());
+    manager.reset();
     EXPECT_EQ(recorder.mCompletions.load(), 0);
 }
 
