@@ -16,6 +16,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <zlib.h>
@@ -49,20 +51,27 @@ JucedPresetWorkerThread::JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerTh
     mState->mClient = std::move(client);
     mState->mKind = kind;
     std::shared_ptr<State> state = mState;
-    // The toolkit deletes a launched thread when it ends; the job's state goes with the last of
-    // the thread and this object.
-    const bool started = juce::Thread::launch([state] {
-        juce::Thread::setCurrentThreadName("Preset Worker Thread");
-        std::shared_ptr<IPresetWorkerThreadClient> job = std::move(state->mClient);
-        job->DoJob(state->mKind);
-        // What the job holds goes before anyone learns that it has ended.
-        job.reset();
-        std::lock_guard<std::mutex> lock(state->mMutex);
-        state->mDone = true;
-        state->mEnded.notify_all();
-    });
-    if (!started)
+    // A detached thread: nothing needs to join it, so an abandoned job ends alone, and the job's
+    // state goes with the last of the thread and this object. (The toolkit's self-deleting
+    // threads may delete themselves while their starter still holds their lock, when the job is
+    // short.)
+    try
+    {
+        std::thread([state] {
+            juce::Thread::setCurrentThreadName("Preset Worker Thread");
+            std::shared_ptr<IPresetWorkerThreadClient> job = std::move(state->mClient);
+            job->DoJob(state->mKind);
+            // What the job holds goes before anyone learns that it has ended.
+            job.reset();
+            std::lock_guard<std::mutex> lock(state->mMutex);
+            state->mDone = true;
+            state->mEnded.notify_all();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
         Run();
+    }
 }
 
 JucedPresetWorkerThread::~JucedPresetWorkerThread()
@@ -687,18 +696,21 @@ void JucedPresetManager::OnImportQuestion()
 
 void JucedPresetManager::OnImportDone()
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::unique_lock<std::recursive_mutex> lock(mMutex);
     std::shared_ptr<ImportRun> run = std::move(mImportRun);
     std::unique_ptr<PresetWorkerThread> thread = std::move(mImportThread);
     if (run == nullptr)
         return;
-    // The import has posted its end: its thread is ending and touches nothing any more.
+    // The import has posted its end: its thread is ending and touches nothing any more. Nothing
+    // waits for it under the lock.
+    lock.unlock();
     if (thread != nullptr && !thread->WaitUntilDone(kWorkerExitWaitMs))
     {
         run->Abandon();
         thread->Abandon();
     }
     thread.reset();
+    lock.lock();
     const std::string report = run->TakeReport();
     if (!report.empty())
         ShowError(report);

@@ -15,7 +15,7 @@ namespace Sylo
 {
 // Runs one job of its client on a thread of its own, "Preset Worker Thread". The thread shares the
 // client and its own state with this object, so that an abandoned job ends alone and frees what it
-// holds without anything waiting for it.
+// holds without anything waiting for it or for the thread.
 class JucedPresetWorkerThread : public PresetWorkerThread
 {
 public:
