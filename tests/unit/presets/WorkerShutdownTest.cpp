@@ -260,12 +260,18 @@ TEST_F(WorkerShutdownTest, LoadLeftBehindOutlivesTheLastController)
 
 TEST_F(WorkerShutdownTest, ImportWaitingForAnAnswerStopsAtTheShutdown)
 {
-    // A local preset that the archive's first entry would replace, and a new one after it.
-    const std::string local = mHome.Path("Melvora/Vantorin Qorm V/Preset Library/User/A/x.qrmp");
-    ASSERT_TRUE(juce::File(local).getParentDirectory().createDirectory());
-    ASSERT_EQ(mController->SavePresetToFile(local.c_str()), Steinberg::kResultOk);
+    // A local preset that the archive's first entry would replace, and a new one after it. The
+    // library's first listing is over before the bank is made (it deletes bank folders it finds
+    // empty).
+    IPresetListCache** holder = mController->GetPresetManager()->GetPresetListCacheHolder();
+    for (int i = 0; i < 20000 && !(*holder)->IsReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(mController->SavePresetToFile(mHome.Path("source.qrmp").c_str()), Steinberg::kResultOk);
     ASSERT_TRUE(mController->WaitIdle());
-    const std::vector<uint8_t> localBytes = ReadFileBytes(local);
+    const std::vector<uint8_t> localBytes = ReadFileBytes(mHome.Path("source.qrmp"));
+    ASSERT_GT(localBytes.size(), 100u);
+    const std::string local = mHome.Path("Melvora/Vantorin Qorm V/Preset Library/User/A/x.qrmp");
+    WriteFileBytes(local, localBytes);
     std::vector<PresetArchive::EntryToWrite> entries(2);
     entries[0].mName = "A/x.qrmp";
     entries[1].mName = "A/y.qrmp";
