@@ -870,8 +870,9 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
         if (!mCancelled)
             mEntriesDone = entries.size();
     }
-    Finish(refused.isEmpty() ? std::string()
-                             : "These entries of the archive were not imported:\n" + DescribeRefused(refused).toStdString()
-                                   + "\n");
+    std::string report;
+    if (!refused.isEmpty())
+        report = "These entries of the archive were not imported:\n" + DescribeRefused(refused).toStdString() + "\n";
+    Finish(std::move(report));
 }
 } // namespace Sylo

@@ -102,7 +102,8 @@ public:
 
     // From now on the job reports nothing (its manager may be gone when it ends), and it owns the
     // loader-saver and file manager it works with, if they are handed over.
-    void Abandon(std::unique_ptr<LoaderSaverInFile> loaderSaver = nullptr, std::unique_ptr<IFileManager> files = nullptr)
+    void Abandon(std::unique_ptr<LoaderSaverInFile> loaderSaver = nullptr,
+                 std::unique_ptr<IFileManager> files = nullptr)
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mAbandoned = true;

@@ -438,7 +438,8 @@ TEST_F(ArchiveTest, ImportDoesNotHoldTheMessageThread)
     OnGui([&] {
         const auto start = std::chrono::steady_clock::now();
         Manager()->ImportPresets();
-        tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const auto took = std::chrono::steady_clock::now() - start;
+        tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
         runningAfterTheCall = Manager()->IsImportRunning();
     });
     EXPECT_LT(tookMs, 300);

@@ -74,7 +74,8 @@ TEST_F(LibraryTest, QueriesFilterByBankAndTypeAndNeverWaitForTheRebuild)
         GetFilteredPresetLists(Holder(), N(""), N(""), banks, types, before, presetBanks, presetTypes);
         EXPECT_NE(FindPreset(Holder(), N("U1"), N(""), N("a")), nullptr);
         EXPECT_EQ(FindPreset(Holder(), N(""), N(""), N("b")), nullptr);
-        tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const auto took = std::chrono::steady_clock::now() - start;
+        tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
         EXPECT_FALSE(dispatched);
         EXPECT_FALSE((*Holder())->IsReady());
     });

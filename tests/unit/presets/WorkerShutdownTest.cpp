@@ -282,8 +282,8 @@ TEST_F(WorkerShutdownTest, ImportWaitingForAnAnswerStopsAtTheShutdown)
     }
     juce::MemoryOutputStream zip;
     ASSERT_TRUE(PresetArchive::Write(zip, entries));
-    WriteFileBytes(mHome.Path("two.qrmx"), std::vector<uint8_t>(static_cast<const uint8_t*>(zip.getData()),
-                                                                 static_cast<const uint8_t*>(zip.getData()) + zip.getDataSize()));
+    const auto* zipBytes = static_cast<const uint8_t*>(zip.getData());
+    WriteFileBytes(mHome.Path("two.qrmx"), std::vector<uint8_t>(zipBytes, zipBytes + zip.getDataSize()));
 
     PostRecorder recorder;
     ImportChooser chooser(mHome.Path("two.qrmx"));
