@@ -16,3 +16,6 @@ cd ..
 # The keyboard-follow curve records come from presets and host states: their loader also runs
 # under AddressSanitizer and UndefinedBehaviorSanitizer against damaged and random records.
 bash scripts/asan_kbdfollow.sh
+# A preset load that the shutdown leaves behind in a stalled read runs on after the last controller
+# has gone: it runs under the same sanitizers, which catch a use of anything already freed.
+bash scripts/asan_presetjobs.sh

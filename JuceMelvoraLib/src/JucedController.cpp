@@ -117,12 +117,30 @@ private:
     std::atomic<bool> mWaiting{false};
 };
 
+// The answers of one library operation asked for by our own hosts. An import asks its questions
+// while it runs, so the answers live as long as the controller.
+class JucedController::FixedDialogs : public IPresetDialogs
+{
+public:
+    FixedDialogs(std::string archive, int answer) : mArchive(std::move(archive)), mAnswer(answer) {}
+    bool ChooseExportFile(std::string& path) override { path = mArchive; return !path.empty(); }
+    bool ChooseImportFile(std::string& path) override { path = mArchive; return !path.empty(); }
+    int AskOverwrite(const std::string&) override { return mAnswer; }
+    void ShowMessage(const std::string& title, const std::string& text) override { mMessage = title + ": " + text; }
+    std::string mMessage;
+
+private:
+    std::string mArchive;
+    int mAnswer;
+};
+
 JucedController::JucedController(PotardMappingFactory* curveFactory) : BaseController(curveFactory)
 {
     if (!JucedMessageThread::IsToolkitInitialised())
         JucedMessageThread::InitialiseToolkit();
     mMailbox = std::make_shared<UiMailbox>(this);
-    // The compression streams of preset files: made by the first controller, deleted by the last.
+    // The compression streams of preset files: made by the first controller, deleted when the last
+    // of their users (the controllers and the preset jobs that run) lets go.
     SyloGzipStreamFactory::Acquire();
     mPresetManager = std::make_unique<JucedPresetManager>(this, this, this);
     // Until the editor's error dialog exists, errors go to standard output and are kept for our
@@ -234,6 +252,14 @@ void JucedController::HandleUiMessage(int32_t type, int32_t, int32_t b, void*)
             mPresetManager->OnJobFailed();
         OnPresetJobFailed();
         break;
+    case kPresetImportQuestion:
+        if (mPresetManager != nullptr)
+            mPresetManager->OnImportQuestion();
+        break;
+    case kPresetImportDone:
+        if (mPresetManager != nullptr)
+            mPresetManager->OnImportDone();
+        break;
     default: SYLO_ASSERT(0); break;
     }
 }
@@ -275,7 +301,7 @@ Steinberg::tresult PLUGIN_API JucedController::LoadPresetFromFile(const char* pa
 Steinberg::tresult PLUGIN_API JucedController::WaitForPresetJobs(Steinberg::int32 timeoutMs)
 {
     const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, timeoutMs));
-    while (!mPresetManager->IsIdle())
+    while (!mPresetManager->IsIdle() || mPresetManager->IsImportRunning())
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return Steinberg::kResultFalse;
@@ -319,21 +345,22 @@ void RunOnToolkitThread(const std::function<void()>& work)
         const_cast<std::function<void()>*>(&work));
 }
 
-// The answers of one library operation asked for by our own hosts.
-class FixedDialogs : public IPresetDialogs
+// Our own hosts ask from a thread of their own and want the list as it is after a rescan: they
+// wait for a pending rebuild there (bounded). The toolkit's thread never waits for one.
+void WaitForListOffToolkitThread(JucedPresetManager* manager)
 {
-public:
-    FixedDialogs(std::string archive, int answer) : mArchive(std::move(archive)), mAnswer(answer) {}
-    bool ChooseExportFile(std::string& path) override { path = mArchive; return !path.empty(); }
-    bool ChooseImportFile(std::string& path) override { path = mArchive; return !path.empty(); }
-    int AskOverwrite(const std::string&) override { return mAnswer; }
-    void ShowMessage(const std::string& title, const std::string& text) override { mMessage = title + ": " + text; }
-    std::string mMessage;
-
-private:
-    std::string mArchive;
-    int mAnswer;
-};
+    constexpr juce::uint32 kListWaitMs = 20000;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    const juce::uint32 start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() - start < kListWaitMs)
+    {
+        IPresetListCache** holder = manager->GetPresetListCacheHolder();
+        if (holder == nullptr || *holder == nullptr || ((*holder)->IsReady() && !manager->IsImportRunning()))
+            return;
+        juce::Thread::sleep(2);
+    }
+}
 
 NameString NameFromUtf8(const char* text)
 {
@@ -344,6 +371,7 @@ NameString NameFromUtf8(const char* text)
 Steinberg::int32 PLUGIN_API JucedController::ListLibrary(char* buffer, Steinberg::int32 size)
 {
     std::string text;
+    WaitForListOffToolkitThread(mPresetManager.get());
     RunOnToolkitThread([&] {
         IPresetListCache** holder = mPresetManager->GetPresetListCacheHolder();
         if (holder == nullptr || *holder == nullptr)
@@ -385,15 +413,21 @@ Steinberg::tresult PLUGIN_API JucedController::ExportPresetArchive(const char* b
 
 Steinberg::tresult PLUGIN_API JucedController::ImportPresetArchive(const char* archive, Steinberg::int32 answer)
 {
-    FixedDialogs dialogs(archive != nullptr ? archive : "", int(answer));
+    IPresetDialogs* previous = nullptr;
     RunOnToolkitThread([&] {
-        IPresetDialogs* previous = mPresetManager->GetDialogs();
-        mPresetManager->SetDialogs(&dialogs);
+        if (mPresetManager->IsImportRunning())
+            return;
+        mImportDialogs = std::make_unique<FixedDialogs>(archive != nullptr ? archive : "", int(answer));
+        previous = mPresetManager->GetDialogs();
+        mPresetManager->SetDialogs(mImportDialogs.get());
         mPresetManager->ImportPresets();
-        // The rescan that follows lists what came in.
-        if (IPresetListCache** holder = mPresetManager->GetPresetListCacheHolder(); holder && *holder)
-            (*holder)->WaitForBanks();
-        mPresetManager->SetDialogs(previous);
+    });
+    // The import runs off the toolkit's thread and asks its questions there; the rescan that
+    // follows it lists what came in.
+    WaitForListOffToolkitThread(mPresetManager.get());
+    RunOnToolkitThread([&] {
+        if (!mPresetManager->IsImportRunning() && mPresetManager->GetDialogs() == mImportDialogs.get())
+            mPresetManager->SetDialogs(previous);
     });
     return Steinberg::kResultOk;
 }

@@ -65,7 +65,6 @@ bool JucedPresetListCache::Refresh()
         return false;
     }
     mIsBusy = true;
-    mGaveUpWaiting = false;
     // The directory list and the banks belong to the GUI thread.
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager == nullptr || manager->isThisTheMessageThread())
@@ -101,27 +100,13 @@ void JucedPresetListCache::StartScan()
 
 const std::vector<BankInfo*>& JucedPresetListCache::WaitForBanks()
 {
-    // The rebuild runs on the toolkit's message thread, so only that thread can wait for it, by
-    // running the message loop. Any other thread reads the list while it holds the message-manager
-    // lock, which stops the message thread: waiting there would never end (a host's createView
-    // building the toolbar). It gets the list as it stands (the previous one while a refresh is
-    // pending); the rebuild's display update fills the toolbar again.
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (IsReady() || manager == nullptr || !manager->isThisTheMessageThread() || mGaveUpWaiting)
-        return mBanks;
-    const juce::uint32 start = juce::Time::getMillisecondCounter();
-    while (!IsReady())
-    {
-        const juce::uint32 waited = juce::Time::getMillisecondCounter() - start;
-        // A message thread asked to stop (the host's run loop takes over) stops waiting too.
-        if (waited >= juce::uint32(kMaxWaitMs) || juce::Thread::currentThreadShouldExit())
-        {
-            // Later queries of this refresh do not wait again.
-            mGaveUpWaiting = !IsReady();
-            break;
-        }
-        manager->runDispatchLoopUntil(int(std::min<juce::uint32>(juce::uint32(kWaitSliceMs), kMaxWaitMs - waited)));
-    }
+    // The rebuild runs on the toolkit's message thread. Waiting for it there would mean running
+    // the message loop inside the caller's frame (every queued message, the toolbar's own refill
+    // among them, would run in the middle of a query, and with the host's run loop attached the
+    // host's GUI would stall); any other thread may hold the message-manager lock, which stops
+    // the message thread, so waiting there might never end. So nobody waits: the list comes as it
+    // stands (the previous one while a refresh is pending), and the rebuild's display update
+    // fills the GUI again.
     return mBanks;
 }
 

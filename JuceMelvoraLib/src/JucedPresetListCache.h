@@ -16,10 +16,6 @@ class PresetManager;
 class JucedPresetListCache : public IPresetListCache, private juce::ChangeListener
 {
 public:
-    static constexpr int kWaitSliceMs = 200;
-    // The longest a query on the message thread waits for a pending rebuild (the scan lists only
-    // the library folder itself and normally takes milliseconds).
-    static constexpr int kMaxWaitMs = 5000;
     // Names of 32 units or more are not listed.
     static constexpr int kMaxNameLength = 31;
     // Said once for each new set of files that a rebuild leaves out, followed by each file's
@@ -30,9 +26,7 @@ public:
     ~JucedPresetListCache() override;
 
     bool Refresh() override;
-    // On the toolkit's message thread: runs the message loop until the pending rebuild is done, at
-    // most kMaxWaitMs. Any other thread, and a wait that ran out, gets the list as it stands:
-    // check IsReady afterwards.
+    // The list as it stands, on any thread and at once: check IsReady afterwards.
     const std::vector<BankInfo*>& WaitForBanks() override;
 
     // The files the last rebuild left out: each file's printable path, ": " and the reason.
@@ -69,7 +63,6 @@ private:
     bool mRefreshRequested = false;
     bool mScanPending = false; // a scan this cache started has not been rebuilt from yet
     bool mListening = false;   // signed up with the directory list (on the message thread)
-    std::atomic<bool> mGaveUpWaiting{false}; // a wait for the pending rebuild ran out
     std::vector<LeftOut> mLeftOut;
     bool mAddingFactory = false; // the banks being added are factory banks
     juce::StringArray mLeftOutSaid; // the files left out that the user was last told of

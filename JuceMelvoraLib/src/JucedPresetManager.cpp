@@ -6,12 +6,21 @@
 #include "JuceMelvoraLib/src/PresetArchive.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/Preset/GzipStreamFactory.h"
+#include "WrapperLib/src/VST3/IUIThreadMessenger.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <zlib.h>
 
 #include "JuceMelvoraLib/src/JucedMessageThread.h"
 
@@ -27,34 +36,76 @@ bool JucedMessageThreadRunning()
 }
 } // namespace
 
-JucedPresetWorkerThread::JucedPresetWorkerThread(IPresetWorkerThreadClient* client, int32_t kind)
-    : juce::Thread("Preset Worker Thread"), mClient(client), mKind(kind)
+struct JucedPresetWorkerThread::State
 {
-    startThread();
+    std::shared_ptr<IPresetWorkerThreadClient> mClient;
+    int32_t mKind = 0;
+    std::mutex mMutex;
+    std::condition_variable mEnded;
+    bool mDone = false;
+};
+
+JucedPresetWorkerThread::JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client, int32_t kind)
+    : mState(std::make_shared<State>())
+{
+    mState->mClient = std::move(client);
+    mState->mKind = kind;
+    std::shared_ptr<State> state = mState;
+    // A detached thread: nothing needs to join it, so an abandoned job ends alone, and the job's
+    // state goes with the last of the thread and this object. (The toolkit's self-deleting
+    // threads may delete themselves while their starter still holds their lock, when the job is
+    // short.)
+    try
+    {
+        std::thread([state] {
+            juce::Thread::setCurrentThreadName("Preset Worker Thread");
+            std::shared_ptr<IPresetWorkerThreadClient> job = std::move(state->mClient);
+            job->DoJob(state->mKind);
+            // What the job holds goes before anyone learns that it has ended.
+            job.reset();
+            std::lock_guard<std::mutex> lock(state->mMutex);
+            state->mDone = true;
+            state->mEnded.notify_all();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        Run();
+    }
 }
 
 JucedPresetWorkerThread::~JucedPresetWorkerThread()
 {
-    WaitUntilDone(-1);
-}
-
-void JucedPresetWorkerThread::run()
-{
-    Run();
+    if (!mAbandoned)
+        WaitUntilDone(-1);
 }
 
 void JucedPresetWorkerThread::Run()
 {
-    mClient->DoJob(mKind);
+    // Only when no thread could be started: the job runs on the calling thread.
+    std::shared_ptr<IPresetWorkerThreadClient> job = std::move(mState->mClient);
+    if (job != nullptr)
+        job->DoJob(mState->mKind);
+    job.reset();
+    std::lock_guard<std::mutex> lock(mState->mMutex);
+    mState->mDone = true;
+    mState->mEnded.notify_all();
 }
 
 bool JucedPresetWorkerThread::WaitUntilDone(int timeoutMs)
 {
-    return waitForThreadToExit(timeoutMs);
+    std::unique_lock<std::mutex> lock(mState->mMutex);
+    if (timeoutMs < 0)
+    {
+        mState->mEnded.wait(lock, [this] { return mState->mDone; });
+        return true;
+    }
+    return mState->mEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return mState->mDone; });
 }
 
 void JucedPresetWorkerThread::Abandon()
 {
+    mAbandoned = true;
     Dl_info info;
     if (::dladdr(reinterpret_cast<void*>(&JucedPresetWorkerThread::CodeAnchor), &info) != 0 && info.dli_fname != nullptr)
         ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
@@ -70,6 +121,7 @@ JucedPresetManager::JucedPresetManager(ParamManagerInterface* params, IUIThreadM
 
 JucedPresetManager::~JucedPresetManager()
 {
+    StopImport();
     mPresetListCacheHolder = nullptr;
     DestroyPresetListCache(std::move(mPresetListCache));
 }
@@ -107,10 +159,10 @@ std::unique_ptr<IFileManager> JucedPresetManager::CreateFileManager()
     return std::make_unique<JucedFileManager>();
 }
 
-std::unique_ptr<PresetWorkerThread> JucedPresetManager::CreateWorkerThread(IPresetWorkerThreadClient* client,
-                                                                           int32_t kind)
+std::unique_ptr<PresetWorkerThread> JucedPresetManager::CreateWorkerThread(
+    std::shared_ptr<IPresetWorkerThreadClient> client, int32_t kind)
 {
-    return std::make_unique<JucedPresetWorkerThread>(client, kind);
+    return std::make_unique<JucedPresetWorkerThread>(std::move(client), kind);
 }
 
 const JucedPresetManager::TypeCode JucedPresetManager::kTypeCodes[13] = {
@@ -189,13 +241,17 @@ juce::File JucedPresetManager::GetUserBankFolder(const NameString& bank)
 
 juce::File JucedPresetManager::GetUserPresetFile(const NameString& bank, const NameString& name)
 {
-    const juce::File folder = GetUserBankFolder(bank);
-    const juce::String wanted = Text(name) + kPresetExtension;
+    return PresetFileInBank(GetUserBankFolder(bank), Text(name));
+}
+
+juce::File JucedPresetManager::PresetFileInBank(const juce::File& folder, const juce::String& name)
+{
+    const juce::String wanted = name + kPresetExtension;
     // The file as the list cache saw it (its extension may be in capitals).
     juce::Array<juce::File> sameName;
     for (const juce::File& file : JucedFileManager::ListFolderSorted(folder, true, false))
         if (file.getFileName().equalsIgnoreCase(wanted)
-            && file.getFileName().dropLastCharacters(juce::String(kPresetExtension).length()) == Text(name))
+            && file.getFileName().dropLastCharacters(juce::String(kPresetExtension).length()) == name)
             sameName.add(file);
     return sameName.isEmpty() ? JucedFileManager::JoinPath(folder, wanted)
                               : JucedPresetListCache::PickPresetFile(sameName, kPresetExtension);
@@ -210,12 +266,21 @@ bool JucedPresetManager::IsInsideUserFolder(const juce::File& path)
     return false;
 }
 
-void JucedPresetManager::WriteFileSafely(const juce::File& file, const void* data, size_t size)
+namespace
 {
-    Steinberg::IBStream* stream = mFileManager->OpenOutputStream(FromJuceString<1024>(file.getFullPathName()), true);
+// Writes bytes to a file through a file manager's safe replace.
+void WriteFileThrough(IFileManager& files, const juce::File& file, const void* data, size_t size)
+{
+    Steinberg::IBStream* stream = files.OpenOutputStream(FromJuceString<1024>(file.getFullPathName()), true);
     Steinberg::int32 written = 0;
     stream->write(const_cast<void*>(data), Steinberg::int32(size), &written);
-    mFileManager->CloseOutputStream(stream);
+    files.CloseOutputStream(stream);
+}
+} // namespace
+
+void JucedPresetManager::WriteFileSafely(const juce::File& file, const void* data, size_t size)
+{
+    WriteFileThrough(*mFileManager, file, data, size);
 }
 
 bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString& type, const NameString& name)
@@ -501,6 +566,54 @@ bool ReadsAsPreset(const juce::MemoryBlock& data)
     return preset;
 }
 
+// The length that a preset file's own layout declares: the root's header, each plain chunk by its
+// size, and the compressed list up to the end of its zlib data, which nothing may follow (the
+// decompressor reads ahead, so the list is always the root's last child). -1 when the bytes do not
+// lay out that way. Only for data that reads as a preset: its zlib data then inflates to a few
+// kilobytes.
+juce::int64 DeclaredPresetLength(const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data.getData());
+    const juce::int64 size = juce::int64(data.getSize());
+    const auto read32 = [bytes](juce::int64 at) {
+        return uint32_t(bytes[at]) | (uint32_t(bytes[at + 1]) << 8) | (uint32_t(bytes[at + 2]) << 16)
+               | (uint32_t(bytes[at + 3]) << 24);
+    };
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0)
+        return -1;
+    juce::int64 at = 12;
+    while (at + 8 <= size)
+    {
+        const uint8_t* header = bytes + at;
+        const bool compressed = std::memcmp(header, "LIST", 4) == 0 && at + 12 <= size
+                                && (std::memcmp(header + 8, "ZIYP", 4) == 0 || std::memcmp(header + 8, "ZIPP", 4) == 0
+                                    || std::memcmp(header + 8, "CRYP", 4) == 0);
+        if (!compressed)
+        {
+            const juce::int64 chunk = juce::int64(read32(at + 4));
+            at += 8 + chunk + (chunk & 1);
+            continue;
+        }
+        z_stream z{};
+        if (inflateInit2(&z, 15) != Z_OK)
+            return -1;
+        z.next_in = const_cast<Bytef*>(header + 12);
+        z.avail_in = uInt(size - at - 12);
+        uint8_t scratch[16384];
+        int result = Z_OK;
+        for (juce::int64 out = 0; result == Z_OK && out < (juce::int64(1) << 20); out += juce::int64(sizeof(scratch)))
+        {
+            z.next_out = scratch;
+            z.avail_out = uInt(sizeof(scratch));
+            result = inflate(&z, Z_NO_FLUSH);
+        }
+        const juce::int64 used = juce::int64(z.total_in);
+        inflateEnd(&z);
+        return result == Z_STREAM_END ? at + 12 + used : -1;
+    }
+    return at;
+}
+
 // The list of refused entries for a message: every name with its reason, the first 20 of them.
 juce::String DescribeRefused(const juce::StringArray& refused)
 {
@@ -514,6 +627,109 @@ juce::String DescribeRefused(const juce::StringArray& refused)
 }
 } // namespace
 
+// An import as its thread runs it. It has what it needs from the start (the archive's path, the
+// "User" folder, a file manager of its own and a use of the compression streams' factory), asks
+// the overwrite question through the GUI thread and waits for the answer, and reports through the
+// record's own lock, so that an import left behind by the shutdown touches nothing of the manager.
+class JucedPresetManager::ImportRun final : public IPresetWorkerThreadClient
+{
+public:
+    ImportRun(const juce::File& archive, const juce::File& user, IUIThreadMessenger* messenger)
+        : mArchiveFile(archive), mUser(user), mMessenger(messenger)
+    {
+    }
+
+    void DoJob(int32_t) override;
+
+    const juce::File& GetArchiveFile() const { return mArchiveFile; }
+
+    // GUI thread: the question waiting for an answer (empty when none), and its answer.
+    std::string TakeQuestion()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return std::exchange(mQuestion, std::string());
+    }
+    void Answer(int answer)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mAnswer = answer;
+        mChanged.notify_all();
+    }
+    // No entry starts any more, a question waiting is answered "Keep local", and the import
+    // posts nothing (its manager may be gone when it ends); what it has to say stays with it.
+    void Abandon()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCancelled = true;
+        mAbandoned = true;
+        mChanged.notify_all();
+    }
+    // What the import has to say when it ends (empty when nothing went wrong).
+    std::string TakeReport()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return std::move(mReport);
+    }
+    // The entries looked at so far, and the archive's entries.
+    std::pair<size_t, size_t> GetProgress()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return {mEntriesDone, mEntryCount};
+    }
+
+private:
+    // The worker's side of the overwrite question: asks through the GUI thread and waits.
+    int Ask(const std::string& text)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mCancelled)
+            return IPresetDialogs::kKeepLocal;
+        mQuestion = text;
+        mAnswer = kNoAnswer;
+        mMessenger->PostUiMessage(IUIThreadMessenger::kPresetImportQuestion, 0, 0, nullptr);
+        mChanged.wait(lock, [this] { return mAnswer != kNoAnswer || mCancelled; });
+        mQuestion.clear();
+        return mAnswer != kNoAnswer ? mAnswer : int(IPresetDialogs::kKeepLocal);
+    }
+    bool IsCancelled()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCancelled;
+    }
+    void Finish(std::string report)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReport = std::move(report);
+        if (!mAbandoned)
+            mMessenger->PostUiMessage(IUIThreadMessenger::kPresetImportDone, 0, 0, nullptr);
+    }
+
+    static constexpr int kNoAnswer = -100;
+
+    // The use of the factory goes last, after everything that may read through it.
+    struct FactoryUse
+    {
+        FactoryUse() { GzipStreamFactory::AddUser(); }
+        ~FactoryUse() { GzipStreamFactory::RemoveUser(); }
+        FactoryUse(const FactoryUse&) = delete;
+        FactoryUse& operator=(const FactoryUse&) = delete;
+    };
+    FactoryUse mFactoryUse;
+    const juce::File mArchiveFile;
+    const juce::File mUser;
+    IUIThreadMessenger* const mMessenger;
+    JucedFileManager mFiles;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::string mQuestion;
+    int mAnswer = kNoAnswer;
+    bool mCancelled = false;
+    bool mAbandoned = false;
+    std::string mReport;
+    size_t mEntriesDone = 0;
+    size_t mEntryCount = 0;
+};
+
 void JucedPresetManager::DoImportPresets()
 {
     std::string chosen;
@@ -521,6 +737,108 @@ void JucedPresetManager::DoImportPresets()
         return;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     const juce::File archiveFile = JucedFileManager::PathFromText(juce::String::fromUTF8(chosen.c_str()));
+    if (mImportRun != nullptr || mFileManager == nullptr)
+    {
+        ShowError("The archive " + archiveFile.getFullPathName().toStdString()
+                  + " was not imported: another import is still running.\n");
+        return;
+    }
+    // The entries are read, checked and written off the GUI thread: an archive of thousands of
+    // presets takes seconds.
+    mImportRun = std::make_shared<ImportRun>(archiveFile, GetUserFolder(), mUiThreadMessenger);
+    mImporting.store(true);
+    mImportThread = CreateWorkerThread(mImportRun, 0);
+    mUiThreadMessenger->PostUiMessage(IUIThreadMessenger::kUpdatePresetDisplay, 0, 0, nullptr);
+}
+
+void JucedPresetManager::OnImportQuestion()
+{
+    std::shared_ptr<ImportRun> run;
+    IPresetDialogs* dialogs = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        run = mImportRun;
+        dialogs = mDialogs;
+    }
+    if (run == nullptr)
+        return;
+    const std::string question = run->TakeQuestion();
+    if (question.empty())
+        return;
+    // Asked without the manager's lock: the dialog runs until the user answers.
+    run->Answer(dialogs != nullptr ? dialogs->AskOverwrite(question) : int(IPresetDialogs::kKeepLocal));
+}
+
+void JucedPresetManager::OnImportDone()
+{
+    std::unique_lock<std::recursive_mutex> lock(mMutex);
+    std::shared_ptr<ImportRun> run = std::move(mImportRun);
+    std::unique_ptr<PresetWorkerThread> thread = std::move(mImportThread);
+    if (run == nullptr)
+        return;
+    // The import has posted its end: its thread is ending and touches nothing any more. Nothing
+    // waits for it under the lock.
+    lock.unlock();
+    if (thread != nullptr && !thread->WaitUntilDone(kWorkerExitWaitMs))
+    {
+        run->Abandon();
+        thread->Abandon();
+    }
+    thread.reset();
+    lock.lock();
+    const std::string report = run->TakeReport();
+    if (!report.empty())
+        ShowError(report);
+    // The preset that was current stays current when it is still there.
+    if (mCurrentPreset != nullptr && mPendingPresetName.IsEmpty())
+    {
+        mPendingPresetName = mCurrentPreset->GetName();
+        if (const BankInfo* bank = mCurrentPreset->GetParentBankInfo())
+            mPendingBankName = bank->GetName();
+    }
+    Rescan();
+    // Cleared after the rescan has started: whoever waits for the import then waits for the list.
+    mImporting.store(false);
+}
+
+void JucedPresetManager::StopImport()
+{
+    std::shared_ptr<ImportRun> run;
+    std::unique_ptr<PresetWorkerThread> thread;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        run = std::move(mImportRun);
+        thread = std::move(mImportThread);
+    }
+    if (run == nullptr)
+        return;
+    // The entry in hand is finished (a file is never left half written), no other one starts.
+    run->Abandon();
+    const bool ended = thread == nullptr || thread->WaitUntilDone(kWorkerExitWaitMs);
+    // A read that the file system does not answer: the import goes on alone with what it owns.
+    if (!ended)
+        thread->Abandon();
+    thread.reset();
+    mImporting.store(false);
+    const std::pair<size_t, size_t> progress = run->GetProgress();
+    std::string text = run->TakeReport();
+    if (progress.first < progress.second || !ended)
+        text += "The import of " + run->GetArchiveFile().getFullPathName().toStdString()
+                + " was stopped when the plug-in closed, after " + std::to_string(progress.first) + " of its "
+                + std::to_string(progress.second) + " entries.\n";
+    if (!text.empty())
+        ShowError(text);
+}
+
+void JucedPresetManager::Shutdown()
+{
+    StopImport();
+    PresetManager::Shutdown();
+}
+
+void JucedPresetManager::ImportRun::DoJob(int32_t)
+{
+    const juce::File& archiveFile = mArchiveFile;
     // Only a regular file is opened: opening anything else could block.
     std::unique_ptr<juce::FileInputStream> in;
     if (IsRegularFile(archiveFile))
@@ -529,18 +847,27 @@ void JucedPresetManager::DoImportPresets()
     juce::String why = "it could not be opened";
     if (in == nullptr || !in->openedOk() || !archive.Open(*in, why))
     {
-        ShowError("The archive " + archiveFile.getFullPathName().toStdString() + " was not imported: " + why.toStdString()
-                  + ".\n");
-        Rescan();
+        Finish("The archive " + archiveFile.getFullPathName().toStdString() + " was not imported: " + why.toStdString()
+               + ".\n");
         return;
     }
-    const juce::File user = GetUserFolder();
+    const juce::File user = mUser;
     juce::StringArray refused;
     bool overwriteAll = false;
     bool keepAll = false;
     const auto& entries = archive.GetEntries();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEntryCount = entries.size();
+    }
     for (size_t i = 0; i < entries.size(); ++i)
     {
+        if (IsCancelled())
+            break;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mEntriesDone = i;
+        }
         const PresetArchive::Reader::Entry& entry = entries[i];
         // Names are shown and printed with their control characters escaped: a terminal would
         // obey them.
@@ -564,7 +891,7 @@ void JucedPresetManager::DoImportPresets()
         // Within a bank a preset is its name, whatever the case of its file's extension: the
         // entry goes to the local file of that name, if there is one.
         const juce::String presetName = filePart.dropLastCharacters(juce::String(kPresetExtension).length());
-        const juce::File target = GetUserPresetFile(FromJuceString<128>(bankPart), FromJuceString<128>(presetName));
+        const juce::File target = PresetFileInBank(bankFolder, presetName);
         if (!JucedFileManager::LiesInside(target, user))
         {
             refused.add(entryName + ": its place lies outside the \"User\" folder");
@@ -589,6 +916,11 @@ void JucedPresetManager::DoImportPresets()
             refused.add(entryName + ": " + LoaderSaverInFile::kNotPresetFileReason);
             continue;
         }
+        if (DeclaredPresetLength(data) != juce::int64(data.getSize()))
+        {
+            refused.add(entryName + ": it holds more bytes than the preset in it");
+            continue;
+        }
         if (target.existsAsFile())
         {
             if (keepAll)
@@ -597,7 +929,9 @@ void JucedPresetManager::DoImportPresets()
             {
                 const juce::String text = "The local preset \"" + presetName + "\" in bank \"" + bankPart
                                           + "\" will be overwritten by the one you are importing. What would you like to do?";
-                const int answer = mDialogs->AskOverwrite(text.toStdString());
+                const int answer = Ask(text.toStdString());
+                if (IsCancelled())
+                    break;
                 if (answer == IPresetDialogs::kKeepLocal)
                     continue;
                 if (answer == IPresetDialogs::kKeepAll)
@@ -611,7 +945,7 @@ void JucedPresetManager::DoImportPresets()
         }
         try
         {
-            WriteFileSafely(target, data.getData(), data.getSize());
+            WriteFileThrough(mFiles, target, data.getData(), data.getSize());
         }
         catch (const ECantSaveData& e)
         {
@@ -627,8 +961,14 @@ void JucedPresetManager::DoImportPresets()
         }
     }
     std::fflush(stdout);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mCancelled)
+            mEntriesDone = entries.size();
+    }
+    std::string report;
     if (!refused.isEmpty())
-        ShowError("These entries of the archive were not imported:\n" + DescribeRefused(refused).toStdString() + "\n");
-    Rescan();
+        report = "These entries of the archive were not imported:\n" + DescribeRefused(refused).toStdString() + "\n";
+    Finish(std::move(report));
 }
 } // namespace Sylo

@@ -7,18 +7,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
 namespace Sylo
 {
-// Runs one job of its client on a thread of its own, "Preset Worker Thread".
-class JucedPresetWorkerThread : public PresetWorkerThread, private juce::Thread
+// Runs one job of its client on a thread of its own, "Preset Worker Thread". The thread shares the
+// client and its own state with this object, so that an abandoned job ends alone and frees what it
+// holds without anything waiting for it or for the thread.
+class JucedPresetWorkerThread : public PresetWorkerThread
 {
 public:
-    JucedPresetWorkerThread(IPresetWorkerThreadClient* client, int32_t kind);
-    // Deleted once the job has ended (it waits for that); the thread is never killed (that would
-    // abort the host).
+    JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client, int32_t kind);
+    // Deleted once the job has ended (it waits for that) or once abandoned; the thread is never
+    // killed (that would abort the host).
     ~JucedPresetWorkerThread() override;
     void Run() override;
     bool WaitUntilDone(int timeoutMs) override;
@@ -27,12 +30,12 @@ public:
     void Abandon() override;
 
 private:
-    void run() override;
     // A function of this module, to find the module by.
     static void CodeAnchor();
 
-    IPresetWorkerThreadClient* mClient;
-    int32_t mKind;
+    struct State;
+    std::shared_ptr<State> mState;
+    bool mAbandoned = false;
 };
 
 class JucedPresetManager : public PresetManager
@@ -52,7 +55,8 @@ public:
 
     JucedPresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
                        IControllerProcessorNotifier* notifier);
-    // A manager never shut down (no terminate) still deletes its list cache on the toolkit's thread.
+    // A manager never shut down (no terminate) still stops its import and deletes its list cache on
+    // the toolkit's thread.
     ~JucedPresetManager() override;
 
     // Where the questions of the library operations go; none: choosers cancel, warnings become
@@ -64,16 +68,30 @@ public:
     bool RenameType(const NameString& bank, const NameString& oldType, const NameString& newType) override;
     bool AppendTypeCodesToFileNames(const NameString& bank) override;
 
+    // An import runs off the GUI thread, from the chosen archive to the rescan after it (any thread).
+    bool IsImportRunning() const override { return mImporting.load(); }
+    // GUI thread: the running import asks whether to overwrite a local preset (UI message 4), and
+    // it has ended (UI message 5).
+    void OnImportQuestion();
+    void OnImportDone();
+    // Stops a running import before the rest of the manager: waits at most kWorkerExitWaitMs for
+    // the entry in hand, then leaves an import that does not end behind.
+    void Shutdown() override;
+
     // The "User" folder, a bank's folder and a preset's file in it (paths joined as text).
     juce::File GetUserFolder();
     juce::File GetUserBankFolder(const NameString& bank);
     juce::File GetUserPresetFile(const NameString& bank, const NameString& name);
+    // The file of the preset of that name in a bank's folder: the one listed when its extension's
+    // case differs, else the name joined to the folder.
+    static juce::File PresetFileInBank(const juce::File& folder, const juce::String& name);
 
 protected:
     std::unique_ptr<IPresetListCache> CreatePresetListCache() override;
     void DestroyPresetListCache(std::unique_ptr<IPresetListCache> cache) override;
     std::unique_ptr<IFileManager> CreateFileManager() override;
-    std::unique_ptr<PresetWorkerThread> CreateWorkerThread(IPresetWorkerThreadClient* client, int32_t kind) override;
+    std::unique_ptr<PresetWorkerThread> CreateWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client,
+                                                           int32_t kind) override;
     bool DoExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name) override;
     void DoImportPresets() override;
 
@@ -83,7 +101,14 @@ private:
     // Checked before a path of the "User" folder is written or deleted: true when the path lies
     // inside it; otherwise the user is told and the caller leaves the path alone.
     bool IsInsideUserFolder(const juce::File& path);
+    // Ends a running import (shutdown); says what was left undone.
+    void StopImport();
 
     IPresetDialogs* mDialogs = nullptr;
+    // The running import, shared with its thread.
+    class ImportRun;
+    std::shared_ptr<ImportRun> mImportRun;
+    std::unique_ptr<PresetWorkerThread> mImportThread;
+    std::atomic<bool> mImporting{false};
 };
 } // namespace Sylo

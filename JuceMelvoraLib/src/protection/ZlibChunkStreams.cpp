@@ -2,7 +2,6 @@
 
 #include "SharedSources/SyloAssert.h"
 
-#include <mutex>
 #include <zlib.h>
 
 using Steinberg::IBStream;
@@ -261,28 +260,13 @@ bool SyloGzipStreamFactory::IsInputStreamComplete(IBStream* stream)
     return SYLO_ASSERT(input != 0) && input->IsComplete();
 }
 
-namespace
-{
-std::mutex sFactoryMutex;
-int sFactoryUsers = 0;
-} // namespace
-
 void SyloGzipStreamFactory::Acquire()
 {
-    std::lock_guard<std::mutex> lock(sFactoryMutex);
-    if (sFactoryUsers++ == 0 && GzipStreamFactory::sInstance.load() == nullptr)
-        GzipStreamFactory::sInstance.store(new SyloGzipStreamFactory());
+    GzipStreamFactory::AddUser([]() -> GzipStreamFactory* { return new SyloGzipStreamFactory(); });
 }
 
 void SyloGzipStreamFactory::Release()
 {
-    std::lock_guard<std::mutex> lock(sFactoryMutex);
-    if (!SYLO_ASSERT(sFactoryUsers > 0))
-        return;
-    if (--sFactoryUsers == 0)
-    {
-        GzipStreamFactory* factory = GzipStreamFactory::sInstance.exchange(nullptr);
-        delete factory;
-    }
+    GzipStreamFactory::RemoveUser();
 }
 } // namespace Sylo

@@ -112,7 +112,8 @@ public:
     bool ReleaseOutputStream(Steinberg::IBStream* stream) override;
     bool IsInputStreamComplete(Steinberg::IBStream* stream) override;
 
-    // The process-wide instance: made by the first caller of Acquire, deleted by the last Release.
+    // A controller's use of the process-wide instance: made by the first Acquire, deleted when its
+    // last user (a controller or a preset job) lets go.
     static void Acquire();
     static void Release();
 };

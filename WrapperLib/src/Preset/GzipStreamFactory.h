@@ -1,7 +1,8 @@
 #pragma once
-// The process-wide maker of the compression streams behind compressed chunk lists. The first edit
-// controller installs the product's factory and the last one removes it; the preset worker reads
-// the pointer while it loads or saves.
+// The process-wide maker of the compression streams behind compressed chunk lists. Its users share
+// it: every edit controller, and every preset job while it runs. The first user that brings a
+// maker installs the product's factory and the last user to let go deletes it, so a load that the
+// shutdown left behind in a stalled read still finds it after the last controller has gone.
 #include "pluginterfaces/base/ibstream.h"
 
 #include <atomic>
@@ -12,6 +13,11 @@ class GzipStreamFactory
 {
 public:
     static std::atomic<GzipStreamFactory*> sInstance;
+
+    // One more user of sInstance; with a maker, makes the instance when there is none.
+    static void AddUser(GzipStreamFactory* (*make)() = nullptr);
+    // One user fewer; the last one deletes the instance.
+    static void RemoveUser();
 
     virtual ~GzipStreamFactory() = default;
     // A stream that reads the decompressed bytes of a zlib stream read from source.

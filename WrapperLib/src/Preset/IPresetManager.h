@@ -27,5 +27,7 @@ public:
     virtual bool AppendTypeCodesToFileNames(const NameString& bank) = 0;
     virtual IPresetListCache* GetPresetListCache() = 0;
     virtual IPresetListCache** GetPresetListCacheHolder() = 0;
+    // An import is running (it goes on off the GUI thread; the list is rescanned when it ends).
+    virtual bool IsImportRunning() const { return false; }
 };
 } // namespace Sylo

@@ -84,9 +84,9 @@ public:
     // Starts a rebuild; false only when the library folder is missing and cannot be created.
     virtual bool Refresh() = 0;
     virtual bool IsReady() { return !mIsBusy.load(); }
-    // The banks once the pending rebuild is done (the GUI loop runs while it waits). The wait is
-    // bounded and happens only where the rebuild can make progress meanwhile; otherwise the list
-    // comes as it stands, and IsReady tells whether it is the new one.
+    // The banks as they stand, at once: nothing waits for a pending rebuild (and no message loop
+    // runs), so while one is pending this is the previous list. IsReady tells whether it is the
+    // new one; the rebuild's display update tells the GUI when it is.
     virtual const std::vector<BankInfo*>& WaitForBanks() = 0;
 
     const PathString& GetLibraryPath() const { return mLibraryPath; }

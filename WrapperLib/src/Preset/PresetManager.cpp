@@ -3,6 +3,7 @@
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Params/ParamValue.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/Preset/GzipStreamFactory.h"
 #include "WrapperLib/src/Preset/PresetQueries.h"
 #include "WrapperLib/src/VST3/IControllerProcessorNotifier.h"
 #include "WrapperLib/src/VST3/IUIThreadMessenger.h"
@@ -55,8 +56,9 @@ std::string CodeText(const char* what, int32_t code)
 
 // One job as its worker thread runs it. What the job needs is copied in before the thread starts
 // and the result goes out under the record's own lock, so that a job left behind by the shutdown
-// touches nothing of the manager any more: only this record and the loader-saver and file manager
-// that are abandoned with it.
+// touches nothing of the manager any more: only this record, the loader-saver and file manager
+// that it then owns, and the compression streams' factory, whose use it holds while it runs. The
+// record lives as long as its thread, and takes all of it along when it goes.
 class PresetManager::JobRun final : public IPresetWorkerThreadClient
 {
 public:
@@ -98,11 +100,15 @@ public:
         mMessenger->PostUiMessage(result, 0, kind, nullptr);
     }
 
-    // From now on the job reports nothing (its manager may be gone when it ends).
-    void Abandon()
+    // From now on the job reports nothing (its manager may be gone when it ends), and it owns the
+    // loader-saver and file manager it works with, if they are handed over.
+    void Abandon(std::unique_ptr<LoaderSaverInFile> loaderSaver = nullptr,
+                 std::unique_ptr<IFileManager> files = nullptr)
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mAbandoned = true;
+        mOwnedFiles = std::move(files);
+        mOwnedLoaderSaver = std::move(loaderSaver);
     }
 
     std::string TakeErrorText()
@@ -112,6 +118,15 @@ public:
     }
 
 private:
+    // The use of the factory goes last, after the tree and streams that may need it.
+    struct FactoryUse
+    {
+        FactoryUse() { GzipStreamFactory::AddUser(); }
+        ~FactoryUse() { GzipStreamFactory::RemoveUser(); }
+        FactoryUse(const FactoryUse&) = delete;
+        FactoryUse& operator=(const FactoryUse&) = delete;
+    };
+    FactoryUse mFactoryUse;
     const int32_t mKind;
     const PathString mPath;
     LoaderSaverInFile* const mLoaderSaver;
@@ -119,6 +134,9 @@ private:
     std::mutex mMutex;
     bool mAbandoned = false;
     std::string mErrorText;
+    // Declared in this order: the loader-saver goes before the file manager it reads through.
+    std::unique_ptr<IFileManager> mOwnedFiles;
+    std::unique_ptr<LoaderSaverInFile> mOwnedLoaderSaver;
 };
 
 PresetManager::PresetManager(ParamManagerInterface* params, IUIThreadMessenger* messenger,
@@ -377,8 +395,8 @@ void PresetManager::StartJob(const PresetJob& job)
     FinishWorker();
     mCurrentJobPath = job.mPath;
     mCurrentJobKind = job.mKind;
-    mJobRun = std::make_unique<JobRun>(job.mKind, job.mPath, mLoaderSaver.get(), mUiThreadMessenger);
-    mPresetWorkerThread = CreateWorkerThread(mJobRun.get(), job.mKind);
+    mJobRun = std::make_shared<JobRun>(job.mKind, job.mPath, mLoaderSaver.get(), mUiThreadMessenger);
+    mPresetWorkerThread = CreateWorkerThread(mJobRun, job.mKind);
 }
 
 std::string PresetManager::DescribeJobFailure(int32_t kind, std::exception_ptr error)
@@ -433,19 +451,19 @@ std::string PresetManager::DescribeApplyFailure(int32_t kind, std::exception_ptr
 void PresetManager::FinishWorker()
 {
     std::unique_ptr<PresetWorkerThread> worker = std::move(mPresetWorkerThread);
-    std::unique_ptr<JobRun> run = std::move(mJobRun);
+    std::shared_ptr<JobRun> run = std::move(mJobRun);
     // The job has posted its completion: its thread is ending and touches nothing any more.
     if (worker == nullptr || worker->WaitUntilDone(kWorkerExitWaitMs))
         return;
+    if (run != nullptr)
+        run->Abandon();
     worker->Abandon();
-    (void)worker.release();
-    (void)run.release();
 }
 
 bool PresetManager::StopWorker()
 {
     std::unique_ptr<PresetWorkerThread> worker = std::move(mPresetWorkerThread);
-    std::unique_ptr<JobRun> run = std::move(mJobRun);
+    std::shared_ptr<JobRun> run = std::move(mJobRun);
     if (worker == nullptr || worker->WaitUntilDone(kWorkerExitWaitMs))
         return false;
     if (run == nullptr || run->IsSave())
@@ -455,14 +473,10 @@ bool PresetManager::StopWorker()
         return false;
     }
     // A load that the file system does not answer: its thread goes on alone with the
-    // loader-saver and the file manager it reads through, which are left to it.
-    run->Abandon();
-    worker->Abandon();
+    // loader-saver and the file manager it reads through, which go with it.
     mAbandonedJobPath = run->GetPath();
-    (void)worker.release();
-    (void)run.release();
-    (void)mLoaderSaver.release();
-    (void)mFileManager.release();
+    run->Abandon(std::move(mLoaderSaver), std::move(mFileManager));
+    worker->Abandon();
     return true;
 }
 

@@ -52,15 +52,17 @@ public:
 
 // The thread of one job. A thread is never killed: it is deleted once its job has ended, or, when
 // it does not end (a read that the file system never answers), abandoned and left to end alone.
+// The thread keeps its client alive until the job has ended.
 class PresetWorkerThread
 {
 public:
+    // Waits for the job to end, unless the thread was abandoned.
     virtual ~PresetWorkerThread() = default;
     virtual void Run() = 0;
     // Waits at most timeoutMs (-1: no bound) for the job to end; true when it has.
     virtual bool WaitUntilDone(int timeoutMs) = 0;
-    // Called instead of deleting a thread that still runs: the thread object is then left to
-    // itself for good (never deleted), and the code it runs stays loaded.
+    // Called before deleting a thread that still runs: deleting it then does not wait, the job
+    // ends alone, and the code it runs stays loaded.
     virtual void Abandon() = 0;
 };
 
@@ -95,7 +97,7 @@ public:
     // At terminate: waits for the running job, saves what queued saves and the preferences hold
     // directly on the calling thread, and deletes the worker, the loader-saver, the list cache and
     // the file manager.
-    void Shutdown();
+    virtual void Shutdown();
 
     // The library path, the top folder ("Factory" or "User"), the bank and, with a name, the name
     // and the extension (a listed preset's own, see PresetInfo::GetFileExtension).
@@ -152,8 +154,9 @@ protected:
     // Deletes the list cache where it may be deleted (the GUI thread); called without the lock.
     virtual void DestroyPresetListCache(std::unique_ptr<IPresetListCache> cache) { cache.reset(); }
     virtual std::unique_ptr<IFileManager> CreateFileManager() = 0;
-    // Starts a thread that runs client's DoJob (kind) once.
-    virtual std::unique_ptr<PresetWorkerThread> CreateWorkerThread(IPresetWorkerThreadClient* client, int32_t kind) = 0;
+    // Starts a thread that runs client's DoJob (kind) once; the thread shares the client.
+    virtual std::unique_ptr<PresetWorkerThread> CreateWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client,
+                                                                   int32_t kind) = 0;
     // Shows an error to the user on the GUI thread.
     virtual void ShowError(const std::string& text);
     virtual bool DoExportPresets(const NameString&, const NameString&, const NameString&) { return false; }
@@ -166,9 +169,9 @@ protected:
     std::unique_ptr<IFileManager> mFileManager;
     std::deque<PresetJob> mJobQueue;
     std::unique_ptr<PresetWorkerThread> mPresetWorkerThread;
-    // The running job as its worker sees it (the worker's client).
+    // The running job as its worker sees it (the worker's client, shared with its thread).
     class JobRun;
-    std::unique_ptr<JobRun> mJobRun;
+    std::shared_ptr<JobRun> mJobRun;
     IUIThreadMessenger* mUiThreadMessenger;
     IControllerProcessorNotifier* mNotifier;
     PresetInfo* mCurrentPreset = nullptr;
@@ -203,8 +206,8 @@ private:
     void FinishWorker();
     // Ends the running job (shutdown): waits at most kWorkerExitWaitMs. A save still running is
     // waited for to its end (a file is never left half written); a load that does not end is
-    // abandoned, and with it the loader-saver and the file manager it reads through (both then
-    // null). True when a load was abandoned.
+    // abandoned, and the loader-saver and the file manager it reads through go with it (both then
+    // null here; the job deletes them when it ends). True when a load was abandoned.
     bool StopWorker();
     PathString mAbandonedJobPath;
     void RunSaveDirectly(int32_t kind, const PathString& path);

@@ -1,6 +1,7 @@
 #pragma once
-// Queries over the preset list cache. They take the manager's holder cell, wait for the pending
-// rebuild, and compare names exactly (UTF-16 units, case matters). "All Banks", "All Types" and an
+// Queries over the preset list cache. They take the manager's holder cell, read the list as it
+// stands (never waiting for a pending rebuild), and compare names exactly (UTF-16 units, case
+// matters). "All Banks", "All Types" and an
 // empty filter mean no filter. Every output list is emptied first.
 #include "WrapperLib/src/Preset/PresetListCache.h"
 

@@ -13,6 +13,8 @@ public:
         kGetEditorView = 1,       // after a preset was acknowledged by the processor
         kPresetJobDone = 2,       // b: the job kind
         kPresetJobFailed = 3,
+        kPresetImportQuestion = 4, // the running import waits for the overwrite question's answer
+        kPresetImportDone = 5,
     };
 
     virtual ~IUIThreadMessenger() = default;

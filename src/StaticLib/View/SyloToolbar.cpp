@@ -183,6 +183,13 @@ SyloToolbar::SyloToolbar(ParamManagerInterface* host, IPresetManager* presetMana
     mTopPanel = toggle(InternalParamIds::kTopPanelOpen, SyloImageId::kTopPanelTogglePressed, "Open/Close Top Panel");
     mMeter = std::make_unique<CpuMeter>(mHost);
     addAndMakeVisible(*mMeter);
+    mImportStatus.setFont(juce::Font(10.0f, juce::Font::bold));
+    mImportStatus.setColour(juce::Label::textColourId, juce::Colours::white);
+    mImportStatus.setJustificationType(juce::Justification::centred);
+    mImportStatus.setMinimumHorizontalScale(0.7f);
+    mImportStatus.setBorderSize(juce::BorderSize<int>(0));
+    mImportStatus.setInterceptsMouseClicks(false, false);
+    addChildComponent(mImportStatus);
 
     // The name and bank handlers wait until both controllers exist.
     mNameController = std::make_unique<OwnableGuiParamController<SyloToolbar>>(
@@ -203,6 +210,7 @@ SyloToolbar::SyloToolbar(ParamManagerInterface* host, IPresetManager* presetMana
     setSize(919, 44);
     SetRescanVisible(mRescanVisible);
     FillLists();
+    UpdateImportState();
 }
 
 SyloToolbar::~SyloToolbar()
@@ -297,6 +305,16 @@ void SyloToolbar::UpdatePresetDisplay()
         SetModifiedDisplay(v > 0.0f);
     }
     UpdateSelection();
+    UpdateImportState();
+}
+
+void SyloToolbar::UpdateImportState()
+{
+    const bool running = mPresetMgrInterface != nullptr && mPresetMgrInterface->IsImportRunning();
+    mImport->setEnabled(!running);
+    mImportStatus.setVisible(running);
+    if (running)
+        mImportStatus.toFront(false);
 }
 
 void SyloToolbar::resized()
@@ -313,6 +331,7 @@ void SyloToolbar::resized()
     mNext.setTopLeftPosition(mPresetList.getRight() + 5, 18);
     mImport->setTopLeftPosition(mNext.getRight() + 17, a);
     mExport->setTopLeftPosition(mImport->getRight() - 3, a);
+    mImportStatus.setBounds(mImport->getBounds());
     mMonoPoly->setTopLeftPosition(mExport->getRight() + 4, a);
     mPolyphony->setBounds(mMonoPoly->getRight(), a + 10, 22, 12);
     mMeter->setTopLeftPosition(mPolyphony->getRight(), 13);
@@ -362,8 +381,10 @@ void SyloToolbar::buttonClicked(juce::Button* button)
     }
     if (button == mImport.get())
     {
-        if (mPresetMgrInterface != nullptr)
+        // The import goes on off the GUI thread; the list is refilled when it has ended.
+        if (mPresetMgrInterface != nullptr && !mPresetMgrInterface->IsImportRunning())
             mPresetMgrInterface->ImportPresets();
+        UpdateImportState();
         return;
     }
     if (button == mExport.get())
@@ -548,12 +569,12 @@ bool SyloToolbar::ShowListPending()
     IPresetListCache** holder = Holder();
     if (holder == nullptr)
         return false;
-    (*holder)->WaitForBanks();
     if ((*holder)->IsReady())
         return false;
-    // The library is still being listed (the toolbar was made while the host holds the GUI
-    // thread, or the scan is slow): what the lists hold stays, and the rebuild's display update
-    // fills them. A first fill shows the last preset's name, not an empty library.
+    // The library is still being listed (a rescan after a deletion, a save or an import, or the
+    // toolbar was made while the host holds the GUI thread): nothing waits for it, what the lists
+    // hold stays, and the rebuild's display update fills them. A first fill shows the last
+    // preset's name, not an empty library.
     if (mPresetList.getNumItems() == 0)
     {
         const NameString name = ReadName(InternalParamIds::kLastLoadedPresetName);

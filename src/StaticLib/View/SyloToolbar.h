@@ -118,6 +118,8 @@ public:
     ToggleController& GetTopPanelToggle() { return *mTopPanel; }
     LabelController& GetPolyphony() { return *mPolyphony; }
     CpuMeter& GetMeter() { return *mMeter; }
+    // The words over the Import button while an import runs.
+    juce::Label& GetImportStatus() { return mImportStatus; }
     bool HasPendingLoad() const { return mHasNextPreset; }
     const NameString& GetSelectedBank() const { return mSelectedBank; }
     const NameString& GetSelectedType() const { return mSelectedType; }
@@ -137,6 +139,8 @@ private:
     bool ShowListPending();
     void FetchLists(const NameString& bank, const NameString& type);
     void UpdateSelection();
+    // Import is disabled, and says so, while an import runs.
+    void UpdateImportState();
     void SetModifiedDisplay(bool modified);
     bool SelectPreset(const NameString& name, const NameString& bank);
     void ScheduleLoad(PresetInfo* preset);
@@ -164,6 +168,7 @@ private:
     std::unique_ptr<ToggleController> mMidiAssign, mMonoPoly, mTopPanel;
     std::unique_ptr<LabelController> mPolyphony;
     std::unique_ptr<CpuMeter> mMeter;
+    juce::Label mImportStatus{"ImportStatus", "Importing"};
 
     std::unique_ptr<OwnableGuiParamController<SyloToolbar>> mNameController, mBankController, mModifiedController;
 

@@ -144,8 +144,12 @@ protected:
     // it); tests that count those messages start once it has been handled.
     void SettlePresetList()
     {
-        if (IPresetListCache** holder = mController->GetPresetManager()->GetPresetListCacheHolder(); *holder != nullptr)
-            (*holder)->WaitForBanks();
+        IPresetListCache** holder = mController->GetPresetManager()->GetPresetListCacheHolder();
+        for (int i = 0; i < 10000 && *holder != nullptr && !(*holder)->IsReady(); ++i)
+        {
+            JucedMessageThread::DispatchPendingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         for (int i = 0; i < 20; ++i)
         {
             JucedMessageThread::DispatchPendingMessages();

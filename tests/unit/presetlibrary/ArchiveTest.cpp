@@ -39,7 +39,7 @@ protected:
     {
         mDialogs.mImportPath = archive;
         OnGui([&] { Manager()->ImportPresets(); });
-        OnGui([&] { (*Holder())->WaitForBanks(); });
+        WaitForList();
     }
     // Every path below the temporary data folder.
     Strings Everything() { return mHome.Listing(); }
@@ -390,6 +390,69 @@ TEST_F(ArchiveTest, DamagedEntryLeavesTheWholeOnesToImport)
     ASSERT_EQ(mController->Errors().size(), 1u);
     EXPECT_EQ(mController->Errors()[0], "These entries of the archive were not imported:\n"
                                         "A/Lead 1.qrmp: its data is damaged (the CRC-32 check failed)\n");
+}
+
+TEST_F(ArchiveTest, ImportTakesOnlyEntriesOfTheLengthTheirLayoutDeclares)
+{
+    MakeLibrary();
+    const std::vector<uint8_t> good = PresetBytes(u"Bass");
+    std::vector<uint8_t> padded = good;
+    padded.resize(size_t(1) << 20, 0); // a whole preset, then zeros up to 1 MiB
+    std::vector<uint8_t> oneMore = good;
+    oneMore.push_back(0);
+    std::vector<uint8_t> cut = good;
+    cut.pop_back();
+    const std::string archive = mHome.Path("padded.qrmx");
+    WriteFileBytes(archive, BuildZip({Stored("C/Padded.qrmp", padded), Deflated("C/Deflated.qrmp", padded),
+                                      Stored("C/One more.qrmp", oneMore), Stored("C/Cut.qrmp", cut),
+                                      Stored("C/Good.qrmp", good)}));
+    Import(archive);
+    Strings written;
+    for (const auto& e : juce::RangedDirectoryIterator(juce::File(Lib("User/C")), false, "*"))
+        written.push_back(e.getFile().getFileName().toStdString());
+    EXPECT_EQ(written, Strings{"Good.qrmp"});
+    EXPECT_EQ(ReadFileBytes(Lib("User/C/Good.qrmp")), good);
+    ASSERT_EQ(mController->Errors().size(), 1u);
+    EXPECT_EQ(mController->Errors()[0], "These entries of the archive were not imported:\n"
+                                        "C/Padded.qrmp: it holds more bytes than the preset in it\n"
+                                        "C/Deflated.qrmp: it holds more bytes than the preset in it\n"
+                                        "C/One more.qrmp: it holds more bytes than the preset in it\n"
+                                        "C/Cut.qrmp: it is not a preset file of this instrument\n");
+}
+
+// The entries are read, checked and written off the message thread: the call returns at once, the
+// toolkit goes on dispatching while the import runs, and the rescan after it lists what came in.
+TEST_F(ArchiveTest, ImportDoesNotHoldTheMessageThread)
+{
+    MakeLibrary();
+    constexpr int kPresets = 400;
+    std::vector<RawEntry> entries;
+    const std::vector<uint8_t> preset = PresetBytes(u"Pad");
+    for (int i = 0; i < kPresets; ++i)
+        entries.push_back(Stored("Many/p" + std::to_string(i) + ".qrmp", preset));
+    const std::string archive = mHome.Path("many.qrmx");
+    WriteFileBytes(archive, BuildZip(entries));
+    mDialogs.mImportPath = archive;
+    long long tookMs = -1;
+    bool runningAfterTheCall = false;
+    OnGui([&] {
+        const auto start = std::chrono::steady_clock::now();
+        Manager()->ImportPresets();
+        const auto took = std::chrono::steady_clock::now() - start;
+        tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        runningAfterTheCall = Manager()->IsImportRunning();
+    });
+    EXPECT_LT(tookMs, 300);
+    EXPECT_TRUE(runningAfterTheCall);
+    WaitForList();
+    int listed = 0;
+    OnGui([&] {
+        for (const BankInfo* bank : (*Holder())->WaitForBanks())
+            if (bank->GetName() == N("Many"))
+                listed = int(bank->GetPresets().size());
+    });
+    EXPECT_EQ(listed, kPresets);
+    EXPECT_TRUE(mController->Errors().empty());
 }
 
 TEST_F(ArchiveTest, ExportedEntriesCarryTheFilesDosDateAndTime)

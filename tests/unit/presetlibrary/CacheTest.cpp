@@ -53,21 +53,36 @@ TEST_F(LibraryTest, NameLengthsEmptyBanksAndUnreadableFiles)
     EXPECT_TRUE(juce::File(Lib("User/Bank/broken.qrmp")).existsAsFile());
 }
 
-TEST_F(LibraryTest, QueriesFilterByBankAndTypeAndWaitForTheRebuild)
+TEST_F(LibraryTest, QueriesFilterByBankAndTypeAndNeverWaitForTheRebuild)
 {
     AddPreset("Factory/F1/f.qrmp", u"Lead");
     AddPreset("User/U1/a.qrmp", u"Pad");
+    RescanAndWait();
     AddPreset("User/U1/b.qrmp", u"Lead");
     AddPreset("User/U2/c.qrmp", u"Pad");
-    PresetInfo* first = nullptr;
-    // A query right after the rescan, on the GUI thread: it waits while the loop runs.
+    // Queries right after the rescan, on the GUI thread: they answer at once from the list as it
+    // stands, and run no message loop (a message queued before them is still waiting after them).
+    bool dispatched = false;
+    long long tookMs = -1;
+    std::vector<NameString> before;
     OnGui([&] {
+        juce::MessageManager::callAsync([&dispatched] { dispatched = true; });
         Manager()->Rescan();
         EXPECT_FALSE((*Holder())->IsReady());
-        first = FindPreset(Holder(), N("All Banks"), N(""), N(""));
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<NameString> banks, types, presetBanks, presetTypes;
+        GetFilteredPresetLists(Holder(), N(""), N(""), banks, types, before, presetBanks, presetTypes);
+        EXPECT_NE(FindPreset(Holder(), N("U1"), N(""), N("a")), nullptr);
+        EXPECT_EQ(FindPreset(Holder(), N(""), N(""), N("b")), nullptr);
+        const auto took = std::chrono::steady_clock::now() - start;
+        tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        EXPECT_FALSE(dispatched);
+        EXPECT_FALSE((*Holder())->IsReady());
     });
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(ToJuceString(first->GetName()), "f");
+    EXPECT_EQ(before, (std::vector<NameString>{N("f"), N("a")}));
+    EXPECT_LT(tookMs, 100);
+    WaitForList();
+    EXPECT_TRUE(dispatched);
     OnGui([&] {
         EXPECT_EQ(FindPreset(Holder(), N("U1"), N("Lead"), N("")), FindPreset(Holder(), N(""), N(""), N("b")));
         EXPECT_EQ(FindPreset(Holder(), N("U2"), N("Lead"), N("")), nullptr);

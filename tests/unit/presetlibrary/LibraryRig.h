@@ -89,7 +89,18 @@ protected:
     void RescanAndWait()
     {
         OnGui([this] { Manager()->Rescan(); });
-        OnGui([this] { (*Holder())->WaitForBanks(); });
+        WaitForList();
+    }
+    // Waits here, off the toolkit's thread (which never waits for them), until a running import
+    // has ended and the list's pending rebuild is done.
+    void WaitForList()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while ((Manager()->IsImportRunning() || !(*Holder())->IsReady())
+               && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(Manager()->IsImportRunning());
+        EXPECT_TRUE((*Holder())->IsReady());
     }
 
     // "bank/preset:type" for every listed preset, "bank/" for a bank, factory banks marked "F:".

@@ -34,7 +34,7 @@ protected:
     {
         bool result = false;
         OnGui([&] { result = Manager()->DeletePresets(N(bank), N(type), N(name)); });
-        OnGui([&] { (*Holder())->WaitForBanks(); });
+        WaitForList();
         return result;
     }
 };
@@ -112,7 +112,7 @@ TEST_F(OperationsTest, RenameTypeChangesOnlyTheTypeField)
     }
     EXPECT_EQ(std::memcmp(after.data() + 24, u"Solo\0", 10), 0);
     EXPECT_EQ(ReadFileBytes(Lib("Factory/Fac/f1.qrmp")), factoryBefore);
-    OnGui([&] { (*Holder())->WaitForBanks(); });
+    WaitForList();
     EXPECT_EQ(Listing(), (Strings{"F:Fac/", "F:Fac/f1:Lead", "A/", "A/a1:Lead", "A/a2:Pad", "B/", "B/b1:Solo",
                                   "B/b2:Solo"}));
     // A listed preset whose first block is not "PRUI" is left untouched and reported.
@@ -157,14 +157,14 @@ TEST_F(OperationsTest, AppendTypeCodesIsIdempotentAndNeverLosesAFile)
     EXPECT_EQ(once, (Strings{"User", "User/A", "User/A/Big_PAD.qrmp", "User/A/Lead 1_LD.qrmp", "User/A/Solo_LD 2.qrmp",
                              "User/A/Solo_LD_PAD.qrmp"}));
     EXPECT_EQ(ReadFileBytes(Lib("User/A/Solo_LD 2.qrmp")), soloBytes);
-    OnGui([&] { (*Holder())->WaitForBanks(); });
+    WaitForList();
     OnGui([&] { Manager()->AppendTypeCodesToFileNames(N("A")); });
-    OnGui([&] { (*Holder())->WaitForBanks(); });
+    WaitForList();
     // "Solo_LD 2" does not end with "_LD": it gets the code once more, nothing else changes.
     const Strings twice = Disk();
     EXPECT_EQ(twice.size(), once.size());
     OnGui([&] { Manager()->AppendTypeCodesToFileNames(N("A")); });
-    OnGui([&] { (*Holder())->WaitForBanks(); });
+    WaitForList();
     EXPECT_EQ(Disk(), twice);
     AssertCapture capture;
     bool result = true;
@@ -190,7 +190,7 @@ TEST_F(OperationsTest, SaveAsPresetSelectsTheSavedPresetAndRefusesIllegalNames)
     OnGui([&] { result = Manager()->SavePreset(N("New Bank"), N("Pad"), N("Fresh"), true); });
     ASSERT_TRUE(result);
     ASSERT_TRUE(mController->WaitIdle());
-    OnGui([&] { (*Holder())->WaitForBanks(); });
+    WaitForList();
     PresetInfo* current = nullptr;
     OnGui([&] { current = Manager()->GetCurrentPreset(); });
     ASSERT_NE(current, nullptr);

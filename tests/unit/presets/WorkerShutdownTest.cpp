@@ -1,8 +1,12 @@
 // The shutdown's wait for the running job is bounded: a load that the file system does not answer
-// is left behind after 500 ms (and said so), a save is waited for to its end. A file manager whose
-// calls stand still at a gate plays the file system.
+// is left behind after 500 ms (and said so), a save is waited for to its end. A load left behind
+// owns what it still reads through, the compression streams' factory included, and frees it when
+// it ends, also after the last controller has gone. A file manager whose calls stand still at a
+// gate plays the file system.
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "JuceMelvoraLib/src/PresetArchive.h"
+#include "WrapperLib/src/Preset/GzipStreamFactory.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/presets/PresetRig.h"
 
@@ -44,12 +48,53 @@ struct Gate
     }
 };
 
-// The gate outlives every thread that may still stand at it.
+// The gates outlive every thread that may still stand at them.
 Gate& TheGate()
 {
     static Gate* gate = new Gate();
     return *gate;
 }
+
+// Stops reads inside a preset's compressed data.
+Gate& TheDataGate()
+{
+    static Gate* gate = new Gate();
+    return *gate;
+}
+
+// A file's stream whose reads past the uncompressed part of a preset file (its first 2,404 bytes)
+// wait at the data gate; closing it counts as the gate's pass.
+class StallingStream : public JucedStreamBase
+{
+public:
+    explicit StallingStream(Steinberg::IBStream* file) : mFile(file) {}
+    Steinberg::IBStream* GetFile() const { return mFile; }
+
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        Steinberg::int64 at = 0;
+        mFile->tell(&at);
+        if (at >= 2404 && !mStalled)
+        {
+            mStalled = true;
+            TheDataGate().Pass();
+        }
+        return mFile->read(buffer, numBytes, numBytesRead);
+    }
+    Steinberg::tresult PLUGIN_API write(void*, Steinberg::int32, Steinberg::int32* written) override
+    {
+        return RefuseTransfer(written);
+    }
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        return mFile->seek(pos, mode, result);
+    }
+    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override { return mFile->tell(pos); }
+
+private:
+    Steinberg::IBStream* mFile;
+    bool mStalled = false;
+};
 
 class GateFileManager : public JucedFileManager
 {
@@ -58,8 +103,24 @@ public:
     {
         if (ToJuceString(path).contains("stuck"))
             TheGate().Pass();
+        if (ToJuceString(path).contains("stall"))
+            return new StallingStream(JucedFileManager::OpenInputStream(path));
         return JucedFileManager::OpenInputStream(path);
     }
+    void CloseInputStream(Steinberg::IBStream* stream) override
+    {
+        if (auto* stalling = dynamic_cast<StallingStream*>(stream))
+        {
+            JucedFileManager::CloseInputStream(stalling->GetFile());
+            stalling->release();
+            std::lock_guard<std::mutex> lock(TheDataGate().mMutex);
+            ++mClosedStalling;
+            TheDataGate().mChanged.notify_all();
+            return;
+        }
+        JucedFileManager::CloseInputStream(stream);
+    }
+    static int mClosedStalling;
     Steinberg::IBStream* OpenOutputStream(const PathString& path, bool deleteExisting) override
     {
         if (ToJuceString(path).contains("slow"))
@@ -75,13 +136,35 @@ class PostRecorder : public IUIThreadMessenger, public IControllerProcessorNotif
 public:
     void PostUiMessage(int32_t type, int32_t, int32_t, void*) override
     {
-        if (type == kPresetJobDone || type == kPresetJobFailed)
+        if (type == kPresetJobDone || type == kPresetJobFailed || type == kPresetImportDone)
             ++mCompletions;
+        if (type == kPresetImportQuestion)
+            ++mQuestions;
     }
     void HandleUiMessage(int32_t, int32_t, int32_t, void*) override {}
     bool ReceiveNotification(int32_t) override { return true; }
     bool SendNotification(int32_t) override { return true; }
     std::atomic<int> mCompletions{0};
+    std::atomic<int> mQuestions{0};
+};
+
+// Answers the import's chooser; the overwrite question never reaches it here (the messages that
+// would carry it are recorded, not delivered).
+class ImportChooser : public IPresetDialogs
+{
+public:
+    explicit ImportChooser(std::string archive) : mArchive(std::move(archive)) {}
+    bool ChooseExportFile(std::string&) override { return false; }
+    bool ChooseImportFile(std::string& path) override
+    {
+        path = mArchive;
+        return true;
+    }
+    int AskOverwrite(const std::string&) override { return kOverwrite; }
+    void ShowMessage(const std::string&, const std::string&) override {}
+
+private:
+    std::string mArchive;
 };
 
 class GateManager : public JucedPresetManager
@@ -107,6 +190,8 @@ private:
     std::mutex mErrorMutex;
     std::vector<std::string> mErrors;
 };
+
+int GateFileManager::mClosedStalling = 0;
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -141,6 +226,88 @@ TEST_F(WorkerShutdownTest, LoadThatTheFileSystemDoesNotAnswerIsLeftBehind)
     gate.Open();
     ASSERT_TRUE(gate.WaitFor(gate.mPassed, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(recorder.mCompletions.load(), 0);
+}
+
+TEST_F(WorkerShutdownTest, LoadLeftBehindOutlivesTheLastController)
+{
+    // A stalled network folder, then the host closes the project: the read is still inside the
+    // preset's compressed data when the last controller goes.
+    ASSERT_EQ(mController->SavePresetToFile(mHome.Path("stall.qrmp").c_str()), Steinberg::kResultOk);
+    ASSERT_TRUE(mController->WaitIdle());
+    Gate& gate = TheDataGate();
+    PostRecorder recorder;
+    auto manager = std::make_unique<GateManager>(mController.get(), &recorder);
+    manager->Initialize();
+    ASSERT_TRUE(manager->LoadPresetFile(P("stall.qrmp")));
+    ASSERT_TRUE(gate.WaitFor(gate.mWaiting, 1));
+    manager->Shutdown();
+    manager.reset();
+    Close(mController);
+    ASSERT_EQ(JucedController::GetActivePluginCount(), 0);
+    // The job still holds the compression streams' factory.
+    EXPECT_NE(GzipStreamFactory::sInstance.load(), nullptr);
+
+    // The read goes on, ends, and the job frees what it held: the factory goes with it.
+    gate.Open();
+    ASSERT_TRUE(gate.WaitFor(GateFileManager::mClosedStalling, 1));
+    const auto start = std::chrono::steady_clock::now();
+    while (GzipStreamFactory::sInstance.load() != nullptr && MillisecondsSince(start) < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(GzipStreamFactory::sInstance.load(), nullptr);
+    EXPECT_EQ(recorder.mCompletions.load(), 0);
+}
+
+TEST_F(WorkerShutdownTest, ImportWaitingForAnAnswerStopsAtTheShutdown)
+{
+    // A local preset that the archive's first entry would replace, and a new one after it. The
+    // library's first listing is over before the bank is made (it deletes bank folders it finds
+    // empty).
+    IPresetListCache** holder = mController->GetPresetManager()->GetPresetListCacheHolder();
+    for (int i = 0; i < 20000 && !(*holder)->IsReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(mController->SavePresetToFile(mHome.Path("source.qrmp").c_str()), Steinberg::kResultOk);
+    ASSERT_TRUE(mController->WaitIdle());
+    const std::vector<uint8_t> localBytes = ReadFileBytes(mHome.Path("source.qrmp"));
+    ASSERT_GT(localBytes.size(), 100u);
+    const std::string local = mHome.Path("Melvora/Vantorin Qorm V/Preset Library/User/A/x.qrmp");
+    WriteFileBytes(local, localBytes);
+    std::vector<PresetArchive::EntryToWrite> entries(2);
+    entries[0].mName = "A/x.qrmp";
+    entries[1].mName = "A/y.qrmp";
+    for (PresetArchive::EntryToWrite& e : entries)
+    {
+        e.mData.append(localBytes.data(), localBytes.size());
+        e.mData[30] ^= 1; // in the type text: still a preset, not the local one
+    }
+    juce::MemoryOutputStream zip;
+    ASSERT_TRUE(PresetArchive::Write(zip, entries));
+    const auto* zipBytes = static_cast<const uint8_t*>(zip.getData());
+    WriteFileBytes(mHome.Path("two.qrmx"), std::vector<uint8_t>(zipBytes, zipBytes + zip.getDataSize()));
+
+    PostRecorder recorder;
+    ImportChooser chooser(mHome.Path("two.qrmx"));
+    auto manager = std::make_unique<GateManager>(mController.get(), &recorder);
+    manager->Initialize();
+    manager->SetDialogs(&chooser);
+    ASSERT_TRUE(manager->ImportPresets());
+    const auto asked = std::chrono::steady_clock::now();
+    while (recorder.mQuestions.load() == 0 && MillisecondsSince(asked) < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(recorder.mQuestions.load(), 1);
+    EXPECT_TRUE(manager->IsImportRunning());
+
+    // Nobody answers: the shutdown stops the import at once and says what was left undone.
+    const auto start = std::chrono::steady_clock::now();
+    manager->Shutdown();
+    EXPECT_LT(MillisecondsSince(start), PresetManager::kWorkerExitWaitMs);
+    EXPECT_FALSE(manager->IsImportRunning());
+    ASSERT_FALSE(manager->Errors().empty());
+    EXPECT_EQ(manager->Errors().front(), "The import of " + mHome.Path("two.qrmx")
+                                             + " was stopped when the plug-in closed, after 0 of its 2 entries.\n");
+    EXPECT_EQ(ReadFileBytes(local), localBytes);
+    EXPECT_FALSE(juce::File(mHome.Path("Melvora/Vantorin Qorm V/Preset Library/User/A/y.qrmp")).exists());
+    manager.reset();
     EXPECT_EQ(recorder.mCompletions.load(), 0);
 }
 

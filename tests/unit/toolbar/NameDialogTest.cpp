@@ -158,7 +158,7 @@ TEST_F(NameDialogTest, SaveAsFromTheToolbarWritesThePreset)
     ASSERT_TRUE(mController->WaitIdle());
     EXPECT_TRUE(juce::File(Lib("User/A/Saved.qrmp")).existsAsFile());
     EXPECT_EQ((Strings{"A/Saved"}), mManager->mSaves);
-    OnGui([this] { (*Holder())->WaitForBanks(); });
+    WaitForList();
     OnGui([this] { mToolbar->UpdatePresetDisplay(); });
     EXPECT_EQ("Saved", TextOf(mToolbar->GetPresetList()));
 }

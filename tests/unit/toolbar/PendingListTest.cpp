@@ -48,7 +48,7 @@ TEST_F(ToolbarTest, BuiltWhileTheHostHoldsTheGuiThreadDuringAScanFillsLater)
     EXPECT_EQ(itemsWhilePending, 0);
 
     // The rebuild ends with the display update that a view hands to its toolbar.
-    OnGui([this] { (*Holder())->WaitForBanks(); });
+    WaitForList();
     ASSERT_TRUE((*Holder())->IsReady());
     OnGui([this] { mToolbar->UpdatePresetDisplay(); });
     EXPECT_EQ((Strings{"a1", "b1"}), Items(mToolbar->GetPresetList()));

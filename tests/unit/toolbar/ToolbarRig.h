@@ -51,6 +51,7 @@ public:
     bool AppendTypeCodesToFileNames(const NameString& bank) override { return mReal.AppendTypeCodesToFileNames(bank); }
     IPresetListCache* GetPresetListCache() override { return mReal.GetPresetListCache(); }
     IPresetListCache** GetPresetListCacheHolder() override { return mReal.GetPresetListCacheHolder(); }
+    bool IsImportRunning() const override { return mReal.IsImportRunning(); }
 
     std::vector<std::string> mLoads, mSaves, mDeletes;
 

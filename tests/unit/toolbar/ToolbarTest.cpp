@@ -487,3 +487,40 @@ TEST_F(BrowserTest, ExportMenuChoices)
     EXPECT_EQ(4, zip.getNumEntries());
 }
 } // namespace Sylo::TestSupport
+
+namespace Sylo::TestSupport
+{
+// An import runs off the GUI thread: meanwhile Import is disabled and the toolbar says that an
+// import is running; the display update after the import's rescan brings Import back.
+TEST_F(BrowserTest, ImportSaysThatItRuns)
+{
+    MakeLibrary();
+    MakeToolbar();
+    mDialogs.mExportPath = mHome.Path("all.qrmx");
+    bool exported = false;
+    OnGui([&] { exported = Manager()->ExportPresets(N(""), N(""), N("")); });
+    ASSERT_TRUE(exported);
+    mDialogs.mImportPath = mHome.Path("all.qrmx");
+    mDialogs.mAnswer = IPresetDialogs::kKeepAll;
+    bool statusShown = false, importEnabled = true;
+    std::string status;
+    OnGui([&] {
+        mToolbar->buttonClicked(&mToolbar->GetImport());
+        statusShown = mToolbar->GetImportStatus().isVisible();
+        status = mToolbar->GetImportStatus().getText().toStdString();
+        importEnabled = mToolbar->GetImport().isEnabled();
+    });
+    EXPECT_TRUE(statusShown);
+    EXPECT_EQ(status, "Importing");
+    EXPECT_FALSE(importEnabled);
+    WaitForList();
+    OnGui([&] {
+        mToolbar->UpdatePresetDisplay();
+        statusShown = mToolbar->GetImportStatus().isVisible();
+        importEnabled = mToolbar->GetImport().isEnabled();
+    });
+    EXPECT_FALSE(statusShown);
+    EXPECT_TRUE(importEnabled);
+    EXPECT_EQ(mDialogs.mQuestions.size(), 1u);
+}
+} // namespace Sylo::TestSupport
