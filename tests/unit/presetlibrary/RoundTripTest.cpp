@@ -33,7 +33,7 @@ protected:
         mDialogs.mImportPath = archive;
         mDialogs.mAnswer = answer;
         OnGui([&] { Manager()->ImportPresets(); });
-        OnGui([&] { (*Holder())->WaitForBanks(); });
+        WaitForList();
     }
     // The entries of an archive: name and bytes.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> Entries(const std::string& archive)

@@ -107,14 +107,14 @@ protected:
     {
         bool result = false;
         OnGui([&] { result = Manager()->DeletePresets(N(bank), N(""), N(name)); });
-        OnGui([&] { (*Holder())->WaitForBanks(); });
+        WaitForList();
         return result;
     }
     void Import(const std::string& archive)
     {
         mDialogs.mImportPath = archive;
         OnGui([&] { Manager()->ImportPresets(); });
-        OnGui([&] { (*Holder())->WaitForBanks(); });
+        WaitForList();
     }
     // Entry names and bytes of an archive.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> Entries(const std::string& path)
@@ -192,8 +192,9 @@ TEST_F(TildeNamesTest, SaveExportDeleteImportStayInsideTheLibrary)
 
         // A new type in the file, then the type's code in its name: the file stays in its bank.
         OnGui([&] { EXPECT_TRUE(Manager()->RenameType(N(c.mBank), N("Pad"), N("Lead"))); });
+        WaitForList();
         OnGui([&] { EXPECT_TRUE(Manager()->AppendTypeCodesToFileNames(N(c.mBank))); });
-        OnGui([&] { (*Holder())->WaitForBanks(); });
+        WaitForList();
         EXPECT_EQ(ReadFileBytes(Lib("User/" + c.mBank + "/" + c.mName + "_LD.qrmp")).size(), saved.size());
         EXPECT_FALSE(juce::File(file).exists());
         ExpectOutsideUnchanged("new type and type code of " + what);
