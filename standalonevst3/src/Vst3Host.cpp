@@ -26,13 +26,16 @@ constexpr char16_t kHostName[] = u"Vst3Host Melvora";
 
 namespace
 {
-// "--dead-line" seconds as milliseconds, or -1 with the reason: a leading decimal number (a sign
-// is not a number of seconds), read without overflow.
+// "--dead-line" seconds as milliseconds, or -1 with the reason: the whole token is a decimal whole
+// number (a minus sign, a fraction, an exponent or a unit is not a number of seconds the program
+// can wait: "1e3", "3abc" and "2 minutes" are refused rather than read as 1, 3 and 2), read
+// without overflow.
 int DeadLineMs(const juce::String& token, bool present, std::string& outError)
 {
     const std::string text = token.unquoted().toStdString();
     size_t at = text.size() > 0 && text[0] == '+' ? 1 : 0;
-    if (!present || at >= text.size() || text[at] < '0' || text[at] > '9')
+    const bool wholeNumber = at < text.size() && text.find_first_not_of("0123456789", at) == std::string::npos;
+    if (!present || !wholeNumber)
     {
         outError = present ? "--dead-line needs a number of seconds (0 or more), not \"" + text + "\""
                            : std::string("--dead-line needs a number of seconds (0 or more) after it");

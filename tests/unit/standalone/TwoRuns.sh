@@ -66,7 +66,7 @@ cmp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/first.p"
 
 # Deadlines that are not a number of seconds the program can wait: refused at once, in words,
 # with a failure exit, before anything is loaded.
-for value in -1 2147484 abc; do
+for value in -1 2147484 abc 1e3 3abc "2 minutes"; do
   if timeout 20 xvfb-run -a -s "-screen 0 1280x1200x24" "$program" --plugin-path "$bundle" --dead-line "$value" \
        > "$XDG_DATA_HOME/out.txt"; then
     echo "--dead-line $value did not fail"; exit 1
