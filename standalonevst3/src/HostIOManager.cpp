@@ -140,7 +140,10 @@ void HostIOManager::WatchDevice()
     }
     else
     {
-        // Nothing chosen and nothing opened: the settings page shows at start.
+        // Nothing chosen and nothing opened: the default device is looked for (CheckDevice).
+        mMissingWanted = true;
+        SetStatus(kNoDeviceText);
+        startTimer(kDeviceWatchMs);
         return;
     }
     const bool isWanted = running && mAudioDeviceManager.getCurrentAudioDeviceType() == mWantedType
@@ -162,10 +165,63 @@ void HostIOManager::SayWantedIsMissing()
                                     : DescribeWanted() + " cannot be opened: " + instead + " until it can.");
 }
 
+void HostIOManager::KeepShownDevice()
+{
+    if (mSettings == nullptr || mSettings->getValue(kKeyDeviceType).isNotEmpty())
+        return;
+    const juce::String type = mAudioDeviceManager.getCurrentAudioDeviceType();
+    if (type.isEmpty())
+        return;
+    juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
+    mDeviceType = type;
+    mOutputDeviceName = device != nullptr ? device->getName() : juce::String();
+    SaveAudioSettings();
+    mSettings->saveIfNeeded();
+    if (mWantedType.isEmpty())
+    {
+        mWantedType = mDeviceType;
+        mWantedName = mOutputDeviceName;
+    }
+    if (!isTimerRunning())
+        startTimer(kDeviceWatchMs);
+}
+
+bool HostIOManager::OpenDefaultDevice()
+{
+    for (juce::AudioIODeviceType* type : mAudioDeviceManager.getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+        const juce::StringArray names = type->getDeviceNames(false);
+        if (names.isEmpty())
+            continue;
+        const juce::String name = names[juce::jmax(0, type->getDefaultDeviceIndex(false))];
+        if (!ReopenDevice(type->getTypeName(), name))
+            continue;
+        // From now on this is the device to keep playing (a server that stops is waited for), but
+        // it is not written: the user did not choose it.
+        mWantedType = type->getTypeName();
+        mWantedName = name;
+        return true;
+    }
+    return false;
+}
+
+void HostIOManager::SayPlaying(const juce::String& type, const juce::String& name)
+{
+    mMissingWanted = false;
+    SetStatus(type == "JACK" ? "Connected to the JACK server: playing through \"" + name + "\"."
+                             : "Playing through " + type + " \"" + name + "\".");
+}
+
 void HostIOManager::CheckDevice()
 {
     if (mWantedType.isEmpty())
+    {
+        juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
+        if ((device == nullptr || !device->isOpen()) && OpenDefaultDevice())
+            SayPlaying(mWantedType, mWantedName);
         return;
+    }
     juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
     const bool running = device != nullptr && device->isOpen() && device->isPlaying();
     const bool isWanted = running && mAudioDeviceManager.getCurrentAudioDeviceType() == mWantedType
@@ -182,11 +238,9 @@ void HostIOManager::CheckDevice()
     const juce::String name = mWantedName.isNotEmpty() ? mWantedName : names[0];
     if (name.isEmpty() || !names.contains(name))
         return;
-    if (!ReopenWantedDevice(name))
+    if (!ReopenDevice(mWantedType, name))
         return;
-    mMissingWanted = false;
-    SetStatus(mWantedType == "JACK" ? "Connected to the JACK server: playing through \"" + name + "\"."
-                                    : "Playing through " + mWantedType + " \"" + name + "\".");
+    SayPlaying(mWantedType, name);
 }
 
 juce::StringArray HostIOManager::ScanOutputDevices(const juce::String& typeName)
@@ -200,7 +254,7 @@ juce::StringArray HostIOManager::ScanOutputDevices(const juce::String& typeName)
     return {};
 }
 
-bool HostIOManager::ReopenWantedDevice(const juce::String& name)
+bool HostIOManager::ReopenDevice(const juce::String& type, const juce::String& name)
 {
     // The plug-in leaves the audio thread until the device runs again; with the device closed no
     // audio thread runs, so the queue is carried out here.
@@ -208,8 +262,8 @@ bool HostIOManager::ReopenWantedDevice(const juce::String& name)
         mHeldOffForWatch = true;
     mAudioDeviceManager.closeAudioDevice();
     mStreamer.ProcessCommands();
-    if (mAudioDeviceManager.getCurrentAudioDeviceType() != mWantedType)
-        mAudioDeviceManager.setCurrentAudioDeviceType(mWantedType, true);
+    if (mAudioDeviceManager.getCurrentAudioDeviceType() != type)
+        mAudioDeviceManager.setCurrentAudioDeviceType(type, true);
     juce::AudioDeviceManager::AudioDeviceSetup setup = mAudioDeviceManager.getAudioDeviceSetup();
     setup.outputDeviceName = name;
     setup.inputDeviceName = {};

@@ -132,16 +132,16 @@ int Vst3Host::Open(const std::string& modulePath)
     juce::LookAndFeel::setDefaultLookAndFeel(SyloLookAndFeel::GetInstance());
     mWindow = std::make_unique<HostWindow>(kWindowTitle, mSettings.get());
     const bool deviceOpen = StartDevices(mPrepareDevices);
+    // The device watch goes on looking for one (its status line says what for).
     if (!deviceOpen)
-        std::printf("No audio device could be opened: the instrument stays silent.\n");
+        std::printf("No audio device could be opened at start.\n");
     std::fflush(stdout);
     mWindow->SetIOManager(mIOManager.get());
-    // The status line: the last state's fate first, then what the device does.
-    mWindow->SetStatus(mPlugin->GetLastStateNotice());
+    // The status line: what the device does, and the last state's fate.
+    mWindow->SetLastStateNotice(mPlugin->GetLastStateNotice());
     if (mIOManager != nullptr)
     {
-        if (mIOManager->GetStatus().isNotEmpty())
-            mWindow->SetStatus(mIOManager->GetStatus());
+        mWindow->SetStatus(mIOManager->GetStatus());
         mIOManager->SetStatusListener([this](const juce::String& status) {
             if (mWindow != nullptr)
                 mWindow->SetStatus(status);
