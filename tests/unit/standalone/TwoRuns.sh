@@ -25,7 +25,8 @@ run
 for f in p c; do
   cmp "$folder/Vantorin Qorm V_Last.state$f" "$XDG_DATA_HOME/first.$f" || { echo "state $f changed across a run"; exit 1; }
 done
-test ! -e "$folder/Vantorin Qorm V_Last.statep.tmp"
+# No temporary file of the saves is left (each process writes through names of its own).
+if ls "$folder"/*.tmp* > /dev/null 2>&1; then echo "temporary files left: $(ls "$folder")"; exit 1; fi
 
 # A termination request (Ctrl+C, SIGTERM) quits like the close button: the last state is written.
 rm -f "$folder/Vantorin Qorm V_Last.state"? "$XDG_DATA_HOME/out.txt" "$XDG_DATA_HOME/pid"
