@@ -111,7 +111,7 @@ void MidiDeviceList::SaveMidiDevices()
         if (item->IsEnabled())
             enabledNames.add(item->GetInput().name);
     HostIOManager::WriteMidiInputNames(*mSettings, enabledNames);
-    mSettings->saveIfNeeded();
+    HostIOManager::SaveSettingsNow(*mSettings);
 }
 
 void MidiDeviceList::paint(juce::Graphics& g)

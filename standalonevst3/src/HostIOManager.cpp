@@ -1,5 +1,7 @@
 #include "standalonevst3/src/HostIOManager.h"
 
+#include "standalonevst3/src/StandalonePaths.h"
+
 #include "SharedSources/SyloAssert.h"
 
 #include <cmath>
@@ -46,6 +48,38 @@ int MidiKeyNumber(const juce::String& key)
 }
 } // namespace
 
+namespace
+{
+// The settings file whose every save (its own 3 s timer, its deletion, SaveSettingsNow) ends with
+// the folder flushed: the toolkit flushes the new file before renaming it over the old one, but
+// not the folder, so the rename itself could be lost.
+class SettingsFile : public juce::PropertiesFile
+{
+public:
+    SettingsFile(const juce::File& file, const Options& options) : juce::PropertiesFile(file, options) {}
+    ~SettingsFile() override { Save(); }
+
+    void Save()
+    {
+        if (!needsToBeSaved())
+            return;
+        if (saveIfNeeded())
+            StandalonePaths::FlushFolderOf(getFile().getFullPathName().toStdString());
+    }
+
+private:
+    void timerCallback() override { Save(); }
+};
+} // namespace
+
+void HostIOManager::SaveSettingsNow(juce::PropertiesFile& settings)
+{
+    if (auto* file = dynamic_cast<SettingsFile*>(&settings))
+        file->Save();
+    else
+        settings.saveIfNeeded();
+}
+
 std::unique_ptr<juce::PropertiesFile> HostIOManager::OpenSettingsFile(const juce::File& file)
 {
     juce::PropertiesFile::Options options;
@@ -55,7 +89,7 @@ std::unique_ptr<juce::PropertiesFile> HostIOManager::OpenSettingsFile(const juce
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     file.getParentDirectory().createDirectory();
-    return std::make_unique<juce::PropertiesFile>(file, options);
+    return std::make_unique<SettingsFile>(file, options);
 }
 
 HostIOManager::HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin)
@@ -176,7 +210,7 @@ void HostIOManager::KeepShownDevice()
     mDeviceType = type;
     mOutputDeviceName = device != nullptr ? device->getName() : juce::String();
     SaveAudioSettings();
-    mSettings->saveIfNeeded();
+    SaveSettingsNow(*mSettings);
     if (mWantedType.isEmpty())
     {
         mWantedType = mDeviceType;
@@ -418,7 +452,7 @@ void HostIOManager::SaveAudioSettings()
         mSettings->setValue(kKeyOutputName, device->getName());
         mSettings->setValue(kKeySampleRate, juce::String(juce::roundToInt(device->getCurrentSampleRate())));
         mSettings->setValue(kKeyBufferSize, juce::String(device->getCurrentBufferSizeSamples()));
-        mSettings->saveIfNeeded();
+        SaveSettingsNow(*mSettings);
     }
 }
 
@@ -431,7 +465,7 @@ void HostIOManager::SaveMidiDevices()
         if (mAudioDeviceManager.isMidiInputDeviceEnabled(input.identifier))
             enabledNames.add(input.name);
     WriteMidiInputNames(*mSettings, enabledNames);
-    mSettings->saveIfNeeded();
+    SaveSettingsNow(*mSettings);
 }
 
 juce::StringArray HostIOManager::MidiInputNamesFromSettings(juce::PropertiesFile& settings)

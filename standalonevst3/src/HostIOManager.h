@@ -30,8 +30,11 @@ public:
         "No audio device is open: the instrument is silent until one appears (a sound card, or a JACK server that starts).";
 
     // "Standalone.pref" at the path: XML, keys compared with case, saved 3 s after the last
-    // change (and when deleted); the toolkit replaces the file through a temporary one.
+    // change (and when deleted); the toolkit replaces the file through a temporary one, flushed
+    // before the rename, and the folder is flushed after it, so that a save survives a power cut.
     static std::unique_ptr<juce::PropertiesFile> OpenSettingsFile(const juce::File& file);
+    // Writes the settings' pending changes now (durable as above).
+    static void SaveSettingsNow(juce::PropertiesFile& settings);
 
     // Registers the streamer for the device's audio and reads the settings (not owned).
     HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin);

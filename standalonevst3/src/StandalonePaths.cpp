@@ -288,6 +288,11 @@ bool StandalonePaths::WriteLastStatePair(const LastStatePaths& paths, const std:
     return ok;
 }
 
+void StandalonePaths::FlushFolderOf(const std::string& path)
+{
+    FlushFolder(FolderOf(path));
+}
+
 std::vector<std::string> StandalonePaths::WriteLastStateAside(const LastStatePaths& paths,
                                                               const std::vector<char>& processor,
                                                               const std::vector<char>& controller, std::string& outError)

@@ -25,6 +25,9 @@ std::string DefaultModulePath();
 // ("<name>.vst3/Contents/x86_64-linux/<name>.so"); any other path is the library itself.
 std::string ResolveModuleBinary(const std::string& modulePath);
 
+// Flushes the folder that holds the path, so that a rename made in it survives a power cut.
+void FlushFolderOf(const std::string& path);
+
 // Whole contents of a regular file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<char>& outBytes);
 
