@@ -26,8 +26,8 @@ public:
     static constexpr int kDefaultBufferSize = 32768;
     // How often the device is looked at (WatchDevice).
     static constexpr int kDeviceWatchMs = 1500;
-    static constexpr const char* kNoDeviceText =
-        "No audio device is open: the instrument is silent until one appears (a sound card, or a JACK server that starts).";
+    static constexpr const char* kNoDeviceText = "No audio device is open: the instrument is silent until one "
+                                                 "appears (a sound card, or a JACK server that starts).";
 
     // "Standalone.pref" at the path: XML, keys compared with case, saved 3 s after the last
     // change (and when deleted); the toolkit replaces the file through a temporary one, flushed

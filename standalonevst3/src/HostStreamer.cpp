@@ -14,6 +14,12 @@ namespace Sylo
 {
 namespace
 {
+// A key's place in the streamer's note sets: channel x 128 + pitch.
+size_t KeyIndex(int16 channel, int16 pitch)
+{
+    return static_cast<size_t>(channel & 0x0F) * 128 + static_cast<size_t>(pitch & 0x7F);
+}
+
 void ZeroOutputs(float* const* outputChannelData, int numOutputChannels, int numSamples)
 {
     if (outputChannelData == nullptr || numSamples <= 0)
@@ -325,7 +331,7 @@ void HostStreamer::SendPendingReleases()
 
 void HostStreamer::SendPendingReleaseOf(int16 channel, int16 pitch, int32 sampleOffset)
 {
-    const size_t key = static_cast<size_t>(channel & 0x0F) * 128 + static_cast<size_t>(pitch & 0x7F);
+    const size_t key = KeyIndex(channel, pitch);
     if (mReleasePending[key] && AddNoteOff(channel, pitch, sampleOffset))
         mReleasePending.reset(key);
 }
@@ -333,10 +339,9 @@ void HostStreamer::SendPendingReleaseOf(int16 channel, int16 pitch, int32 sample
 void HostStreamer::TrackNote(const Event& event)
 {
     if (event.type == Event::kNoteOnEvent)
-        mHeldNotes.set(static_cast<size_t>(event.noteOn.channel & 0x0F) * 128 + static_cast<size_t>(event.noteOn.pitch & 0x7F));
+        mHeldNotes.set(KeyIndex(event.noteOn.channel, event.noteOn.pitch));
     else if (event.type == Event::kNoteOffEvent)
-        mHeldNotes.reset(static_cast<size_t>(event.noteOff.channel & 0x0F) * 128
-                         + static_cast<size_t>(event.noteOff.pitch & 0x7F));
+        mHeldNotes.reset(KeyIndex(event.noteOff.channel, event.noteOff.pitch));
 }
 
 void HostStreamer::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)

@@ -295,7 +295,8 @@ void StandalonePaths::FlushFolderOf(const std::string& path)
 
 std::vector<std::string> StandalonePaths::WriteLastStateAside(const LastStatePaths& paths,
                                                               const std::vector<char>& processor,
-                                                              const std::vector<char>& controller, std::string& outError)
+                                                              const std::vector<char>& controller,
+                                                              std::string& outError)
 {
     std::error_code folderError;
     const std::string folder = FolderOf(paths.mProcessor);

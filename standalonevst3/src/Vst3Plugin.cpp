@@ -281,12 +281,14 @@ void Vst3Plugin::SaveLastState()
         // and could not be checked: this run's state goes beside them, said with where.
         const std::vector<std::string> kept =
             StandalonePaths::WriteLastStateAside(paths, BytesOf(*processorStream), BytesOf(*controllerStream), error);
-        const std::string why = !lock.IsHeldElsewhere() ? std::string("the files there were not restored at start")
-                                              : "another program has held the folder " + QuotedPath(StandalonePaths::ProductDataFolder())
-                                                    + " for more than 2 s while saving its state";
+        const std::string folder = QuotedPath(StandalonePaths::ProductDataFolder());
+        const std::string why =
+            lock.IsHeldElsewhere()
+                ? "another program has held the folder " + folder + " for more than 2 s while saving its state"
+                : std::string("the files there were not restored at start");
         if (kept.size() == 2)
-            std::printf("The last state was not saved in place: %s. This run's state is kept as %s and %s.\n", why.c_str(),
-                        QuotedPath(kept[0]).c_str(), QuotedPath(kept[1]).c_str());
+            std::printf("The last state was not saved in place: %s. This run's state is kept as %s and %s.\n",
+                        why.c_str(), QuotedPath(kept[0]).c_str(), QuotedPath(kept[1]).c_str());
         else
             std::printf("The last state was not saved: %s, and it could not be kept beside the files (%s).\n",
                         why.c_str(), error.c_str());

@@ -165,6 +165,7 @@ int main(int argc, char** argv)
         }
     }
     if (quietRms >= 0.0)
-        std::printf("capture: quietest second at %.2f s, level %.6f\n", static_cast<double>(quietStart) / rate, quietRms);
+        std::printf("capture: quietest second at %.2f s, level %.6f\n", static_cast<double>(quietStart) / rate,
+                    quietRms);
     return connected ? 0 : 1;
 }

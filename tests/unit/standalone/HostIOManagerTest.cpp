@@ -272,7 +272,8 @@ TEST_F(DeviceSettings, WithNothingChosenTheFirstDeviceThatAppearsIsJoined)
     Device()->close();
     TestDeviceScript::Get().mDeviceNames.clear();
     mManager->CheckDevice();
-    EXPECT_EQ(mManager->GetStatus(), "The audio device \"Test Out A\" (Null/Test) stopped: the instrument is silent until it is back.");
+    EXPECT_EQ(mManager->GetStatus(),
+              "The audio device \"Test Out A\" (Null/Test) stopped: the instrument is silent until it is back.");
     TestDeviceScript::Get().mDeviceNames = {"Test Out B", "Test Out A"};
     mManager->CheckDevice();
     ASSERT_NE(Device(), nullptr);

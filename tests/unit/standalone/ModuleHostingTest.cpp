@@ -322,7 +322,8 @@ TEST_F(ModuleHosting, AProgramWithoutTheFolderLockLeavesTheOthersSaveAlone)
     ASSERT_EQ(aside.size(), 2u);
     EXPECT_EQ(StandaloneTest::ReadFile(aside[0]), "c-this run");
     EXPECT_EQ(StandaloneTest::ReadFile(aside[1]), "p-this run");
-    EXPECT_NE(printed.find("The last state was not saved in place: another program has held the folder"), std::string::npos)
+    EXPECT_NE(printed.find("The last state was not saved in place: another program has held the folder"),
+              std::string::npos)
         << printed;
     EXPECT_NE(printed.find(aside[0]), std::string::npos) << printed;
 
