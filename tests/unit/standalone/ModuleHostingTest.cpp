@@ -327,6 +327,27 @@ TEST_F(ModuleHosting, AProgramWithoutTheFolderLockLeavesTheOthersSaveAlone)
         << printed;
     EXPECT_NE(printed.find(aside[0]), std::string::npos) << printed;
 
+    // A pair it cannot restore meanwhile: nothing is renamed (the other program may be between
+    // its two files), and its own state goes beside them again.
+    StandaloneTest::WriteFile(mPaths.mController, "corrupt c");
+    {
+        Sylo::Vst3Host host;
+        ASSERT_EQ(Load(host, MockModule("full")), 0);
+        EXPECT_NE(host.GetPlugin()->GetLastStateNotice().find("the files are left as they are"), std::string::npos)
+            << host.GetPlugin()->GetLastStateNotice();
+        testing::internal::CaptureStdout();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mController), "corrupt c");
+    int unsaved = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(mPaths.mProcessor).parent_path()))
+    {
+        EXPECT_EQ(entry.path().string().find(".unrestored-"), std::string::npos) << entry.path();
+        unsaved += entry.path().string().find(".unsaved-") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(unsaved, 4);
+    StandaloneTest::WriteFile(mPaths.mController, "c-s");
+
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
     reaper.mPid = 0;
