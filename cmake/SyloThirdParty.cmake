@@ -102,6 +102,10 @@ sylo_add_juce_library(sylo_juce_host ON_TOP_OF sylo_juce_gui
               JUCE_PLUGINHOST_AU=0 JUCE_USE_WINDOWS_MEDIA_FORMAT=0 JUCE_ALSA=1 JUCE_JACK=1
               JUCE_USE_OGGVORBIS=0 JUCE_USE_FLAC=0 JUCE_USE_MP3AUDIOFORMAT=0 JUCE_USE_LAME_AUDIO_FORMAT=0)
 target_include_directories(sylo_juce_host SYSTEM PRIVATE ${SYLO_VST3_SDK})
-# The standalone program's JACK client is named after the product (a second one gets "-01").
-target_compile_definitions(sylo_juce_host PRIVATE "JUCE_JACK_CLIENT_NAME=\"Vantorin Qorm V\"")
+# The standalone program's JACK client is named after the product (a second one gets "-01"): the
+# name comes from the identity values of the top CMakeLists.txt, like SharedSources/SyloIdentity.h.
+if(NOT SYLO_PRODUCT_NAME)
+  message(FATAL_ERROR "SYLO_PRODUCT_NAME is set by the top CMakeLists.txt before the third-party libraries")
+endif()
+target_compile_definitions(sylo_juce_host PRIVATE "JUCE_JACK_CLIENT_NAME=\"${SYLO_PRODUCT_NAME}\"")
 target_link_libraries(sylo_juce_host PUBLIC asound)

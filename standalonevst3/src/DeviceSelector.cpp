@@ -111,7 +111,7 @@ void MidiDeviceList::SaveMidiDevices()
         if (item->IsEnabled())
             enabledNames.add(item->GetInput().name);
     HostIOManager::WriteMidiInputNames(*mSettings, enabledNames);
-    mSettings->saveIfNeeded();
+    HostIOManager::SaveSettingsNow(*mSettings);
 }
 
 void MidiDeviceList::paint(juce::Graphics& g)
@@ -160,6 +160,8 @@ DeviceSelector::DeviceSelector(HostIOManager* manager, juce::PropertiesFile* set
 
 DeviceSelector::~DeviceSelector()
 {
+    if (mIOManager != nullptr)
+        mIOManager->GetAudioDeviceManager().removeChangeListener(this);
     stopTimer();
     mViewport.setViewedComponent(nullptr, false);
 }
@@ -168,10 +170,20 @@ void DeviceSelector::SetHostIOManager(HostIOManager* manager)
 {
     if (mIOManager != nullptr && manager != mIOManager)
         ReportAssertion("mHostIOManager == 0 || mHostIOManager == inHostIOManager", __FILE__, __LINE__);
+    if (mIOManager != nullptr)
+        mIOManager->GetAudioDeviceManager().removeChangeListener(this);
     mIOManager = manager;
+    if (mIOManager != nullptr)
+        mIOManager->GetAudioDeviceManager().addChangeListener(this);
     mMidiList.SetHostIOManager(manager);
     resized();
     UpdateDeviceTypes();
+}
+
+void DeviceSelector::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    UpdateDeviceTypes();
+    UpdateControlPanelButton();
 }
 
 void DeviceSelector::UpdateDeviceTypes()

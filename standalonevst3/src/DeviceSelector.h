@@ -67,6 +67,7 @@ private:
 class DeviceSelector : public juce::Component,
                        public juce::ComboBox::Listener,
                        public juce::Button::Listener,
+                       private juce::ChangeListener,
                        private juce::Timer
 {
 public:
@@ -106,6 +107,9 @@ public:
 
 private:
     void timerCallback() override;
+    // The device manager changed its device (the device watch opened one, a JACK server went
+    // away): the page shows what is in use, which is what closing the dialog keeps.
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void UpdateControlPanelButton();
     void SelectItemWithText(juce::ComboBox& box, const juce::String& text);
 

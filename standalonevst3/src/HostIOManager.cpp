@@ -1,5 +1,7 @@
 #include "standalonevst3/src/HostIOManager.h"
 
+#include "standalonevst3/src/StandalonePaths.h"
+
 #include "SharedSources/SyloAssert.h"
 
 #include <cmath>
@@ -46,6 +48,38 @@ int MidiKeyNumber(const juce::String& key)
 }
 } // namespace
 
+namespace
+{
+// The settings file whose every save (its own 3 s timer, its deletion, SaveSettingsNow) ends with
+// the folder flushed: the toolkit flushes the new file before renaming it over the old one, but
+// not the folder, so the rename itself could be lost.
+class SettingsFile : public juce::PropertiesFile
+{
+public:
+    SettingsFile(const juce::File& file, const Options& options) : juce::PropertiesFile(file, options) {}
+    ~SettingsFile() override { Save(); }
+
+    void Save()
+    {
+        if (!needsToBeSaved())
+            return;
+        if (saveIfNeeded())
+            StandalonePaths::FlushFolderOf(getFile().getFullPathName().toStdString());
+    }
+
+private:
+    void timerCallback() override { Save(); }
+};
+} // namespace
+
+void HostIOManager::SaveSettingsNow(juce::PropertiesFile& settings)
+{
+    if (auto* file = dynamic_cast<SettingsFile*>(&settings))
+        file->Save();
+    else
+        settings.saveIfNeeded();
+}
+
 std::unique_ptr<juce::PropertiesFile> HostIOManager::OpenSettingsFile(const juce::File& file)
 {
     juce::PropertiesFile::Options options;
@@ -55,7 +89,7 @@ std::unique_ptr<juce::PropertiesFile> HostIOManager::OpenSettingsFile(const juce
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     file.getParentDirectory().createDirectory();
-    return std::make_unique<juce::PropertiesFile>(file, options);
+    return std::make_unique<SettingsFile>(file, options);
 }
 
 HostIOManager::HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin)
@@ -140,7 +174,10 @@ void HostIOManager::WatchDevice()
     }
     else
     {
-        // Nothing chosen and nothing opened: the settings page shows at start.
+        // Nothing chosen and nothing opened: the default device is looked for (CheckDevice).
+        mMissingWanted = true;
+        SetStatus(kNoDeviceText);
+        startTimer(kDeviceWatchMs);
         return;
     }
     const bool isWanted = running && mAudioDeviceManager.getCurrentAudioDeviceType() == mWantedType
@@ -162,10 +199,63 @@ void HostIOManager::SayWantedIsMissing()
                                     : DescribeWanted() + " cannot be opened: " + instead + " until it can.");
 }
 
+void HostIOManager::KeepShownDevice()
+{
+    if (mSettings == nullptr || mSettings->getValue(kKeyDeviceType).isNotEmpty())
+        return;
+    const juce::String type = mAudioDeviceManager.getCurrentAudioDeviceType();
+    if (type.isEmpty())
+        return;
+    juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
+    mDeviceType = type;
+    mOutputDeviceName = device != nullptr ? device->getName() : juce::String();
+    SaveAudioSettings();
+    SaveSettingsNow(*mSettings);
+    if (mWantedType.isEmpty())
+    {
+        mWantedType = mDeviceType;
+        mWantedName = mOutputDeviceName;
+    }
+    if (!isTimerRunning())
+        startTimer(kDeviceWatchMs);
+}
+
+bool HostIOManager::OpenDefaultDevice()
+{
+    for (juce::AudioIODeviceType* type : mAudioDeviceManager.getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+        const juce::StringArray names = type->getDeviceNames(false);
+        if (names.isEmpty())
+            continue;
+        const juce::String name = names[juce::jmax(0, type->getDefaultDeviceIndex(false))];
+        if (!ReopenDevice(type->getTypeName(), name))
+            continue;
+        // From now on this is the device to keep playing (a server that stops is waited for), but
+        // it is not written: the user did not choose it.
+        mWantedType = type->getTypeName();
+        mWantedName = name;
+        return true;
+    }
+    return false;
+}
+
+void HostIOManager::SayPlaying(const juce::String& type, const juce::String& name)
+{
+    mMissingWanted = false;
+    SetStatus(type == "JACK" ? "Connected to the JACK server: playing through \"" + name + "\"."
+                             : "Playing through " + type + " \"" + name + "\".");
+}
+
 void HostIOManager::CheckDevice()
 {
     if (mWantedType.isEmpty())
+    {
+        juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
+        if ((device == nullptr || !device->isOpen()) && OpenDefaultDevice())
+            SayPlaying(mWantedType, mWantedName);
         return;
+    }
     juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice();
     const bool running = device != nullptr && device->isOpen() && device->isPlaying();
     const bool isWanted = running && mAudioDeviceManager.getCurrentAudioDeviceType() == mWantedType
@@ -182,11 +272,9 @@ void HostIOManager::CheckDevice()
     const juce::String name = mWantedName.isNotEmpty() ? mWantedName : names[0];
     if (name.isEmpty() || !names.contains(name))
         return;
-    if (!ReopenWantedDevice(name))
+    if (!ReopenDevice(mWantedType, name))
         return;
-    mMissingWanted = false;
-    SetStatus(mWantedType == "JACK" ? "Connected to the JACK server: playing through \"" + name + "\"."
-                                    : "Playing through " + mWantedType + " \"" + name + "\".");
+    SayPlaying(mWantedType, name);
 }
 
 juce::StringArray HostIOManager::ScanOutputDevices(const juce::String& typeName)
@@ -200,7 +288,7 @@ juce::StringArray HostIOManager::ScanOutputDevices(const juce::String& typeName)
     return {};
 }
 
-bool HostIOManager::ReopenWantedDevice(const juce::String& name)
+bool HostIOManager::ReopenDevice(const juce::String& type, const juce::String& name)
 {
     // The plug-in leaves the audio thread until the device runs again; with the device closed no
     // audio thread runs, so the queue is carried out here.
@@ -208,8 +296,8 @@ bool HostIOManager::ReopenWantedDevice(const juce::String& name)
         mHeldOffForWatch = true;
     mAudioDeviceManager.closeAudioDevice();
     mStreamer.ProcessCommands();
-    if (mAudioDeviceManager.getCurrentAudioDeviceType() != mWantedType)
-        mAudioDeviceManager.setCurrentAudioDeviceType(mWantedType, true);
+    if (mAudioDeviceManager.getCurrentAudioDeviceType() != type)
+        mAudioDeviceManager.setCurrentAudioDeviceType(type, true);
     juce::AudioDeviceManager::AudioDeviceSetup setup = mAudioDeviceManager.getAudioDeviceSetup();
     setup.outputDeviceName = name;
     setup.inputDeviceName = {};
@@ -364,7 +452,7 @@ void HostIOManager::SaveAudioSettings()
         mSettings->setValue(kKeyOutputName, device->getName());
         mSettings->setValue(kKeySampleRate, juce::String(juce::roundToInt(device->getCurrentSampleRate())));
         mSettings->setValue(kKeyBufferSize, juce::String(device->getCurrentBufferSizeSamples()));
-        mSettings->saveIfNeeded();
+        SaveSettingsNow(*mSettings);
     }
 }
 
@@ -377,7 +465,7 @@ void HostIOManager::SaveMidiDevices()
         if (mAudioDeviceManager.isMidiInputDeviceEnabled(input.identifier))
             enabledNames.add(input.name);
     WriteMidiInputNames(*mSettings, enabledNames);
-    mSettings->saveIfNeeded();
+    SaveSettingsNow(*mSettings);
 }
 
 juce::StringArray HostIOManager::MidiInputNamesFromSettings(juce::PropertiesFile& settings)

@@ -26,10 +26,15 @@ public:
     static constexpr int kDefaultBufferSize = 32768;
     // How often the device is looked at (WatchDevice).
     static constexpr int kDeviceWatchMs = 1500;
+    static constexpr const char* kNoDeviceText = "No audio device is open: the instrument is silent until one "
+                                                 "appears (a sound card, or a JACK server that starts).";
 
     // "Standalone.pref" at the path: XML, keys compared with case, saved 3 s after the last
-    // change (and when deleted); the toolkit replaces the file through a temporary one.
+    // change (and when deleted); the toolkit replaces the file through a temporary one, flushed
+    // before the rename, and the folder is flushed after it, so that a save survives a power cut.
     static std::unique_ptr<juce::PropertiesFile> OpenSettingsFile(const juce::File& file);
+    // Writes the settings' pending changes now (durable as above).
+    static void SaveSettingsNow(juce::PropertiesFile& settings);
 
     // Registers the streamer for the device's audio and reads the settings (not owned).
     HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin);
@@ -48,9 +53,17 @@ public:
     // that opened) is looked at every kDeviceWatchMs on the message thread. When it has stopped
     // (the JACK server went away) or is not the one in use (it was missing at start), it is
     // looked for and opened again as soon as its type lists it (the JACK server is back or has
-    // started), and the plug-in is put back on the audio thread. Each change is said in the
-    // status line.
+    // started), and the plug-in is put back on the audio thread. With nothing chosen and nothing
+    // open (a first start while no JACK server runs), the default device is looked for: the
+    // first type, in the toolkit's order, that lists a device opens its default one (a JACK
+    // server that starts is joined). Each change is said in the status line.
     void WatchDevice();
+    // The settings dialog was closed: the device type and device it showed are the ones kept.
+    // A change made on the page was saved with it; this is for a dialog closed without one while
+    // the settings name no device type yet (a first start): the type in use and its open device,
+    // if any, are written and become the device to keep playing. Nothing is written while no
+    // type is in use (the default is then still looked for).
+    void KeepShownDevice();
     // One look at the device (the timer's work).
     void CheckDevice();
     // The status line: what the program wants the user to know about its audio device; empty
@@ -93,14 +106,19 @@ private:
     void SetStatus(const juce::String& status);
     // The chosen type's device list, scanned again (a JACK server may have come or gone).
     juce::StringArray ScanOutputDevices(const juce::String& type);
-    // Closes what is left of the device and opens the chosen one; true when it runs.
-    bool ReopenWantedDevice(const juce::String& name);
+    // Closes what is left of the device and opens the named one of the type; true when it runs.
+    bool ReopenDevice(const juce::String& type, const juce::String& name);
     // "The audio device "x" (type)" in the status texts.
     juce::String DescribeWanted() const;
     // A device the user chose on the settings page becomes the one to keep playing.
     void ChoseDevice();
     // The chosen device does not run: says what plays instead, if anything.
     void SayWantedIsMissing();
+    // Nothing chosen and nothing open: opens the first device any type lists, if one does; true
+    // when it runs.
+    bool OpenDefaultDevice();
+    // The device runs again, or for the first time: says through what it plays.
+    void SayPlaying(const juce::String& type, const juce::String& name);
     void EnableMidiInput(const juce::MidiDeviceInfo& input, bool enabled);
     // The setup applied as the user's choice; true when the device manager took it.
     bool Apply(const juce::AudioDeviceManager::AudioDeviceSetup& setup);

@@ -14,6 +14,12 @@ namespace Sylo
 {
 namespace
 {
+// A key's place in the streamer's note sets: channel x 128 + pitch.
+size_t KeyIndex(int16 channel, int16 pitch)
+{
+    return static_cast<size_t>(channel & 0x0F) * 128 + static_cast<size_t>(pitch & 0x7F);
+}
+
 void ZeroOutputs(float* const* outputChannelData, int numOutputChannels, int numSamples)
 {
     if (outputChannelData == nullptr || numSamples <= 0)
@@ -80,6 +86,7 @@ void HostStreamer::ProcessCommands()
             // A disconnect while nothing is connected keeps the instance to reconnect.
             if (mPlugin != nullptr)
                 mRememberedPlugin = mPlugin;
+            ReleaseHeldNotes();
             mPlugin = nullptr;
             ReleaseBusBuffers();
             // The processor is not told: it stays active and processing until reconnected.
@@ -274,6 +281,67 @@ void HostStreamer::audioDeviceAboutToStart(juce::AudioIODevice* device)
     mDeviceSetup.bufferSize = device->getCurrentBufferSizeSamples();
     if (mDeviceSetup.sampleRate > 0)
         mCollector.reset(mDeviceSetup.sampleRate);
+    ReleaseHeldNotes();
+}
+
+void HostStreamer::ReleaseHeldNotes()
+{
+    mReleasePending |= mHeldNotes;
+    mHeldNotes.reset();
+    mPedalReleasePending |= mPedalDown;
+    mPedalDown.reset();
+}
+
+bool HostStreamer::AddNoteOff(int16 channel, int16 pitch, int32 sampleOffset)
+{
+    Event event{};
+    event.busIndex = 0;
+    event.type = Event::kNoteOffEvent;
+    event.sampleOffset = sampleOffset;
+    event.noteOff.channel = channel;
+    event.noteOff.pitch = pitch;
+    event.noteOff.velocity = 0.0f;
+    event.noteOff.noteId = -1;
+    return mEventList.addEvent(event) == kResultOk;
+}
+
+void HostStreamer::SendPendingReleases()
+{
+    if (mPedalReleasePending.any())
+    {
+        // Before the notes: a note-off under a pressed pedal would only be held by it.
+        for (int16 channel = 0; channel < 16; ++channel)
+            if (mPedalReleasePending[static_cast<size_t>(channel)])
+                mPlugin->SetMidiControllerValue(channel, kCtrlSustainOnOff, 0.0f);
+        mPedalReleasePending.reset();
+    }
+    if (mReleasePending.none())
+        return;
+    int sent = 0;
+    for (size_t key = 0; key < mReleasePending.size() && sent < kReleasesPerBlock; ++key)
+    {
+        if (!mReleasePending[key])
+            continue;
+        if (!AddNoteOff(static_cast<int16>(key / 128), static_cast<int16>(key % 128), 0))
+            break; // the list is full: the rest goes with the next block
+        mReleasePending.reset(key);
+        ++sent;
+    }
+}
+
+void HostStreamer::SendPendingReleaseOf(int16 channel, int16 pitch, int32 sampleOffset)
+{
+    const size_t key = KeyIndex(channel, pitch);
+    if (mReleasePending[key] && AddNoteOff(channel, pitch, sampleOffset))
+        mReleasePending.reset(key);
+}
+
+void HostStreamer::TrackNote(const Event& event)
+{
+    if (event.type == Event::kNoteOnEvent)
+        mHeldNotes.set(KeyIndex(event.noteOn.channel, event.noteOn.pitch));
+    else if (event.type == Event::kNoteOffEvent)
+        mHeldNotes.reset(KeyIndex(event.noteOff.channel, event.noteOff.pitch));
 }
 
 void HostStreamer::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
@@ -293,18 +361,28 @@ void HostStreamer::ProcessMidi(int numSamples)
 {
     if (numSamples <= 0)
         return;
+    SendPendingReleases();
     mCollector.removeNextBlockOfMessages(mBlockMidi, numSamples);
     for (const juce::MidiMessageMetadata metadata : mBlockMidi)
     {
         MidiConversion conversion = ConvertMidiMessage(metadata.getMessage());
         if (conversion.mKind == MidiConversion::kEvent)
         {
-            conversion.mEvent.sampleOffset = std::clamp(metadata.samplePosition, 0, std::max(numSamples - 1, 0));
-            conversion.mEvent.flags = 0;
-            mEventList.addEvent(conversion.mEvent); // beyond the list's room the event is lost
+            Event& event = conversion.mEvent;
+            event.sampleOffset = std::clamp(metadata.samplePosition, 0, std::max(numSamples - 1, 0));
+            event.flags = 0;
+            if (event.type == Event::kNoteOnEvent)
+                SendPendingReleaseOf(event.noteOn.channel, event.noteOn.pitch, event.sampleOffset);
+            else if (event.type == Event::kNoteOffEvent)
+                SendPendingReleaseOf(event.noteOff.channel, event.noteOff.pitch, event.sampleOffset);
+            // Beyond the list's room the event is lost (and a lost note-on is not followed).
+            if (mEventList.addEvent(event) == kResultOk)
+                TrackNote(event);
         }
         else if (conversion.mKind == MidiConversion::kController)
         {
+            if (conversion.mController == kCtrlSustainOnOff)
+                mPedalDown[static_cast<size_t>(conversion.mChannel & 0x0F)] = conversion.mValue >= 0.5f;
             mPlugin->SetMidiControllerValue(conversion.mChannel, conversion.mController, conversion.mValue);
         }
     }

@@ -16,6 +16,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <bitset>
 #include <vector>
 
 namespace Sylo
@@ -33,6 +34,10 @@ public:
     static constexpr Steinberg::int32 kMaxBlockSize = 32768;
     static constexpr Steinberg::int32 kMaxEventsPerBlock = 50;
     static constexpr int kDefaultSampleRate = 44100;
+    // Note-offs that end the notes held across a device stop go out this many per block, at its
+    // start: the instrument takes 16 note events per 32 samples, and the block's own MIDI needs
+    // room beside them.
+    static constexpr int kReleasesPerBlock = 8;
 
     // One MIDI message as the plug-in receives it: a note event, a controller value (128 for
     // channel pressure, 129 for pitch bend) or nothing.
@@ -71,7 +76,8 @@ public:
                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
                                           const juce::AudioIODeviceCallbackContext& context) override;
     // Takes the running device's real name, rate and block size, and runs the MIDI collector at
-    // that rate.
+    // that rate (what it held is dropped). The notes that were held when the device stopped are
+    // released in the first blocks the plug-in plays (ReleaseHeldNotes).
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
     void audioDeviceStopped() override {}
 
@@ -94,6 +100,22 @@ private:
 
     bool Connect();
     void ProcessMidi(int numSamples);
+    // The device stopped or the plug-in left the audio thread: the note-offs and the pedal's
+    // release that come meanwhile are lost (the collector is reset when the device starts again,
+    // and drained while nothing is connected), so every note that the plug-in was given and not
+    // yet told to end is released when it plays again, and a pressed sustain pedal is let go.
+    // No note that the keyboard no longer holds rings on after a restart; a key still held then
+    // sounds again at its next press. Not concurrent with ProcessMidi (the device is stopped, or
+    // this is the audio thread).
+    void ReleaseHeldNotes();
+    // Audio thread, connected: sends the pending releases, kReleasesPerBlock at most.
+    void SendPendingReleases();
+    // A note event for the key: a release still pending for it goes first, so that it cannot end
+    // the key's new note in a later block.
+    void SendPendingReleaseOf(Steinberg::int16 channel, Steinberg::int16 pitch, Steinberg::int32 sampleOffset);
+    bool AddNoteOff(Steinberg::int16 channel, Steinberg::int16 pitch, Steinberg::int32 sampleOffset);
+    // Follows what the plug-in was given: keys on, and the sustain pedal per channel.
+    void TrackNote(const Steinberg::Vst::Event& event);
     void DrainMidi(int numSamples);
     void AllocateBusBuffers(Steinberg::Vst::IComponent* component);
     void ReleaseBusBuffers();
@@ -108,6 +130,12 @@ private:
     Vst3Plugin* mRememberedPlugin = nullptr;
     Steinberg::uint8 mControllerLsb[16] = {};
     Steinberg::uint8 mControllerMsb[16] = {};
+    // Keys (channel x 128 + pitch) that the plug-in was given a note-on for and no note-off yet,
+    // and those to release because the device stopped meanwhile.
+    std::bitset<16 * 128> mHeldNotes;
+    std::bitset<16 * 128> mReleasePending;
+    std::bitset<16> mPedalDown;
+    std::bitset<16> mPedalReleasePending;
     bool mConnected = false;
     Steinberg::Vst::ProcessData mProcessData{};
     Steinberg::Vst::ProcessContext mProcessContext{};

@@ -70,13 +70,15 @@ HostWindow::HostWindow(const juce::String& title, juce::PropertiesFile* settings
     setMenuBar(this, mMenuBarHeight);
     mStatus.setJustificationType(juce::Justification::centredRight);
     mStatus.setMinimumHorizontalScale(0.7f);
-    mStatus.setInterceptsMouseClicks(false, false);
+    mStatus.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     addChildComponent(mStatus);
     resized();
 }
 
 HostWindow::~HostWindow()
 {
+    if (mStatusWindow != nullptr)
+        delete mStatusWindow.getComponent();
     mKeyGrab.reset();
     mSettingsDialog.reset();
     removeKeyListener(mCommandManager->getKeyMappings());
@@ -98,12 +100,55 @@ void HostWindow::resized()
     mStatus.setBounds(kStatusLeft, 0, juce::jmax(0, getWidth() - kStatusLeft - 4), GetExtraHeight());
 }
 
-void HostWindow::SetStatus(const juce::String& text)
+void HostWindow::SetStatus(const juce::String& deviceStatus)
 {
-    mStatus.setText(text, juce::dontSendNotification);
-    mStatus.setTooltip(text);
-    mStatus.setVisible(text.isNotEmpty());
+    mDeviceStatus = deviceStatus;
+    UpdateStatusLine();
+}
+
+void HostWindow::SetLastStateNotice(const juce::String& notice)
+{
+    mLastStateNotice = notice;
+    UpdateStatusLine();
+}
+
+juce::String HostWindow::GetWholeStatus() const
+{
+    juce::StringArray parts{mDeviceStatus, mLastStateNotice};
+    parts.removeEmptyStrings();
+    return parts.joinIntoString("\n");
+}
+
+void HostWindow::UpdateStatusLine()
+{
+    juce::StringArray parts{mDeviceStatus, mLastStateNotice};
+    parts.removeEmptyStrings();
+    mStatus.setText(parts.joinIntoString("   "), juce::dontSendNotification);
+    mStatus.setTooltip(GetWholeStatus());
+    mStatus.setVisible(!parts.isEmpty());
     mStatus.toFront(false);
+}
+
+void HostWindow::StatusLine::mouseUp(const juce::MouseEvent& event)
+{
+    if (event.mouseWasClicked())
+        mWindow.ShowWholeStatus();
+}
+
+void HostWindow::ShowWholeStatus()
+{
+    const juce::String whole = GetWholeStatus();
+    if (whole.isEmpty())
+        return;
+    if (mStatusWindow != nullptr)
+        delete mStatusWindow.getComponent();
+    // Not a nested message loop: the window is modal to this program's components and deletes
+    // itself when it is closed.
+    auto* window = new juce::AlertWindow(getName(), {}, juce::MessageBoxIconType::NoIcon, this);
+    window->addTextBlock(whole.replace("\n", "\n\n"));
+    window->addButton("Close", 0, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
+    mStatusWindow = window;
+    window->enterModalState(true, nullptr, true);
 }
 
 void HostWindow::closeButtonPressed()
@@ -187,6 +232,9 @@ void HostWindow::ShowAudioMidiSettings()
     juce::MessageManager::getInstance()->runDispatchLoopUntil(kDialogSettleMs);
     mSettingsDialog.reset();
     close.removeListener(this);
+    // However it was closed (its button, the title bar's, Escape), what it showed is kept.
+    if (mIOManager != nullptr)
+        mIOManager->KeepShownDevice();
 }
 
 void HostWindow::buttonClicked(juce::Button*)

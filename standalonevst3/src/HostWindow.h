@@ -51,12 +51,22 @@ public:
     HostIOManager* GetIOManager() const { return mIOManager; }
     Vst3Plugin* GetPlugin() const { return mPlugin; }
 
-    // Shows the device settings page in a modal dialog; returns when it is closed.
+    // Shows the device settings page in a modal dialog; returns when it is closed. The device
+    // type and device it shows are then the ones kept (HostIOManager::KeepShownDevice).
     void ShowAudioMidiSettings();
     // The status line, at the right of the menu bar: what the user should know about the audio
-    // device or the last state. Empty hides it.
-    void SetStatus(const juce::String& text);
+    // device, then what start-up said about the last state. Both empty hide it. The line may be
+    // too short for the whole text (a last state kept aside names two paths): a click on it shows
+    // it all in a window whose text can be selected and copied (it is the line's tooltip too).
+    void SetStatus(const juce::String& deviceStatus);
+    void SetLastStateNotice(const juce::String& notice);
+    // What the line shows (its parts in one line), and the whole text (one part per line).
     juce::String GetStatus() const { return mStatus.getText(); }
+    juce::String GetWholeStatus() const;
+    juce::Label& GetStatusLine() { return mStatus; }
+    // The window opened by a click on the status line (null when none is shown).
+    juce::Component* GetStatusWindow() const { return mStatusWindow.getComponent(); }
+    void ShowWholeStatus();
     // The dialog while it is shown (null otherwise).
     TempDialog* GetSettingsDialog() const { return mSettingsDialog.get(); }
     SubWindowComponent* GetSubWindow() const { return mSubWindow.get(); }
@@ -95,7 +105,22 @@ private:
     juce::PropertiesFile* mSettings;
     std::unique_ptr<SubWindowComponent> mSubWindow;
     std::unique_ptr<juce::ApplicationCommandManager> mCommandManager;
-    juce::Label mStatus;
+    // The status line; a click on it shows the whole text.
+    class StatusLine : public juce::Label
+    {
+    public:
+        explicit StatusLine(HostWindow& window) : mWindow(window) {}
+        void mouseUp(const juce::MouseEvent& event) override;
+
+    private:
+        HostWindow& mWindow;
+    };
+    void UpdateStatusLine();
+
+    juce::String mDeviceStatus;
+    juce::String mLastStateNotice;
+    StatusLine mStatus{*this};
+    juce::Component::SafePointer<juce::Component> mStatusWindow;
     std::unique_ptr<HostKeyGrab> mKeyGrab;
     int mMenuBarHeight = 0;
 };

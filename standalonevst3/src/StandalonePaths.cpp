@@ -103,10 +103,12 @@ std::string ErrnoText()
     return std::strerror(errno);
 }
 
-// The bytes into a new file at the path, flushed to disk. False with the reason.
-bool WriteFlushedFile(const std::string& path, const std::vector<char>& bytes, std::string& outError)
+// The bytes into a file at the path (made anew, or only when it does not exist yet), flushed to
+// disk before it is closed. False with the reason (errno is EEXIST for a name that is taken).
+bool WriteFlushedFileWith(const std::string& path, const std::vector<char>& bytes, int createFlags,
+                          std::string& outError)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | createFlags, 0644);
     if (fd < 0)
     {
         outError = ErrnoText();
@@ -136,6 +138,11 @@ bool WriteFlushedFile(const std::string& path, const std::vector<char>& bytes, s
         outError = ErrnoText();
     }
     return ok;
+}
+
+bool WriteFlushedFile(const std::string& path, const std::vector<char>& bytes, std::string& outError)
+{
+    return WriteFlushedFileWith(path, bytes, O_TRUNC, outError);
 }
 
 bool Rename(const std::string& from, const std::string& to, std::string& outError)
@@ -168,9 +175,59 @@ std::string FolderOf(const std::string& path)
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-constexpr const char* kTemporarySuffix = ".tmp";
+// Earlier builds wrote every pair through this one name; any process now through its own.
+constexpr const char* kSharedTemporarySuffix = ".tmp";
+constexpr const char* kTemporarySuffix = ".tmp-";
 constexpr const char* kCompleteSuffix = ".new";
 constexpr const char* kKeptSuffix = ".unrestored-";
+constexpr const char* kUnsavedSuffix = ".unsaved-";
+
+std::string TemporaryPath(const std::string& path)
+{
+    return path + kTemporarySuffix + std::to_string(::getpid());
+}
+
+// "<file>.tmp-<digits>": a temporary file of ours for that file, of whichever process.
+bool IsTemporaryOf(const std::string& name, const std::string& fileName)
+{
+    const std::string prefix = fileName + kTemporarySuffix;
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0
+           && name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+void RemoveTemporaryFiles(const std::string& path)
+{
+    ::unlink((path + kSharedTemporarySuffix).c_str());
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file(path);
+    const std::string fileName = file.filename().string();
+    for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end; it.increment(error))
+        if (IsTemporaryOf(it->path().filename().string(), fileName))
+            ::unlink(it->path().c_str());
+}
+
+std::string TimeStamp()
+{
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+// The bytes into a new file that did not exist, flushed. False with the reason; a name that is
+// taken (errno EEXIST) is left alone, a file this call made is not left half written.
+bool WriteNewFlushedFile(const std::string& path, const std::vector<char>& bytes, std::string& outError)
+{
+    if (WriteFlushedFileWith(path, bytes, O_EXCL, outError))
+        return true;
+    const int error = errno;
+    if (error != EEXIST)
+        ::unlink(path.c_str());
+    errno = error;
+    return false;
+}
 } // namespace
 
 void StandalonePaths::FinishInterruptedSave(const LastStatePaths& paths)
@@ -191,8 +248,8 @@ void StandalonePaths::FinishInterruptedSave(const LastStatePaths& paths)
         // Half a pair: the previous pair is still whole in its place.
         ::unlink(processorNew.c_str());
     }
-    ::unlink((paths.mProcessor + kTemporarySuffix).c_str());
-    ::unlink((paths.mController + kTemporarySuffix).c_str());
+    RemoveTemporaryFiles(paths.mProcessor);
+    RemoveTemporaryFiles(paths.mController);
 }
 
 bool StandalonePaths::WriteLastStatePair(const LastStatePaths& paths, const std::vector<char>& processor,
@@ -203,8 +260,8 @@ bool StandalonePaths::WriteLastStatePair(const LastStatePaths& paths, const std:
     std::filesystem::create_directories(folder, folderError);
     FinishInterruptedSave(paths);
 
-    const std::string processorTemporary = paths.mProcessor + kTemporarySuffix;
-    const std::string controllerTemporary = paths.mController + kTemporarySuffix;
+    const std::string processorTemporary = TemporaryPath(paths.mProcessor);
+    const std::string controllerTemporary = TemporaryPath(paths.mController);
     const std::string processorNew = paths.mProcessor + kCompleteSuffix;
     const std::string controllerNew = paths.mController + kCompleteSuffix;
     bool ok = WriteFlushedFile(processorTemporary, processor, outError)
@@ -231,14 +288,50 @@ bool StandalonePaths::WriteLastStatePair(const LastStatePaths& paths, const std:
     return ok;
 }
 
+void StandalonePaths::FlushFolderOf(const std::string& path)
+{
+    FlushFolder(FolderOf(path));
+}
+
+std::vector<std::string> StandalonePaths::WriteLastStateAside(const LastStatePaths& paths,
+                                                              const std::vector<char>& processor,
+                                                              const std::vector<char>& controller,
+                                                              std::string& outError)
+{
+    std::error_code folderError;
+    const std::string folder = FolderOf(paths.mProcessor);
+    std::filesystem::create_directories(folder, folderError);
+    const std::string stamp = TimeStamp();
+    for (int attempt = 1; attempt < 1000; ++attempt)
+    {
+        const std::string suffix = kUnsavedSuffix + stamp + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+        const std::string processorPath = paths.mProcessor + suffix;
+        const std::string controllerPath = paths.mController + suffix;
+        if (!WriteNewFlushedFile(processorPath, processor, outError))
+        {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        if (!WriteNewFlushedFile(controllerPath, controller, outError))
+        {
+            const bool taken = errno == EEXIST;
+            ::unlink(processorPath.c_str());
+            if (taken)
+                continue;
+            return {};
+        }
+        FlushFolder(folder);
+        outError.clear();
+        return {processorPath, controllerPath};
+    }
+    outError = "every name for the kept files is taken";
+    return {};
+}
+
 std::string StandalonePaths::KeepAside(const std::string& path, std::string& outError)
 {
-    char stamp[32] = {};
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + kKeptSuffix + stamp;
+    const std::string base = path + kKeptSuffix + TimeStamp();
     for (int attempt = 1; attempt < 1000; ++attempt)
     {
         const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);

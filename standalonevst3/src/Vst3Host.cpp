@@ -26,13 +26,16 @@ constexpr char16_t kHostName[] = u"Vst3Host Melvora";
 
 namespace
 {
-// "--dead-line" seconds as milliseconds, or -1 with the reason: a leading decimal number (a sign
-// is not a number of seconds), read without overflow.
+// "--dead-line" seconds as milliseconds, or -1 with the reason: the whole token is a decimal whole
+// number (a minus sign, a fraction, an exponent or a unit is not a number of seconds the program
+// can wait: "1e3", "3abc" and "2 minutes" are refused rather than read as 1, 3 and 2), read
+// without overflow.
 int DeadLineMs(const juce::String& token, bool present, std::string& outError)
 {
     const std::string text = token.unquoted().toStdString();
     size_t at = text.size() > 0 && text[0] == '+' ? 1 : 0;
-    if (!present || at >= text.size() || text[at] < '0' || text[at] > '9')
+    const bool wholeNumber = at < text.size() && text.find_first_not_of("0123456789", at) == std::string::npos;
+    if (!present || !wholeNumber)
     {
         outError = present ? "--dead-line needs a number of seconds (0 or more), not \"" + text + "\""
                            : std::string("--dead-line needs a number of seconds (0 or more) after it");
@@ -129,16 +132,16 @@ int Vst3Host::Open(const std::string& modulePath)
     juce::LookAndFeel::setDefaultLookAndFeel(SyloLookAndFeel::GetInstance());
     mWindow = std::make_unique<HostWindow>(kWindowTitle, mSettings.get());
     const bool deviceOpen = StartDevices(mPrepareDevices);
+    // The device watch goes on looking for one (its status line says what for).
     if (!deviceOpen)
-        std::printf("No audio device could be opened: the instrument stays silent.\n");
+        std::printf("No audio device could be opened at start.\n");
     std::fflush(stdout);
     mWindow->SetIOManager(mIOManager.get());
-    // The status line: the last state's fate first, then what the device does.
-    mWindow->SetStatus(mPlugin->GetLastStateNotice());
+    // The status line: what the device does, and the last state's fate.
+    mWindow->SetLastStateNotice(mPlugin->GetLastStateNotice());
     if (mIOManager != nullptr)
     {
-        if (mIOManager->GetStatus().isNotEmpty())
-            mWindow->SetStatus(mIOManager->GetStatus());
+        mWindow->SetStatus(mIOManager->GetStatus());
         mIOManager->SetStatusListener([this](const juce::String& status) {
             if (mWindow != nullptr)
                 mWindow->SetStatus(status);

@@ -29,9 +29,9 @@ public:
         std::string mError;         // what the program cannot use, in words; empty when all is well
     };
     // Splits the line at blanks (text in double quotes stays one token; two blanks make an empty
-    // token). "--dead-line N": N seconds, the leading integer of the next token, 0 (quit as soon
-    // as the program runs) to kMaxDeadLineSeconds; a token without a leading number, a negative
-    // or a larger one is refused in mError. "--plugin-path P": the next token without its
+    // token). "--dead-line N": N seconds, the next token as a whole number, 0 (quit as soon as
+    // the program runs) to kMaxDeadLineSeconds; a token that is not wholly a whole number ("1e3",
+    // "3abc", "2 minutes"), a negative or a larger one is refused in mError. "--plugin-path P": the next token without its
     // surrounding quotes, and the line "--plugin-path option with: P" on standard output. The
     // last of each wins; other tokens are ignored.
     static CommandLineOptions ParseCommandLine(const juce::String& commandLine, const std::string& defaultModulePath);

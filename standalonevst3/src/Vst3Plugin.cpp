@@ -47,6 +47,12 @@ std::string Quoted(const std::string& path)
     return "\"" + std::filesystem::path(path).filename().string() + "\"";
 }
 
+// A whole path in quotes, for a file the user may have to find.
+std::string QuotedPath(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
 // Why a last-state file cannot be read (empty when it can), and its bytes.
 std::string ReadStateFile(const std::string& path, std::vector<char>& bytes)
 {
@@ -175,7 +181,9 @@ void Vst3Plugin::RestoreLastState()
     namespace fs = std::filesystem;
     const StandalonePaths::LastStatePaths paths = StandalonePaths::GetLastStatePaths();
     StandalonePaths::LastStateFolderLock lock(paths);
-    StandalonePaths::FinishInterruptedSave(paths);
+    // Without the lock another program is in the middle of its save: its files are its own.
+    if (!lock.IsHeldElsewhere())
+        StandalonePaths::FinishInterruptedSave(paths);
     std::error_code error;
     const bool processorExists = fs::exists(fs::symlink_status(paths.mProcessor, error));
     const bool controllerExists = fs::exists(fs::symlink_status(paths.mController, error));
@@ -188,6 +196,18 @@ void Vst3Plugin::RestoreLastState()
     // What was not restored is not overwritten at quit: it is kept under another name, where the
     // user can find it.
     std::string notice = "The last state was not restored: " + why + ".";
+    if (lock.IsHeldElsewhere())
+    {
+        // Another program has been saving for seconds (it may have been between its two files):
+        // nothing here is renamed, and this run's state will be kept beside them at quit.
+        notice += " Another program has held the folder " + QuotedPath(StandalonePaths::ProductDataFolder())
+                  + " for more than 2 s while saving its state; the files are left as they are.";
+        mSaveStateAside = true;
+        mLastStateNotice = notice;
+        std::printf("%s\n", notice.c_str());
+        std::fflush(stdout);
+        return;
+    }
     std::string kept;
     for (const std::string& path : {paths.mProcessor, paths.mController})
     {
@@ -255,6 +275,26 @@ void Vst3Plugin::SaveLastState()
     }
     StandalonePaths::LastStateFolderLock lock(paths);
     std::string error;
+    if (lock.IsHeldElsewhere() || mSaveStateAside)
+    {
+        // The files are another program's to write now (it holds the lock), or were not restored
+        // and could not be checked: this run's state goes beside them, said with where.
+        const std::vector<std::string> kept =
+            StandalonePaths::WriteLastStateAside(paths, BytesOf(*processorStream), BytesOf(*controllerStream), error);
+        const std::string folder = QuotedPath(StandalonePaths::ProductDataFolder());
+        const std::string why =
+            lock.IsHeldElsewhere()
+                ? "another program has held the folder " + folder + " for more than 2 s while saving its state"
+                : std::string("the files there were not restored at start");
+        if (kept.size() == 2)
+            std::printf("The last state was not saved in place: %s. This run's state is kept as %s and %s.\n",
+                        why.c_str(), QuotedPath(kept[0]).c_str(), QuotedPath(kept[1]).c_str());
+        else
+            std::printf("The last state was not saved: %s, and it could not be kept beside the files (%s).\n",
+                        why.c_str(), error.c_str());
+        std::fflush(stdout);
+        return;
+    }
     if (!StandalonePaths::WriteLastStatePair(paths, BytesOf(*processorStream), BytesOf(*controllerStream), error))
     {
         std::printf("Cannot write the last state files \"%s\" and \"%s\": %s. The previous ones are kept.\n",

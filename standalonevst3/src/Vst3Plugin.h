@@ -100,6 +100,9 @@ private:
     // never ran (a failed start) must not overwrite the state of the previous run.
     // Nor one whose last state was not restored and could not be kept aside.
     bool mSaveStateAtEnd = false;
+    // The last state was read without the folder's lock and not restored: nothing there was
+    // kept aside, so the state at quit is written beside the files, not over them.
+    bool mSaveStateAside = false;
     std::string mLastStateNotice;
 };
 } // namespace Sylo

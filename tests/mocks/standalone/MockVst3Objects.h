@@ -82,9 +82,12 @@ namespace MockVst3
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-// Parameter ids of the mock controller and the one controller it maps (CC 7 on channel 0).
+// Parameter ids of the mock controller and the controllers it maps on channel 0: CC 7 to the
+// first parameter, the sustain pedal (CC 64) to the second.
 constexpr ParamID kFirstParamId = 100;
 constexpr CtrlNumber kMappedController = 7;
+constexpr CtrlNumber kMappedPedal = 64;
+constexpr ParamID kPedalParamId = kFirstParamId + 1;
 
 inline MockVst3Config* Config()
 {
@@ -302,9 +305,9 @@ public:
     }
     tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber number, ParamID& id) override
     {
-        if (busIndex != 0 || channel != 0 || number != kMappedController)
+        if (busIndex != 0 || channel != 0 || (number != kMappedController && number != kMappedPedal))
             return kResultFalse;
-        id = kFirstParamId;
+        id = number == kMappedPedal ? kPedalParamId : kFirstParamId;
         return kResultOk;
     }
     tresult PLUGIN_API connect(IConnectionPoint* other) override

@@ -15,6 +15,15 @@
 #   jack-restart: the program starts before any JACK server exists; the server starts (the
 #     program connects and plays), stops (the program says so) and starts again (the program
 #     connects again and plays): both notes are recorded.
+#   held-note-restart: A4 is held while the JACK server stops; its note-off comes while the
+#     server is down, and the server starts again: after the restart A4 has ended (a second of
+#     silence is recorded before the next note, C5, which is recorded at its pitch).
+#   late-server-empty: a first start from an empty data folder while no JACK server runs: the
+#     settings dialog is closed, the status line says that no device is open, and the server
+#     started afterwards is joined and plays.
+#   late-server-after-first-run: a first run from an empty data folder with a JACK server, whose
+#     settings dialog is closed with a click, keeps the device it showed; the next run starts
+#     before the server, says it waits for it, and joins it when it starts.
 set -uo pipefail
 runner="$1"; capture="$2"; bundle="$3"; artefacts="$4"; scenario="${5:-first-start}"
 command -v jackd > /dev/null || { echo "skipped: no jackd"; exit 0; }
@@ -180,6 +189,75 @@ jack-restart)
   check_capture "$work/capture2.txt" "after the server came back"
   second="$captured"
   echo "end to end: JACK server started late ($first), stopped and started again ($second)"
+  ;;
+held-note-restart)
+  start_jack jackd1.txt
+  "$capture" "$client:out_1" "$artefacts/standalone-capture-held-1.wav" 60 > "$work/capture1.txt" 2>&1 &
+  capture_pids+=($!)
+  run_program --dead-line 110 --release-while-down --quit-after-note
+  wait_for "driver: note-on 69" 60
+  # The note reaches the instrument with the next blocks; the first recording shows it did.
+  sleep 2
+  stop_jack
+  wait "${capture_pids[0]}"
+  wait_for "The JACK server stopped" 20
+  wait_for "driver: note-off 69 while the device is down" 10
+  start_jack jackd2.txt
+  "$capture" "$client:out_1" "$artefacts/standalone-capture-held-2.wav" 90 > "$work/capture2.txt" 2>&1 &
+  capture_pids+=($!)
+  wait_for "Connected to the JACK server: playing through \"system\"" 30
+  wait_for "driver: device back, note-on 72" 40
+  finish_program
+  wait "${capture_pids[1]}"
+  check_capture "$work/capture1.txt" "the held note before the server stopped"
+  held="$captured"
+  quiet=$(sed -n 's/^capture: quietest second at .*, level \([0-9.]*\)$/\1/p' "$work/capture2.txt")
+  [ -n "$quiet" ] || fail "no recording after the restart"
+  awk -v q="$quiet" 'BEGIN { exit !(q < 0.0005) }' \
+    || fail "the note released while the server was down still sounds after the restart (quietest second $quiet)"
+  pitch=$(sed -n 's/^capture: .*pitch \([0-9.]*\) Hz$/\1/p' "$work/capture2.txt")
+  # C5 or one of its first harmonics (the strongest partial of its timbre is not always the first).
+  awk -v p="$pitch" 'BEGIN { k = int(p / 523.25 + 0.5); exit !(k >= 1 && k <= 4 && p > k * 523.25 * 0.99 && p < k * 523.25 * 1.01) }' \
+    || fail "after the restart: pitch $pitch Hz (C5 expected at 523 Hz)"
+  echo "end to end: A4 held ($held), released while the JACK server was down, silent after the restart (quietest second $quiet), then C5 ($pitch Hz)"
+  ;;
+late-server-empty)
+  rm -f "$folder/Standalone.pref"
+  run_program --dead-line 110 --quit-after-note
+  wait_for "driver: settings dialog shown" 60
+  wait_for "No audio device is open" 30
+  wait_for "driver: editor attached" 30
+  start_jack jackd.txt
+  "$capture" "$client:out_1" "$artefacts/standalone-capture-late.wav" 60 > "$work/capture.txt" 2>&1 &
+  capture_pids+=($!)
+  wait_for "Connected to the JACK server: playing through \"system\"" 30
+  wait_for_after "Connected to the JACK server" 1 "note-on 69" 30
+  finish_program
+  wait "${capture_pids[0]}"
+  check_capture "$work/capture.txt" "after the server started"
+  echo "end to end: first start from an empty data folder before the JACK server, joined it when it started ($captured)"
+  ;;
+late-server-after-first-run)
+  rm -f "$folder/Standalone.pref"
+  start_jack jackd1.txt
+  run_program --dead-line 110 --quit-after-note
+  wait_for "driver: settings dialog shown" 60
+  finish_program
+  grep -q 'name="AudioDeviceOutputType" val="JACK"' "$folder/Standalone.pref" \
+    || fail "the device type shown in the dialog was not kept: $(cat "$folder/Standalone.pref" 2> /dev/null)"
+  stop_jack
+  run_program --dead-line 110 --quit-after-note
+  wait_for "The JACK server is not running" 60
+  wait_for "driver: editor attached" 30
+  start_jack jackd2.txt
+  "$capture" "$client:out_1" "$artefacts/standalone-capture-after-first-run.wav" 60 > "$work/capture.txt" 2>&1 &
+  capture_pids+=($!)
+  wait_for "Connected to the JACK server: playing through \"system\"" 30
+  wait_for_after "Connected to the JACK server" 1 "note-on 69" 30
+  finish_program
+  wait "${capture_pids[0]}"
+  check_capture "$work/capture.txt" "after the server started"
+  echo "end to end: after a first run whose dialog was closed, a start before the JACK server joined it when it started ($captured)"
   ;;
 *)
   fail "unknown scenario"

@@ -1,7 +1,7 @@
 // Records what a JACK client plays: connects its own input to the given output port as soon as
-// that port appears, records until the port goes away (or the time limit), then writes the
-// recording (mono, 32-bit float WAV at the server's rate) and reports the server's rate, the
-// level and the pitch of the loudest half second.
+// that port appears, records from then on until the port goes away (or the time limit), then
+// writes the recording (mono, 32-bit float WAV at the server's rate) and reports the server's
+// rate, the level and the pitch of the loudest half second, and the level of the quietest second.
 //   SyloJackCapture <source port> <out.wav> <seconds>
 #include "tests/support/AudioAnalysis.h"
 
@@ -23,11 +23,22 @@ struct Recorder
     jack_port_t* mPort = nullptr;
     std::vector<float> mSamples;
     std::atomic<size_t> mCount{0};
+    // Nothing is kept before the source is connected: its silence is not the source's.
+    std::atomic<bool> mRecording{false};
+    // The server went away: the recording is over.
+    std::atomic<bool> mServerGone{false};
 };
+
+void OnShutdown(void* arg)
+{
+    static_cast<Recorder*>(arg)->mServerGone.store(true);
+}
 
 int Process(jack_nframes_t frames, void* arg)
 {
     auto* recorder = static_cast<Recorder*>(arg);
+    if (!recorder->mRecording.load(std::memory_order_acquire))
+        return 0;
     const auto* in = static_cast<const float*>(jack_port_get_buffer(recorder->mPort, frames));
     size_t count = recorder->mCount.load(std::memory_order_relaxed);
     const size_t n = std::min<size_t>(frames, recorder->mSamples.size() - count);
@@ -84,6 +95,7 @@ int main(int argc, char** argv)
     recorder.mSamples.assign(static_cast<size_t>(seconds * rate), 0.0f);
     recorder.mPort = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client, &Process, &recorder);
+    jack_on_shutdown(client, &OnShutdown, &recorder);
     if (recorder.mPort == nullptr || jack_activate(client) != 0)
     {
         std::printf("capture: cannot activate\n");
@@ -95,7 +107,7 @@ int main(int argc, char** argv)
     const std::string own = std::string(jack_get_client_name(client)) + ":in";
     bool connected = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end)
+    while (std::chrono::steady_clock::now() < end && !recorder.mServerGone.load())
     {
         jack_port_t* port = jack_port_by_name(client, source.c_str());
         if (!connected && port != nullptr)
@@ -103,6 +115,7 @@ int main(int argc, char** argv)
             connected = jack_connect(client, source.c_str(), own.c_str()) == 0;
             if (connected)
             {
+                recorder.mRecording.store(true, std::memory_order_release);
                 std::printf("capture: connected to %s\n", source.c_str());
                 std::fflush(stdout);
             }
@@ -111,8 +124,11 @@ int main(int argc, char** argv)
             break; // the program has quit
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    jack_deactivate(client);
-    jack_client_close(client);
+    if (!recorder.mServerGone.load())
+    {
+        jack_deactivate(client);
+        jack_client_close(client);
+    }
 
     std::vector<float> samples(recorder.mSamples.begin(),
                                recorder.mSamples.begin() + static_cast<long>(recorder.mCount.load()));
@@ -136,5 +152,20 @@ int main(int argc, char** argv)
                                        : 0.0;
     std::printf("capture: %zu samples, connected %s, rms %.4f, pitch %.2f Hz\n", samples.size(),
                 connected ? "yes" : "no", bestRms, pitch);
+    // The quietest second: a note that should have ended but rings on leaves none silent.
+    double quietRms = -1.0;
+    size_t quietStart = 0;
+    for (size_t start = 0; start + rate <= samples.size(); start += rate / 4)
+    {
+        const double rms = Sylo::TestSupport::Rms(Sylo::TestSupport::Slice(samples, start, start + rate));
+        if (quietRms < 0.0 || rms < quietRms)
+        {
+            quietRms = rms;
+            quietStart = start;
+        }
+    }
+    if (quietRms >= 0.0)
+        std::printf("capture: quietest second at %.2f s, level %.6f\n", static_cast<double>(quietStart) / rate,
+                    quietRms);
     return connected ? 0 : 1;
 }

@@ -10,6 +10,11 @@
 //     silent window and prints it with the busiest threads.
 //   --keys: drags in the editor and presses Ctrl+comma there (the settings dialog must open;
 //     the driver closes it), then drags again and presses Ctrl+Q there (the program must quit).
+//   --release-while-down: the first A4 is held; its note-off is sent while the device is away
+//     (the status line says the JACK server stopped), and once the device is back the driver
+//     waits 6 s and plays C5 (MIDI note 72) instead of A4 (no harmonic of one is near one of the
+//     other's), so that a recording after the restart shows whether A4 still sounds.
+//   --quit-after-note: quits 2 s after the note-off of a note it played and released itself.
 #include "standalonevst3/src/StandaloneVST3Application.h"
 #include "standalonevst3/src/Vst3Host.h"
 
@@ -84,6 +89,8 @@ struct DriverOptions
     juce::File mScreenshot;
     bool mIdleCost = false;
     bool mKeys = false;
+    bool mReleaseWhileDown = false;
+    bool mQuitAfterNote = false;
 };
 
 class Driver : public juce::Timer
@@ -126,15 +133,45 @@ public:
         {
             mLastStatus = devices->GetStatus();
             mReplayPending = mLastStatus.startsWith("Connected to the JACK server") || mLastStatus.startsWith("Playing through");
+            if (mHolding && mLastStatus.startsWith("The JACK server stopped"))
+            {
+                Send(juce::MidiMessage::noteOff(1, 69), "note-off 69 while the device is down");
+                mHolding = false;
+            }
         }
         if (mTicks == mEditorTick + 12 && connected)
-            PlayNote("note-on 69");
+        {
+            PlayNote(69, "note-on 69", mOptions.mReleaseWhileDown);
+        }
         else if (mTicks > mEditorTick + 12 && connected && mReplayPending)
-            PlayNote("device back, note-on 69");
+        {
+            if (mOptions.mReleaseWhileDown)
+            {
+                mLaterNoteTick = mTicks + 60;
+                mReplayPending = false;
+            }
+            else
+            {
+                PlayNote(69, "device back, note-on 69");
+            }
+        }
+        if (mLaterNoteTick != 0 && mTicks == mLaterNoteTick)
+        {
+            PlayNote(72, "device back, note-on 72");
+            mLaterNoteTick = 0;
+        }
         if (mNoteOffTick != 0 && mTicks == mNoteOffTick)
         {
-            Send(juce::MidiMessage::noteOff(1, 69), "note-off 69");
+            Send(juce::MidiMessage::noteOff(1, mNote), mNote == 69 ? "note-off 69" : "note-off 72");
             mNoteOffTick = 0;
+            if (mOptions.mQuitAfterNote)
+                mQuitTick = mTicks + 20;
+        }
+        if (mQuitTick != 0 && mTicks == mQuitTick)
+        {
+            std::printf("driver: quitting after the note\n");
+            if (auto* application = juce::JUCEApplication::getInstance())
+                application->systemRequestedQuit();
         }
         if (mOptions.mKeys)
             PressKeys(*window);
@@ -144,10 +181,13 @@ public:
     }
 
 private:
-    void PlayNote(const char* what)
+    // A note released 2 s later, or held until the device goes away.
+    void PlayNote(int note, const char* what, bool hold = false)
     {
-        Send(juce::MidiMessage::noteOn(1, 69, static_cast<juce::uint8>(100)), what);
-        mNoteOffTick = mTicks + 20;
+        Send(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), what);
+        mNote = note;
+        mNoteOffTick = hold ? 0 : mTicks + 20;
+        mHolding = hold;
         mReplayPending = false;
     }
 
@@ -289,8 +329,12 @@ private:
     int mEditorTick = 0;
     int mDialogTicks = 0;
     int mNoteOffTick = 0;
+    int mNote = 69;
+    int mLaterNoteTick = 0;
+    int mQuitTick = 0;
     juce::String mLastStatus;
     bool mReplayPending = false;
+    bool mHolding = false;
 };
 
 class TestRunApplication : public Sylo::StandaloneVST3Application
@@ -305,6 +349,8 @@ public:
             mOptions.mScreenshot = juce::File(tokens[at + 1].unquoted());
         mOptions.mIdleCost = tokens.contains("--idle-cost");
         mOptions.mKeys = tokens.contains("--keys");
+        mOptions.mReleaseWhileDown = tokens.contains("--release-while-down");
+        mOptions.mQuitAfterNote = tokens.contains("--quit-after-note");
         Sylo::StandaloneVST3Application::initialise(commandLine);
     }
     void shutdown() override

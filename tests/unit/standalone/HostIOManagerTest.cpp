@@ -242,6 +242,45 @@ TEST_F(DeviceSettings, AChosenDeviceMissingAtStartTakesOverWhenItAppears)
     testing::internal::GetCapturedStdout();
 }
 
+// A first start while no device of any type exists (no sound card, no JACK server yet): the
+// status line says so, and the first device that appears is opened and played through; it is not
+// written (the user did not choose it), but it is then the device to wait for.
+TEST_F(DeviceSettings, WithNothingChosenTheFirstDeviceThatAppearsIsJoined)
+{
+    TestDeviceScript::Get().mDeviceNames.clear();
+    ASSERT_FALSE(Open());
+    std::vector<juce::String> said;
+    mManager->SetStatusListener([&said](const juce::String& status) { said.push_back(status); });
+    testing::internal::CaptureStdout();
+    mManager->WatchDevice();
+    mManager->CheckDevice();
+    EXPECT_EQ(said, std::vector<juce::String>{Sylo::HostIOManager::kNoDeviceText});
+    EXPECT_EQ(Device(), nullptr);
+
+    TestDeviceScript::Get().mDeviceNames = {"Test Out A", "Test Out B"};
+    mManager->CheckDevice();
+    ASSERT_NE(Device(), nullptr);
+    EXPECT_EQ(Device()->getName(), "Test Out A");
+    EXPECT_EQ(mManager->GetStatus(), "Playing through Null/Test \"Test Out A\".");
+    Device()->Pump();
+    const auto out = Device()->Pump();
+    EXPECT_TRUE(mManager->GetStreamer().IsConnected());
+    EXPECT_EQ(out[0][0], 0.5f);
+    EXPECT_EQ(mSettings->getValue("AudioDeviceOutputType"), "");
+
+    // It stops and comes back: waited for like a chosen one.
+    Device()->close();
+    TestDeviceScript::Get().mDeviceNames.clear();
+    mManager->CheckDevice();
+    EXPECT_EQ(mManager->GetStatus(),
+              "The audio device \"Test Out A\" (Null/Test) stopped: the instrument is silent until it is back.");
+    TestDeviceScript::Get().mDeviceNames = {"Test Out B", "Test Out A"};
+    mManager->CheckDevice();
+    ASSERT_NE(Device(), nullptr);
+    EXPECT_EQ(Device()->getName(), "Test Out A");
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(DeviceSettings, MidiInputKeysAreNumberedFromOneWithoutGaps)
 {
     // Keys 1 and 3 without 2 still enable both named inputs.

@@ -1,6 +1,7 @@
 // The device callback: MIDI conversion, the process call and the GUI thread's commands, driven
 // block by block against the mock plug-in.
 #include "StandaloneTestSupport.h"
+#include "TestAudioDevice.h"
 
 #include "standalonevst3/src/HostStreamer.h"
 #include "standalonevst3/src/Vst3Host.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,109 @@ TEST_F(HostStreamerBlocks, ReconnectSetsUpTheSameInstanceAtTheNewRate)
                                                              "component.setActive on", "component.setProcessing on"}));
     Block(256);
     EXPECT_TRUE(Config().mLastEvents.empty());
+}
+
+// The device goes away while keys and the pedal are down, and their releases come while it is
+// away (lost: drained while nothing is connected, or dropped with the collector when the device
+// starts again). When it plays again, every note it was given is released, a few per block, and
+// the pedal is let go; a key pressed again at once keeps its new note.
+TEST_F(HostStreamerBlocks, NotesHeldWhileTheDeviceIsAwayEndWhenItPlaysAgain)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mDeviceRestarts; // else the plug-in is taken off the audio thread and put back
+    };
+    for (const Case& c : {Case{"a settings change (disconnect, reconnect)", false},
+                          Case{"the device stops and starts again (a JACK server restarted)", true}})
+    {
+        SCOPED_TRACE(c.mName);
+        const juce::AudioDeviceManager::AudioDeviceSetup setup = mStreamer->GetDeviceSetup();
+        mStreamer = std::make_unique<Sylo::HostStreamer>(mHost.GetPlugin());
+        mStreamer->SetDeviceSetup(setup);
+        ConnectNow();
+        for (int key = 60; key < 80; ++key)
+            mStreamer->handleIncomingMidiMessage(nullptr, Midi({0x90, key, 100}));
+        mStreamer->handleIncomingMidiMessage(nullptr, Midi({0xB0, MockVst3::kMappedPedal, 127}));
+        Block(512);
+        ASSERT_EQ(Config().mLastEvents.size(), 20u);
+        mStreamer->handleIncomingMidiMessage(nullptr, Midi({0x80, 60, 0})); // ended while the device plays
+        Block(512);
+        ASSERT_EQ(Config().mLastEvents.size(), 1u);
+
+        StandaloneTest::TestAudioDevice device("Test Device");
+        device.open({}, 3, 48000, 256);
+        if (!c.mDeviceRestarts)
+        {
+            ASSERT_TRUE(mStreamer->PushCommand(Sylo::HostStreamer::kDisconnect));
+            Block(512);
+        }
+        for (int key = 61; key < 80; ++key)
+            mStreamer->handleIncomingMidiMessage(nullptr, Midi({0x80, key, 0}));
+        mStreamer->handleIncomingMidiMessage(nullptr, Midi({0xB0, MockVst3::kMappedPedal, 0}));
+        if (c.mDeviceRestarts)
+        {
+            device.start(mStreamer.get());
+        }
+        else
+        {
+            Block(512);
+            ASSERT_TRUE(mStreamer->PushCommand(Sylo::HostStreamer::kReconnect));
+            testing::internal::CaptureStdout();
+            Block(512);
+            testing::internal::GetCapturedStdout();
+        }
+        ASSERT_TRUE(mStreamer->IsConnected());
+        mStreamer->handleIncomingMidiMessage(nullptr, Midi({0x90, 70, 90})); // pressed again at once
+
+        std::vector<int> released;
+        int blocks = 0;
+        bool pedalUp = false;
+        bool key70Again = false;
+        for (; blocks < 10; ++blocks)
+        {
+            Block(512);
+            const std::vector<Event> events = Config().mLastEvents;
+            for (const auto& change : Config().mLastChanges)
+                if (change.first == MockVst3::kPedalParamId)
+                {
+                    EXPECT_EQ(blocks, 0) << "the pedal goes up with the first notes' release";
+                    EXPECT_EQ(change.second, 0.0);
+                    pedalUp = true;
+                }
+            if (events.empty())
+                break;
+            // Eight releases, and the key pressed again with its own release before it.
+            EXPECT_LE(events.size(), 10u) << "block " << blocks;
+            for (const Event& e : events)
+            {
+                if (e.type == Event::kNoteOnEvent)
+                {
+                    EXPECT_EQ(e.noteOn.pitch, 70);
+                    EXPECT_TRUE(std::count(released.begin(), released.end(), 70)) << "its release comes first";
+                    key70Again = true;
+                    continue;
+                }
+                ASSERT_EQ(e.type, Event::kNoteOffEvent);
+                EXPECT_EQ(e.noteOff.channel, 0);
+                released.push_back(e.noteOff.pitch);
+            }
+        }
+        EXPECT_TRUE(pedalUp);
+        EXPECT_TRUE(key70Again);
+        std::sort(released.begin(), released.end());
+        std::vector<int> expected;
+        for (int key = 61; key < 80; ++key)
+            expected.push_back(key);
+        EXPECT_EQ(released, expected) << "each held note once; 60 had ended";
+        EXPECT_LE(blocks, 4);
+        // The key played again is held like any other: a later restart releases it.
+        mStreamer->audioDeviceAboutToStart(&device);
+        Block(512);
+        ASSERT_EQ(Config().mLastEvents.size(), 1u);
+        EXPECT_EQ(Config().mLastEvents[0].noteOff.pitch, 70);
+        device.close();
+    }
 }
 
 TEST_F(HostStreamerBlocks, AOneChannelDeviceIsServedWithoutASecondChannel)

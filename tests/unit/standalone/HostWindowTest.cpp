@@ -396,3 +396,75 @@ TEST_F(XHostWindow, ShortcutsReachTheProgramWhileTheEditorsWindowHasTheFocus)
     EXPECT_EQ(Sylo::TestHost::XProbe::TakeKeyPresses(editor), 1); // the Ctrl key alone
     Sylo::TestHost::XProbe::DestroyWindow(editor);
 }
+
+// The status line is too short for a last state kept aside (two long paths): a click on it shows
+// the whole text, whose parts can be selected and copied, in a window that is not a nested loop.
+TEST_F(XHostWindow, AClickOnTheStatusLineShowsItsWholeText)
+{
+    mWindow->SetWindowSize(640, 480 + mWindow->GetExtraHeight(), true);
+    mWindow->ShowWindow();
+    const juce::String device = "The JACK server is not running: the instrument is silent until it starts.";
+    const juce::String notice = "The last state was not restored: the instrument refused the contents of "
+                                "\"/home/someone/.local/share/Melvora/Vantorin Qorm V/Vantorin Qorm V_Last.statep\". Kept "
+                                "\"/home/someone/.local/share/Melvora/Vantorin Qorm V/Vantorin Qorm V_Last.statep\" as "
+                                "\"/home/someone/.local/share/Melvora/Vantorin Qorm V/Vantorin Qorm V_Last.statep"
+                                ".unrestored-20261214-101500\"; the instrument starts without it.";
+    mWindow->SetLastStateNotice(notice);
+    mWindow->SetStatus(device);
+    EXPECT_TRUE(mWindow->GetStatusLine().isVisible());
+    EXPECT_TRUE(mWindow->GetStatus().startsWith(device)) << mWindow->GetStatus();
+    EXPECT_EQ(mWindow->GetWholeStatus(), device + "\n" + notice);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+
+    const juce::Point<int> at = mWindow->GetStatusLine().getScreenBounds().getCentre();
+    ASSERT_TRUE(Sylo::TestHost::XProbe::Click(at.x, at.y));
+    for (int i = 0; i < 50 && mWindow->GetStatusWindow() == nullptr; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    juce::Component* shown = mWindow->GetStatusWindow();
+    ASSERT_NE(shown, nullptr) << "a click on the status line showed nothing";
+    EXPECT_TRUE(shown->isShowing());
+    juce::String text;
+    std::vector<juce::Component*> pending{shown};
+    while (!pending.empty())
+    {
+        juce::Component* c = pending.back();
+        pending.pop_back();
+        if (auto* editor = dynamic_cast<juce::TextEditor*>(c))
+        {
+            text += editor->getText();
+            EXPECT_TRUE(editor->isReadOnly());
+        }
+        for (juce::Component* child : c->getChildren())
+            pending.push_back(child);
+    }
+    EXPECT_TRUE(text.contains(device)) << text;
+    EXPECT_TRUE(text.contains(notice)) << text;
+
+    // The device's status changes on its own; the notice stays with it.
+    mWindow->SetStatus({});
+    EXPECT_EQ(mWindow->GetWholeStatus(), notice);
+    mWindow->SetLastStateNotice({});
+    EXPECT_FALSE(mWindow->GetStatusLine().isVisible());
+}
+
+// The dialog of a first start closed without a change (its button, Escape): the device type and
+// the device it showed are written, so that the next start looks for them.
+TEST_F(XHostWindow, ClosingTheDialogKeepsTheDeviceItShowed)
+{
+    ASSERT_TRUE(mOpened);
+    mSettings->removeValue(Sylo::HostIOManager::kKeyDeviceType);
+    mSettings->saveIfNeeded();
+    CloseDialogWhenShown();
+    mWindow->ShowAudioMidiSettings();
+    EXPECT_EQ(mDialogName, "Audio MIDI Settings");
+    const auto kept = ReadBack();
+    EXPECT_EQ(kept->getValue(Sylo::HostIOManager::kKeyDeviceType), "Null/Test");
+    EXPECT_EQ(kept->getValue(Sylo::HostIOManager::kKeyOutputName), "Test Out A");
+
+    // A type already kept stays: the page saves its own changes.
+    mSettings->setValue(Sylo::HostIOManager::kKeyOutputName, "Test Out B");
+    mSettings->saveIfNeeded();
+    CloseDialogWhenShown();
+    mWindow->ShowAudioMidiSettings();
+    EXPECT_EQ(ReadBack()->getValue(Sylo::HostIOManager::kKeyOutputName), "Test Out B");
+}

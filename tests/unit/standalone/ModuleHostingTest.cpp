@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -244,6 +249,120 @@ TEST_F(ModuleHosting, AFirstStartAndARestoredStateSayNothingAndKeepNothing)
             ++entries;
         EXPECT_EQ(entries, 2u);
     }
+}
+
+// Two programs and one last-state folder: the other one holds the folder's lock, stuck in the
+// middle of its save (its temporary files and its processor's ".new" written, the controller's
+// not yet). This program gives up waiting after about 2 s at start and at quit, and touches
+// nothing of that save: it restores the pair in place as it is, and keeps its own state beside it,
+// saying where. Once the other one is gone, the next start clears what it left.
+TEST_F(ModuleHosting, AProgramWithoutTheFolderLockLeavesTheOthersSaveAlone)
+{
+    namespace fs = std::filesystem;
+    std::string error;
+    ASSERT_TRUE(Sylo::StandalonePaths::WriteLastStatePair(mPaths, {'p', '-', 's'}, {'c', '-', 's'}, error)) << error;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0)
+    {
+        Sylo::StandalonePaths::LastStateFolderLock lock(mPaths);
+        const std::string own = ".tmp-" + std::to_string(getpid());
+        StandaloneTest::WriteFile(mPaths.mProcessor + own, "other p");
+        StandaloneTest::WriteFile(mPaths.mController + own, "other c");
+        StandaloneTest::WriteFile(mPaths.mProcessor + ".new", "other p new");
+        const char byte = lock.IsHeld() ? 1 : 0;
+        [[maybe_unused]] const ssize_t written = write(ready[1], &byte, 1);
+        for (;;)
+            pause();
+    }
+    // The other program goes away with the test, whatever happens in it.
+    struct Reaper
+    {
+        pid_t mPid;
+        ~Reaper()
+        {
+            if (mPid > 0)
+            {
+                kill(mPid, SIGKILL);
+                waitpid(mPid, nullptr, 0);
+            }
+        }
+    } reaper{other};
+    close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(held, 1);
+    const std::string others = ".tmp-" + std::to_string(other);
+    const std::vector<std::pair<std::string, std::string>> othersSave = {
+        {mPaths.mProcessor + others, "other p"}, {mPaths.mController + others, "other c"},
+        {mPaths.mProcessor + ".new", "other p new"}, {mPaths.mProcessor, "p-s"}, {mPaths.mController, "c-s"}};
+
+    Config().mComponentState = "p-this run";
+    Config().mControllerState = "c-this run";
+    std::string printed;
+    {
+        Sylo::Vst3Host host;
+        ASSERT_EQ(Load(host, MockModule("full"), &printed), 0);
+        EXPECT_EQ(host.GetPlugin()->GetLastStateNotice(), "");
+        for (const auto& [path, bytes] : othersSave)
+            EXPECT_EQ(StandaloneTest::ReadFile(path), bytes) << path;
+        testing::internal::CaptureStdout();
+    }
+    printed = testing::internal::GetCapturedStdout();
+    for (const auto& [path, bytes] : othersSave)
+        EXPECT_EQ(StandaloneTest::ReadFile(path), bytes) << path;
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(fs::path(mPaths.mProcessor).parent_path()))
+        if (entry.path().filename().string().find(".unsaved-") != std::string::npos)
+            aside.push_back(entry.path().string());
+    std::sort(aside.begin(), aside.end());
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(StandaloneTest::ReadFile(aside[0]), "c-this run");
+    EXPECT_EQ(StandaloneTest::ReadFile(aside[1]), "p-this run");
+    EXPECT_NE(printed.find("The last state was not saved in place: another program has held the folder"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find(aside[0]), std::string::npos) << printed;
+
+    // A pair it cannot restore meanwhile: nothing is renamed (the other program may be between
+    // its two files), and its own state goes beside them again.
+    StandaloneTest::WriteFile(mPaths.mController, "corrupt c");
+    {
+        Sylo::Vst3Host host;
+        ASSERT_EQ(Load(host, MockModule("full")), 0);
+        EXPECT_NE(host.GetPlugin()->GetLastStateNotice().find("the files are left as they are"), std::string::npos)
+            << host.GetPlugin()->GetLastStateNotice();
+        testing::internal::CaptureStdout();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mController), "corrupt c");
+    int unsaved = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(mPaths.mProcessor).parent_path()))
+    {
+        EXPECT_EQ(entry.path().string().find(".unrestored-"), std::string::npos) << entry.path();
+        unsaved += entry.path().string().find(".unsaved-") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(unsaved, 4);
+    StandaloneTest::WriteFile(mPaths.mController, "c-s");
+
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    reaper.mPid = 0;
+    {
+        Sylo::Vst3Host host;
+        ASSERT_EQ(Load(host, MockModule("full")), 0);
+        EXPECT_FALSE(fs::exists(mPaths.mProcessor + others));
+        EXPECT_FALSE(fs::exists(mPaths.mController + others));
+        EXPECT_FALSE(fs::exists(mPaths.mProcessor + ".new"));
+        EXPECT_TRUE(fs::exists(aside[0]));
+        testing::internal::CaptureStdout();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(StandaloneTest::ReadFile(mPaths.mProcessor), "p-this run");
+    EXPECT_TRUE(fs::exists(aside[1]));
 }
 
 TEST_F(ModuleHosting, ModulesThatCannotBeUsedFailLikeAMissingLibraryAndStayUnloaded)

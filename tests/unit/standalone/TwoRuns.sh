@@ -25,7 +25,8 @@ run
 for f in p c; do
   cmp "$folder/Vantorin Qorm V_Last.state$f" "$XDG_DATA_HOME/first.$f" || { echo "state $f changed across a run"; exit 1; }
 done
-test ! -e "$folder/Vantorin Qorm V_Last.statep.tmp"
+# No temporary file of the saves is left (each process writes through names of its own).
+if ls "$folder"/*.tmp* > /dev/null 2>&1; then echo "temporary files left: $(ls "$folder")"; exit 1; fi
 
 # A termination request (Ctrl+C, SIGTERM) quits like the close button: the last state is written.
 rm -f "$folder/Vantorin Qorm V_Last.state"? "$XDG_DATA_HOME/out.txt" "$XDG_DATA_HOME/pid"
@@ -66,7 +67,7 @@ cmp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/first.p"
 
 # Deadlines that are not a number of seconds the program can wait: refused at once, in words,
 # with a failure exit, before anything is loaded.
-for value in -1 2147484 abc; do
+for value in -1 2147484 abc 1e3 3abc "2 minutes"; do
   if timeout 20 xvfb-run -a -s "-screen 0 1280x1200x24" "$program" --plugin-path "$bundle" --dead-line "$value" \
        > "$XDG_DATA_HOME/out.txt"; then
     echo "--dead-line $value did not fail"; exit 1
