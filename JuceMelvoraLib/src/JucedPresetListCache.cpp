@@ -3,6 +3,7 @@
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 #include "JuceMelvoraLib/src/JucedToolkitAccess.h"
+#include "JuceMelvoraLib/src/PresetFileLayout.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
 #include "WrapperLib/src/Preset/PresetManager.h"
 #include "WrapperLib/src/Preset/PresetQueries.h"
@@ -241,6 +242,14 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
                 if (!loader->CheckPresetFile(FromJuceString<1024>(file.getFullPathName()), type, why))
                 {
                     LeaveOut(folder.getFileName(), printable, juce::String(why));
+                    continue;
+                }
+                // Within the size a preset file may have (checked above): what an import of it
+                // would refuse is not listed either.
+                juce::MemoryBlock bytes;
+                if (!file.loadFileAsData(bytes) || !PresetFileLayout::HoldsOnlyThePreset(bytes))
+                {
+                    LeaveOut(folder.getFileName(), printable, PresetFileLayout::kPaddedReason);
                     continue;
                 }
             }

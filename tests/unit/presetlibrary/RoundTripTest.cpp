@@ -123,6 +123,10 @@ TEST_F(RoundTripTest, FilesAnImportRefusesAreNeitherListedNorExported)
     // A whole preset followed by 64 MiB of nothing (a sparse file: it costs no disk).
     AddPreset("User/Odd/Big.qrmp", u"Pad");
     ASSERT_EQ(::truncate(Lib("User/Odd/Big.qrmp").c_str(), 64 << 20), 0);
+    // A whole preset followed by zeros, within the size a preset file may have: an import would
+    // refuse it, so it is neither listed nor exported.
+    AddPreset("User/Odd/Padded.qrmp", u"Pad");
+    ASSERT_EQ(::truncate(Lib("User/Odd/Padded.qrmp").c_str(), 512 << 10), 0);
     // A preset cut short inside its compressed values.
     std::vector<uint8_t> cut = PresetBytes(u"Pad");
     cut.resize(cut.size() - 100);
@@ -143,6 +147,7 @@ TEST_F(RoundTripTest, FilesAnImportRefusesAreNeitherListedNorExported)
     const std::vector<Case> cases = {
         {"User/Odd/Big.qrmp", "it is larger than a preset file can be"},
         {"User/Odd/Cut.qrmp", "it is not a preset file of this instrument"},
+        {"User/Odd/Padded.qrmp", "it holds more bytes than the preset in it"},
         {"User/Odd/Bell\\x1B[31m.qrmp", "the name of its preset is not valid"},
         {"User/Odd/Caf\\xE9.qrmp", "its name is not valid UTF-8 text"},
         {"User/Tab\\x09Bank", "the name of its bank is not valid"},
