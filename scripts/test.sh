@@ -13,9 +13,8 @@ BUILD_DIR="${SYLO_BUILD_DIR:-build}"
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "${SYLO_JOBS:-$(nproc)}" --timeout 900
 cd ..
-# The keyboard-follow curve records come from presets and host states: their loader also runs
-# under AddressSanitizer and UndefinedBehaviorSanitizer against damaged and random records.
-bash scripts/asan_kbdfollow.sh
-# A preset load that the shutdown leaves behind in a stalled read runs on after the last controller
-# has gone: it runs under the same sanitizers, which catch a use of anything already freed.
-bash scripts/asan_presetjobs.sh
+# Under AddressSanitizer and UndefinedBehaviorSanitizer: the keyboard-follow curve records' loader
+# against damaged and random records (they come from presets and host states), and a preset load
+# that the shutdown leaves behind in a stalled read, which runs on after the last controller has
+# gone.
+bash scripts/asan_suites.sh

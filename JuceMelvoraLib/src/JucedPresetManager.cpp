@@ -653,14 +653,7 @@ private:
     static constexpr int kNoAnswer = -100;
 
     // The use of the factory goes last, after everything that may read through it.
-    struct FactoryUse
-    {
-        FactoryUse() { GzipStreamFactory::AddUser(); }
-        ~FactoryUse() { GzipStreamFactory::RemoveUser(); }
-        FactoryUse(const FactoryUse&) = delete;
-        FactoryUse& operator=(const FactoryUse&) = delete;
-    };
-    FactoryUse mFactoryUse;
+    GzipStreamFactory::Use mFactoryUse;
     const juce::File mArchiveFile;
     const juce::File mUser;
     IUIThreadMessenger* const mMessenger;

@@ -18,6 +18,15 @@ public:
     static void AddUser(GzipStreamFactory* (*make)() = nullptr);
     // One user fewer; the last one deletes the instance.
     static void RemoveUser();
+    // One use for as long as it lives: a job's member, declared before everything that may read
+    // through the factory, so that it is let go last.
+    struct Use
+    {
+        Use() { AddUser(); }
+        ~Use() { RemoveUser(); }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+    };
 
     virtual ~GzipStreamFactory() = default;
     // A stream that reads the decompressed bytes of a zlib stream read from source.

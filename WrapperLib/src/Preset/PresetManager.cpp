@@ -119,14 +119,7 @@ public:
 
 private:
     // The use of the factory goes last, after the tree and streams that may need it.
-    struct FactoryUse
-    {
-        FactoryUse() { GzipStreamFactory::AddUser(); }
-        ~FactoryUse() { GzipStreamFactory::RemoveUser(); }
-        FactoryUse(const FactoryUse&) = delete;
-        FactoryUse& operator=(const FactoryUse&) = delete;
-    };
-    FactoryUse mFactoryUse;
+    GzipStreamFactory::Use mFactoryUse;
     const int32_t mKind;
     const PathString mPath;
     LoaderSaverInFile* const mLoaderSaver;

@@ -1,6 +1,6 @@
 // Curve records come from presets and host state: whatever their bytes, loading one reads nothing
 // beyond it and gives either the record or the default curve, and the note values made from the
-// result are finite and within 0..1. Run under the sanitizers by scripts/asan_kbdfollow.sh.
+// result are finite and within 0..1. Run under the sanitizers by scripts/asan_suites.sh.
 #include "WrapperLib/src/GuiMappings/KbdFollowCurve.h"
 #include "WrapperLib/src/Params/ParamValue.h"
 
