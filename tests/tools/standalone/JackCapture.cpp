@@ -1,5 +1,5 @@
 // Records what a JACK client plays: connects its own input to the given output port as soon as
-// that port appears, records until the port goes away (or the time limit), then writes the
+// that port appears, records until the port or the server goes away (or the time limit), then writes the
 // recording (mono, 32-bit float WAV at the server's rate) and reports the server's rate, the
 // level and the pitch of the loudest half second.
 //   SyloJackCapture <source port> <out.wav> <seconds>
@@ -23,7 +23,13 @@ struct Recorder
     jack_port_t* mPort = nullptr;
     std::vector<float> mSamples;
     std::atomic<size_t> mCount{0};
+    std::atomic<bool> mServerGone{false};
 };
+
+void OnServerShutdown(void* arg)
+{
+    static_cast<Recorder*>(arg)->mServerGone.store(true);
+}
 
 int Process(jack_nframes_t frames, void* arg)
 {
@@ -84,6 +90,7 @@ int main(int argc, char** argv)
     recorder.mSamples.assign(static_cast<size_t>(seconds * rate), 0.0f);
     recorder.mPort = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client, &Process, &recorder);
+    jack_on_shutdown(client, &OnServerShutdown, &recorder);
     if (recorder.mPort == nullptr || jack_activate(client) != 0)
     {
         std::printf("capture: cannot activate\n");
@@ -95,7 +102,7 @@ int main(int argc, char** argv)
     const std::string own = std::string(jack_get_client_name(client)) + ":in";
     bool connected = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end)
+    while (std::chrono::steady_clock::now() < end && !recorder.mServerGone.load())
     {
         jack_port_t* port = jack_port_by_name(client, source.c_str());
         if (!connected && port != nullptr)

@@ -10,6 +10,10 @@
 //     silent window and prints it with the busiest threads.
 //   --keys: drags in the editor and presses Ctrl+comma there (the settings dialog must open;
 //     the driver closes it), then drags again and presses Ctrl+Q there (the program must quit).
+//   --quit-after-note: quits 2 s after the note-off of the note it played (with --idle-cost, once
+//     the idle cost is printed), as the deadline or the close button would.
+// Each step follows the one it depends on by a number of the driver's ticks (100 ms apart, later
+// on a busy machine) or by what the program shows, never by the clock alone.
 #include "standalonevst3/src/StandaloneVST3Application.h"
 #include "standalonevst3/src/Vst3Host.h"
 
@@ -84,6 +88,7 @@ struct DriverOptions
     juce::File mScreenshot;
     bool mIdleCost = false;
     bool mKeys = false;
+    bool mQuitAfterNote = false;
 };
 
 class Driver : public juce::Timer
@@ -106,6 +111,8 @@ public:
             CloseDialog(*dialog);
             return;
         }
+        // The next dialog is a new one, even where it takes the closed one's place in memory.
+        mDialog = nullptr;
         Sylo::Vst3Plugin* plugin = mHost.GetPlugin();
         Sylo::HostIOManager* devices = mHost.GetIOManager();
         if (plugin == nullptr || plugin->GetView() == nullptr || devices == nullptr)
@@ -116,9 +123,13 @@ public:
             std::printf("driver: editor attached, window %dx%d, run loop with %d descriptors\n", window->getWidth(),
                         window->getHeight(), plugin->GetRunLoop().GetDescriptorCount());
         }
-        // A second for the editor to paint, then the picture and the note.
-        if (mTicks == mEditorTick + 10)
-            TakeScreenshot(*window, mScreenshot, "screenshot");
+        // A second for the editor to paint, then the picture and the note. A window that is not
+        // painted yet is pictured again a second later, a few times.
+        if (mTicks >= mEditorTick + 10 && (mTicks - mEditorTick) % 10 == 0 && mScreenshotPending)
+        {
+            const bool last = mTicks >= mEditorTick + 10 * kScreenshotTries;
+            mScreenshotPending = TakeScreenshot(*window, mScreenshot, "screenshot", last) < kLitPercent && !last;
+        }
         const bool connected = devices->GetStreamer().IsConnected();
         // The status line says when the device runs again; the note follows once the plug-in is
         // back on the audio thread.
@@ -135,11 +146,18 @@ public:
         {
             Send(juce::MidiMessage::noteOff(1, 69), "note-off 69");
             mNoteOffTick = 0;
+            // The idle cost once the note's release is over; the effect tails may still sound.
+            if (mOptions.mIdleCost && mIdleTick == 0)
+                mIdleTick = mTicks + 18;
+            else if (mOptions.mQuitAfterNote && mQuitTick == 0)
+                mQuitTick = mTicks + 20;
         }
         if (mOptions.mKeys)
             PressKeys(*window);
-        if (mOptions.mIdleCost && mTicks == mEditorTick + 50)
+        if (mIdleTick != 0 && mTicks == mIdleTick)
             MeasureIdleCost();
+        if (mQuitTick != 0 && mTicks == mQuitTick)
+            Quit();
         std::fflush(stdout);
     }
 
@@ -151,10 +169,27 @@ private:
         mReplayPending = false;
     }
 
-    // A drag inside the editor, as on a knob, then a shortcut with the pointer still there.
+    static void Quit()
+    {
+        std::printf("driver: quitting after the note\n");
+        std::fflush(stdout);
+        if (auto* application = juce::JUCEApplication::getInstance())
+            application->systemRequestedQuit();
+    }
+
+    // A drag inside the editor, as on a knob, then a shortcut with the pointer still there. The
+    // steps count the ticks with the editor in front and no dialog open; the second drag waits
+    // until the dialog that Ctrl+comma opens has come and gone (at most a minute).
     void PressKeys(juce::Component& window)
     {
-        const int step = mTicks - mEditorTick;
+        const int step = ++mKeyStep;
+        if (step == 43 && mDialogsSeen == mDialogsBeforeKey && ++mKeyWaits < 600)
+        {
+            --mKeyStep;
+            return;
+        }
+        if (step == 42)
+            mDialogsBeforeKey = mDialogsSeen;
         if (step != 40 && step != 41 && step != 42 && step != 80 && step != 81 && step != 82)
             return;
         const juce::Rectangle<int> editor = static_cast<Sylo::HostWindow&>(window).GetSubWindow()->getScreenBounds();
@@ -188,7 +223,7 @@ private:
         const auto threadsBefore = ThreadTicks();
         const long long before = CpuTicks("/proc/self/stat");
         const double start = juce::Time::getMillisecondCounterHiRes();
-        juce::Timer::callAfterDelay(10000, [hz, threadsBefore, before, start] {
+        juce::Timer::callAfterDelay(10000, [quit = mOptions.mQuitAfterNote, hz, threadsBefore, before, start] {
             const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
             const long long used = CpuTicks("/proc/self/stat") - before;
             std::printf("driver: idle cost %.2f%% of a core over %.1f s\n", 100.0 * used / hz / seconds, seconds);
@@ -203,6 +238,8 @@ private:
                 std::printf("driver:   thread %s %.2f%%\n", busiest[i].second.c_str(),
                             100.0 * busiest[i].first / hz / seconds);
             std::fflush(stdout);
+            if (quit)
+                Quit();
         });
     }
 
@@ -225,12 +262,13 @@ private:
         {
             mDialog = &dialog;
             mDialogTicks = 0;
+            ++mDialogsSeen;
         }
         ++mDialogTicks;
         const auto centre = close->getScreenBounds().getCentre();
         if (mDialogTicks == 4 && mScreenshot != juce::File())
             TakeScreenshot(dialog, mScreenshot.getSiblingFile(mScreenshot.getFileNameWithoutExtension() + "-settings.png"),
-                           "settings dialog");
+                           "settings dialog", true);
         if (mDialogTicks == 5)
         {
             std::printf("driver: settings dialog shown, clicking Close at %d,%d\n", centre.x, centre.y);
@@ -245,7 +283,9 @@ private:
         std::fflush(stdout);
     }
 
-    void TakeScreenshot(juce::Component& window, const juce::File& file, const char* what)
+    // Returns the share of the pixels that are not black, in percent (-1: no picture); says it
+    // when told to report.
+    int TakeScreenshot(juce::Component& window, const juce::File& file, const char* what, bool report)
     {
         std::vector<uint32_t> pixels;
         std::string error;
@@ -253,8 +293,9 @@ private:
         const int h = window.getHeight();
         if (!XProbe::Grab(reinterpret_cast<uintptr_t>(window.getWindowHandle()), w, h, pixels, error))
         {
-            std::printf("driver: no screenshot: %s\n", error.c_str());
-            return;
+            if (report)
+                std::printf("driver: no screenshot: %s\n", error.c_str());
+            return -1;
         }
         juce::Image image(juce::Image::ARGB, w, h, true);
         int lit = 0;
@@ -271,7 +312,10 @@ private:
             juce::FileOutputStream out(file);
             juce::PNGImageFormat().writeImageToStream(image, out);
         }
-        std::printf("driver: %s %dx%d, %d%% of the pixels not black\n", what, w, h, lit * 100 / std::max(1, w * h));
+        const int percent = lit * 100 / std::max(1, w * h);
+        if (report || percent >= kLitPercent)
+            std::printf("driver: %s %dx%d, %d%% of the pixels not black\n", what, w, h, percent);
+        return percent;
     }
 
     void Send(const juce::MidiMessage& message, const char* what)
@@ -281,6 +325,10 @@ private:
         std::printf("driver: %s\n", what);
     }
 
+    // A window with its editor painted has at least this share of its pixels lit.
+    static constexpr int kLitPercent = 50;
+    static constexpr int kScreenshotTries = 10;
+
     Sylo::Vst3Host& mHost;
     DriverOptions mOptions;
     juce::File mScreenshot;
@@ -289,6 +337,13 @@ private:
     int mEditorTick = 0;
     int mDialogTicks = 0;
     int mNoteOffTick = 0;
+    int mIdleTick = 0;
+    int mQuitTick = 0;
+    int mKeyStep = 0;
+    int mKeyWaits = 0;
+    int mDialogsSeen = 0;
+    int mDialogsBeforeKey = 0;
+    bool mScreenshotPending = true;
     juce::String mLastStatus;
     bool mReplayPending = false;
 };
@@ -305,6 +360,7 @@ public:
             mOptions.mScreenshot = juce::File(tokens[at + 1].unquoted());
         mOptions.mIdleCost = tokens.contains("--idle-cost");
         mOptions.mKeys = tokens.contains("--keys");
+        mOptions.mQuitAfterNote = tokens.contains("--quit-after-note");
         Sylo::StandaloneVST3Application::initialise(commandLine);
     }
     void shutdown() override
