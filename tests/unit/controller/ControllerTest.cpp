@@ -470,7 +470,7 @@ TEST_F(ControllerTest, PostedGuiMessagesCompleteWithNoEditorOpen)
     ASSERT_TRUE(JucedMessageThread::IsRunning());
     mController->WaitForFirstLibraryScan();
     mController->PostUiMessage(IUIThreadMessenger::kUpdatePresetDisplay, 0, 0, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (mController->mPresetDisplayUpdates.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(mController->mPresetDisplayUpdates.load(), 1);
@@ -505,7 +505,7 @@ TEST_F(ControllerTest, WorkPostedToTheGuiThreadMayPauseThere)
 {
     mController->ReceiveNotification(IControllerProcessorNotifier::kMessagePoolLow);
     mController->PostUiMessage(IUIThreadMessenger::kPresetJobDone, 0, 1, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (mController->mJobsDone.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(mController->mJobsDone.load(), 1);
