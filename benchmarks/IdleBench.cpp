@@ -1,7 +1,10 @@
 // Cost of an instance with no note sounding: the processor with the default program at 48 kHz and
 // 512-frame host blocks, after it has settled. Arguments: effects switched on (1) or left off as
 // the default program has them (0); the effect stages' quiet shortcut allowed (1) or forbidden (0),
-// to see what it saves. The counter "per_sample" is the time per sample.
+// to see what it saves; a note of 2 s played and its tails left to die away first (1) or not (0).
+// The counter "per_sample" is the time per sample, "core_share" the seconds of CPU per second of
+// audio (the share of one core). This is where the idle cost is measured: the standalone
+// program's end-to-end test prints its whole process's figure only for a person to read.
 #include "AudioFramework/LumoV2/src/Common/SynthModules/DspHelpers.h"
 #include "AudioFramework/LumoV2/src/Software/AudioThreadIOCommunicator.h"
 #include "PlatformLayers/vst3/HostSupport.h"
@@ -73,6 +76,8 @@ void BM_ProcessorIdle(benchmark::State& state)
     }
     state.counters["per_sample"] =
         benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_share"] = benchmark::Counter(static_cast<double>(samples) / kRate,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     processor->release();
     AllowQuietShortcuts(true);
 }

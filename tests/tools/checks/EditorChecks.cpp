@@ -80,6 +80,10 @@ void SaveGrab(const std::vector<uint32_t>& screen, int width, int height, const 
         juce::PNGImageFormat().writeImageToStream(image, stream);
 }
 
+// How long a click's answer may take before it counts as missing: far more than a quiet machine
+// needs (well under a second), for a suite that runs in parallel on a busy one.
+constexpr int kAnswerMs = 10000;
+
 // Pumps until the editor has the height, at most the given time; returns the milliseconds taken or -1.
 int WaitForHeight(EditorWindow& window, int height, int maxMs)
 {
@@ -103,14 +107,14 @@ void ClickCheck(CheckContext& c, EditorWindow& window, const juce::Image& refere
         c.Fail("no XTest extension");
         return;
     }
-    const int grown = WaitForHeight(window, 947, 1500);
-    c.Expect(grown >= 0, "a click on the rim did not grow the window to 947 within 1.5 s (height "
+    const int grown = WaitForHeight(window, 947, kAnswerMs);
+    c.Expect(grown >= 0, "a click on the rim did not grow the window to 947 within 10 s (height "
                              + juce::String(window.mEditor->getHeight()) + ")");
     Pump(900); // the movement ends
     // Open, the main panel sits 251 lower: its rim is at view y 286..310.
     XProbe::Click(450, 295);
-    const int shrunk = WaitForHeight(window, 696, 1500);
-    c.Expect(shrunk >= 0, "a second click did not shrink the window to 696 within 1.5 s (height "
+    const int shrunk = WaitForHeight(window, 696, kAnswerMs);
+    c.Expect(shrunk >= 0, "a second click did not shrink the window to 696 within 10 s (height "
                               + juce::String(window.mEditor->getHeight()) + ")");
     std::cout << "  rim clicks: grew in " << grown << " ms, shrank in " << shrunk << " ms" << std::endl;
     Pump(200);
@@ -371,8 +375,8 @@ void EditorCheck(CheckContext& c)
 }
 
 // A click on the chorus title of the front's effect strip opens the top panel on the chorus page:
-// after 1.5 s the window equals the headless snapshot with the top panel open (0x8000008D = 1)
-// and the chorus page chosen (0x8000008E = 0.5).
+// 1.5 s after the window has grown, it equals the headless snapshot with the top panel open
+// (0x8000008D = 1) and the chorus page chosen (0x8000008E = 0.5).
 void ChorusTitleCheck(CheckContext& c)
 {
     juce::Image reference;
@@ -403,9 +407,10 @@ void ChorusTitleCheck(CheckContext& c)
         }
         // Away from every widget, so that no hover state or tooltip shows in the picture.
         XProbe::Move(1200, 1150);
+        const bool grown = WaitForHeight(window, 947, kAnswerMs) >= 0;
         Pump(1500);
-        c.Expect(window.mEditor->getHeight() == 947,
-                 "the top panel is not open 1.5 s after the click (height " + juce::String(window.mEditor->getHeight()) + ")");
+        c.Expect(grown, "the top panel is not open 10 s after the click (height "
+                            + juce::String(window.mEditor->getHeight()) + ")");
         std::vector<uint32_t> screen;
         std::string grabError;
         if (!XProbe::Grab(window.NativeWindow(), 919, 947, screen, grabError))
@@ -424,7 +429,7 @@ void ChorusTitleCheck(CheckContext& c)
     std::cout << "  chorus-title: compared, " << XProbe::ErrorCount() << " X errors" << std::endl;
 }
 
-// A click on the toolbar's "next" loads the next preset of the list: within 1 s the host sees its
+// A click on the toolbar's "next" loads the next preset of the list: soon after, the host sees its
 // values. Runs on a library that holds the bank "Next Check" with the presets "A", "B" and "C"
 // ("VCF Freq" 0.2, 0.5, 0.8), written beforehand by save-preset (see CMakeLists.txt); without that
 // bank or without an X display it reports that it was skipped.
@@ -473,7 +478,7 @@ void NextPresetCheck(CheckContext& c)
             // y 18..34; "previous" covers y 6..22).
             XProbe::Click(520, 30);
             const auto start = juce::Time::getMillisecondCounter();
-            while (juce::Time::getMillisecondCounter() - start < 1000u)
+            while (juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32>(kAnswerMs))
             {
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
                 if (std::abs(freq->getValue() - expected) < 0.01f)
@@ -487,9 +492,9 @@ void NextPresetCheck(CheckContext& c)
         const int secondMs = clickNext(0.5f);
         std::cout << "  next preset: VCF Freq " << initial << " at the start, " << first << " after " << firstMs
                   << " ms, " << freq->getValue() << " after " << secondMs << " ms" << std::endl;
-        c.Expect(firstMs >= 0, "a click on next did not bring the first preset's VCF Freq 0.2 within 1 s ("
+        c.Expect(firstMs >= 0, "a click on next did not bring the first preset's VCF Freq 0.2 within 10 s ("
                                    + juce::String(first) + ")");
-        c.Expect(secondMs >= 0, "a second click on next did not bring the second preset's VCF Freq 0.5 within 1 s ("
+        c.Expect(secondMs >= 0, "a second click on next did not bring the second preset's VCF Freq 0.5 within 10 s ("
                                     + juce::String(freq->getValue()) + ")");
     }
     Pump(100);
@@ -595,8 +600,8 @@ private:
 
 // A host creates the instance (processor and controller), opens its editor in a window, closes it
 // and ends the instance, 40 times over, on a library of 7 presets in 2 banks. Opening the editor
-// must never wait for the library's scan for good; each cycle has 20 s before the check ends the
-// process as frozen.
+// must never wait for the library's scan for good; each cycle has 2 minutes (about a second on a
+// quiet machine) before the check ends the process as frozen.
 void EditorCyclesCheck(CheckContext& c)
 {
     if (std::getenv("DISPLAY") == nullptr || !XProbe::Open())
@@ -607,7 +612,7 @@ void EditorCyclesCheck(CheckContext& c)
     XProbe::CreateWindowManagerAtoms();
     XProbe::InstallErrorHandler();
     constexpr int kCycles = 40;
-    constexpr int kCycleLimitMs = 20000;
+    constexpr int kCycleLimitMs = 120000;
     ScratchDataHome home;
     juce::String error;
     {

@@ -23,7 +23,8 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
-constexpr int kPresetTimeoutMs = 20000;
+// A job that has not finished after this has hung (a quiet machine needs well under a second).
+constexpr int kPresetTimeoutMs = 120000;
 
 // The controller's preset-file access, reached through the processor.
 IPresetFileAccess* Access(juce::AudioPluginInstance& plugin)

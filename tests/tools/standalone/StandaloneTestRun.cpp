@@ -14,7 +14,10 @@
 //     (the status line says the JACK server stopped), and once the device is back the driver
 //     waits 6 s and plays C5 (MIDI note 72) instead of A4 (no harmonic of one is near one of the
 //     other's), so that a recording after the restart shows whether A4 still sounds.
-//   --quit-after-note: quits 2 s after the note-off of a note it played and released itself.
+//   --quit-after-note: quits 2 s after the note-off of the note it played (with --idle-cost, once
+//     the idle cost is printed), as the deadline or the close button would.
+// Each step follows the one it depends on by a number of the driver's ticks (100 ms apart, later
+// on a busy machine) or by what the program shows, never by the clock alone.
 #include "standalonevst3/src/StandaloneVST3Application.h"
 #include "standalonevst3/src/Vst3Host.h"
 
@@ -113,6 +116,8 @@ public:
             CloseDialog(*dialog);
             return;
         }
+        // The next dialog is a new one, even where it takes the closed one's place in memory.
+        mDialog = nullptr;
         Sylo::Vst3Plugin* plugin = mHost.GetPlugin();
         Sylo::HostIOManager* devices = mHost.GetIOManager();
         if (plugin == nullptr || plugin->GetView() == nullptr || devices == nullptr)
@@ -123,9 +128,13 @@ public:
             std::printf("driver: editor attached, window %dx%d, run loop with %d descriptors\n", window->getWidth(),
                         window->getHeight(), plugin->GetRunLoop().GetDescriptorCount());
         }
-        // A second for the editor to paint, then the picture and the note.
-        if (mTicks == mEditorTick + 10)
-            TakeScreenshot(*window, mScreenshot, "screenshot");
+        // A second for the editor to paint, then the picture and the note. A window that is not
+        // painted yet is pictured again a second later, a few times.
+        if (mTicks >= mEditorTick + 10 && (mTicks - mEditorTick) % 10 == 0 && mScreenshotPending)
+        {
+            const bool last = mTicks >= mEditorTick + 10 * kScreenshotTries;
+            mScreenshotPending = TakeScreenshot(*window, mScreenshot, "screenshot", last) < kLitPercent && !last;
+        }
         const bool connected = devices->GetStreamer().IsConnected();
         // The status line says when the device runs again; the note follows once the plug-in is
         // back on the audio thread.
@@ -164,19 +173,18 @@ public:
         {
             Send(juce::MidiMessage::noteOff(1, mNote), mNote == 69 ? "note-off 69" : "note-off 72");
             mNoteOffTick = 0;
-            if (mOptions.mQuitAfterNote)
+            // The idle cost once the note's release is over; the effect tails may still sound.
+            if (mOptions.mIdleCost && mIdleTick == 0)
+                mIdleTick = mTicks + 18;
+            else if (mOptions.mQuitAfterNote && mQuitTick == 0)
                 mQuitTick = mTicks + 20;
-        }
-        if (mQuitTick != 0 && mTicks == mQuitTick)
-        {
-            std::printf("driver: quitting after the note\n");
-            if (auto* application = juce::JUCEApplication::getInstance())
-                application->systemRequestedQuit();
         }
         if (mOptions.mKeys)
             PressKeys(*window);
-        if (mOptions.mIdleCost && mTicks == mEditorTick + 50)
+        if (mIdleTick != 0 && mTicks == mIdleTick)
             MeasureIdleCost();
+        if (mQuitTick != 0 && mTicks == mQuitTick)
+            Quit();
         std::fflush(stdout);
     }
 
@@ -191,10 +199,27 @@ private:
         mReplayPending = false;
     }
 
-    // A drag inside the editor, as on a knob, then a shortcut with the pointer still there.
+    static void Quit()
+    {
+        std::printf("driver: quitting after the note\n");
+        std::fflush(stdout);
+        if (auto* application = juce::JUCEApplication::getInstance())
+            application->systemRequestedQuit();
+    }
+
+    // A drag inside the editor, as on a knob, then a shortcut with the pointer still there. The
+    // steps count the ticks with the editor in front and no dialog open; the second drag waits
+    // until the dialog that Ctrl+comma opens has come and gone (at most a minute).
     void PressKeys(juce::Component& window)
     {
-        const int step = mTicks - mEditorTick;
+        const int step = ++mKeyStep;
+        if (step == 43 && mDialogsSeen == mDialogsBeforeKey && ++mKeyWaits < 600)
+        {
+            --mKeyStep;
+            return;
+        }
+        if (step == 42)
+            mDialogsBeforeKey = mDialogsSeen;
         if (step != 40 && step != 41 && step != 42 && step != 80 && step != 81 && step != 82)
             return;
         const juce::Rectangle<int> editor = static_cast<Sylo::HostWindow&>(window).GetSubWindow()->getScreenBounds();
@@ -228,7 +253,7 @@ private:
         const auto threadsBefore = ThreadTicks();
         const long long before = CpuTicks("/proc/self/stat");
         const double start = juce::Time::getMillisecondCounterHiRes();
-        juce::Timer::callAfterDelay(10000, [hz, threadsBefore, before, start] {
+        juce::Timer::callAfterDelay(10000, [quit = mOptions.mQuitAfterNote, hz, threadsBefore, before, start] {
             const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
             const long long used = CpuTicks("/proc/self/stat") - before;
             std::printf("driver: idle cost %.2f%% of a core over %.1f s\n", 100.0 * used / hz / seconds, seconds);
@@ -243,6 +268,8 @@ private:
                 std::printf("driver:   thread %s %.2f%%\n", busiest[i].second.c_str(),
                             100.0 * busiest[i].first / hz / seconds);
             std::fflush(stdout);
+            if (quit)
+                Quit();
         });
     }
 
@@ -265,12 +292,13 @@ private:
         {
             mDialog = &dialog;
             mDialogTicks = 0;
+            ++mDialogsSeen;
         }
         ++mDialogTicks;
         const auto centre = close->getScreenBounds().getCentre();
         if (mDialogTicks == 4 && mScreenshot != juce::File())
             TakeScreenshot(dialog, mScreenshot.getSiblingFile(mScreenshot.getFileNameWithoutExtension() + "-settings.png"),
-                           "settings dialog");
+                           "settings dialog", true);
         if (mDialogTicks == 5)
         {
             std::printf("driver: settings dialog shown, clicking Close at %d,%d\n", centre.x, centre.y);
@@ -285,7 +313,9 @@ private:
         std::fflush(stdout);
     }
 
-    void TakeScreenshot(juce::Component& window, const juce::File& file, const char* what)
+    // Returns the share of the pixels that are not black, in percent (-1: no picture); says it
+    // when told to report.
+    int TakeScreenshot(juce::Component& window, const juce::File& file, const char* what, bool report)
     {
         std::vector<uint32_t> pixels;
         std::string error;
@@ -293,8 +323,9 @@ private:
         const int h = window.getHeight();
         if (!XProbe::Grab(reinterpret_cast<uintptr_t>(window.getWindowHandle()), w, h, pixels, error))
         {
-            std::printf("driver: no screenshot: %s\n", error.c_str());
-            return;
+            if (report)
+                std::printf("driver: no screenshot: %s\n", error.c_str());
+            return -1;
         }
         juce::Image image(juce::Image::ARGB, w, h, true);
         int lit = 0;
@@ -311,7 +342,10 @@ private:
             juce::FileOutputStream out(file);
             juce::PNGImageFormat().writeImageToStream(image, out);
         }
-        std::printf("driver: %s %dx%d, %d%% of the pixels not black\n", what, w, h, lit * 100 / std::max(1, w * h));
+        const int percent = lit * 100 / std::max(1, w * h);
+        if (report || percent >= kLitPercent)
+            std::printf("driver: %s %dx%d, %d%% of the pixels not black\n", what, w, h, percent);
+        return percent;
     }
 
     void Send(const juce::MidiMessage& message, const char* what)
@@ -320,6 +354,10 @@ private:
         mHost.GetIOManager()->GetStreamer().handleIncomingMidiMessage(nullptr, stamped);
         std::printf("driver: %s\n", what);
     }
+
+    // A window with its editor painted has at least this share of its pixels lit.
+    static constexpr int kLitPercent = 50;
+    static constexpr int kScreenshotTries = 10;
 
     Sylo::Vst3Host& mHost;
     DriverOptions mOptions;
@@ -331,7 +369,13 @@ private:
     int mNoteOffTick = 0;
     int mNote = 69;
     int mLaterNoteTick = 0;
+    int mIdleTick = 0;
     int mQuitTick = 0;
+    int mKeyStep = 0;
+    int mKeyWaits = 0;
+    int mDialogsSeen = 0;
+    int mDialogsBeforeKey = 0;
+    bool mScreenshotPending = true;
     juce::String mLastStatus;
     bool mReplayPending = false;
     bool mHolding = false;

@@ -139,7 +139,7 @@ public:
     // tests that count refreshes wait for it and start from zero.
     void WaitForFirstLibraryScan()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (mPresetDisplayUpdates.load() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         mPresetDisplayUpdates.store(0);

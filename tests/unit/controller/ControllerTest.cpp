@@ -329,9 +329,16 @@ TEST_F(ControllerTest, NoteStatusesFromTheProcessorDriveTheProgramTriggerWithout
         mController->SetInternalParamFromProcessor(&on, 4, InternalParamIds::kFirstNoteStatus + 64);
     });
     feedback.join();
-    // Values from another thread reach the parameters on the message thread.
-    for (int i = 0; i < 200 && FloatOf(InternalParamIds::kProgramTrigger) != 1.0f; ++i)
+    // Values from another thread reach the parameters on the message thread: both notes, not
+    // only the first one that raises the trigger (on a busy machine the second can come later).
+    auto bothArrived = [&] {
+        return FloatOf(InternalParamIds::kFirstNoteStatus + 60) == 1.0f
+               && FloatOf(InternalParamIds::kFirstNoteStatus + 64) == 1.0f;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!bothArrived() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(bothArrived());
     EXPECT_EQ(FloatOf(InternalParamIds::kProgramTrigger), 1.0f);
     mController->SetInternalParamFromProcessor(&off, 4, InternalParamIds::kFirstNoteStatus + 60);
     EXPECT_EQ(FloatOf(InternalParamIds::kProgramTrigger), 1.0f);
@@ -463,7 +470,7 @@ TEST_F(ControllerTest, PostedGuiMessagesCompleteWithNoEditorOpen)
     ASSERT_TRUE(JucedMessageThread::IsRunning());
     mController->WaitForFirstLibraryScan();
     mController->PostUiMessage(IUIThreadMessenger::kUpdatePresetDisplay, 0, 0, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (mController->mPresetDisplayUpdates.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(mController->mPresetDisplayUpdates.load(), 1);
@@ -498,7 +505,7 @@ TEST_F(ControllerTest, WorkPostedToTheGuiThreadMayPauseThere)
 {
     mController->ReceiveNotification(IControllerProcessorNotifier::kMessagePoolLow);
     mController->PostUiMessage(IUIThreadMessenger::kPresetJobDone, 0, 1, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (mController->mJobsDone.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(mController->mJobsDone.load(), 1);

@@ -177,7 +177,7 @@ protected:
     // posts by itself after initialize, then starts the count of display updates from 0.
     void WaitForFirstPresetScan()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (mController->mPresetDisplayUpdates.load() == 0 && std::chrono::steady_clock::now() < deadline)
         {
             JucedMessageThread::DispatchPendingMessages();

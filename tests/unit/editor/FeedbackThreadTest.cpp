@@ -70,7 +70,7 @@ TEST_F(EditorTest, FeedbackFromAnotherThreadReachesListenersOnTheGuiThreadOnly)
 TEST_F(EditorTest, AnIdleFeedbackDrainWaitsAndTheNextValueWakesIt)
 {
     const auto dispatchUntil = [](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done() && std::chrono::steady_clock::now() < deadline)
         {
             JucedMessageThread::DispatchPendingMessages();

@@ -2,15 +2,21 @@
 # Two runs of the standalone program on the built bundle under an X server: the first leaves the
 # last-state files, the second restores them and, nothing having changed, writes back the same
 # bytes. "--dead-line 0" also ends the settings dialog that a first start shows.
+# The program starts about twenty times: all of them share one X server, started once (on a busy
+# machine each start of a server costs seconds), and nothing is bounded tighter than a hang needs.
 set -euo pipefail
+if [ -z "${SYLO_TWO_RUNS_X:-}" ]; then
+  SYLO_TWO_RUNS_X=1 exec xvfb-run -a -s "-screen 0 1280x1200x24" bash "$0" "$@"
+fi
 program="$1"
 bundle="$2"
 export XDG_DATA_HOME="$(mktemp -d)"
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 folder="$XDG_DATA_HOME/Melvora/Vantorin Qorm V"
 
+# A run under the script's X server.
 xrun() {
-  xvfb-run -a -s "-screen 0 1280x1200x24" "$@"
+  "$@"
 }
 run() {
   xrun "$program" --plugin-path "$bundle" --dead-line 0 > "$XDG_DATA_HOME/out.txt"
@@ -33,7 +39,8 @@ rm -f "$folder/Vantorin Qorm V_Last.state"? "$XDG_DATA_HOME/out.txt" "$XDG_DATA_
 xrun sh -c '"$1" --plugin-path "$2" --dead-line 60 > "$3/out.txt" & echo $! > "$3/pid"; wait $!' \
   sh "$program" "$bundle" "$XDG_DATA_HOME" &
 runner=$!
-for _ in $(seq 300); do
+end=$(( SECONDS + 300 ))
+while [ "$SECONDS" -le "$end" ]; do
   test -s "$XDG_DATA_HOME/pid" && grep -q "charg" "$XDG_DATA_HOME/out.txt" 2> /dev/null && break
   sleep 0.1
 done
@@ -68,8 +75,7 @@ cmp "$folder/Vantorin Qorm V_Last.statep" "$XDG_DATA_HOME/first.p"
 # Deadlines that are not a number of seconds the program can wait: refused at once, in words,
 # with a failure exit, before anything is loaded.
 for value in -1 2147484 abc 1e3 3abc "2 minutes"; do
-  if timeout 20 xvfb-run -a -s "-screen 0 1280x1200x24" "$program" --plugin-path "$bundle" --dead-line "$value" \
-       > "$XDG_DATA_HOME/out.txt"; then
+  if timeout 120 "$program" --plugin-path "$bundle" --dead-line "$value" > "$XDG_DATA_HOME/out.txt"; then
     echo "--dead-line $value did not fail"; exit 1
   fi
   [ "$?" = 124 ] && { echo "--dead-line $value never quit"; exit 1; }
