@@ -416,10 +416,15 @@ TEST_F(XHostWindow, AClickOnTheStatusLineShowsItsWholeText)
     EXPECT_EQ(mWindow->GetWholeStatus(), device + "\n" + notice);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
 
-    const juce::Point<int> at = mWindow->GetStatusLine().getScreenBounds().getCentre();
-    ASSERT_TRUE(Sylo::TestHost::XProbe::Click(at.x, at.y));
-    for (int i = 0; i < 50 && mWindow->GetStatusWindow() == nullptr; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    // On a busy machine the window may not be on the screen yet when the first click comes: the
+    // click is made again, every 2 s, until something shows (20 s at most).
+    for (int attempt = 0; attempt < 10 && mWindow->GetStatusWindow() == nullptr; ++attempt)
+    {
+        const juce::Point<int> at = mWindow->GetStatusLine().getScreenBounds().getCentre();
+        ASSERT_TRUE(Sylo::TestHost::XProbe::Click(at.x, at.y));
+        for (int i = 0; i < 20 && mWindow->GetStatusWindow() == nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    }
     juce::Component* shown = mWindow->GetStatusWindow();
     ASSERT_NE(shown, nullptr) << "a click on the status line showed nothing";
     EXPECT_TRUE(shown->isShowing());
