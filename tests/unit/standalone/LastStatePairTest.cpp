@@ -104,10 +104,18 @@ TEST_F(LastStatePair, KilledAtAnyMomentTheNextStartReadsOnePair)
     int interrupted = 0;
     for (int cycle = 1; cycle <= 150; ++cycle)
     {
+        // The child says when it runs: on a busy machine a kill timed from the fork alone can land
+        // before the child has started to save at all.
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
         {
+            close(started[0]);
+            const char running = 1;
+            if (write(started[1], &running, 1) != 1)
+                _exit(1);
             // Generations of different lengths, so that a mixed or torn pair shows.
             for (int generation = cycle * 1000;; ++generation)
             {
@@ -117,6 +125,10 @@ TEST_F(LastStatePair, KilledAtAnyMomentTheNextStartReadsOnePair)
                                                           Bytes("c " + tag + std::string(generation % 3000, 'c')), ignored);
             }
         }
+        close(started[1]);
+        char running = 0;
+        ASSERT_EQ(read(started[0], &running, 1), 1);
+        close(started[0]);
         usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(200, 4000)(random)));
         kill(child, SIGKILL);
         int status = 0;
