@@ -3,6 +3,7 @@
 // preset manager works on it, and dialogs that tests answer.
 #include "JuceMelvoraLib/src/IPresetDialogs.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "JuceMelvoraLib/src/PresetArchive.h"
 #include "WrapperLib/src/Preset/PresetQueries.h"
 #include "tests/unit/presets/PresetRig.h"
 
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Sylo::TestSupport
 {
@@ -48,6 +51,26 @@ public:
 class LibraryTest : public PresetTest
 {
 protected:
+    // The entries of an archive, in its order: name and bytes (empty when it cannot be read).
+    static std::vector<std::pair<std::string, std::vector<uint8_t>>> ArchiveEntries(const std::string& archive)
+    {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+        juce::FileInputStream in{juce::File(archive)};
+        PresetArchive::Reader reader;
+        juce::String why;
+        if (!in.openedOk() || !reader.Open(in, why))
+            return out;
+        for (size_t i = 0; i < reader.GetEntries().size(); ++i)
+        {
+            juce::MemoryBlock data;
+            reader.ReadEntry(i, data, why);
+            const auto* bytes = static_cast<const uint8_t*>(data.getData());
+            out.emplace_back(reader.GetEntries()[i].mName.toStdString(),
+                             std::vector<uint8_t>(bytes, bytes + data.getSize()));
+        }
+        return out;
+    }
+
     void SetUp() override
     {
         PresetTest::SetUp();

@@ -35,24 +35,6 @@ protected:
         OnGui([&] { Manager()->ImportPresets(); });
         WaitForList();
     }
-    // The entries of an archive: name and bytes.
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> Entries(const std::string& archive)
-    {
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
-        juce::FileInputStream in{juce::File(archive)};
-        PresetArchive::Reader reader;
-        juce::String why;
-        if (!in.openedOk() || !reader.Open(in, why))
-            return out;
-        for (size_t i = 0; i < reader.GetEntries().size(); ++i)
-        {
-            juce::MemoryBlock data;
-            reader.ReadEntry(i, data, why);
-            const auto* bytes = static_cast<const uint8_t*>(data.getData());
-            out.push_back({reader.GetEntries()[i].mName.toStdString(), {bytes, bytes + data.getSize()}});
-        }
-        return out;
-    }
     std::string AllErrors()
     {
         std::string all;
@@ -108,7 +90,7 @@ TEST_F(RoundTripTest, ExtensionCaseTwinIsOnePreset)
     EXPECT_TRUE(Contains(mController->Errors()[0], "Second/Alpha.QRMP: it names the same preset as Alpha.qrmp"))
         << mController->Errors()[0];
     ASSERT_TRUE(Export("Second", mHome.Path("second.qrmx")));
-    const auto entries = Entries(mHome.Path("second.qrmx"));
+    const auto entries = ArchiveEntries(mHome.Path("second.qrmx"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].first, "Second/Alpha.qrmp");
     EXPECT_EQ(entries[0].second, local);
@@ -161,7 +143,7 @@ TEST_F(RoundTripTest, FilesAnImportRefusesAreNeitherListedNorExported)
     // The export writes only Good and says what it left out; its archive imports whole into an
     // empty library.
     ASSERT_TRUE(Export("Odd", mHome.Path("odd.qrmx")));
-    const auto entries = Entries(mHome.Path("odd.qrmx"));
+    const auto entries = ArchiveEntries(mHome.Path("odd.qrmx"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].first, "Odd/Good.qrmp");
     const std::string exported = mController->Errors().back();

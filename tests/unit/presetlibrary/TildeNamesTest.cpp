@@ -116,25 +116,6 @@ protected:
         OnGui([&] { Manager()->ImportPresets(); });
         WaitForList();
     }
-    // Entry names and bytes of an archive.
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> Entries(const std::string& path)
-    {
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
-        juce::FileInputStream in{juce::File(path)};
-        PresetArchive::Reader reader;
-        juce::String why;
-        if (!in.openedOk() || !reader.Open(in, why))
-            return out;
-        for (size_t i = 0; i < reader.GetEntries().size(); ++i)
-        {
-            juce::MemoryBlock data;
-            reader.ReadEntry(i, data, why);
-            const auto* bytes = static_cast<const uint8_t*>(data.getData());
-            out.emplace_back(reader.GetEntries()[i].mName.toStdString(),
-                             std::vector<uint8_t>(bytes, bytes + data.getSize()));
-        }
-        return out;
-    }
 
     std::string mHomeFolder, mWorkFolder, mOldHome, mOldWorkFolder, mExports;
     Snapshot mHomeBefore, mWorkBefore;
@@ -173,7 +154,7 @@ TEST_F(TildeNamesTest, SaveExportDeleteImportStayInsideTheLibrary)
         bool exported = false;
         OnGui([&] { exported = Manager()->ExportPresets(N(c.mBank), N(""), N("")); });
         EXPECT_TRUE(exported);
-        EXPECT_EQ(Entries(archive), (std::vector<std::pair<std::string, std::vector<uint8_t>>>{
+        EXPECT_EQ(ArchiveEntries(archive), (std::vector<std::pair<std::string, std::vector<uint8_t>>>{
                                         {c.mBank + "/" + c.mName + ".qrmp", saved}}));
         ExpectOutsideUnchanged("export of " + what);
 
