@@ -38,4 +38,13 @@ std::vector<std::pair<std::string, Check>> AllChecks()
         out.emplace_back(e.mName, e.mCheck);
     return out;
 }
+
+std::map<int, juce::AudioProcessorParameter*> ParametersById(juce::AudioPluginInstance& plugin)
+{
+    std::map<int, juce::AudioProcessorParameter*> out;
+    for (auto* p : plugin.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+            out[hosted->getParameterID().getIntValue()] = p;
+    return out;
+}
 } // namespace Sylo::TestHost

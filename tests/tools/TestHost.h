@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ using Check = std::function<void(CheckContext&)>;
 // history in the failure texts ("the restore", "the preset load").
 void ExpectSameSound(CheckContext& ctx, juce::AudioPluginInstance& before, juce::AudioPluginInstance& after,
                      const juce::String& afterWhat);
+
+// The plug-in's parameters as a host lists them, by their identifier.
+std::map<int, juce::AudioProcessorParameter*> ParametersById(juce::AudioPluginInstance& plugin);
 
 // The `bench` command (Bench.cpp): argv as given to the program.
 int DoBench(int argc, char* argv[]);

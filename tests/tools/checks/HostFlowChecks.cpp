@@ -15,15 +15,6 @@ constexpr int kBlock = 512;
 constexpr int kBypassId = 289;
 constexpr int kVcfFreqId = 17;
 
-std::map<int, juce::AudioProcessorParameter*> ParametersById(juce::AudioPluginInstance& plugin)
-{
-    std::map<int, juce::AudioProcessorParameter*> out;
-    for (auto* p : plugin.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
-            out[hosted->getParameterID().getIntValue()] = p;
-    return out;
-}
-
 // A process call with no samples: JUCE hands the changed parameter values over with it.
 void Flush(juce::AudioPluginInstance& plugin)
 {

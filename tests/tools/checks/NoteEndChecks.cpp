@@ -30,15 +30,6 @@ int Frame(double seconds)
     return static_cast<int>(std::lround(seconds * kRate));
 }
 
-std::map<int, juce::AudioProcessorParameter*> ParametersById(juce::AudioPluginInstance& plugin)
-{
-    std::map<int, juce::AudioProcessorParameter*> out;
-    for (auto* p : plugin.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
-            out[hosted->getParameterID().getIntValue()] = p;
-    return out;
-}
-
 bool SetParameter(CheckContext& ctx, juce::AudioPluginInstance& plugin, int id, float value)
 {
     auto params = ParametersById(plugin);

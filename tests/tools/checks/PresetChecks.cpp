@@ -78,15 +78,6 @@ bool RunPresetJob(juce::AudioPluginInstance& plugin, const juce::File& file, boo
     return ok;
 }
 
-std::map<int, juce::AudioProcessorParameter*> ParametersById(juce::AudioPluginInstance& plugin)
-{
-    std::map<int, juce::AudioProcessorParameter*> out;
-    for (auto* p : plugin.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
-            out[hosted->getParameterID().getIntValue()] = p;
-    return out;
-}
-
 int32_t Int32At(const juce::MemoryBlock& b, size_t at)
 {
     int32_t v = 0;

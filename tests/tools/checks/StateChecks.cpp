@@ -12,15 +12,6 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
-std::map<int, juce::AudioProcessorParameter*> ParametersById(juce::AudioPluginInstance& plugin)
-{
-    std::map<int, juce::AudioProcessorParameter*> out;
-    for (auto* p : plugin.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
-            out[hosted->getParameterID().getIntValue()] = p;
-    return out;
-}
-
 bool RenderNote(CheckContext& ctx, juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio)
 {
     RenderSettings s;

@@ -2,6 +2,8 @@
 // The kernel's command ring: 0x40000 32-bit words with the publish rule (appended words count
 // against the free words at once and become readable when published; front writes are readable at
 // once).
+#include "AudioFramework/LumoV2/src/Common/Kernel/DspCommands.h"
+
 #include <cstdint>
 
 namespace Sylo
@@ -30,6 +32,25 @@ public:
     bool Overwrite(uint32_t offset, uint32_t word);
     // Consumes up to count readable words without copying them; returns how many were dropped.
     uint32_t Skip(uint32_t count);
+    // Calls visit(offset, head, words) for each whole readable command from the read position, in
+    // order, with up to its first three words in head; stops where visit answers false or where the
+    // words make no whole command.
+    template <typename Visit>
+    void ForEachCommand(Visit visit) const
+    {
+        const uint32_t readable = mReadableWords;
+        uint32_t offset = 0;
+        while (offset < readable)
+        {
+            uint32_t head[3] = {0, 0, 0};
+            const uint32_t available = readable - offset < 3 ? readable - offset : 3;
+            Peek(offset, head, available);
+            const int words = CommandWordCount(head, static_cast<int>(available));
+            if (words <= 0 || static_cast<uint32_t>(words) > readable - offset || !visit(offset, head, words))
+                return;
+            offset += static_cast<uint32_t>(words);
+        }
+    }
 
     uint32_t FreeWords() const { return mFreeWords; }
     uint32_t ReadableWords() const { return mReadableWords; }

@@ -132,16 +132,7 @@ void KernelBase::WithdrawQueuedKeyCommands(int slotIndex, bool pressAgain)
     if (!mCommandFifo)
         return;
     DspCommandFifo& fifo = *mCommandFifo;
-    const uint32_t readable = fifo.ReadableWords();
-    uint32_t offset = 0;
-    while (offset < readable)
-    {
-        uint32_t head[3] = {0, 0, 0};
-        const uint32_t available = readable - offset < 3 ? readable - offset : 3;
-        fifo.Peek(offset, head, available);
-        const int words = CommandWordCount(head, static_cast<int>(available));
-        if (words <= 0 || static_cast<uint32_t>(words) > readable - offset)
-            break;
+    fifo.ForEachCommand([&](uint32_t offset, const uint32_t* head, int words) {
         const bool ofSlot = static_cast<int>(CommandByte1(head[0]) & 0x0F) == slotIndex;
         if (words >= 2 && IsKeyVoiceCommand(head[0]) && ofSlot && head[1] != 0)
         {
@@ -154,8 +145,8 @@ void KernelBase::WithdrawQueuedKeyCommands(int slotIndex, bool pressAgain)
             // An empty voice mask: the command runs and touches no voice.
             fifo.Overwrite(offset + 1, 0);
         }
-        offset += static_cast<uint32_t>(words);
-    }
+        return true;
+    });
 }
 
 void KernelBase::GiveBackUnstartedVoices(uint32_t voiceMask)

@@ -74,25 +74,15 @@ void SyloSoftwareAudioKernel::CheckNothingStartsBehindDeferral()
 {
     if (mDeferralReported)
         return;
-    DspCommandFifo& fifo = CommandFifo();
-    const uint32_t readable = fifo.ReadableWords();
-    uint32_t offset = 0;
-    while (offset < readable)
-    {
-        uint32_t head[3] = {0, 0, 0};
-        const uint32_t available = readable - offset < 3 ? readable - offset : 3;
-        fifo.Peek(offset, head, available);
-        const int words = CommandWordCount(head, static_cast<int>(available));
-        if (words <= 0)
-            break;
+    CommandFifo().ForEachCommand([this](uint32_t offset, const uint32_t* head, int) {
         if (offset > 0 && CommandCode(head[0]) == kDspCmd_StartProgram)
         {
             mDeferralReported = true;
             SYLO_ASSERT(CommandCode(head[0]) != kDspCmd_StartProgram);
-            return;
+            return false;
         }
-        offset += static_cast<uint32_t>(words);
-    }
+        return true;
+    });
 }
 
 void SyloSoftwareAudioKernel::CreatePrograms()
