@@ -34,6 +34,11 @@ juce::String ToJuceString(const BaseUnicodeString& text)
     return juce::String(juce::CharPointer_UTF16(begin), juce::CharPointer_UTF16(begin + text.GetLength()));
 }
 
+int Utf16Length(const juce::String& text)
+{
+    return int(juce::CharPointer_UTF16::getBytesRequiredFor(text.getCharPointer()) / 2);
+}
+
 bool SetFromJuceString(BaseUnicodeString& text, const juce::String& source)
 {
     const juce::CharPointer_UTF16 utf16 = source.toUTF16();
@@ -158,6 +163,11 @@ private:
 JucedFileInputStream::JucedFileInputStream(int fileDescriptor)
     : JucedInputStream(new DescriptorInputStream(fileDescriptor), true)
 {
+}
+
+std::unique_ptr<juce::InputStream> MakeDescriptorInputStream(int fileDescriptor)
+{
+    return std::make_unique<DescriptorInputStream>(fileDescriptor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,8 +304,11 @@ JucedFileOutputStream::DiskSync JucedFileOutputStream::SetDiskSync(DiskSync sync
 }
 
 JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
-    : mTargetPath(ToJuceString(path).toStdString())
+    : mPath(path), mTargetPath(ToJuceString(path).toStdString())
 {
+    // An empty path names no file: its new file would land in the working folder.
+    if (mTargetPath.empty())
+        throw ECantOpenFile(path, ENOENT);
     // The new file would take the old one's name and the default mode: a file the user made
     // read-only (no write permission for anyone, or none for us) stays as it is.
     struct stat existing;
@@ -308,7 +321,9 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
         int error = 0;
         std::string failed;
         if (!MakeFolderChain(mTargetPath.substr(0, slash), error, failed))
-            throw ECantCreateDir(FromJuceString<1024>(juce::String(mTargetPath.substr(0, slash))), error);
+            throw ECantCreateDir(JucedFileManager::PathOf(juce::File(juce::String::fromUTF8(
+                                     mTargetPath.substr(0, slash).c_str()))),
+                                 error);
     }
     // A new file of our own, never one that exists already.
     int fd = -1;

@@ -126,23 +126,15 @@ bool JucedPresetListCache::IsPresetFile(const juce::File& file) const
     return file.getFileName().endsWithIgnoreCase(mExtension) && file.getFileName().length() > mExtension.length();
 }
 
-namespace
+juce::String JucedPresetListCache::NameFault(const juce::String& name, const char* what)
 {
-int Utf16Units(const juce::String& text)
-{
-    return int(juce::CharPointer_UTF16::getBytesRequiredFor(text.getCharPointer()) / 2);
-}
-
-// Why a bank or preset name is not one that an export writes and an import takes; empty when it is.
-juce::String NameFault(const juce::String& name, const char* what)
-{
-    if (Utf16Units(name) > JucedPresetListCache::kMaxNameLength)
+    // Counted as the files count it, in UTF-16 units, before it is converted at all.
+    if (Utf16Length(name) > kMaxNameLength)
         return juce::String("the name of its ") + what + " is longer than 31 characters";
     if (!PresetQueries::IsLegalName(FromJuceString<128>(name)))
         return juce::String("the name of its ") + what + " is not valid";
     return {};
 }
-} // namespace
 
 juce::File JucedPresetListCache::PickPresetFile(const juce::Array<juce::File>& sameName, const juce::String& extension)
 {
@@ -226,9 +218,10 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
                              "it names the same preset as " + JucedFileManager::Printable(file.getFileName()));
             const juce::String printable = JucedFileManager::Printable(file.getFullPathName());
             const juce::String nameFault = NameFault(stem, "preset");
-            if (nameFault.isNotEmpty() || Utf16Units(file.getFullPathName()) > PathString::kCapacity)
+            if (nameFault.isNotEmpty() || !JucedFileManager::FitsPath(file))
             {
-                LeaveOut(folder.getFileName(), printable, nameFault.isNotEmpty() ? nameFault : "its path is too long");
+                LeaveOut(folder.getFileName(), printable,
+                         nameFault.isNotEmpty() ? nameFault : juce::String(EFileException::kPathTooLongText));
                 continue;
             }
             const juce::String extension = file.getFileName().getLastCharacters(mExtension.length());
@@ -239,7 +232,7 @@ void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
             {
                 if (loader == nullptr)
                     continue;
-                if (!loader->CheckPresetFile(FromJuceString<1024>(file.getFullPathName()), type, why))
+                if (!loader->CheckPresetFile(JucedFileManager::PathOf(file), type, why))
                 {
                     LeaveOut(folder.getFileName(), printable, juce::String(why));
                     continue;

@@ -38,6 +38,10 @@ public:
     };
     const std::vector<LeftOut>& GetLeftOut() const { return mLeftOut; }
 
+    // Why a bank's or a preset's name (what: "bank" or "preset") is not one that the listing shows,
+    // an export writes and an import takes; empty when it is.
+    static juce::String NameFault(const juce::String& name, const char* what);
+
     // Of the files of one bank that hold one preset (their names differ only in the extension's
     // letter case), the one that is the preset: the one whose extension is written as ours,
     // else the first in listing order.

@@ -9,7 +9,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +150,47 @@ protected:
     ScriptedDialogs mDialogs;
     std::vector<uint8_t> mTemplate;
 };
+
+using FolderSnapshot = std::map<std::string, std::string>;
+
+// Every file and folder below a folder with its bytes ("<folder>" for a folder, "<link>" for a
+// link), links not followed.
+inline void TakeSnapshot(const std::string& folder, const std::string& prefix, FolderSnapshot& out)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+        {
+            out[prefix + name] = "<folder>";
+            TakeSnapshot(path, prefix + name + "/", out);
+        }
+        else if (S_ISLNK(info.st_mode))
+            out[prefix + name] = "<link>";
+        else
+        {
+            const std::vector<uint8_t> bytes = ReadFileBytes(path);
+            out[prefix + name] = std::string(bytes.begin(), bytes.end());
+        }
+    }
+    ::closedir(dir);
+}
+
+inline FolderSnapshot TakeSnapshot(const std::string& folder)
+{
+    FolderSnapshot out;
+    TakeSnapshot(folder, "", out);
+    return out;
+}
 
 inline NameString N(const std::string& utf8)
 {

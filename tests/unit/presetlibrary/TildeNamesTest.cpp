@@ -17,47 +17,6 @@ namespace Sylo::TestSupport
 {
 namespace
 {
-using Snapshot = std::map<std::string, std::string>;
-
-// Every file and folder below a folder with its bytes ("<folder>" for a folder, "<link>" for a
-// link), links not followed.
-void TakeSnapshot(const std::string& folder, const std::string& prefix, Snapshot& out)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-        {
-            out[prefix + name] = "<folder>";
-            TakeSnapshot(path, prefix + name + "/", out);
-        }
-        else if (S_ISLNK(info.st_mode))
-            out[prefix + name] = "<link>";
-        else
-        {
-            const std::vector<uint8_t> bytes = ReadFileBytes(path);
-            out[prefix + name] = std::string(bytes.begin(), bytes.end());
-        }
-    }
-    ::closedir(dir);
-}
-
-Snapshot TakeSnapshot(const std::string& folder)
-{
-    Snapshot out;
-    TakeSnapshot(folder, "", out);
-    return out;
-}
-
 std::vector<uint8_t> Text(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -118,7 +77,7 @@ protected:
     }
 
     std::string mHomeFolder, mWorkFolder, mOldHome, mOldWorkFolder, mExports;
-    Snapshot mHomeBefore, mWorkBefore;
+    FolderSnapshot mHomeBefore, mWorkBefore;
 };
 } // namespace
 
