@@ -321,9 +321,8 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
         int error = 0;
         std::string failed;
         if (!MakeFolderChain(mTargetPath.substr(0, slash), error, failed))
-            throw ECantCreateDir(JucedFileManager::PathOf(juce::File(juce::String::fromUTF8(
-                                     mTargetPath.substr(0, slash).c_str()))),
-                                 error);
+            throw ECantCreateDir(
+                JucedFileManager::PathOf(juce::String::fromUTF8(mTargetPath.substr(0, slash).c_str())), error);
     }
     // A new file of our own, never one that exists already.
     int fd = -1;

@@ -790,7 +790,7 @@ void CheckLongPathsAreRefusedInWords(CheckContext& ctx)
     const juce::File archive = scratch.Data().getChildFile("long.qrmx");
     {
         juce::ZipFile::Builder builder;
-        for (const juce::String& name : {"nn", "nnn"})
+        for (const char* name : {"nn", "nnn"})
             builder.addEntry(new juce::MemoryInputStream(preset, false), 0, bank + "/" + name + ".qrmp",
                              juce::Time::getCurrentTime());
         juce::FileOutputStream out(archive);

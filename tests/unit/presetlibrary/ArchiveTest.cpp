@@ -91,17 +91,6 @@ RawEntry Deflated(const std::string& name, const std::vector<uint8_t>& data)
     return {name, out, 8, ZlibCrc(data, data.size()), uint32_t(data.size()), uint32_t(out.size())};
 }
 
-void Put16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
 std::vector<uint8_t> BuildZip(const std::vector<RawEntry>& entries)
 {
     std::vector<uint8_t> zip;

@@ -18,16 +18,6 @@ namespace
 {
 using Strings = std::vector<std::string>;
 
-void Put16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 void Put64(std::vector<uint8_t>& b, uint64_t v)
 {
     Put32(b, uint32_t(v));
@@ -116,22 +106,14 @@ protected:
     {
         LibraryTest::SetUp();
         mScratch = mHome.Path("scratch");
-        const char* home = std::getenv("HOME");
-        mOldHome = home != nullptr ? home : "";
-        char cwd[4096] = {};
-        mOldWorkFolder = ::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "/";
         for (const char* folder : {"home", "work"})
             WriteFileBytes(mScratch + "/" + folder + "/sentinel.txt", Bytes(std::string("the user's own ") + folder));
-        ::setenv("HOME", (mScratch + "/home").c_str(), 1);
-        ASSERT_EQ(::chdir((mScratch + "/work").c_str()), 0);
+        mFolders = std::make_unique<HomeAndWorkFolders>(mScratch + "/home", mScratch + "/work");
+        ASSERT_TRUE(mFolders->IsReady());
     }
     void TearDown() override
     {
-        EXPECT_EQ(::chdir(mOldWorkFolder.c_str()), 0);
-        if (mOldHome.empty())
-            ::unsetenv("HOME");
-        else
-            ::setenv("HOME", mOldHome.c_str(), 1);
+        mFolders.reset();
         LibraryTest::TearDown();
     }
 
@@ -219,7 +201,8 @@ protected:
         return done;
     }
 
-    std::string mScratch, mOldHome, mOldWorkFolder, mData, mProduct, mLibrary;
+    std::string mScratch, mData, mProduct, mLibrary;
+    std::unique_ptr<HomeAndWorkFolders> mFolders;
     FolderSnapshot mOutsideBefore;
 };
 } // namespace

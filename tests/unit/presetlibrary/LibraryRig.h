@@ -11,6 +11,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <functional>
 #include <map>
@@ -149,6 +152,50 @@ protected:
 
     ScriptedDialogs mDialogs;
     std::vector<uint8_t> mTemplate;
+};
+
+// Little-endian fields of archives made by hand.
+inline void Put16(std::vector<uint8_t>& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+// HOME and the working folder point at folders of the test's own while this lives.
+class HomeAndWorkFolders
+{
+public:
+    HomeAndWorkFolders(const std::string& home, const std::string& work)
+    {
+        const char* old = std::getenv("HOME");
+        mOldHome = old != nullptr ? old : "";
+        char cwd[4096] = {};
+        mOldWorkFolder = ::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "/";
+        juce::File(home).createDirectory();
+        juce::File(work).createDirectory();
+        ::setenv("HOME", home.c_str(), 1);
+        mMoved = ::chdir(work.c_str()) == 0;
+    }
+    ~HomeAndWorkFolders()
+    {
+        EXPECT_EQ(::chdir(mOldWorkFolder.c_str()), 0);
+        if (mOldHome.empty())
+            ::unsetenv("HOME");
+        else
+            ::setenv("HOME", mOldHome.c_str(), 1);
+    }
+    HomeAndWorkFolders(const HomeAndWorkFolders&) = delete;
+    HomeAndWorkFolders& operator=(const HomeAndWorkFolders&) = delete;
+    bool IsReady() const { return mMoved; }
+
+private:
+    std::string mOldHome, mOldWorkFolder;
+    bool mMoved = false;
 };
 
 using FolderSnapshot = std::map<std::string, std::string>;

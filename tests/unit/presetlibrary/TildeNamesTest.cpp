@@ -32,16 +32,12 @@ protected:
         LibraryTest::SetUp();
         mHomeFolder = mHome.Path("home");
         mWorkFolder = mHome.Path("work");
-        const char* home = std::getenv("HOME");
-        mOldHome = home != nullptr ? home : "";
-        char cwd[4096] = {};
-        mOldWorkFolder = ::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "/";
         WriteFileBytes(mHomeFolder + "/Mine.qrmp", Text("the user's own Mine.qrmp"));
         WriteFileBytes(mHomeFolder + "/Letters/letter.txt", Text("a letter"));
         for (const char* name : {"~x.qrmp", "~root.qrmp", "~.qrmp", "~x/Mine.qrmp", "~Pads/Warm.qrmp"})
             WriteFileBytes(mWorkFolder + "/" + name, Text(std::string("the user's own ") + name));
-        ::setenv("HOME", mHomeFolder.c_str(), 1);
-        ASSERT_EQ(::chdir(mWorkFolder.c_str()), 0);
+        mFolders = std::make_unique<HomeAndWorkFolders>(mHomeFolder, mWorkFolder);
+        ASSERT_TRUE(mFolders->IsReady());
         mHomeBefore = TakeSnapshot(mHomeFolder);
         mWorkBefore = TakeSnapshot(mWorkFolder);
         mExports = mHome.Path("exports");
@@ -49,11 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(::chdir(mOldWorkFolder.c_str()), 0);
-        if (mOldHome.empty())
-            ::unsetenv("HOME");
-        else
-            ::setenv("HOME", mOldHome.c_str(), 1);
+        mFolders.reset();
         LibraryTest::TearDown();
     }
 
@@ -76,7 +68,8 @@ protected:
         WaitForList();
     }
 
-    std::string mHomeFolder, mWorkFolder, mOldHome, mOldWorkFolder, mExports;
+    std::string mHomeFolder, mWorkFolder, mExports;
+    std::unique_ptr<HomeAndWorkFolders> mFolders;
     FolderSnapshot mHomeBefore, mWorkBefore;
 };
 } // namespace
