@@ -2,7 +2,10 @@
 // on the first samples an instance renders, new or deactivated and activated again (every offset
 // of the first 32-sample kernel block, one note and sixteen, host blocks of 32 and 512), and keys
 // held while the host sends all notes off or all sounds off, restores a state with other voice
-// settings, or switches the arpeggiator on and off, pressed before it or in the same block.
+// settings, or switches the arpeggiator on and off, pressed before it or in the same block; keys
+// let go or pressed again just after a switch that hands them over (the arpeggiator switched on
+// or off, the pedal let up), and the first notes after a state with other voice settings or the
+// arpeggiator on, restored before the instance is activated.
 // The sound is the default one with its delay off and a short release, set by the host with the
 // first block, so that "silent" can be told a short while after a release.
 #include "../TestHost.h"
@@ -249,7 +252,249 @@ void CheckHeldKeysAcrossChanges(CheckContext& ctx)
         }
 }
 
+// A switch that hands keys over, stored at the start of a host block: the arpeggiator switched
+// off (from ON or HOLD; its keys go back to the keyboard) or on (the keyboard's keys are let go),
+// the sustain pedal let up (the note-offs it held are played).
+struct HandOver
+{
+    const char* mName;
+    int mId;        // the switch's parameter
+    float mBefore;  // its value while the keys are pressed
+    float mAfter;   // its value from the switch on
+};
+
+constexpr int kSustainId = 158;
+
+// Keys let go, or pressed again, 0 to 33 samples after each switch, at host blocks of 32 and 512:
+// every key is heard and silent from its release time plus a quarter of a second after its
+// release on. Pressed again: the keys were played and let go before the switch (the pedal or
+// HOLD keeps them), then pressed at the offset and held for 0.3 s.
+void CheckKeysAroundHandOvers(CheckContext& ctx)
+{
+    const HandOver handOvers[] = {
+        {"arpeggiator ON to off", kArpeggiatorId, 0.5f, 0.0f},
+        {"arpeggiator HOLD to off", kArpeggiatorId, 1.0f, 0.0f},
+        {"arpeggiator off to ON", kArpeggiatorId, 0.0f, 0.5f},
+        {"sustain up", kSustainId, 1.0f, 0.0f},
+    };
+    const int offsets[] = {0, 1, 16, 31, 32, 33};
+    const int at = 32 * 512; // the switch: the start of a host block at both sizes
+    int cases = 0;
+    int failed = 0;
+    for (const HandOver& h : handOvers)
+        for (int blockSize : {32, 512})
+            for (bool press : {false, true})
+                for (int offset : offsets)
+                {
+                    Loaded loaded;
+                    juce::String error;
+                    if (!Load(ctx.mBundle, kRate, blockSize, loaded, error))
+                    {
+                        ctx.Fail(error);
+                        return;
+                    }
+                    auto& plugin = *loaded.mInstance;
+                    const double release = SetShortSound(ctx, plugin);
+                    if (release <= 0.0 || !SetParameter(ctx, plugin, h.mId, h.mBefore))
+                        return;
+                    const std::vector<int> keys = Keys(4);
+                    std::vector<Timed> events;
+                    const int moved = at + offset;
+                    const int letGo = press ? moved + Frame(0.3) : moved;
+                    if (press)
+                    {
+                        AddNotes(events, keys, at - Frame(0.25), at - Frame(0.1));
+                        AddNotes(events, keys, moved, letGo);
+                    }
+                    else
+                    {
+                        AddNotes(events, keys, at - Frame(0.2), letGo);
+                    }
+                    events.push_back({at, {}, [&ctx, &plugin, &h] { SetParameter(ctx, plugin, h.mId, h.mAfter); }});
+                    // Both switches off once every key is let go: the arpeggiator's notes end with
+                    // their keys, the pedal holds nothing.
+                    events.push_back({letGo + Frame(0.05), {}, [&ctx, &plugin] {
+                                          SetParameter(ctx, plugin, kArpeggiatorId, 0.0f);
+                                          SetParameter(ctx, plugin, kSustainId, 0.0f);
+                                      }});
+                    const double seconds = static_cast<double>(letGo) / kRate + 0.05 + release + 0.25 + 0.1;
+                    juce::AudioBuffer<float> audio;
+                    if (!Play(ctx, plugin, blockSize, seconds, events, audio))
+                        return;
+                    plugin.releaseResources();
+                    const double heard = press ? Peak(audio, moved + Frame(0.1), letGo - moved - Frame(0.1))
+                                               : Peak(audio, at - Frame(0.15), Frame(0.15));
+                    const double tail = Peak(audio, Frame(seconds - 0.1), Frame(0.1));
+                    ++cases;
+                    if (heard > 0.05 && tail < kSilence)
+                        continue;
+                    ++failed;
+                    ctx.Fail(juce::String(h.mName) + ", host blocks of " + juce::String(blockSize) + ", keys "
+                             + (press ? "pressed again " : "let go ") + juce::String(offset)
+                             + " samples after it: peak " + juce::String(heard, 3) + " held, "
+                             + juce::String(tail, 6) + " after the release");
+                }
+    std::cout << "  " << cases << " cases, " << failed << " with a note not heard or not ended" << std::endl;
+}
+
+// The reproducer of a key let go one sample after the arpeggiator is switched off: the
+// default sound with its delay off, the arpeggiator ON from the start, key 60 from 0.5 s, the
+// switch-off at frame 48128 and the key's release at frame 48129, host blocks of 512.
+void CheckKeyLetGoJustAfterTheArpeggiatorSwitchedOff(CheckContext& ctx)
+{
+    Loaded loaded;
+    juce::String error;
+    if (!Load(ctx.mBundle, kRate, 512, loaded, error))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    auto& plugin = *loaded.mInstance;
+    if (!SetParameter(ctx, plugin, kDelayOnOffId, 0.0f) || !SetParameter(ctx, plugin, kArpeggiatorId, 0.5f))
+        return;
+    std::vector<Timed> events = {
+        {24000, juce::MidiMessage::noteOn(1, 60, 0.8f), {}},
+        {48128, {}, [&ctx, &plugin] { SetParameter(ctx, plugin, kArpeggiatorId, 0.0f); }},
+        {48129, juce::MidiMessage::noteOff(1, 60), {}},
+    };
+    juce::AudioBuffer<float> audio;
+    if (!Play(ctx, plugin, 512, 4.0, events, audio))
+        return;
+    plugin.releaseResources();
+    const double held = Peak(audio, 24000, 48128 - 24000);
+    const double tail = Peak(audio, Frame(3.5), Frame(0.5));
+    std::cout << "  peak " << held << " while held, " << tail << " 2.5 s after the release" << std::endl;
+    ctx.Expect(held > 0.05, "the arpeggiator is not heard (peak " + juce::String(held, 3) + ")");
+    ctx.Expect(tail < 1e-3, "the note rings on after its release (peak " + juce::String(tail, 6) + ")");
+}
+
+// A saved state whose voice settings or arpeggiator differ from the defaults.
+struct SavedSetting
+{
+    const char* mName;
+    float mMonoPoly;  // negative: the default
+    int mPolyphony;   // 0: the default
+    float mArpeggiator;
+};
+
+// Restores the setting with the short sound into an instance before it is activated, as a host
+// reopening a session does.
+std::function<bool(juce::AudioPluginInstance&, juce::String&)> RestoreBeforeActivation(const SavedSetting& setting)
+{
+    return [setting](juce::AudioPluginInstance& plugin, juce::String& error) {
+        StateEdit edit;
+        edit.mHostValues = {{kDelayOnOffId, 0.0f}, {kEnv1DecayId, kShortRelease}, {kArpeggiatorId, setting.mArpeggiator}};
+        edit.mMonoPoly = setting.mMonoPoly;
+        if (setting.mPolyphony > 0)
+            edit.mPolyphony = PolyphonyLimitValue(setting.mPolyphony);
+        return RestoreEditedState(plugin, edit, error);
+    };
+}
+
+// The release time of the restored sound, as the check's short sound has it (0 on failure).
+double RestoredRelease(CheckContext& ctx, juce::AudioPluginInstance& plugin)
+{
+    auto* decay = ParametersById(plugin)[kEnv1DecayId];
+    const double ms = decay != nullptr ? decay->getCurrentValueAsText().getDoubleValue() : 0.0;
+    if (!(ms > 0.0) || ms > 200.0)
+    {
+        ctx.Fail("the restored release time is not short: " + (decay != nullptr ? decay->getCurrentValueAsText() : "none"));
+        return 0.0;
+    }
+    return ms / 1000.0;
+}
+
+const SavedSetting kSavedSettings[] = {
+    {"MONO", 0.0f, 0, 0.0f},
+    {"POLY, limit 2", -1.0f, 2, 0.0f},
+    {"POLY, limit 32", -1.0f, 32, 0.0f},
+    {"arpeggiator ON", -1.0f, 0, 0.5f},
+    {"arpeggiator HOLD", -1.0f, 0, 1.0f},
+};
+
+// One note and sixteen at sample 0 and sample 1 after a state restored before activation, held
+// for 0.4 s, host blocks of 32 and 512: heard above -30 dBFS and silent from the release time
+// plus a quarter of a second after the release on (HOLD switched off after the release).
+void CheckFirstNotesAfterARestoredState(CheckContext& ctx)
+{
+    constexpr double kHeard = 0.0316;
+    constexpr double kHeld = 0.4;
+    int cases = 0;
+    int failed = 0;
+    for (const SavedSetting& setting : kSavedSettings)
+        for (int blockSize : {32, 512})
+            for (int count : {1, 16})
+                for (int offset : {0, 1})
+                {
+                    Loaded loaded;
+                    juce::String error;
+                    if (!Load(ctx.mBundle, kRate, blockSize, loaded, error, RestoreBeforeActivation(setting)))
+                    {
+                        ctx.Fail(error);
+                        return;
+                    }
+                    auto& plugin = *loaded.mInstance;
+                    const double release = RestoredRelease(ctx, plugin);
+                    if (release <= 0.0)
+                        return;
+                    std::vector<Timed> events;
+                    AddNotes(events, Keys(count), offset, offset + Frame(kHeld));
+                    events.push_back({offset + Frame(kHeld + 0.05), {}, [&ctx, &plugin] {
+                                          SetParameter(ctx, plugin, kArpeggiatorId, 0.0f);
+                                      }});
+                    const double seconds = kHeld + 0.05 + release + 0.25 + 0.1;
+                    juce::AudioBuffer<float> audio;
+                    if (!Play(ctx, plugin, blockSize, seconds, events, audio))
+                        return;
+                    plugin.releaseResources();
+                    const double held = Peak(audio, Frame(0.1), Frame(kHeld - 0.1));
+                    const double tail = Peak(audio, Frame(seconds - 0.1), Frame(0.1));
+                    ++cases;
+                    if (held > kHeard && tail < kSilence)
+                        continue;
+                    ++failed;
+                    ctx.Fail(juce::String(setting.mName) + ", host blocks of " + juce::String(blockSize) + ", "
+                             + juce::String(count) + (count == 1 ? " note" : " notes") + " at sample "
+                             + juce::String(offset) + ": peak " + juce::String(held, 4) + " held, "
+                             + juce::String(tail, 6) + " after the release");
+                }
+    std::cout << "  " << cases << " cases, " << failed << " with a note not heard or not ended" << std::endl;
+
+    // MONO, key 60 from sample 0 to 1.0 s and key 72 from 0.5 s to 0.8 s: 60 sounds before 72
+    // and again after 72 is let go.
+    Loaded loaded;
+    juce::String error;
+    if (!Load(ctx.mBundle, kRate, 512, loaded, error, RestoreBeforeActivation(kSavedSettings[0])))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    auto& plugin = *loaded.mInstance;
+    const double release = RestoredRelease(ctx, plugin);
+    if (release <= 0.0)
+        return;
+    std::vector<Timed> events;
+    AddNotes(events, {60}, 0, Frame(1.0));
+    AddNotes(events, {72}, Frame(0.5), Frame(0.8));
+    const double seconds = 1.0 + release + 0.25 + 0.1;
+    juce::AudioBuffer<float> audio;
+    if (!Play(ctx, plugin, 512, seconds, events, audio))
+        return;
+    plugin.releaseResources();
+    const double first = Peak(audio, Frame(0.1), Frame(0.4));
+    const double again = Peak(audio, Frame(0.85), Frame(0.15));
+    const double tail = Peak(audio, Frame(seconds - 0.1), Frame(0.1));
+    std::cout << "  MONO, keys 60 and 72: peak " << first << " before 72, " << again << " after 72 is let go, " << tail
+              << " after the release" << std::endl;
+    ctx.Expect(first > kHeard && again > kHeard && tail < kSilence,
+               "MONO, keys 60 and 72: key 60 is not heard while held or rings on (peaks " + juce::String(first, 4)
+                   + ", " + juce::String(again, 4) + ", " + juce::String(tail, 6) + ")");
+}
+
 const bool sRegistered = RegisterCheck("notes-end-first-block", 24, CheckFirstBlockNotes)
-                         && RegisterCheck("notes-end-held-keys", 25, CheckHeldKeysAcrossChanges);
+                         && RegisterCheck("notes-end-held-keys", 25, CheckHeldKeysAcrossChanges)
+                         && RegisterCheck("notes-end-hand-over", 25, CheckKeysAroundHandOvers)
+                         && RegisterCheck("notes-end-arpeggiator-off-repro", 25, CheckKeyLetGoJustAfterTheArpeggiatorSwitchedOff)
+                         && RegisterCheck("notes-end-restored-state", 25, CheckFirstNotesAfterARestoredState);
 } // namespace
 } // namespace Sylo::TestHost
