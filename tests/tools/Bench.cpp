@@ -106,7 +106,8 @@ long PolyphonyOffset(const juce::MemoryBlock& chunk)
 
 // Reads the processor's chunk out of the plug-in's saved state; false when it is not laid out as
 // expected.
-bool ReadProcessorChunk(juce::AudioPluginInstance& plugin, juce::MemoryBlock& chunk, std::unique_ptr<juce::XmlElement>& xml)
+bool ReadProcessorChunk(juce::AudioPluginInstance& plugin, juce::MemoryBlock& chunk,
+                        std::unique_ptr<juce::XmlElement>& xml)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation(state);

@@ -72,8 +72,9 @@ double SetShortSound(CheckContext& ctx, juce::AudioPluginInstance& plugin)
 }
 
 // A new instance at the check's rate (nullptr after a failure is reported).
+using BeforeActivation = std::function<bool(juce::AudioPluginInstance&, juce::String&)>;
 juce::AudioPluginInstance* LoadInstance(CheckContext& ctx, int blockSize, Loaded& loaded,
-                                        const std::function<bool(juce::AudioPluginInstance&, juce::String&)>& beforeActivation = {})
+                                        const BeforeActivation& beforeActivation = {})
 {
     juce::String error;
     if (!Load(ctx.mBundle, kRate, blockSize, loaded, error, beforeActivation))
@@ -411,7 +412,8 @@ juce::AudioPluginInstance* LoadRestored(CheckContext& ctx, const SavedSetting& s
     juce::AudioPluginInstance* plugin =
         LoadInstance(ctx, blockSize, loaded, [setting](juce::AudioPluginInstance& instance, juce::String& error) {
             StateEdit edit;
-            edit.mHostValues = {{kDelayOnOffId, 0.0f}, {kEnv1DecayId, kShortRelease}, {kArpeggiatorId, setting.mArpeggiator}};
+            edit.mHostValues = {
+                {kDelayOnOffId, 0.0f}, {kEnv1DecayId, kShortRelease}, {kArpeggiatorId, setting.mArpeggiator}};
             edit.mMonoPoly = setting.mMonoPoly;
             if (setting.mPolyphony > 0)
                 edit.mPolyphony = PolyphonyLimitValue(setting.mPolyphony);
@@ -485,7 +487,8 @@ void CheckFirstNotesAfterARestoredState(CheckContext& ctx)
 const bool sRegistered = RegisterCheck("notes-end-first-block", 24, CheckFirstBlockNotes)
                          && RegisterCheck("notes-end-held-keys", 25, CheckHeldKeysAcrossChanges)
                          && RegisterCheck("notes-end-hand-over", 25, CheckKeysAroundHandOvers)
-                         && RegisterCheck("notes-end-arpeggiator-off-repro", 25, CheckKeyLetGoJustAfterTheArpeggiatorSwitchedOff)
+                         && RegisterCheck("notes-end-arpeggiator-off-repro", 25,
+                                          CheckKeyLetGoJustAfterTheArpeggiatorSwitchedOff)
                          && RegisterCheck("notes-end-restored-state", 25, CheckFirstNotesAfterARestoredState);
 } // namespace
 } // namespace Sylo::TestHost

@@ -165,7 +165,8 @@ void EngineSoundRig::SineSound()
 
 Stereo Timeline::RenderUntilSample(size_t end)
 {
-    std::stable_sort(mEvents.begin(), mEvents.end(), [](const Event& a, const Event& b) { return a.mSample < b.mSample; });
+    std::stable_sort(mEvents.begin(), mEvents.end(),
+                     [](const Event& a, const Event& b) { return a.mSample < b.mSample; });
     Stereo out;
     while (mRig.Position() < end)
     {

@@ -360,8 +360,9 @@ TEST(NoteEnd, TheIssueReproducerOfAKeyLetGoJustAfterTheArpeggiatorSwitchedOffEnd
     timeline.AtSample(48129, [&](int32_t o) { rig.NoteOff(60, o); });
     const Stereo played = timeline.RenderUntil(4.0);
     EXPECT_GT(PeakAbs(TestSupport::Slice(played.mLeft, 24000, 48128)), 0.05) << "the arpeggiator is not heard";
-    const double tail = std::max(PeakAbs(TestSupport::Slice(played.mLeft, Samples(3.5, kReproRate), played.mLeft.size())),
-                                 PeakAbs(TestSupport::Slice(played.mRight, Samples(3.5, kReproRate), played.mRight.size())));
+    const size_t late = Samples(3.5, kReproRate);
+    const double tail = std::max(PeakAbs(TestSupport::Slice(played.mLeft, late, played.mLeft.size())),
+                                 PeakAbs(TestSupport::Slice(played.mRight, late, played.mRight.size())));
     EXPECT_LT(tail, 1e-3) << "the note rings on after its release";
     EXPECT_EQ(KernelOf(rig).KeyEvents(0).First(), -1) << "a key is left in the slot's list";
 }
@@ -375,7 +376,8 @@ TEST(NoteEnd, KeysOfTheOnScreenKeyboardAreHeardAndEndWithOrWithoutARestart)
     for (bool mono : {false, true})
         for (bool restart : {false, true})
         {
-            SCOPED_TRACE(testing::Message() << (mono ? "MONO" : "POLY") << (restart ? ", restarted after the key" : ""));
+            SCOPED_TRACE(testing::Message() << (mono ? "MONO" : "POLY")
+                                            << (restart ? ", restarted after the key" : ""));
             TestSupport::AssertCapture reports;
             EngineSoundRig rig(kRate);
             rig.PlainSound();
@@ -402,7 +404,9 @@ struct SavedSetting
 std::vector<SavedSetting> SavedSettings()
 {
     const auto internal = [](ParamId id, float normalized) {
-        return [id, normalized](EngineSoundRig& r) { r.Processor().SetInternalValue(id, sizeof(normalized), &normalized); };
+        return [id, normalized](EngineSoundRig& r) {
+            r.Processor().SetInternalValue(id, sizeof(normalized), &normalized);
+        };
     };
     return {
         {"MONO", internal(InternalParamIds::kMonoPoly, 0.0f), false},
