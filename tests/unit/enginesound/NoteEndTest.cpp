@@ -345,6 +345,36 @@ TEST(NoteEnd, KeysMovedAroundASwitchThatHandsThemOverEndWithTheirRelease)
                 }
 }
 
+TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileTheSlotRestartsAreHeardAndEnd)
+{
+    // The play mode changes and the arpeggiator is switched off in one block, the change first:
+    // the slot restarts with the arpeggiator still on (which keeps its keys), then the keys are
+    // handed to the keyboard while the key list is empty. They sound once the slot plays again,
+    // and end with their release.
+    for (bool mono : {false, true})
+    {
+        SCOPED_TRACE(mono ? "to MONO" : "to POLY");
+        TestSupport::AssertCapture reports;
+        EngineSoundRig rig(kRate);
+        rig.PlainSound();
+        SetMono(rig, !mono);
+        FastArpeggiator(rig);
+        rig.SetIndex(kArpeggiator, 1);
+        rig.Render(0.05);
+        const std::vector<int> keys = Keys(2);
+        for (int key : keys)
+            rig.NoteOn(key);
+        rig.Render(0.2);
+        SetMono(rig, mono);
+        rig.SetIndex(kArpeggiator, 0);
+        rig.Render(0.05);
+        EXPECT_GT(Peak(rig.Render(0.2)), 0.05) << "the keys are not heard after the switch";
+        for (int key : keys)
+            rig.NoteOff(key);
+        ExpectAllEnded(rig, reports);
+    }
+}
+
 TEST(NoteEnd, TheIssueReproducerOfAKeyLetGoJustAfterTheArpeggiatorSwitchedOffEnds)
 {
     // 48 kHz, host blocks of 512, the delay off, the arpeggiator on from the start, key 60 from
