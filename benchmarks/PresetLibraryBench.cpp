@@ -15,8 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <juce_events/juce_events.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -95,15 +93,7 @@ public:
         return mHome.Path("Melvora/Vantorin Qorm V/Preset Library/" + relative);
     }
 
-    void OnGui(const std::function<void()>& work)
-    {
-        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
-            [](void* w) -> void* {
-                (*static_cast<const std::function<void()>*>(w))();
-                return nullptr;
-            },
-            const_cast<std::function<void()>*>(&work));
-    }
+    void OnGui(const std::function<void()>& work) { OnMessageThread(work); }
     // Waits off the toolkit's thread until an import has ended and the list is whole.
     void WaitForList()
     {

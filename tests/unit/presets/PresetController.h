@@ -8,8 +8,11 @@
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "src/StaticLib/SyloController.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -129,4 +132,15 @@ private:
     std::vector<std::string> mErrors;
     std::vector<int32_t> mNotifications;
 };
+
+// Runs work on the toolkit's message thread, as the editor would, and returns when it is done.
+inline void OnMessageThread(const std::function<void()>& work)
+{
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread(
+        [](void* w) -> void* {
+            (*static_cast<const std::function<void()>*>(w))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*>(&work));
+}
 } // namespace Sylo::TestSupport
