@@ -56,6 +56,14 @@ void RemoveOwnLeftovers(const PathString& path)
         JucedFileOutputStream::RemoveStaleSaveFilesOf(native, Files::kPreferencesFileName);
 }
 
+// The old file goes when the new one takes its name; only a folder in the way is an error.
+void RefuseFolderInTheWay(const PathString& path)
+{
+    struct stat info;
+    if (::lstat(ToNative(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw ECantDeleteFile(path, EISDIR);
+}
+
 bool DeleteFilesBelow(const std::string& folder)
 {
     const juce::File here = Files::PathFromText(juce::String::fromUTF8(folder.c_str()));
@@ -125,10 +133,15 @@ juce::File JucedFileManager::GetDataHome()
     return JoinPath(JoinPath(juce::File::getSpecialLocation(juce::File::userHomeDirectory), ".local"), "share");
 }
 
-juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& folder, bool files, bool folders,
-                                                           juce::StringArray* unnamed)
+bool JucedFileManager::FolderEntry::IsFolder() const
 {
-    juce::Array<juce::File> result;
+    return S_ISDIR(mode_t(mMode));
+}
+
+std::vector<JucedFileManager::FolderEntry> JucedFileManager::ListFolder(const juce::File& folder,
+                                                                        juce::StringArray* unnamed)
+{
+    std::vector<FolderEntry> result;
     const std::string native = folder.getFullPathName().toStdString();
     DIR* dir = ::opendir(native.c_str());
     if (dir == nullptr)
@@ -142,22 +155,30 @@ juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& fol
         struct stat info;
         if (::lstat(full.c_str(), &info) != 0)
             continue;
-        const bool isFolder = S_ISDIR(info.st_mode);
-        if (!((isFolder && folders) || (!isFolder && files)))
-            continue;
         if (!juce::CharPointer_UTF8::isValidString(name.c_str(), int(name.size())))
         {
             if (unnamed != nullptr)
                 unnamed->add(PrintableBytes(full));
             continue;
         }
-        result.add(juce::File(juce::String::fromUTF8(full.c_str())));
+        result.push_back({juce::File(juce::String::fromUTF8(full.c_str())), juce::String::fromUTF8(name.c_str()),
+                          uint32_t(info.st_mode)});
     }
     ::closedir(dir);
-    std::sort(result.begin(), result.end(), [](const juce::File& a, const juce::File& b) {
-        const int order = a.getFileName().compareIgnoreCase(b.getFileName());
-        return order != 0 ? order < 0 : a.getFileName().compare(b.getFileName()) < 0;
+    std::sort(result.begin(), result.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        const int order = a.mName.compareIgnoreCase(b.mName);
+        return order != 0 ? order < 0 : a.mName.compare(b.mName) < 0;
     });
+    return result;
+}
+
+juce::Array<juce::File> JucedFileManager::ListFolderSorted(const juce::File& folder, bool files, bool folders,
+                                                           juce::StringArray* unnamed)
+{
+    juce::Array<juce::File> result;
+    for (const FolderEntry& entry : ListFolder(folder, unnamed))
+        if (entry.IsFolder() ? folders : files)
+            result.add(entry.mFile);
     return result;
 }
 
@@ -285,12 +306,15 @@ IBStream* JucedFileManager::OpenOutputStream(const PathString& path, bool delete
 {
     if (path.IsEmpty())
         throw ECantOpenFile(path, ENOENT);
-    const std::string native = ToNative(path);
-    // The old file goes when the new one takes its name; only a folder in the way is an error.
-    struct stat info;
-    if (deleteExisting && ::lstat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw ECantDeleteFile(path, EISDIR);
+    if (deleteExisting)
+        RefuseFolderInTheWay(path);
     RemoveOwnLeftovers(path);
+    return new JucedFileOutputStream(path);
+}
+
+IBStream* JucedFileManager::OpenOutputStreamInClearedFolder(const PathString& path)
+{
+    RefuseFolderInTheWay(path);
     return new JucedFileOutputStream(path);
 }
 

@@ -6,6 +6,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace Sylo
 {
 class JucedFileManager : public IFileManager
@@ -49,11 +52,27 @@ public:
     // is never cut or emptied. The path getters below raise the same.
     static PathString PathOf(const juce::String& path);
     static PathString PathOf(const juce::File& file) { return PathOf(file.getFullPathName()); }
-    // The entries of a folder (files and folders, no "." or ".."), sorted without regard to case
-    // so that no order depends on the file system. Entries whose names are not valid UTF-8 cannot
-    // be named by a path of ours: they are left out, and their paths (printable) go to unnamed.
+    // An entry of a folder as a listing saw it: its path, its name and the file type bits that
+    // lstat gave (a link is a link, whatever it leads to).
+    struct FolderEntry
+    {
+        juce::File mFile;
+        juce::String mName;
+        uint32_t mMode = 0;
+
+        bool IsFolder() const;
+    };
+    // The entries of a folder (no "." or ".."), each looked at once, sorted by name without
+    // regard to case (then with it) so that no order depends on the file system. Entries whose
+    // names are not valid UTF-8 cannot be named by a path of ours: they are left out, and their
+    // paths (printable) go to unnamed.
+    static std::vector<FolderEntry> ListFolder(const juce::File& folder, juce::StringArray* unnamed = nullptr);
+    // The files or folders (or both) of such a listing.
     static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders,
                                                     juce::StringArray* unnamed = nullptr);
+    // OpenOutputStream without looking for the leftovers of cut-off saves in the file's folder:
+    // for an operation that writes many files into a folder and cleared it once before.
+    Steinberg::IBStream* OpenOutputStreamInClearedFolder(const PathString& path);
     // A name or path as it may be shown or printed: control characters (which a terminal would
     // obey) and backslashes become escapes ("\x1B", "\\"); bytes that are not UTF-8 text the same.
     static juce::String Printable(const juce::String& text);

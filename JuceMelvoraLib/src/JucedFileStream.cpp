@@ -1,10 +1,10 @@
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 
-#include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
 #include "WrapperLib/src/Preset/PresetManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using Steinberg::IBStream;
@@ -270,19 +271,22 @@ int RemoveStale(const std::string& folder, Rule isOurs)
 
 std::atomic<JucedFileOutputStream::DiskSync> sDiskSync{&::fsync};
 
-// Has the disk hold what was written to a file or a folder; the error number, 0 when it does.
+// Has the disk hold what was written through a descriptor; the error number, 0 when it does.
+int SyncDescriptor(int fd)
+{
+    while (sDiskSync.load()(fd) != 0)
+        if (errno != EINTR)
+            return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+// The same for a file or a folder by its path.
 int SyncToDisk(const std::string& path, int openFlags)
 {
     const int fd = ::open(path.c_str(), openFlags | O_CLOEXEC);
     if (fd < 0)
         return errno != 0 ? errno : EIO;
-    int error = 0;
-    while (sDiskSync.load()(fd) != 0)
-        if (errno != EINTR)
-        {
-            error = errno != 0 ? errno : EIO;
-            break;
-        }
+    const int error = SyncDescriptor(fd);
     ::close(fd);
     return error;
 }
@@ -297,6 +301,101 @@ int JucedFileOutputStream::RemoveStaleSaveFilesOf(const std::string& folder, con
 {
     return RemoveStale(folder, [&fileName](const std::string& target) { return target == fileName; });
 }
+
+// A toolkit output stream over the new file's descriptor, which it owns. Writes gather in a buffer
+// of its own; flushing writes the buffer out and no more: the toolkit's file stream would also
+// have the disk hold the bytes at each flush, which Commit asks for once, when all is written.
+class JucedFileOutputStream::Output final : public juce::OutputStream
+{
+public:
+    Output(int fd, size_t bufferSize) : mFd(fd), mBuffer(bufferSize) {}
+    ~Output() override { Close(); }
+
+    int GetDescriptor() const { return mFd; }
+    // The error number of the first write that failed, 0 when none did.
+    int GetError() const { return mError; }
+    // Closes the descriptor; false when the system reports an error of the file's writes.
+    bool Close()
+    {
+        const bool closed = mFd < 0 || ::close(mFd) == 0;
+        mFd = -1;
+        return closed;
+    }
+
+    // Writes the buffer out; false when a write failed.
+    bool WriteBuffer()
+    {
+        const size_t used = std::exchange(mUsed, size_t(0));
+        return WriteAll(mBuffer.data(), used);
+    }
+
+    void flush() override { WriteBuffer(); }
+    juce::int64 getPosition() override { return mPosition; }
+    bool setPosition(juce::int64 position) override
+    {
+        if (!WriteBuffer() || position < 0)
+            return false;
+        if (::lseek(mFd, off_t(position), SEEK_SET) < 0)
+            return Fail(errno);
+        mPosition = position;
+        return true;
+    }
+    bool write(const void* data, size_t count) override
+    {
+        if (mError != 0)
+            return false;
+        if (mUsed + count > mBuffer.size())
+        {
+            if (!WriteBuffer())
+                return false;
+            if (count >= mBuffer.size())
+            {
+                if (!WriteAll(data, count))
+                    return false;
+                mPosition += juce::int64(count);
+                return true;
+            }
+        }
+        std::memcpy(mBuffer.data() + mUsed, data, count);
+        mUsed += count;
+        mPosition += juce::int64(count);
+        return true;
+    }
+
+private:
+    bool Fail(int error)
+    {
+        if (mError == 0)
+            mError = error != 0 ? error : EIO;
+        errno = mError;
+        return false;
+    }
+    bool WriteAll(const void* data, size_t count)
+    {
+        if (mError != 0)
+            return count == 0;
+        const auto* bytes = static_cast<const char*>(data);
+        while (count > 0)
+        {
+            const ssize_t n = ::write(mFd, bytes, count);
+            if (n < 0 && errno == EINTR)
+                continue;
+            // A write the file system cuts short to nothing without an error number: the disk is
+            // full.
+            if (n <= 0)
+                return Fail(n < 0 ? errno : ENOSPC);
+            bytes += n;
+            count -= size_t(n);
+        }
+        return true;
+    }
+
+    int mFd;
+    std::vector<char> mBuffer;
+    size_t mUsed = 0;
+    juce::int64 mPosition = 0;
+    int mError = 0;
+};
 
 JucedFileOutputStream::DiskSync JucedFileOutputStream::SetDiskSync(DiskSync sync)
 {
@@ -321,8 +420,15 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
         int error = 0;
         std::string failed;
         if (!MakeFolderChain(mTargetPath.substr(0, slash), error, failed))
-            throw ECantCreateDir(
-                JucedFileManager::PathOf(juce::String::fromUTF8(mTargetPath.substr(0, slash).c_str())), error);
+        {
+            // The folder's path is the path's text up to its last separator.
+            UnicodeString<1024> parent;
+            size_t end = path.GetLength();
+            while (end > 0 && path.GetBuffer()[end - 1] != u'/')
+                --end;
+            parent.Set(path.GetBuffer(), end > 0 ? end - 1 : 0);
+            throw ECantCreateDir(parent, error);
+        }
     }
     // A new file of our own, never one that exists already.
     int fd = -1;
@@ -335,17 +441,7 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
     }
     if (fd < 0)
         throw ECantOpenFile(path, errno);
-    ::close(fd);
-    const juce::File temp = JucedFileManager::PathFromText(juce::String::fromUTF8(mTempPath.c_str()));
-    mStream = std::make_unique<juce::FileOutputStream>(temp, kBufferSize);
-    if (mStream->failedToOpen())
-    {
-        const int error = errno != 0 ? errno : EIO;
-        mStream.reset();
-        ::unlink(mTempPath.c_str());
-        throw ECantOpenFile(path, error);
-    }
-    mStream->setPosition(0);
+    mStream = std::make_unique<Output>(fd, kBufferSize);
 }
 
 JucedFileOutputStream::~JucedFileOutputStream()
@@ -373,20 +469,18 @@ bool JucedFileOutputStream::Commit(int32_t& errorCode)
         Discard();
         return false;
     }
-    // The toolkit's stream does its real writing here; its status tells whether it all went.
+    // The buffer's bytes are written here; a write that failed says why.
     errno = 0;
-    mStream->flush();
-    if (mStream->getStatus().failed())
+    if (!mStream->WriteBuffer())
     {
-        errorCode = errno != 0 ? errno : EIO;
+        errorCode = mStream->GetError();
         Discard();
         return false;
     }
-    // A write cut short by the disk leaves the status untouched: the file must hold every byte.
+    // A write cut short by the disk may have left no error: the file must hold every byte.
     const juce::int64 expected = std::max(mHighWater, mStream->getPosition());
-    mStream.reset();
     struct stat info;
-    if (::stat(mTempPath.c_str(), &info) != 0 || juce::int64(info.st_size) != expected)
+    if (::fstat(mStream->GetDescriptor(), &info) != 0 || juce::int64(info.st_size) != expected)
     {
         errorCode = errno != 0 ? errno : ENOSPC;
         Discard();
@@ -394,12 +488,19 @@ bool JucedFileOutputStream::Commit(int32_t& errorCode)
     }
     // The bytes reach the disk before the name does: a rename that reaches it first would leave
     // an empty file under the name after a power cut.
-    if (const int error = SyncToDisk(mTempPath, O_RDONLY); error != 0)
+    if (const int error = SyncDescriptor(mStream->GetDescriptor()); error != 0)
     {
         errorCode = error;
         Discard();
         return false;
     }
+    if (!mStream->Close())
+    {
+        errorCode = errno != 0 ? errno : EIO;
+        Discard();
+        return false;
+    }
+    mStream.reset();
     if (::rename(mTempPath.c_str(), mTargetPath.c_str()) != 0)
     {
         errorCode = errno;

@@ -52,9 +52,9 @@ public:
     explicit JucedFileOutputStream(const UnicodeString<1024>& path);
     ~JucedFileOutputStream() override;
 
-    // Flushes, checks and closes the new file, has the disk hold its bytes, then puts it in place
-    // and has the disk hold the folder's new entry: after a power cut the file is the old one or
-    // the new one, never an empty one. False (nothing replaced, new file removed) when any step
+    // Writes out, checks and closes the new file, has the disk hold its bytes (once), then puts
+    // it in place and has the disk hold the folder's new entry (once): after a power cut the file
+    // is the old one or the new one, never an empty one. False (nothing replaced, new file removed) when any step
     // before the replacement failed. errorCode receives the error number.
     bool Commit(int32_t& errorCode);
     bool HasFailed() const { return mFailed; }
@@ -89,12 +89,15 @@ public:
     static DiskSync SetDiskSync(DiskSync sync);
 
 private:
+    // The new file's descriptor behind a buffer of its own.
+    class Output;
+
     void Discard();
 
     UnicodeString<1024> mPath;
     std::string mTargetPath;
     std::string mTempPath;
-    std::unique_ptr<juce::FileOutputStream> mStream;
+    std::unique_ptr<Output> mStream;
     juce::int64 mHighWater = 0; // the end of the bytes written so far
     bool mFailed = false;
     int mWriteError = 0; // the error number of the first write that failed

@@ -2,58 +2,103 @@
 
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
-#include "JuceMelvoraLib/src/JucedToolkitAccess.h"
+#include "JuceMelvoraLib/src/PresetBankFolder.h"
 #include "JuceMelvoraLib/src/PresetFileLayout.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/Preset/GzipStreamFactory.h"
+#include "WrapperLib/src/Preset/LoaderSaverInFile.h"
 #include "WrapperLib/src/Preset/PresetManager.h"
 #include "WrapperLib/src/Preset/PresetQueries.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
-#include <map>
+#include <sys/stat.h>
 
 namespace Sylo
 {
+struct JucedPresetListCache::Scan
+{
+    Scan() = default;
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
+    ~Scan()
+    {
+        for (BankInfo* bank : mBanks)
+            delete bank;
+    }
+
+    uint64_t mNumber = 0;
+    std::vector<BankInfo*> mBanks;
+    std::vector<LeftOut> mLeftOut;
+};
+
+// Scans the library when asked, one scan at a time; a scan asked for while one runs stops that one
+// and starts again. Each finished scan goes to the GUI thread.
+class JucedPresetListCache::ScanThread final : public juce::Thread
+{
+public:
+    ScanThread(const juce::File& library, const juce::String& extension,
+               std::shared_ptr<std::atomic<JucedPresetListCache*>> alive)
+        : juce::Thread("PresetCache"), mLibrary(library), mExtension(extension), mAlive(std::move(alive))
+    {
+    }
+
+    void Ask(uint64_t number)
+    {
+        mAsked.store(number);
+        notify();
+    }
+
+    void run() override
+    {
+        uint64_t done = 0;
+        while (!threadShouldExit())
+        {
+            const uint64_t asked = mAsked.load();
+            if (asked == done)
+            {
+                wait(-1);
+                continue;
+            }
+            done = asked;
+            const auto stopped = [this, asked] { return threadShouldExit() || mAsked.load() != asked; };
+            std::shared_ptr<Scan> scan = ScanLibrary(mLibrary, mExtension, stopped);
+            if (threadShouldExit() || mAsked.load() != asked)
+                continue;
+            scan->mNumber = asked;
+            std::shared_ptr<std::atomic<JucedPresetListCache*>> alive = mAlive;
+            juce::MessageManager::callAsync([alive, scan] {
+                if (JucedPresetListCache* cache = alive->load())
+                    cache->Install(scan);
+            });
+        }
+    }
+
+private:
+    const juce::File mLibrary;
+    const juce::String mExtension;
+    const std::shared_ptr<std::atomic<JucedPresetListCache*>> mAlive;
+    std::atomic<uint64_t> mAsked{0};
+};
+
 JucedPresetListCache::JucedPresetListCache(PresetManager* owner, const PathString& libraryPath,
                                            const juce::String& extension)
     : IPresetListCache(owner, libraryPath),
       mManager(owner),
       mExtension(extension),
-      mPresetWildcard("*" + extension),
-      mFilter(mPresetWildcard, "*", "preset files"),
-      mDirectoryList(&mFilter, mScanThread)
+      mAlive(std::make_shared<std::atomic<JucedPresetListCache*>>(this))
 {
-    mScanThread.startThread(juce::Thread::Priority::background);
-    mAlive = std::make_shared<std::atomic<JucedPresetListCache*>>(this);
-    // The directory list's listeners belong to the GUI thread. A controller is made on the host's
-    // thread: the cache then signs up from the message loop, before the first scan that Refresh
-    // posts there.
-    if (JucedToolkitAccess::MayTouchComponents() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        ListenToDirectoryList();
-        return;
-    }
-    std::shared_ptr<std::atomic<JucedPresetListCache*>> alive = mAlive;
-    if (!juce::MessageManager::callAsync([alive] {
-            if (JucedPresetListCache* cache = alive->load())
-                cache->ListenToDirectoryList();
-        }))
-        ListenToDirectoryList(); // no toolkit loop: nothing else touches the list
-}
-
-void JucedPresetListCache::ListenToDirectoryList()
-{
-    if (!mListening)
-        mDirectoryList.addChangeListener(this);
-    mListening = true;
+    mScanThread = std::make_unique<ScanThread>(JucedFileManager::PathFromText(ToJuceString(mLibraryPath)), mExtension,
+                                               mAlive);
+    mScanThread->startThread(juce::Thread::Priority::background);
 }
 
 JucedPresetListCache::~JucedPresetListCache()
 {
     mAlive->store(nullptr);
-    if (mListening)
-        mDirectoryList.removeChangeListener(this);
-    mDirectoryList.clear();
-    mScanThread.stopThread(-1);
+    // A scan gives up between two files.
+    mScanThread->stopThread(-1);
 }
 
 bool JucedPresetListCache::Refresh()
@@ -66,7 +111,7 @@ bool JucedPresetListCache::Refresh()
         return false;
     }
     mIsBusy = true;
-    // The directory list and the banks belong to the GUI thread.
+    // The list belongs to the GUI thread, and so does the count of scans asked for.
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager == nullptr || manager->isThisTheMessageThread())
     {
@@ -84,46 +129,31 @@ bool JucedPresetListCache::Refresh()
 
 void JucedPresetListCache::StartScan()
 {
+    const uint64_t number = ++mScansAsked;
     const juce::File library(ToJuceString(mLibraryPath));
-    if (library.getNumberOfChildFiles(juce::File::findDirectories) == 0)
+    // Without a toolkit loop no finished scan could reach this thread: the scan runs here. An
+    // empty library needs none.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+        || library.getNumberOfChildFiles(juce::File::findDirectories) == 0)
     {
-        mScanPending = false;
-        mDirectoryList.clear();
-        Rebuild();
+        std::shared_ptr<Scan> scan = ScanLibrary(library, mExtension, [] { return false; });
+        scan->mNumber = number;
+        Install(scan);
         return;
     }
-    if (!mDirectoryList.getDirectory().getFullPathName().equalsIgnoreCase(library.getFullPathName()))
-        mDirectoryList.clear();
-    mDirectoryList.setDirectory(library, true, true);
-    mScanPending = true;
-    mDirectoryList.refresh();
+    mScanThread->Ask(number);
 }
 
 const std::vector<BankInfo*>& JucedPresetListCache::WaitForBanks()
 {
-    // The rebuild runs on the toolkit's message thread. Waiting for it there would mean running
-    // the message loop inside the caller's frame (every queued message, the toolbar's own refill
-    // among them, would run in the middle of a query, and with the host's run loop attached the
-    // host's GUI would stall); any other thread may hold the message-manager lock, which stops
-    // the message thread, so waiting there might never end. So nobody waits: the list comes as it
-    // stands (the previous one while a refresh is pending), and the rebuild's display update
-    // fills the GUI again.
+    // The list is put in place on the toolkit's message thread. Waiting for it there would mean
+    // running the message loop inside the caller's frame (every queued message, the toolbar's own
+    // refill among them, would run in the middle of a query, and with the host's run loop
+    // attached the host's GUI would stall); any other thread may hold the message-manager lock,
+    // which stops the message thread, so waiting there might never end. So nobody waits: the list
+    // comes as it stands (the previous one while a refresh is pending), and the rebuild's display
+    // update fills the GUI again.
     return mBanks;
-}
-
-void JucedPresetListCache::changeListenerCallback(juce::ChangeBroadcaster* source)
-{
-    if (source == &mDirectoryList && mScanPending && !mDirectoryList.isStillLoading())
-    {
-        mScanPending = false;
-        Rebuild();
-    }
-}
-
-bool JucedPresetListCache::IsPresetFile(const juce::File& file) const
-{
-    // ".QRMP" files copied from another system are presets too.
-    return file.getFileName().endsWithIgnoreCase(mExtension) && file.getFileName().length() > mExtension.length();
 }
 
 juce::String JucedPresetListCache::NameFault(const juce::String& name, const char* what)
@@ -136,151 +166,174 @@ juce::String JucedPresetListCache::NameFault(const juce::String& name, const cha
     return {};
 }
 
-juce::File JucedPresetListCache::PickPresetFile(const juce::Array<juce::File>& sameName, const juce::String& extension)
+namespace
 {
-    for (const juce::File& file : sameName)
-        if (file.getFileName().endsWith(extension))
-            return file;
-    return sameName.isEmpty() ? juce::File() : sameName.getFirst();
+// Reads a preset file once and checks it as an import checks an entry: its size, that it reads as
+// a preset (and its type), and that nothing follows the preset in it. False with the reason;
+// file exceptions reach the caller.
+bool CheckPresetFile(JucedFileManager& files, const juce::File& file, NameString& type, std::string& why)
+{
+    Steinberg::IBStream* stream = files.OpenInputStream(JucedFileManager::PathOf(file));
+    juce::MemoryBlock bytes;
+    Steinberg::int64 length = -1;
+    if (stream->seek(0, Steinberg::IBStream::kIBSeekEnd, &length) == Steinberg::kResultOk && length >= 0
+        && length <= LoaderSaverInFile::kMaxPresetFileBytes
+        && stream->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) == Steinberg::kResultOk)
+    {
+        bytes.setSize(size_t(length));
+        Steinberg::int32 got = 0;
+        stream->read(bytes.getData(), Steinberg::int32(length), &got);
+        bytes.setSize(size_t(std::max<Steinberg::int32>(got, 0)));
+    }
+    files.CloseInputStream(stream);
+    if (length > LoaderSaverInFile::kMaxPresetFileBytes)
+    {
+        why = LoaderSaverInFile::kTooLargeReason;
+        return false;
+    }
+    auto* memory = new JucedInputStream(new juce::MemoryInputStream(bytes, false), true);
+    const bool preset = LoaderSaverInFile::CheckPresetFile(memory, type, why);
+    memory->release();
+    if (!preset)
+        return false;
+    if (!PresetFileLayout::HoldsOnlyThePreset(bytes))
+    {
+        why = PresetFileLayout::kPaddedReason;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::shared_ptr<JucedPresetListCache::Scan> JucedPresetListCache::ScanLibrary(const juce::File& library,
+                                                                              const juce::String& extension,
+                                                                              const std::function<bool()>& stopped)
+{
+    auto scan = std::make_shared<Scan>();
+    bool hasFactory = false;
+    bool hasUser = false;
+    for (const JucedFileManager::FolderEntry& entry : JucedFileManager::ListFolder(library))
+    {
+        const bool folder = entry.IsFolder() || (S_ISLNK(entry.mMode) && entry.mFile.isDirectory());
+        hasFactory = hasFactory || (folder && entry.mName == "Factory");
+        hasUser = hasUser || (folder && entry.mName == "User");
+    }
+    // Factory banks first, so that a user bank of the same name is the one left out.
+    if (hasFactory)
+        ScanTopFolder(*scan, JucedFileManager::JoinPath(library, "Factory"), true, extension, stopped);
+    if (hasUser)
+        ScanTopFolder(*scan, JucedFileManager::JoinPath(library, "User"), false, extension, stopped);
+    return scan;
 }
 
-void JucedPresetListCache::LeaveOut(const juce::String& bank, const juce::String& printablePath,
-                                    const juce::String& why)
+void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool factory,
+                                         const juce::String& extension, const std::function<bool()>& stopped)
 {
-    mLeftOut.push_back({bank, mAddingFactory, printablePath + ": " + why});
-}
-
-void JucedPresetListCache::AddBanks(const juce::File& top, bool factory)
-{
-    LoaderSaverInFile* loader = mManager != nullptr ? mManager->GetLoaderSaver() : nullptr;
-    mAddingFactory = factory;
+    // What it reads of compressed blocks is read through the compression streams' factory.
+    GzipStreamFactory::Use factoryUse;
+    JucedFileManager files;
+    const auto leaveOut = [&scan, factory](const juce::String& bank, const juce::String& printablePath,
+                                           const juce::String& why) {
+        scan.mLeftOut.push_back({bank, factory, printablePath + ": " + why});
+    };
     juce::StringArray unnamed;
     const juce::Array<juce::File> folders = JucedFileManager::ListFolderSorted(top, false, true, &unnamed);
     for (const juce::String& path : unnamed)
-        LeaveOut({}, path, "its name is not valid UTF-8 text");
+        leaveOut({}, path, "its name is not valid UTF-8 text");
     for (const juce::File& folder : folders)
     {
+        if (stopped())
+            return;
         // Saves into a user bank that were cut off left their new files behind.
         if (!factory)
             JucedFileOutputStream::RemoveStaleSaveFiles(folder.getFullPathName().toStdString());
-        juce::Array<juce::File> presets;
-        bool holdsAnything = false;
         unnamed.clear();
-        for (const juce::File& entry : JucedFileManager::ListFolderSorted(folder, true, true, &unnamed))
-        {
-            holdsAnything = true;
-            // Only regular files are opened: a named pipe or a device of a preset's name would
-            // block the rebuild.
-            if (IsPresetFile(entry) && JucedFileManager::IsRegularFile(entry))
-                presets.add(entry);
-        }
+        const PresetBankFolder bankFolder(folder, extension, &unnamed);
+        const juce::String folderName = folder.getFileName();
         for (const juce::String& path : unnamed)
-            if (path.endsWithIgnoreCase(mExtension))
-                LeaveOut(folder.getFileName(), path, "its name is not valid UTF-8 text");
-        if (presets.isEmpty())
+            if (path.endsWithIgnoreCase(extension))
+                leaveOut(folderName, path, "its name is not valid UTF-8 text");
+        // Only regular files are presets: a named pipe or a device of a preset's name would block
+        // the scan.
+        bool anyPreset = false;
+        for (const PresetBankFolder::Preset& preset : bankFolder.GetPresets())
+            anyPreset = anyPreset || preset.GetPick().mRegular;
+        if (!anyPreset)
         {
             // Only a truly empty user bank folder goes; anything else the user keeps stays.
-            if (!factory && !holdsAnything)
+            if (!factory && !bankFolder.HoldsAnything())
                 folder.deleteFile();
             continue;
         }
-        const juce::String bankFault = NameFault(folder.getFileName(), "bank");
+        const juce::String bankFault = NameFault(folderName, "bank");
         if (bankFault.isNotEmpty())
         {
-            LeaveOut(folder.getFileName(), JucedFileManager::Printable(folder.getFullPathName()), bankFault);
+            leaveOut(folderName, JucedFileManager::Printable(folder.getFullPathName()), bankFault);
             continue;
         }
-        const NameString bankName = FromJuceString<128>(folder.getFileName());
-        bool listed = false;
-        for (const BankInfo* bank : mBanks)
-            listed = listed || bank->GetName() == bankName;
+        const NameString bankName = FromJuceString<128>(folderName);
+        const bool listed = std::any_of(scan.mBanks.begin(), scan.mBanks.end(),
+                                        [&bankName](const BankInfo* bank) { return bank->GetName() == bankName; });
         if (listed)
             continue;
         auto* bank = new BankInfo(bankName, factory);
-        mBanks.push_back(bank);
-        // One file per preset: files whose names differ only in the extension's case name one.
-        std::vector<std::pair<juce::String, juce::Array<juce::File>>> byName;
-        std::map<juce::String, size_t> nameAt;
-        for (const juce::File& file : presets)
+        scan.mBanks.push_back(bank);
+        for (const PresetBankFolder::Preset& preset : bankFolder.GetPresets())
         {
-            const juce::String stem = file.getFileName().dropLastCharacters(mExtension.length());
-            const auto at = nameAt.emplace(stem, byName.size());
-            if (at.second)
-                byName.push_back({stem, {}});
-            byName[at.first->second].second.add(file);
-        }
-        for (const auto& [stem, files] : byName)
-        {
-            const juce::File file = PickPresetFile(files, mExtension);
-            for (const juce::File& twin : files)
-                if (twin != file)
-                    LeaveOut(folder.getFileName(), JucedFileManager::Printable(twin.getFullPathName()),
+            if (stopped())
+                return;
+            const PresetBankFolder::File& pick = preset.GetPick();
+            if (!pick.mRegular)
+                continue;
+            const juce::File& file = pick.mPath;
+            // One file per preset: the others that name it are said to be left out.
+            for (const PresetBankFolder::File& twin : preset.mFiles)
+                if (twin.mRegular && twin.mPath != file)
+                    leaveOut(folderName, JucedFileManager::Printable(twin.mPath.getFullPathName()),
                              "it names the same preset as " + JucedFileManager::Printable(file.getFileName()));
             const juce::String printable = JucedFileManager::Printable(file.getFullPathName());
-            const juce::String nameFault = NameFault(stem, "preset");
+            const juce::String nameFault = NameFault(preset.mName, "preset");
             if (nameFault.isNotEmpty() || !JucedFileManager::FitsPath(file))
             {
-                LeaveOut(folder.getFileName(), printable,
+                leaveOut(folderName, printable,
                          nameFault.isNotEmpty() ? nameFault : juce::String(EFileException::kPathTooLongText));
                 continue;
             }
-            const juce::String extension = file.getFileName().getLastCharacters(mExtension.length());
-            const NameString name = FromJuceString<128>(stem);
+            const juce::String fileExtension = file.getFileName().getLastCharacters(extension.length());
             NameString type;
             std::string why;
             try
             {
-                if (loader == nullptr)
-                    continue;
-                if (!loader->CheckPresetFile(JucedFileManager::PathOf(file), type, why))
+                // What an import of it would refuse is not listed either.
+                if (!CheckPresetFile(files, file, type, why))
                 {
-                    LeaveOut(folder.getFileName(), printable, juce::String(why));
-                    continue;
-                }
-                // Within the size a preset file may have (checked above): what an import of it
-                // would refuse is not listed either.
-                juce::MemoryBlock bytes;
-                if (!file.loadFileAsData(bytes) || !PresetFileLayout::HoldsOnlyThePreset(bytes))
-                {
-                    LeaveOut(folder.getFileName(), printable, PresetFileLayout::kPaddedReason);
+                    leaveOut(folderName, printable, juce::String(why));
                     continue;
                 }
             }
             catch (const EFileException& e)
             {
-                LeaveOut(folder.getFileName(), printable,
-                         "it cannot be opened (" + juce::String(e.GetSystemText()) + ")");
+                leaveOut(folderName, printable, "it cannot be opened (" + juce::String(e.GetSystemText()) + ")");
                 continue;
             }
             catch (const std::exception&)
             {
                 continue;
             }
-            bank->AddPreset(new PresetInfo(name, type, FromJuceString<128>(extension).ToU16String()));
+            bank->AddPreset(new PresetInfo(FromJuceString<128>(preset.mName), type,
+                                           FromJuceString<128>(fileExtension).ToU16String()));
         }
     }
 }
 
-void JucedPresetListCache::Rebuild()
+void JucedPresetListCache::Install(const std::shared_ptr<Scan>& scan)
 {
+    // A newer scan is coming: this one may not hold what the refresh after it was asked for.
+    if (scan->mNumber != mScansAsked)
+        return;
     ClearBanks();
-    mLeftOut.clear();
-    bool hasFactory = false;
-    bool hasUser = false;
-    for (int i = 0; i < mDirectoryList.getNumFiles(); ++i)
-    {
-        const juce::File entry = mDirectoryList.getFile(i);
-        if (!entry.isDirectory())
-            continue;
-        hasFactory = hasFactory || entry.getFileName() == "Factory";
-        hasUser = hasUser || entry.getFileName() == "User";
-    }
-    const juce::File library(ToJuceString(mLibraryPath));
-    // Factory banks first, so that a user bank of the same name is the one left out.
-    if (hasFactory)
-        AddBanks(library.getChildFile("Factory"), true);
-    if (hasUser)
-        AddBanks(library.getChildFile("User"), false);
+    mBanks.swap(scan->mBanks);
+    mLeftOut.swap(scan->mLeftOut);
     TellWhatIsLeftOut();
     mIsBusy = false;
     if (mOwner != nullptr)

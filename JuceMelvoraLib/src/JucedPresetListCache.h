@@ -1,19 +1,21 @@
 #pragma once
-// The preset list cache on the toolkit: the library folder is listed on the "PresetCache" thread,
-// then the banks and presets are rebuilt on the GUI thread, each preset with the type read from its
-// file. The list is read and written only on the GUI thread.
+// The preset list cache on the toolkit. A refresh has the "PresetCache" thread list the library's
+// folders and read and check every preset file in them; the GUI thread then only puts the
+// finished list in place. The list is read and written only on the GUI thread.
 #include "WrapperLib/src/Preset/PresetListCache.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Sylo
 {
 class PresetManager;
 
-class JucedPresetListCache : public IPresetListCache, private juce::ChangeListener
+class JucedPresetListCache : public IPresetListCache
 {
 public:
     // Names of 32 units or more are not listed.
@@ -42,35 +44,30 @@ public:
     // an export writes and an import takes; empty when it is.
     static juce::String NameFault(const juce::String& name, const char* what);
 
-    // Of the files of one bank that hold one preset (their names differ only in the extension's
-    // letter case), the one that is the preset: the one whose extension is written as ours,
-    // else the first in listing order.
-    static juce::File PickPresetFile(const juce::Array<juce::File>& sameName, const juce::String& extension);
-
 private:
-    void ListenToDirectoryList();
-    // Points the directory list at the library and starts its scan (GUI thread).
+    // What one scan of the library found: the banks with their presets, and the files left out.
+    struct Scan;
+    class ScanThread;
+
+    // Has the library scanned for a new list (GUI thread).
     void StartScan();
-    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
-    void Rebuild();
-    void AddBanks(const juce::File& top, bool factory);
-    bool IsPresetFile(const juce::File& file) const;
-    void LeaveOut(const juce::String& bank, const juce::String& printablePath, const juce::String& why);
+    // Reads the library (the scan thread's work; stopped tells it to give up).
+    static std::shared_ptr<Scan> ScanLibrary(const juce::File& library, const juce::String& extension,
+                                             const std::function<bool()>& stopped);
+    static void ScanTopFolder(Scan& scan, const juce::File& top, bool factory, const juce::String& extension,
+                              const std::function<bool()>& stopped);
+    // Puts a finished scan's list in place (GUI thread); a scan older than the last one asked for
+    // is dropped.
+    void Install(const std::shared_ptr<Scan>& scan);
     void TellWhatIsLeftOut();
 
     PresetManager* mManager;
     juce::String mExtension;
-    juce::String mPresetWildcard;
-    juce::TimeSliceThread mScanThread{"PresetCache"};
-    juce::WildcardFileFilter mFilter;
-    juce::DirectoryContentsList mDirectoryList;
-    bool mRefreshRequested = false;
-    bool mScanPending = false; // a scan this cache started has not been rebuilt from yet
-    bool mListening = false;   // signed up with the directory list (on the message thread)
     std::vector<LeftOut> mLeftOut;
-    bool mAddingFactory = false; // the banks being added are factory banks
     juce::StringArray mLeftOutSaid; // the files left out that the user was last told of
-    // Lets a refresh posted to the GUI thread find out whether the cache still exists.
+    uint64_t mScansAsked = 0;       // GUI thread
+    // Lets a scan's result posted to the GUI thread find out whether the cache still exists.
     std::shared_ptr<std::atomic<JucedPresetListCache*>> mAlive;
+    std::unique_ptr<ScanThread> mScanThread;
 };
 } // namespace Sylo

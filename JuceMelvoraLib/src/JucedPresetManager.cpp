@@ -4,6 +4,7 @@
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 #include "JuceMelvoraLib/src/JucedPresetListCache.h"
 #include "JuceMelvoraLib/src/PresetArchive.h"
+#include "JuceMelvoraLib/src/PresetBankFolder.h"
 #include "JuceMelvoraLib/src/PresetFileLayout.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
@@ -20,6 +21,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 #include "JuceMelvoraLib/src/JucedMessageThread.h"
@@ -249,6 +251,45 @@ bool MoveWithoutReplacing(const juce::File& source, const juce::File& target, bo
 
 // The checks an import makes of an entry (below), which an export makes of what it writes.
 bool SplitEntryName(const juce::String& entryName, juce::String& bank, juce::String& file, juce::String& why);
+
+// The bank folders of "User" that one operation works in, each listed once, when it first needs
+// it: a look-up of a preset's files then costs the same in a bank of ten presets as in one of ten
+// thousand.
+class UserBanks
+{
+public:
+    // clearLeftovers: the operation writes into the folders, and what cut-off saves left there
+    // goes first, once for each folder.
+    UserBanks(const juce::File& user, bool clearLeftovers) : mUser(user), mClearLeftovers(clearLeftovers) {}
+
+    PresetBankFolder& Of(const juce::String& bank)
+    {
+        auto at = mBanks.find(bank);
+        if (at == mBanks.end())
+        {
+            const juce::File folder = JucedFileManager::JoinPath(mUser, bank);
+            if (mClearLeftovers && folder != juce::File())
+                JucedFileOutputStream::RemoveStaleSaveFiles(folder.getFullPathName().toStdString());
+            at = mBanks.emplace(bank, PresetBankFolder(folder, PresetManager::kPresetExtension)).first;
+        }
+        return at->second;
+    }
+
+private:
+    const juce::File mUser;
+    const bool mClearLeftovers;
+    std::unordered_map<juce::String, PresetBankFolder> mBanks;
+};
+
+// A preset's files, the one that is the preset first.
+std::vector<PresetBankFolder::File> PickFirst(const PresetBankFolder::Preset& preset)
+{
+    std::vector<PresetBankFolder::File> files = {preset.GetPick()};
+    for (size_t i = 0; i < preset.mFiles.size(); ++i)
+        if (i != preset.mPick)
+            files.push_back(preset.mFiles[i]);
+    return files;
+}
 } // namespace
 
 juce::File JucedPresetManager::GetUserFolder()
@@ -260,24 +301,6 @@ juce::File JucedPresetManager::GetUserFolder()
 juce::File JucedPresetManager::GetUserBankFolder(const NameString& bank)
 {
     return JucedFileManager::JoinPath(GetUserFolder(), Text(bank));
-}
-
-juce::File JucedPresetManager::GetUserPresetFile(const NameString& bank, const NameString& name)
-{
-    return PresetFileInBank(GetUserBankFolder(bank), Text(name));
-}
-
-juce::File JucedPresetManager::PresetFileInBank(const juce::File& folder, const juce::String& name)
-{
-    const juce::String wanted = name + kPresetExtension;
-    // The file as the list cache saw it (its extension may be in capitals).
-    juce::Array<juce::File> sameName;
-    for (const juce::File& file : JucedFileManager::ListFolderSorted(folder, true, false))
-        if (file.getFileName().equalsIgnoreCase(wanted)
-            && file.getFileName().dropLastCharacters(juce::String(kPresetExtension).length()) == name)
-            sameName.add(file);
-    return sameName.isEmpty() ? JucedFileManager::JoinPath(folder, wanted)
-                              : JucedPresetListCache::PickPresetFile(sameName, kPresetExtension);
 }
 
 bool JucedPresetManager::IsInsideUserFolder(const juce::File& path)
@@ -319,13 +342,23 @@ juce::String NotWrittenText(std::exception_ptr error)
     return "it could not be written" + (why.isEmpty() ? juce::String() : " (" + why + ")");
 }
 
-// Writes bytes to a file through a file manager's safe replace.
-void WriteFileThrough(IFileManager& files, const juce::File& file, const void* data, size_t size)
+void WriteAndClose(IFileManager& files, Steinberg::IBStream* stream, const void* data, size_t size)
 {
-    Steinberg::IBStream* stream = files.OpenOutputStream(JucedFileManager::PathOf(file), true);
     Steinberg::int32 written = 0;
     stream->write(const_cast<void*>(data), Steinberg::int32(size), &written);
     files.CloseOutputStream(stream);
+}
+
+// Writes bytes to a file through a file manager's safe replace.
+void WriteFileThrough(IFileManager& files, const juce::File& file, const void* data, size_t size)
+{
+    WriteAndClose(files, files.OpenOutputStream(JucedFileManager::PathOf(file), true), data, size);
+}
+
+// The same into a folder whose leftovers of cut-off saves the operation removed before.
+void WriteFileInClearedFolder(JucedFileManager& files, const juce::File& file, const void* data, size_t size)
+{
+    WriteAndClose(files, files.OpenOutputStreamInClearedFolder(JucedFileManager::PathOf(file)), data, size);
 }
 } // namespace
 
@@ -364,17 +397,17 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
         }
         else if (!anyBank && !name.IsEmpty())
         {
-            const juce::File file = GetUserPresetFile(bank, name);
-            result = IsInsideUserFolder(file) && mFileManager->DeletePath(Files::PathOf(file), false);
+            UserBanks banks(GetUserFolder(), false);
+            result = DeletePresetFiles(banks.Of(Text(bank)), Text(name));
         }
         else if (!anyType && name.IsEmpty())
         {
             std::vector<BankAndName> presets;
             CollectPresets(&mPresetListCacheHolder, bank, type, presets, true);
+            UserBanks banks(GetUserFolder(), false);
             result = true;
             for (const BankAndName& preset : presets)
-                if (const juce::File file = GetUserPresetFile(preset.mBank, preset.mName);
-                    !IsInsideUserFolder(file) || !mFileManager->DeletePath(Files::PathOf(file), false))
+                if (!DeletePresetFiles(banks.Of(Text(preset.mBank)), Text(preset.mName)))
                 {
                     result = false;
                     break;
@@ -391,6 +424,25 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
     return result;
 }
 
+bool JucedPresetManager::DeletePresetFiles(PresetBankFolder& folder, const juce::String& name)
+{
+    const PresetBankFolder::Preset* preset = folder.Find(name);
+    if (preset == nullptr)
+        return false;
+    // A preset is its name: a file of it left behind (its extension in other letters) would be
+    // the preset again at the next rescan.
+    bool deleted = true;
+    for (const PresetBankFolder::File& file : std::vector<PresetBankFolder::File>(preset->mFiles))
+    {
+        if (IsInsideUserFolder(file.mPath)
+            && mFileManager->DeletePath(JucedFileManager::PathOf(file.mPath), false))
+            folder.Remove(file.mPath);
+        else
+            deleted = false;
+    }
+    return deleted;
+}
+
 bool JucedPresetManager::RenameType(const NameString& bank, const NameString& oldType, const NameString& newType)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
@@ -403,11 +455,20 @@ bool JucedPresetManager::RenameType(const NameString& bank, const NameString& ol
     std::fflush(stdout);
     std::vector<BankAndName> presets;
     CollectPresets(&mPresetListCacheHolder, bank, oldType, presets, true);
+    UserBanks banks(GetUserFolder(), true);
+    JucedFileManager files;
     juce::StringArray untouched;
+    // Every file of a preset gets the new type: whichever of them the listing takes for the
+    // preset (its extension's letters decide) holds it.
+    std::vector<juce::File> toPatch;
     for (const BankAndName& preset : presets)
+        if (const PresetBankFolder::Preset* listed = banks.Of(Text(preset.mBank)).Find(Text(preset.mName)))
+            for (const PresetBankFolder::File& file : PickFirst(*listed))
+                if (file.mRegular)
+                    toPatch.push_back(file.mPath);
+    for (const juce::File& file : toPatch)
     {
-        const juce::File file = GetUserPresetFile(preset.mBank, preset.mName);
-        if (!file.existsAsFile() || !IsInsideUserFolder(file))
+        if (!IsInsideUserFolder(file))
             continue;
         juce::MemoryBlock bytes;
         const bool read = file.getSize() <= kMaxPresetFileSize && file.loadFileAsData(bytes);
@@ -430,7 +491,7 @@ bool JucedPresetManager::RenameType(const NameString& bank, const NameString& ol
         std::memcpy(data + LoaderSaverInFile::kPresetTypeOffset, newType.GetBuffer(), newType.GetLength() * 2u);
         try
         {
-            WriteFileSafely(file, bytes.getData(), bytes.getSize());
+            WriteFileInClearedFolder(files, file, bytes.getData(), bytes.getSize());
         }
         catch (...)
         {
@@ -449,6 +510,7 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
     if (!SYLO_ASSERT(!IsNoBankFilter(bank)) || !IsLegalName(bank) || mFileManager == nullptr)
         return false;
     juce::StringArray notes;
+    UserBanks banks(GetUserFolder(), false);
     for (const TypeCode& code : kTypeCodes)
     {
         const juce::String suffix = "_" + juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(code.mCode)));
@@ -456,10 +518,12 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
         CollectPresets(&mPresetListCacheHolder, bank, NameString(code.mType), presets, false);
         for (const BankAndName& preset : presets)
         {
-            const juce::File source = GetUserPresetFile(preset.mBank, preset.mName);
+            PresetBankFolder& folder = banks.Of(Text(preset.mBank));
             const juce::String stem = Text(preset.mName);
-            if (!source.existsAsFile() || stem.endsWith(suffix))
+            const PresetBankFolder::Preset* listed = folder.Find(stem);
+            if (listed == nullptr || stem.endsWith(suffix))
                 continue;
+            const juce::File source = listed->GetPick().mPath;
             const juce::String extension = source.getFileExtension();
             juce::File target = JucedFileManager::JoinPath(source.getParentDirectory(), stem + suffix + extension);
             if (!IsInsideUserFolder(source) || !IsInsideUserFolder(target))
@@ -471,11 +535,16 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
             }
             if (SameFile(source, target))
             {
-                source.moveFileTo(target); // only the letter case differs
+                // Only the letter case differs.
+                if (source.moveFileTo(target))
+                {
+                    folder.Remove(source);
+                    folder.Add(target, true);
+                }
                 continue;
             }
-            bool taken = false;
-            if (MoveWithoutReplacing(source, target, taken) || !taken)
+            const Move move = MovePresetFiles(folder, stem, stem + suffix, notes);
+            if (move != Move::kTaken)
                 continue;
             // The name belongs to another preset: both stay, the renamed one takes a free name.
             bool moved = false;
@@ -485,7 +554,7 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
                 if (free.length() > 31)
                     break;
                 target = JucedFileManager::JoinPath(source.getParentDirectory(), free + extension);
-                moved = IsInsideUserFolder(target) && MoveWithoutReplacing(source, target, taken);
+                moved = IsInsideUserFolder(target) && MovePresetFiles(folder, stem, free, notes) == Move::kMoved;
             }
             notes.add(source.getFullPathName() + (moved ? " -> " + target.getFileName() + " (the name was taken)"
                                                         : ": the name with its code is taken"));
@@ -495,6 +564,40 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
         ShowError("Type codes:\n" + notes.joinIntoString("\n").toStdString() + "\n");
     Rescan();
     return true;
+}
+
+JucedPresetManager::Move JucedPresetManager::MovePresetFiles(PresetBankFolder& folder, const juce::String& name,
+                                                             const juce::String& newName, juce::StringArray& notes)
+{
+    const PresetBankFolder::Preset* preset = folder.Find(name);
+    if (preset == nullptr)
+        return Move::kFailed;
+    // A file of the new name in any letter case would be that preset, or its files would become
+    // this one's.
+    if (folder.Find(newName) != nullptr)
+        return Move::kTaken;
+    const int extensionLength = juce::String(kPresetExtension).length();
+    // All the files of the preset go: one left behind would be the preset of the old name again.
+    // The preset's own file first: when it cannot go, nothing does.
+    bool first = true;
+    for (const PresetBankFolder::File& file : PickFirst(*preset))
+    {
+        const juce::String extension = file.mPath.getFileName().getLastCharacters(extensionLength);
+        const juce::File target = JucedFileManager::JoinPath(file.mPath.getParentDirectory(), newName + extension);
+        bool taken = false;
+        if (IsInsideUserFolder(target) && MoveWithoutReplacing(file.mPath, target, taken))
+        {
+            folder.Remove(file.mPath);
+            folder.Add(target, file.mRegular);
+        }
+        else if (first)
+            return taken ? Move::kTaken : Move::kFailed;
+        else
+            notes.add(file.mPath.getFullPathName() + ": it names the same preset and could not follow it to "
+                      + target.getFileName());
+        first = false;
+    }
+    return Move::kMoved;
 }
 
 bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const NameString& typeFilter,
@@ -509,6 +612,8 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         if (mPresetListCacheHolder == nullptr)
             return false;
+        const juce::File user = GetUserFolder();
+        UserBanks banks(user, false);
         for (const BankInfo* bank : mPresetListCacheHolder->WaitForBanks())
         {
             if (!(IsNoBankFilter(bankFilter) || bank->GetName() == bankFilter))
@@ -525,11 +630,11 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                     factoryPresetMatched = true;
                     continue;
                 }
-                const juce::File file = GetUserPresetFile(bank->GetName(), preset->GetName());
+                const juce::File file = banks.Of(Text(bank->GetName())).FileOf(Text(preset->GetName()));
                 if (!file.existsAsFile())
                     continue;
                 // Only files of the library go into an archive.
-                if (!JucedFileManager::LiesInside(file, GetUserFolder()))
+                if (!JucedFileManager::LiesInside(file, user))
                 {
                     unreadable.add(file.getFullPathName());
                     continue;
@@ -651,7 +756,7 @@ public:
     ImportRun(const juce::File& archive, const juce::File& user, IUIThreadMessenger* messenger,
               std::shared_ptr<IPresetDialogs> answers)
         : mArchiveFile(archive), mUser(user), mMessenger(messenger), mAnswers(std::move(answers)),
-          mTally(std::make_shared<ImportTally>())
+          mTally(std::make_shared<ImportTally>()), mBanks(user, true)
     {
     }
 
@@ -733,6 +838,8 @@ private:
     const std::shared_ptr<IPresetDialogs> mAnswers;
     const std::shared_ptr<ImportTally> mTally;
     JucedFileManager mFiles;
+    // The bank folders the entries go to, each listed once.
+    UserBanks mBanks;
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::string mQuestion;
@@ -929,7 +1036,8 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
         // Within a bank a preset is its name, whatever the case of its file's extension: the
         // entry goes to the local file of that name, if there is one.
         const juce::String presetName = filePart.dropLastCharacters(juce::String(kPresetExtension).length());
-        const juce::File target = PresetFileInBank(bankFolder, presetName);
+        PresetBankFolder& bankListing = mBanks.Of(bankPart);
+        const juce::File target = bankListing.FileOf(presetName);
         if (!JucedFileManager::LiesInside(target, user))
         {
             refused.add(entryName + ": its place lies outside the \"User\" folder");
@@ -988,7 +1096,8 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
         }
         try
         {
-            WriteFileThrough(mFiles, target, data.getData(), data.getSize());
+            WriteFileInClearedFolder(mFiles, target, data.getData(), data.getSize());
+            bankListing.Add(target, true);
             mTally->mImported.fetch_add(1);
         }
         catch (...)

@@ -15,6 +15,8 @@
 
 namespace Sylo
 {
+class PresetBankFolder;
+
 // Runs one job of its client on a thread of its own, "Preset Worker Thread". The thread shares the
 // client and its own state with this object, so that an abandoned job ends alone and frees what it
 // holds without anything waiting for it or for the thread.
@@ -105,13 +107,9 @@ public:
     // the entry in hand, then leaves an import that does not end behind.
     void Shutdown() override;
 
-    // The "User" folder, a bank's folder and a preset's file in it (paths joined as text).
+    // The "User" folder and a bank's folder in it (paths joined as text).
     juce::File GetUserFolder();
     juce::File GetUserBankFolder(const NameString& bank);
-    juce::File GetUserPresetFile(const NameString& bank, const NameString& name);
-    // The file of the preset of that name in a bank's folder: the one listed when its extension's
-    // case differs, else the name joined to the folder.
-    static juce::File PresetFileInBank(const juce::File& folder, const juce::String& name);
 
 protected:
     std::unique_ptr<IPresetListCache> CreatePresetListCache() override;
@@ -125,6 +123,19 @@ protected:
 private:
     // Writes bytes to a file through the file manager's safe replace.
     void WriteFileSafely(const juce::File& file, const void* data, size_t size);
+    // Deletes every file that names a preset of a bank's folder; false when there is none or one
+    // could not be deleted.
+    bool DeletePresetFiles(PresetBankFolder& folder, const juce::String& name);
+    enum class Move
+    {
+        kMoved,
+        kTaken,  // a file or folder already has a name that the preset's files would take
+        kFailed, // the preset's file could not be moved
+    };
+    // Moves the files of a preset of a bank's folder to another name of a preset, each keeping
+    // its extension; what a file other than the preset's own could not do goes to notes.
+    Move MovePresetFiles(PresetBankFolder& folder, const juce::String& name, const juce::String& newName,
+                         juce::StringArray& notes);
     // Checked before a path of the "User" folder is written or deleted: true when the path lies
     // inside it; otherwise the user is told and the caller leaves the path alone.
     bool IsInsideUserFolder(const juce::File& path);

@@ -103,44 +103,82 @@ long PolyphonyOffset(const juce::MemoryBlock& chunk)
         return -1;
     return end - 4;
 }
+
+// Reads the processor's chunk out of the plug-in's saved state; false when it is not laid out as
+// expected.
+bool ReadProcessorChunk(juce::AudioPluginInstance& plugin, juce::MemoryBlock& chunk,
+                        std::unique_ptr<juce::XmlElement>& xml)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation(state);
+    xml = juce::AudioPluginInstance::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    juce::XmlElement* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr;
+    chunk.reset();
+    return component != nullptr && chunk.fromBase64Encoding(component->getAllSubText()) && PolyphonyOffset(chunk) >= 0;
+}
+
+void WriteFloat(juce::MemoryBlock& chunk, long offset, float value)
+{
+    std::memcpy(static_cast<uint8_t*>(chunk.getData()) + offset, &value, sizeof(value));
+}
 } // namespace
 
-int SetPolyphonyThroughState(juce::AudioPluginInstance& plugin, int voices, juce::String& error)
+bool RestoreEditedState(juce::AudioPluginInstance& plugin, const StateEdit& edit, juce::String& error)
 {
-    int index = -1;
-    for (int i = 0; i < kPolyphonyChoiceCount; ++i)
-        if (kPolyphonyChoices[i] == voices)
-            index = i;
-    if (index < 0)
-    {
-        error = "polyphony must be one of 2 3 4 6 8 12 16 24 32";
-        return 0;
-    }
-    const auto readChunk = [&](juce::MemoryBlock& chunk, std::unique_ptr<juce::XmlElement>& xml) {
-        juce::MemoryBlock state;
-        plugin.getStateInformation(state);
-        xml = juce::AudioPluginInstance::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
-        juce::XmlElement* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr;
-        chunk.reset();
-        return component != nullptr && chunk.fromBase64Encoding(component->getAllSubText()) && PolyphonyOffset(chunk) >= 0;
-    };
     juce::MemoryBlock chunk;
     std::unique_ptr<juce::XmlElement> xml;
-    if (!readChunk(chunk, xml))
+    if (!ReadProcessorChunk(plugin, chunk, xml))
     {
         error = "the processor's state is not laid out as expected";
-        return 0;
+        return false;
     }
-    const float value = static_cast<float>(index) / static_cast<float>(kPolyphonyChoiceCount - 1);
-    std::memcpy(static_cast<uint8_t*>(chunk.getData()) + PolyphonyOffset(chunk), &value, sizeof(value));
+    const long hostValues = ReadInt32(static_cast<const uint8_t*>(chunk.getData()) + 4) / 4;
+    for (const auto& [id, value] : edit.mHostValues)
+    {
+        if (id < 0 || id >= hostValues)
+        {
+            error = "no host parameter " + juce::String(id) + " in the processor's state";
+            return false;
+        }
+        WriteFloat(chunk, 8 + 4L * id, value);
+    }
+    // "Mono/Poly" is the processed value just before the polyphony limit.
+    if (edit.mMonoPoly >= 0.0f)
+        WriteFloat(chunk, PolyphonyOffset(chunk) - 4, edit.mMonoPoly);
+    if (edit.mPolyphony >= 0.0f)
+        WriteFloat(chunk, PolyphonyOffset(chunk), edit.mPolyphony);
     juce::XmlElement* component = xml->getChildByName("IComponent");
     component->deleteAllTextElements();
     component->addTextElement(chunk.toBase64Encoding());
     juce::MemoryBlock state;
     juce::AudioPluginInstance::copyXmlToBinary(*xml, state);
     plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    return true;
+}
 
-    if (!readChunk(chunk, xml))
+float PolyphonyLimitValue(int voices)
+{
+    for (int i = 0; i < kPolyphonyChoiceCount; ++i)
+        if (kPolyphonyChoices[i] == voices)
+            return static_cast<float>(i) / static_cast<float>(kPolyphonyChoiceCount - 1);
+    return -1.0f;
+}
+
+int SetPolyphonyThroughState(juce::AudioPluginInstance& plugin, int voices, juce::String& error)
+{
+    StateEdit edit;
+    edit.mPolyphony = PolyphonyLimitValue(voices);
+    if (edit.mPolyphony < 0.0f)
+    {
+        error = "polyphony must be one of 2 3 4 6 8 12 16 24 32";
+        return 0;
+    }
+    if (!RestoreEditedState(plugin, edit, error))
+        return 0;
+
+    juce::MemoryBlock chunk;
+    std::unique_ptr<juce::XmlElement> xml;
+    if (!ReadProcessorChunk(plugin, chunk, xml))
     {
         error = "the processor's state is not laid out as expected after the restore";
         return 0;

@@ -34,7 +34,8 @@ bool Describe(const juce::String& bundle, juce::PluginDescription& out, juce::St
     return true;
 }
 
-bool Load(const juce::String& bundle, double sampleRate, int blockSize, Loaded& out, juce::String& error)
+bool Load(const juce::String& bundle, double sampleRate, int blockSize, Loaded& out, juce::String& error,
+          const std::function<bool(juce::AudioPluginInstance&, juce::String&)>& beforeActivation)
 {
     if (!Describe(bundle, out.mDescription, error))
         return false;
@@ -48,6 +49,8 @@ bool Load(const juce::String& bundle, double sampleRate, int blockSize, Loaded& 
     }
     out.mInstance->enableAllBuses();
     out.mInstance->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    if (beforeActivation && !beforeActivation(*out.mInstance, error))
+        return false;
     out.mInstance->prepareToPlay(sampleRate, blockSize);
     return true;
 }

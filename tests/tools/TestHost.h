@@ -34,8 +34,10 @@ struct Loaded
 
 // Scans the bundle; returns false (with a message) when it holds no plug-in.
 bool Describe(const juce::String& bundle, juce::PluginDescription& out, juce::String& error);
-// Creates and prepares an instance.
-bool Load(const juce::String& bundle, double sampleRate, int blockSize, Loaded& out, juce::String& error);
+// Creates and prepares an instance; `beforeActivation`, when given, is called on the instance
+// before it is prepared (a host restoring a saved song does it then).
+bool Load(const juce::String& bundle, double sampleRate, int blockSize, Loaded& out, juce::String& error,
+          const std::function<bool(juce::AudioPluginInstance&, juce::String&)>& beforeActivation = {});
 // Renders the notes in host blocks of the given size; false when the plug-in misbehaved.
 bool Render(juce::AudioPluginInstance& plugin, const RenderSettings& settings, juce::AudioBuffer<float>& out,
             juce::String& error);
@@ -92,6 +94,20 @@ int DoBench(int argc, char* argv[]);
 // one value changed is restored into the instance, then read back. Returns the voices now
 // allowed (2, 3, 4, 6, 8, 12, 16, 24 or 32), or 0 with the error set.
 int SetPolyphonyThroughState(juce::AudioPluginInstance& plugin, int voices, juce::String& error);
+
+// Values changed in the plug-in's own saved state before it is restored (Bench.cpp): host
+// parameters by id, and the two voice settings kept among the processed internal values.
+struct StateEdit
+{
+    std::map<int, float> mHostValues;  // normalised values by parameter id
+    float mMonoPoly = -1.0f;           // "Mono/Poly": 0 "MONO", 1 "POLY"; negative: unchanged
+    float mPolyphony = -1.0f;          // "Polyphony Limit" (PolyphonyLimitValue); negative: unchanged
+};
+// Restores the instance's saved state with the edit applied, as a host restores a saved song;
+// false with the error set when the state is not laid out as expected.
+bool RestoreEditedState(juce::AudioPluginInstance& plugin, const StateEdit& edit, juce::String& error);
+// The stored value of a "Polyphony Limit" of so many voices; negative for a number not offered.
+float PolyphonyLimitValue(int voices);
 
 // Checks live in checks/*.cpp and register themselves:
 //     static const bool sRegistered = RegisterCheck("name", order, &Function);

@@ -452,10 +452,8 @@ bool LoaderSaverInFile::ReadPresetType(const PathString& path, NameString& type)
     return ReadTypeBlock(stream, type);
 }
 
-bool LoaderSaverInFile::CheckPresetFile(const PathString& path, NameString& type, std::string& why)
+bool LoaderSaverInFile::CheckPresetFile(Steinberg::IBStream* stream, NameString& type, std::string& why)
 {
-    Steinberg::IBStream* stream = mFiles->OpenInputStream(path);
-    InputGuard guard(mFiles, stream);
     if (StreamLength(stream) > kMaxPresetFileBytes)
     {
         why = kTooLargeReason;

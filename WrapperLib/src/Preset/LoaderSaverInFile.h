@@ -62,10 +62,10 @@ public:
     // The type of a preset file, read from its first block only; false for invalid content. File
     // exceptions reach the caller.
     bool ReadPresetType(const PathString& path, NameString& type);
-    // Whether a preset file is one that a load reads and an import takes whole (its size, then
-    // everything ReadsAsPresetFile checks), and its type; false with the reason otherwise. File
-    // exceptions reach the caller.
-    bool CheckPresetFile(const PathString& path, NameString& type, std::string& why);
+    // Whether the bytes of a stream are a preset file that a load reads and an import takes whole
+    // (its size, then everything ReadsAsPresetFile checks), and its type; false with the reason
+    // otherwise.
+    static bool CheckPresetFile(Steinberg::IBStream* stream, NameString& type, std::string& why);
 
     void AddDelayedParam(ParamId id, const void* bytes, int32_t type, uint32_t size);
     void FlushDelayedParams();

@@ -2,7 +2,10 @@
 // on the first samples an instance renders, new or deactivated and activated again (every offset
 // of the first 32-sample kernel block, one note and sixteen, host blocks of 32 and 512), and keys
 // held while the host sends all notes off or all sounds off, restores a state with other voice
-// settings, or switches the arpeggiator on and off, pressed before it or in the same block.
+// settings, or switches the arpeggiator on and off, pressed before it or in the same block; keys
+// let go or pressed again just after a switch that hands them over (the arpeggiator switched on
+// or off, the pedal let up), and the first notes after a state with other voice settings or the
+// arpeggiator on, restored before the instance is activated.
 // The sound is the default one with its delay off and a short release, set by the host with the
 // first block, so that "silent" can be told a short while after a release.
 #include "../TestHost.h"
@@ -42,12 +45,15 @@ bool SetParameter(CheckContext& ctx, juce::AudioPluginInstance& plugin, int id, 
     return true;
 }
 
-// The short sound, delivered with the next block; its release time in seconds (0 on failure).
-double SetShortSound(CheckContext& ctx, juce::AudioPluginInstance& plugin)
+// The release time in seconds of the short sound that the instance has now (0 on failure).
+double ShortRelease(CheckContext& ctx, juce::AudioPluginInstance& plugin)
 {
-    if (!SetParameter(ctx, plugin, kDelayOnOffId, 0.0f) || !SetParameter(ctx, plugin, kEnv1DecayId, kShortRelease))
-        return 0.0;
     auto* decay = ParametersById(plugin)[kEnv1DecayId];
+    if (decay == nullptr)
+    {
+        ctx.Fail("no release time");
+        return 0.0;
+    }
     const double ms = decay->getCurrentValueAsText().getDoubleValue();
     if (decay->getLabel() != "ms" || !(ms > 0.0) || ms > 200.0)
     {
@@ -55,6 +61,28 @@ double SetShortSound(CheckContext& ctx, juce::AudioPluginInstance& plugin)
         return 0.0;
     }
     return ms / 1000.0;
+}
+
+// The short sound, delivered with the next block; its release time in seconds (0 on failure).
+double SetShortSound(CheckContext& ctx, juce::AudioPluginInstance& plugin)
+{
+    if (!SetParameter(ctx, plugin, kDelayOnOffId, 0.0f) || !SetParameter(ctx, plugin, kEnv1DecayId, kShortRelease))
+        return 0.0;
+    return ShortRelease(ctx, plugin);
+}
+
+// A new instance at the check's rate (nullptr after a failure is reported).
+using BeforeActivation = std::function<bool(juce::AudioPluginInstance&, juce::String&)>;
+juce::AudioPluginInstance* LoadInstance(CheckContext& ctx, int blockSize, Loaded& loaded,
+                                        const BeforeActivation& beforeActivation = {})
+{
+    juce::String error;
+    if (!Load(ctx.mBundle, kRate, blockSize, loaded, error, beforeActivation))
+    {
+        ctx.Fail(error);
+        return nullptr;
+    }
+    return loaded.mInstance.get();
 }
 
 // What happens at a frame: a MIDI message, or a host action taken before the block that holds it.
@@ -101,6 +129,34 @@ bool Play(CheckContext& ctx, juce::AudioPluginInstance& plugin, int blockSize, d
     return true;
 }
 
+// Play on an instance used once: it is deactivated after it.
+bool PlayOnce(CheckContext& ctx, juce::AudioPluginInstance& plugin, int blockSize, double seconds,
+              std::vector<Timed> events, juce::AudioBuffer<float>& out)
+{
+    const bool played = Play(ctx, plugin, blockSize, seconds, std::move(events), out);
+    plugin.releaseResources();
+    return played;
+}
+
+// The cases of a table and those that failed (each reported as it fails).
+struct Tally
+{
+    int mCases = 0;
+    int mFailed = 0;
+    void Add(CheckContext& ctx, bool passed, const juce::String& what)
+    {
+        ++mCases;
+        if (passed)
+            return;
+        ++mFailed;
+        ctx.Fail(what);
+    }
+    void Print() const
+    {
+        std::cout << "  " << mCases << " cases, " << mFailed << " with a note not heard or not ended" << std::endl;
+    }
+};
+
 std::vector<int> Keys(int count)
 {
     std::vector<int> keys;
@@ -122,8 +178,7 @@ void AddNotes(std::vector<Timed>& events, const std::vector<int>& keys, int on, 
 // and silent from the release time plus a quarter of a second after the release on.
 void CheckFirstBlockNotes(CheckContext& ctx)
 {
-    int cases = 0;
-    int failed = 0;
+    Tally tally;
     for (bool reactivated : {false, true})
         for (int blockSize : {32, 512})
         {
@@ -134,12 +189,8 @@ void CheckFirstBlockNotes(CheckContext& ctx)
                 {
                     Loaded fresh;
                     Loaded& loaded = reactivated ? shared : fresh;
-                    juce::String error;
-                    if (loaded.mInstance == nullptr && !Load(ctx.mBundle, kRate, blockSize, loaded, error))
-                    {
-                        ctx.Fail(error);
+                    if (loaded.mInstance == nullptr && LoadInstance(ctx, blockSize, loaded) == nullptr)
                         return;
-                    }
                     auto& plugin = *loaded.mInstance;
                     const double release = SetShortSound(ctx, plugin);
                     if (release <= 0.0)
@@ -161,19 +212,16 @@ void CheckFirstBlockNotes(CheckContext& ctx)
                         plugin.releaseResources();
                     const double held = Peak(audio, 0, Frame(kHold));
                     const double tail = Peak(audio, Frame(seconds - 0.1), Frame(0.1));
-                    ++cases;
-                    if (held > 0.05 && tail < kSilence)
-                        continue;
-                    ++failed;
-                    ctx.Fail(juce::String(count) + (count == 1 ? " note" : " notes") + " at offset "
-                             + juce::String(offset) + ", host blocks of " + juce::String(blockSize)
-                             + (reactivated ? ", after a reactivation" : ", new instance") + ": peak "
-                             + juce::String(held, 3) + " held, " + juce::String(tail, 6) + " after the release");
+                    tally.Add(ctx, held > 0.05 && tail < kSilence,
+                              juce::String(count) + (count == 1 ? " note" : " notes") + " at offset "
+                                  + juce::String(offset) + ", host blocks of " + juce::String(blockSize)
+                                  + (reactivated ? ", after a reactivation" : ", new instance") + ": peak "
+                                  + juce::String(held, 3) + " held, " + juce::String(tail, 6) + " after the release");
                 }
             if (shared.mInstance != nullptr)
                 shared.mInstance->releaseResources();
         }
-    std::cout << "  " << cases << " cases, " << failed << " with a note not heard or not ended" << std::endl;
+    tally.Print();
 }
 
 // A host's change while keys are held: keys pressed 0.1 s before it or in its block. Every key is
@@ -218,12 +266,8 @@ void CheckHeldKeysAcrossChanges(CheckContext& ctx)
         for (bool withChange : {false, true})
         {
             Loaded loaded;
-            juce::String error;
-            if (!Load(ctx.mBundle, kRate, kBlock, loaded, error))
-            {
-                ctx.Fail(error);
+            if (LoadInstance(ctx, kBlock, loaded) == nullptr)
                 return;
-            }
             auto& plugin = *loaded.mInstance;
             const double release = SetShortSound(ctx, plugin);
             if (release <= 0.0)
@@ -237,9 +281,8 @@ void CheckHeldKeysAcrossChanges(CheckContext& ctx)
                 c.mUndo(ctx, plugin, events, change + Frame(0.3));
             const double seconds = static_cast<double>(letGo) / kRate + release + 0.25 + 0.1;
             juce::AudioBuffer<float> audio;
-            if (!Play(ctx, plugin, kBlock, seconds, events, audio))
+            if (!PlayOnce(ctx, plugin, kBlock, seconds, events, audio))
                 return;
-            plugin.releaseResources();
             const double tail = Peak(audio, Frame(seconds - 0.1), Frame(0.1));
             const juce::String name = juce::String(c.mName)
                                     + (withChange ? ", keys pressed with it" : ", keys held before");
@@ -249,7 +292,203 @@ void CheckHeldKeysAcrossChanges(CheckContext& ctx)
         }
 }
 
+// A switch that hands keys over, stored at the start of a host block: the arpeggiator switched
+// off (from ON or HOLD; its keys go back to the keyboard) or on (the keyboard's keys are let go),
+// the sustain pedal let up (the note-offs it held are played).
+struct HandOver
+{
+    const char* mName;
+    int mId;        // the switch's parameter
+    float mBefore;  // its value while the keys are pressed
+    float mAfter;   // its value from the switch on
+};
+
+constexpr int kSustainId = 158;
+
+// Keys let go, or pressed again, 0 to 33 samples after each switch, at host blocks of 32 and 512:
+// every key is heard and silent from its release time plus a quarter of a second after its
+// release on. Pressed again: the keys were played and let go before the switch (the pedal or
+// HOLD keeps them), then pressed at the offset and held for 0.3 s.
+void CheckKeysAroundHandOvers(CheckContext& ctx)
+{
+    const HandOver handOvers[] = {
+        {"arpeggiator ON to off", kArpeggiatorId, 0.5f, 0.0f},
+        {"arpeggiator HOLD to off", kArpeggiatorId, 1.0f, 0.0f},
+        {"arpeggiator off to ON", kArpeggiatorId, 0.0f, 0.5f},
+        {"sustain up", kSustainId, 1.0f, 0.0f},
+    };
+    const int offsets[] = {0, 1, 16, 31, 32, 33};
+    const int at = 32 * 512; // the switch: the start of a host block at both sizes
+    Tally tally;
+    for (const HandOver& h : handOvers)
+        for (int blockSize : {32, 512})
+            for (bool press : {false, true})
+                for (int offset : offsets)
+                {
+                    Loaded loaded;
+                    juce::AudioPluginInstance* plugin = LoadInstance(ctx, blockSize, loaded);
+                    if (plugin == nullptr)
+                        return;
+                    const double release = SetShortSound(ctx, *plugin);
+                    if (release <= 0.0 || !SetParameter(ctx, *plugin, h.mId, h.mBefore))
+                        return;
+                    const std::vector<int> keys = Keys(4);
+                    std::vector<Timed> events;
+                    const int moved = at + offset;
+                    const int letGo = press ? moved + Frame(0.3) : moved;
+                    if (press)
+                        AddNotes(events, keys, at - Frame(0.25), at - Frame(0.1));
+                    AddNotes(events, keys, press ? moved : at - Frame(0.2), letGo);
+                    events.push_back({at, {}, [&ctx, plugin, &h] { SetParameter(ctx, *plugin, h.mId, h.mAfter); }});
+                    // Both switches off once every key is let go: the arpeggiator's notes end with
+                    // their keys, the pedal holds nothing.
+                    events.push_back({letGo + Frame(0.05), {}, [&ctx, plugin] {
+                                          SetParameter(ctx, *plugin, kArpeggiatorId, 0.0f);
+                                          SetParameter(ctx, *plugin, kSustainId, 0.0f);
+                                      }});
+                    const double seconds = static_cast<double>(letGo) / kRate + 0.05 + release + 0.25 + 0.1;
+                    juce::AudioBuffer<float> audio;
+                    if (!PlayOnce(ctx, *plugin, blockSize, seconds, events, audio))
+                        return;
+                    const double heard = press ? Peak(audio, moved + Frame(0.1), letGo - moved - Frame(0.1))
+                                               : Peak(audio, at - Frame(0.15), Frame(0.15));
+                    const double tail = Peak(audio, Frame(seconds - 0.1), Frame(0.1));
+                    tally.Add(ctx, heard > 0.05 && tail < kSilence,
+                              juce::String(h.mName) + ", host blocks of " + juce::String(blockSize) + ", keys "
+                                  + (press ? "pressed again " : "let go ") + juce::String(offset)
+                                  + " samples after it: peak " + juce::String(heard, 3) + " held, "
+                                  + juce::String(tail, 6) + " after the release");
+                }
+    tally.Print();
+}
+
+// The reproducer of a key let go one sample after the arpeggiator is switched off: the
+// default sound with its delay off, the arpeggiator ON from the start, key 60 from 0.5 s, the
+// switch-off at frame 48128 and the key's release at frame 48129, host blocks of 512.
+void CheckKeyLetGoJustAfterTheArpeggiatorSwitchedOff(CheckContext& ctx)
+{
+    Loaded loaded;
+    juce::AudioPluginInstance* plugin = LoadInstance(ctx, 512, loaded);
+    if (plugin == nullptr || !SetParameter(ctx, *plugin, kDelayOnOffId, 0.0f)
+        || !SetParameter(ctx, *plugin, kArpeggiatorId, 0.5f))
+        return;
+    std::vector<Timed> events = {
+        {24000, juce::MidiMessage::noteOn(1, 60, 0.8f), {}},
+        {48128, {}, [&ctx, plugin] { SetParameter(ctx, *plugin, kArpeggiatorId, 0.0f); }},
+        {48129, juce::MidiMessage::noteOff(1, 60), {}},
+    };
+    juce::AudioBuffer<float> audio;
+    if (!PlayOnce(ctx, *plugin, 512, 4.0, events, audio))
+        return;
+    const double held = Peak(audio, 24000, 48128 - 24000);
+    const double tail = Peak(audio, Frame(3.5), Frame(0.5));
+    std::cout << "  peak " << held << " while held, " << tail << " 2.5 s after the release" << std::endl;
+    ctx.Expect(held > 0.05, "the arpeggiator is not heard (peak " + juce::String(held, 3) + ")");
+    ctx.Expect(tail < 1e-3, "the note rings on after its release (peak " + juce::String(tail, 6) + ")");
+}
+
+// A saved state whose voice settings or arpeggiator differ from the defaults.
+struct SavedSetting
+{
+    const char* mName;
+    float mMonoPoly;  // negative: the default
+    int mPolyphony;   // 0: the default
+    float mArpeggiator;
+};
+
+const SavedSetting kSavedSettings[] = {
+    {"MONO", 0.0f, 0, 0.0f},
+    {"POLY, limit 2", -1.0f, 2, 0.0f},
+    {"POLY, limit 32", -1.0f, 32, 0.0f},
+    {"arpeggiator ON", -1.0f, 0, 0.5f},
+    {"arpeggiator HOLD", -1.0f, 0, 1.0f},
+};
+
+// A new instance into which the setting with the short sound was restored before it was
+// activated, as a host reopening a session does; nullptr after a failure is reported.
+juce::AudioPluginInstance* LoadRestored(CheckContext& ctx, const SavedSetting& setting, int blockSize, Loaded& loaded,
+                                        double& release)
+{
+    juce::AudioPluginInstance* plugin =
+        LoadInstance(ctx, blockSize, loaded, [setting](juce::AudioPluginInstance& instance, juce::String& error) {
+            StateEdit edit;
+            edit.mHostValues = {
+                {kDelayOnOffId, 0.0f}, {kEnv1DecayId, kShortRelease}, {kArpeggiatorId, setting.mArpeggiator}};
+            edit.mMonoPoly = setting.mMonoPoly;
+            if (setting.mPolyphony > 0)
+                edit.mPolyphony = PolyphonyLimitValue(setting.mPolyphony);
+            return RestoreEditedState(instance, edit, error);
+        });
+    release = plugin != nullptr ? ShortRelease(ctx, *plugin) : 0.0;
+    return release > 0.0 ? plugin : nullptr;
+}
+
+// One note and sixteen at sample 0 and sample 1 after a state restored before activation, held
+// for 0.4 s, host blocks of 32 and 512: heard above -30 dBFS and silent from the release time
+// plus a quarter of a second after the release on (HOLD switched off after the release).
+void CheckFirstNotesAfterARestoredState(CheckContext& ctx)
+{
+    constexpr double kHeard = 0.0316;
+    constexpr double kHeld = 0.4;
+    Tally tally;
+    for (const SavedSetting& setting : kSavedSettings)
+        for (int blockSize : {32, 512})
+            for (int count : {1, 16})
+                for (int offset : {0, 1})
+                {
+                    Loaded loaded;
+                    double release = 0.0;
+                    juce::AudioPluginInstance* plugin = LoadRestored(ctx, setting, blockSize, loaded, release);
+                    if (plugin == nullptr)
+                        return;
+                    std::vector<Timed> events;
+                    AddNotes(events, Keys(count), offset, offset + Frame(kHeld));
+                    events.push_back({offset + Frame(kHeld + 0.05), {}, [&ctx, plugin] {
+                                          SetParameter(ctx, *plugin, kArpeggiatorId, 0.0f);
+                                      }});
+                    const double seconds = kHeld + 0.05 + release + 0.25 + 0.1;
+                    juce::AudioBuffer<float> audio;
+                    if (!PlayOnce(ctx, *plugin, blockSize, seconds, events, audio))
+                        return;
+                    const double held = Peak(audio, Frame(0.1), Frame(kHeld - 0.1));
+                    const double tail = Peak(audio, Frame(seconds - 0.1), Frame(0.1));
+                    tally.Add(ctx, held > kHeard && tail < kSilence,
+                              juce::String(setting.mName) + ", host blocks of " + juce::String(blockSize) + ", "
+                                  + juce::String(count) + (count == 1 ? " note" : " notes") + " at sample "
+                                  + juce::String(offset) + ": peak " + juce::String(held, 4) + " held, "
+                                  + juce::String(tail, 6) + " after the release");
+                }
+    tally.Print();
+
+    // MONO, key 60 from sample 0 to 1.0 s and key 72 from 0.5 s to 0.8 s: 60 sounds before 72
+    // and again after 72 is let go.
+    Loaded loaded;
+    double release = 0.0;
+    juce::AudioPluginInstance* plugin = LoadRestored(ctx, kSavedSettings[0], 512, loaded, release);
+    if (plugin == nullptr)
+        return;
+    std::vector<Timed> events;
+    AddNotes(events, {60}, 0, Frame(1.0));
+    AddNotes(events, {72}, Frame(0.5), Frame(0.8));
+    const double seconds = 1.0 + release + 0.25 + 0.1;
+    juce::AudioBuffer<float> audio;
+    if (!PlayOnce(ctx, *plugin, 512, seconds, events, audio))
+        return;
+    const double first = Peak(audio, Frame(0.1), Frame(0.4));
+    const double again = Peak(audio, Frame(0.85), Frame(0.15));
+    const double tail = Peak(audio, Frame(seconds - 0.1), Frame(0.1));
+    std::cout << "  MONO, keys 60 and 72: peak " << first << " before 72, " << again << " after 72 is let go, " << tail
+              << " after the release" << std::endl;
+    ctx.Expect(first > kHeard && again > kHeard && tail < kSilence,
+               "MONO, keys 60 and 72: key 60 is not heard while held or rings on (peaks " + juce::String(first, 4)
+                   + ", " + juce::String(again, 4) + ", " + juce::String(tail, 6) + ")");
+}
+
 const bool sRegistered = RegisterCheck("notes-end-first-block", 24, CheckFirstBlockNotes)
-                         && RegisterCheck("notes-end-held-keys", 25, CheckHeldKeysAcrossChanges);
+                         && RegisterCheck("notes-end-held-keys", 25, CheckHeldKeysAcrossChanges)
+                         && RegisterCheck("notes-end-hand-over", 25, CheckKeysAroundHandOvers)
+                         && RegisterCheck("notes-end-arpeggiator-off-repro", 25,
+                                          CheckKeyLetGoJustAfterTheArpeggiatorSwitchedOff)
+                         && RegisterCheck("notes-end-restored-state", 25, CheckFirstNotesAfterARestoredState);
 } // namespace
 } // namespace Sylo::TestHost

@@ -163,6 +163,28 @@ void EngineSoundRig::SineSound()
     Render(0.05);
 }
 
+Stereo Timeline::RenderUntilSample(size_t end)
+{
+    std::stable_sort(mEvents.begin(), mEvents.end(),
+                     [](const Event& a, const Event& b) { return a.mSample < b.mSample; });
+    Stereo out;
+    while (mRig.Position() < end)
+    {
+        const size_t from = mRig.Position();
+        const size_t to = from + static_cast<size_t>(mRig.Frames());
+        for (Event& e : mEvents)
+            if (e.mAction && e.mSample >= from && e.mSample < to)
+            {
+                e.mAction(static_cast<int32_t>(e.mSample - from));
+                e.mAction = nullptr;
+            }
+        const Stereo s = mRig.Render(1.0 / mRig.Rate());
+        out.mLeft.insert(out.mLeft.end(), s.mLeft.begin(), s.mLeft.end());
+        out.mRight.insert(out.mRight.end(), s.mRight.begin(), s.mRight.end());
+    }
+    return out;
+}
+
 Signal WithoutDrift(const Signal& signal, double rate)
 {
     // Minus its centred moving average over 5 ms: the slow offsets that the output's DC blockers

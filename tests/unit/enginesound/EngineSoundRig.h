@@ -8,6 +8,7 @@
 #include "tests/support/AudioAnalysis.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Sylo::TestSupport
@@ -90,6 +91,36 @@ private:
 
 // Seconds to samples at a rate.
 inline size_t Samples(double seconds, double rate) { return static_cast<size_t>(seconds * rate + 0.5); }
+
+// Notes and parameter changes at given times, played through the rig's host blocks: a note lands
+// on its own sample, a parameter change at the start of the host block that holds its time.
+class Timeline
+{
+public:
+    explicit Timeline(EngineSoundRig& rig) : mRig(rig) {}
+
+    // The action is given the event's offset in its host block.
+    void At(double seconds, std::function<void(int32_t offset)> action)
+    {
+        AtSample(Samples(seconds, mRig.Rate()), std::move(action));
+    }
+    void AtSample(size_t sample, std::function<void(int32_t offset)> action)
+    {
+        mEvents.push_back({sample, std::move(action)});
+    }
+    // Renders up to the given time (whole host blocks), applying what falls into each block.
+    Stereo RenderUntil(double seconds) { return RenderUntilSample(Samples(seconds, mRig.Rate())); }
+    Stereo RenderUntilSample(size_t end);
+
+private:
+    struct Event
+    {
+        size_t mSample;
+        std::function<void(int32_t)> mAction;
+    };
+    EngineSoundRig& mRig;
+    std::vector<Event> mEvents;
+};
 
 // First sample at or after `from` whose magnitude exceeds the threshold, or the signal's size.
 size_t Onset(const Signal& signal, size_t from, float threshold);

@@ -1,18 +1,25 @@
-// No voice sounds without a key that can end it, heard through the processor: notes pressed on
-// the first samples a processor renders after its activation (when the state it restored
-// restarts the kernel's program in that very block), and keys held across a reset, a change of
-// the play mode, all notes off and the arpeggiator switched on and off, pressed long before the
-// change or in the block that makes it. Every note ends with its release.
+// No voice sounds without a key that can end it, and no key is lost, heard through the processor:
+// notes pressed on the first samples a processor renders after its activation (when the state it
+// restored restarts the kernel's program in that very block, with the default voice settings or
+// others), keys held across a reset, a change of the play mode, all notes off and the
+// arpeggiator switched on and off, pressed long before the change or in the block that makes it,
+// keys let go or pressed again just after a switch that hands them over (the arpeggiator, the
+// pedal), and keys of the on-screen keyboard, which reach the kernel after its voice pass. Every
+// note is heard and ends with its release.
 #include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
 #include "AudioFramework/LumoV2/src/Common/Kernel/SyloVoice.h"
+#include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloProgram.h"
 #include "src/StaticLib/SyloParamIds.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/enginesound/EngineSoundRig.h"
 #include "WrapperLib/src/Params/ParamIds.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
+#include "public.sdk/source/common/memorystream.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -24,7 +31,10 @@ namespace
 using namespace SyloParamIds;
 using TestSupport::EngineSoundRig;
 using TestSupport::Peak;
+using TestSupport::PeakAbs;
+using TestSupport::Samples;
 using TestSupport::Stereo;
+using TestSupport::Timeline;
 
 constexpr double kRate = 44100.0;
 constexpr double kHold = 0.1;
@@ -56,6 +66,11 @@ void ExpectAllEnded(EngineSoundRig& rig, const TestSupport::AssertCapture& repor
     SoftwareAudioKernel& kernel = KernelOf(rig);
     EXPECT_EQ(kernel.Globals()->mKernelErrorCount, 0);
     EXPECT_EQ(kernel.KeyEvents(0).First(), -1) << "a key is left in the slot's list";
+    if (Program* program = kernel.ProgramAt(0))
+    {
+        EXPECT_EQ(static_cast<SyloProgram*>(program)->GetArpeggio().NoteCount(), 0)
+            << "a key is left in the arpeggiator";
+    }
     int sounding = 0;
     for (int v = 0; v < kKernelVoiceCount; ++v)
     {
@@ -226,6 +241,290 @@ TEST(NoteEnd, PlayModeChangedWhileTheArpeggiatorPlaysLeavesNoNoteBehind)
         rig.SetIndex(kArpeggiator, 0);
         ExpectAllEnded(rig, reports);
     }
+}
+
+// A switch that hands keys over from one owner to another, stored at the start of a host block:
+// the arpeggiator switched off (its keys go back to the keyboard) or on (the keyboard's keys are
+// let go), hold switched off with it, the sustain pedal let up (its held note-offs are played).
+struct HandOver
+{
+    const char* mName;
+    std::function<void(EngineSoundRig&)> mBefore; // the setting the keys are pressed in
+    std::function<void(EngineSoundRig&)> mSwitch; // sent with the host block that starts at the switch
+};
+
+std::vector<HandOver> HandOvers()
+{
+    return {
+        {"arpeggiator ON to off", [](EngineSoundRig& r) { r.SetIndex(kArpeggiator, 1); },
+         [](EngineSoundRig& r) { r.SetIndex(kArpeggiator, 0); }},
+        {"arpeggiator HOLD to off", [](EngineSoundRig& r) { r.SetIndex(kArpeggiator, 2); },
+         [](EngineSoundRig& r) { r.SetIndex(kArpeggiator, 0); }},
+        {"arpeggiator off to ON", [](EngineSoundRig& r) { r.SetIndex(kArpeggiator, 0); },
+         [](EngineSoundRig& r) { r.SetIndex(kArpeggiator, 1); }},
+        {"sustain up", [](EngineSoundRig& r) { r.SetIndex(kSustain, 1); },
+         [](EngineSoundRig& r) { r.SetIndex(kSustain, 0); }},
+    };
+}
+
+// Offsets in samples after the switch: its own sample, within its kernel block, the last sample
+// of that block, the first two of the next.
+constexpr int kHandOverOffsets[] = {0, 1, 16, 31, 32, 33};
+
+enum class KeyMove
+{
+    kRelease, // keys held since before the switch are let go at the offset
+    kPress,   // keys played before the switch (let go, so held by the pedal or HOLD) pressed again
+};
+
+// The arpeggiator at its fastest rate plays each held key within a few blocks.
+void FastArpeggiator(EngineSoundRig& rig)
+{
+    rig.Set(kArpeggiatorRate, 1.0f);
+}
+
+TEST(NoteEnd, KeysMovedAroundASwitchThatHandsThemOverEndWithTheirRelease)
+{
+    // Every switch that hands keys over, at host blocks of 32 and 512 frames, with the keys let go
+    // or pressed 0 to 33 samples after it: every key's note is heard and ends with its release; no
+    // key is left in the slot's list or in the arpeggiator.
+    const std::vector<int> keys = Keys(4);
+    for (const HandOver& handOver : HandOvers())
+        for (Steinberg::int32 frames : {32, 512})
+            for (KeyMove move : {KeyMove::kRelease, KeyMove::kPress})
+                for (int offset : kHandOverOffsets)
+                {
+                    SCOPED_TRACE(testing::Message() << handOver.mName << ", host blocks of " << frames << ", keys "
+                                                    << (move == KeyMove::kRelease ? "let go " : "pressed ") << offset
+                                                    << " samples after it");
+                    TestSupport::AssertCapture reports;
+                    EngineSoundRig rig(kRate, 120.0, frames);
+                    rig.SendPlainSound();
+                    FastArpeggiator(rig);
+                    handOver.mBefore(rig);
+                    rig.Render(0.05);
+                    for (int key : keys)
+                        rig.NoteOn(key);
+                    if (move == KeyMove::kPress)
+                    {
+                        rig.Render(0.1);
+                        for (int key : keys)
+                            rig.NoteOff(key);
+                    }
+                    // The switch at the start of a host block (and of a kernel block).
+                    const Stereo before = rig.Render(0.1);
+                    EXPECT_GT(Peak(before), 0.05) << "the keys are not heard before the switch";
+                    const size_t at = rig.Position();
+                    Timeline timeline(rig);
+                    timeline.AtSample(at, [&](int32_t) { handOver.mSwitch(rig); });
+                    const size_t moved = at + static_cast<size_t>(offset);
+                    const size_t letGo = move == KeyMove::kRelease ? moved : moved + Samples(0.3, kRate);
+                    if (move == KeyMove::kPress)
+                        timeline.AtSample(moved, [&](int32_t o) {
+                            for (int key : keys)
+                                rig.NoteOn(key, 0.8f, o);
+                        });
+                    timeline.AtSample(letGo, [&](int32_t o) {
+                        for (int key : keys)
+                            rig.NoteOff(key, o);
+                    });
+                    const Stereo after = timeline.RenderUntilSample(letGo + Samples(0.01, kRate));
+                    if (move == KeyMove::kPress)
+                    {
+                        // From 0.1 s after the press (a restart of the slot has played it by then).
+                        const size_t from = moved - at + Samples(0.1, kRate);
+                        const Stereo pressed{TestSupport::Slice(after.mLeft, from, letGo - at),
+                                             TestSupport::Slice(after.mRight, from, letGo - at)};
+                        EXPECT_GT(Peak(pressed), 0.05) << "keys pressed after the switch are not heard";
+                    }
+                    // The switch back, so that the arpeggiator's notes end with their keys and
+                    // the pedal lets go of anything it holds.
+                    rig.SetIndex(kArpeggiator, 0);
+                    rig.SetIndex(kSustain, 0);
+                    ExpectAllEnded(rig, reports);
+                }
+}
+
+TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileTheSlotRestartsAreHeardAndEnd)
+{
+    // The play mode changes and the arpeggiator is switched off in one block, the change first:
+    // the slot restarts with the arpeggiator still on (which keeps its keys), then the keys are
+    // handed to the keyboard while the key list is empty. They sound once the slot plays again,
+    // and end with their release.
+    for (bool mono : {false, true})
+    {
+        SCOPED_TRACE(mono ? "to MONO" : "to POLY");
+        TestSupport::AssertCapture reports;
+        EngineSoundRig rig(kRate);
+        rig.PlainSound();
+        SetMono(rig, !mono);
+        FastArpeggiator(rig);
+        rig.SetIndex(kArpeggiator, 1);
+        rig.Render(0.05);
+        const std::vector<int> keys = Keys(2);
+        for (int key : keys)
+            rig.NoteOn(key);
+        rig.Render(0.2);
+        SetMono(rig, mono);
+        rig.SetIndex(kArpeggiator, 0);
+        rig.Render(0.05);
+        EXPECT_GT(Peak(rig.Render(0.2)), 0.05) << "the keys are not heard after the switch";
+        for (int key : keys)
+            rig.NoteOff(key);
+        ExpectAllEnded(rig, reports);
+    }
+}
+
+TEST(NoteEnd, TheIssueReproducerOfAKeyLetGoJustAfterTheArpeggiatorSwitchedOffEnds)
+{
+    // 48 kHz, host blocks of 512, the delay off, the arpeggiator on from the start, key 60 from
+    // 0.5 s, the switch-off at frame 48128 and the key's release at frame 48129.
+    constexpr double kReproRate = 48000.0;
+    TestSupport::AssertCapture reports;
+    EngineSoundRig rig(kReproRate, 120.0, 512);
+    rig.Set(kDelayOnOff, 0.0f);
+    rig.Set(kArpeggiator, 0.5f);
+    Timeline timeline(rig);
+    timeline.AtSample(24000, [&](int32_t o) { rig.NoteOn(60, 0.8f, o); });
+    timeline.AtSample(48128, [&](int32_t) { rig.Set(kArpeggiator, 0.0f); });
+    timeline.AtSample(48129, [&](int32_t o) { rig.NoteOff(60, o); });
+    const Stereo played = timeline.RenderUntil(4.0);
+    EXPECT_GT(PeakAbs(TestSupport::Slice(played.mLeft, 24000, 48128)), 0.05) << "the arpeggiator is not heard";
+    const size_t late = Samples(3.5, kReproRate);
+    const double tail = std::max(PeakAbs(TestSupport::Slice(played.mLeft, late, played.mLeft.size())),
+                                 PeakAbs(TestSupport::Slice(played.mRight, late, played.mRight.size())));
+    EXPECT_LT(tail, 1e-3) << "the note rings on after its release";
+    EXPECT_EQ(KernelOf(rig).KeyEvents(0).First(), -1) << "a key is left in the slot's list";
+}
+
+// The on-screen keyboard's notes reach the kernel through its command ring, after the block's
+// voice pass: alone, and followed in the same block by a change of the play mode that restarts
+// the slot, in POLY and in MONO, the key let go in a later block. The key is heard and ends.
+TEST(NoteEnd, KeysOfTheOnScreenKeyboardAreHeardAndEndWithOrWithoutARestart)
+{
+    const ParamId key = InternalParamIds::kFirstNoteStatus + 60;
+    for (bool mono : {false, true})
+        for (bool restart : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << (mono ? "MONO" : "POLY")
+                                            << (restart ? ", restarted after the key" : ""));
+            TestSupport::AssertCapture reports;
+            EngineSoundRig rig(kRate);
+            rig.PlainSound();
+            SetMono(rig, mono);
+            rig.Render(0.1);
+            rig.SetInternal(key, 0.8f);
+            if (restart)
+                SetMono(rig, !mono);
+            EXPECT_GT(Peak(rig.Render(0.2)), 0.05) << "the key is not heard";
+            rig.SetInternal(key, 0.0f);
+            ExpectAllEnded(rig, reports);
+        }
+}
+
+// The state of a processor whose voice settings or arpeggiator differ from the defaults, with the
+// plain sound: what a host restores when it reopens a session.
+struct SavedSetting
+{
+    const char* mName;
+    std::function<void(EngineSoundRig&)> mSet;
+    bool mHold; // the arpeggiator's HOLD keeps the notes after their release
+};
+
+std::vector<SavedSetting> SavedSettings()
+{
+    const auto internal = [](ParamId id, float normalized) {
+        return [id, normalized](EngineSoundRig& r) {
+            r.Processor().SetInternalValue(id, sizeof(normalized), &normalized);
+        };
+    };
+    return {
+        {"MONO", internal(InternalParamIds::kMonoPoly, 0.0f), false},
+        {"POLY, limit 2", internal(InternalParamIds::kPolyphonyLimit, 0.0f), false},
+        {"POLY, limit 32", internal(InternalParamIds::kPolyphonyLimit, 1.0f), false},
+        {"arpeggiator ON", [](EngineSoundRig& r) { r.SetIndex(kArpeggiator, 1); }, false},
+        {"arpeggiator HOLD", [](EngineSoundRig& r) { r.SetIndex(kArpeggiator, 2); }, true},
+    };
+}
+
+std::vector<uint8_t> SavedState(const SavedSetting& setting)
+{
+    EngineSoundRig source(kRate);
+    source.SendPlainSound();
+    FastArpeggiator(source);
+    setting.mSet(source);
+    source.Render(0.05);
+    Steinberg::MemoryStream stream;
+    EXPECT_EQ(source.Processor().getState(&stream), Steinberg::kResultOk);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.getData());
+    return std::vector<uint8_t>(bytes, bytes + stream.getSize());
+}
+
+void Restore(EngineSoundRig& rig, const std::vector<uint8_t>& state)
+{
+    Steinberg::MemoryStream stream;
+    stream.write(const_cast<uint8_t*>(state.data()), static_cast<Steinberg::int32>(state.size()), nullptr);
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+    EXPECT_EQ(rig.Processor().setState(&stream), Steinberg::kResultOk);
+}
+
+TEST(NoteEnd, NotesOnTheFirstSampleAfterARestoredStateAreHeardAndEnd)
+{
+    // The state is restored before the first block, as a host reopening a session does; one note
+    // and sixteen at sample 0 and sample 1, host blocks of 32 and 512: heard above -30 dBFS from
+    // 0.1 s on, and ended after their release.
+    constexpr double kHeard = 0.0316;
+    for (const SavedSetting& setting : SavedSettings())
+    {
+        const std::vector<uint8_t> state = SavedState(setting);
+        for (Steinberg::int32 frames : {32, 512})
+            for (int count : {1, 16})
+                for (int32_t offset : {0, 1})
+                {
+                    SCOPED_TRACE(testing::Message() << setting.mName << ", host blocks of " << frames << ", " << count
+                                                    << " notes at sample " << offset);
+                    TestSupport::AssertCapture reports;
+                    EngineSoundRig rig(kRate, 120.0, frames);
+                    Restore(rig, state);
+                    for (int key : Keys(count))
+                        rig.NoteOn(key, 0.8f, offset);
+                    const Stereo held = rig.Render(0.4);
+                    const Stereo late{TestSupport::Slice(held.mLeft, Samples(0.1, kRate), held.mLeft.size()),
+                                      TestSupport::Slice(held.mRight, Samples(0.1, kRate), held.mRight.size())};
+                    EXPECT_GT(Peak(late), kHeard) << "not heard";
+                    for (int key : Keys(count))
+                        rig.NoteOff(key);
+                    if (setting.mHold)
+                    {
+                        rig.Render(0.05);
+                        rig.SetIndex(kArpeggiator, 0);
+                    }
+                    ExpectAllEnded(rig, reports);
+                }
+    }
+}
+
+TEST(NoteEnd, AMonoKeyOnTheFirstSampleAfterARestoredStateSoundsWhileHeld)
+{
+    // MONO restored before the first block: key 60 from sample 0 to 1.0 s, key 72 from 0.5 s to
+    // 0.8 s. Key 60 sounds before 72 comes and again after 72 is let go.
+    TestSupport::AssertCapture reports;
+    const std::vector<uint8_t> state = SavedState(SavedSettings()[0]);
+    EngineSoundRig rig(kRate, 120.0, 512);
+    Restore(rig, state);
+    Timeline timeline(rig);
+    timeline.At(0.0, [&](int32_t o) { rig.NoteOn(60, 0.8f, o); });
+    timeline.At(0.5, [&](int32_t o) { rig.NoteOn(72, 0.8f, o); });
+    timeline.At(0.8, [&](int32_t o) { rig.NoteOff(72, o); });
+    timeline.At(1.0, [&](int32_t o) { rig.NoteOff(60, o); });
+    const Stereo played = timeline.RenderUntil(1.0);
+    const auto peakBetween = [&](double from, double to) {
+        return PeakAbs(TestSupport::Slice(played.mLeft, Samples(from, kRate), Samples(to, kRate)));
+    };
+    EXPECT_GT(peakBetween(0.1, 0.5), 0.0316) << "key 60 is not heard before key 72";
+    EXPECT_GT(peakBetween(0.6, 0.8), 0.0316) << "key 72 is not heard";
+    EXPECT_GT(peakBetween(0.85, 1.0), 0.0316) << "key 60 is not heard after key 72 is let go";
+    ExpectAllEnded(rig, reports);
 }
 } // namespace
 } // namespace Sylo

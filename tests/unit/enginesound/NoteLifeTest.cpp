@@ -28,50 +28,7 @@ using TestSupport::PeakAbs;
 using TestSupport::Samples;
 using TestSupport::Slice;
 using TestSupport::Stereo;
-
-// Notes and parameter changes at given times, played through the rig's host blocks: a note lands
-// on its own sample, a parameter change at the start of the host block that holds its time.
-class Timeline
-{
-public:
-    explicit Timeline(EngineSoundRig& rig) : mRig(rig) {}
-
-    void At(double seconds, std::function<void(int32_t offset)> action)
-    {
-        mEvents.push_back({Samples(seconds, mRig.Rate()), std::move(action)});
-    }
-    // Renders up to the given time (whole host blocks), applying what falls into each block.
-    Stereo RenderUntil(double seconds)
-    {
-        std::stable_sort(mEvents.begin(), mEvents.end(), [](const Event& a, const Event& b) { return a.mSample < b.mSample; });
-        Stereo out;
-        const size_t end = Samples(seconds, mRig.Rate());
-        while (mRig.Position() < end)
-        {
-            const size_t from = mRig.Position();
-            const size_t to = from + EngineSoundRig::kFrames;
-            for (Event& e : mEvents)
-                if (e.mAction && e.mSample >= from && e.mSample < to)
-                {
-                    e.mAction(static_cast<int32_t>(e.mSample - from));
-                    e.mAction = nullptr;
-                }
-            const Stereo s = mRig.Render(1.0 / mRig.Rate());
-            out.mLeft.insert(out.mLeft.end(), s.mLeft.begin(), s.mLeft.end());
-            out.mRight.insert(out.mRight.end(), s.mRight.begin(), s.mRight.end());
-        }
-        return out;
-    }
-
-private:
-    struct Event
-    {
-        size_t mSample;
-        std::function<void(int32_t)> mAction;
-    };
-    EngineSoundRig& mRig;
-    std::vector<Event> mEvents;
-};
+using TestSupport::Timeline;
 
 TEST(NoteLife, ArpeggiatorAndPedalLetGoInOneBlockLeaveNoNoteRinging)
 {

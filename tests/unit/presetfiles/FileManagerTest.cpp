@@ -7,10 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// Every request of this program to the system that the disk hold a file's bytes, counted: a save
+// makes one for its new file and one for the folder, and none besides.
+namespace
+{
+std::atomic<int> sSystemSyncs{0};
+}
+
+extern "C" int fsync(int fd)
+{
+    ++sSystemSyncs;
+    return int(::syscall(SYS_fsync, fd));
+}
 
 namespace Sylo
 {
@@ -306,7 +321,10 @@ TEST_F(FileManagerTest, SaveFlushesTheFileBeforeItTakesTheNameAndTheFolderAfter)
     sWatched = mHome.Path("k/x.qrmp");
     sSyncs.clear();
     const JucedFileOutputStream::DiskSync previous = JucedFileOutputStream::SetDiskSync(&RecordingSync);
+    const int systemSyncsBefore = sSystemSyncs.load();
     WriteThrough("k/x.qrmp", {4, 5});
+    // Each of them once: the disk is not asked again behind the seam.
+    EXPECT_EQ(sSystemSyncs.load() - systemSyncsBefore, 2);
     // A disk that cannot hold the bytes: the save fails and the old file stays.
     JucedFileOutputStream::SetDiskSync(&RefusingSync);
     EXPECT_THROW(WriteThrough("k/x.qrmp", {6}), ECantSaveData);

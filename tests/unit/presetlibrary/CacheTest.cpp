@@ -1,5 +1,7 @@
 #include "tests/unit/presetlibrary/LibraryRig.h"
 
+#include <future>
+
 namespace Sylo::TestSupport
 {
 using namespace PresetQueries;
@@ -51,6 +53,40 @@ TEST_F(LibraryTest, NameLengthsEmptyBanksAndUnreadableFiles)
     EXPECT_TRUE(juce::File(Lib("User/Copied/README.txt")).existsAsFile());
     EXPECT_TRUE(juce::File(Lib("Factory/Empty Factory")).isDirectory());
     EXPECT_TRUE(juce::File(Lib("User/Bank/broken.qrmp")).existsAsFile());
+}
+
+// A rescan reads the library where it lists it, off the message thread: while that thread is held
+// the library is read (an emptied bank folder goes, which the listing does), and the new list is
+// put in place once the thread is free again.
+TEST_F(LibraryTest, ARescanReadsTheLibraryWhileTheMessageThreadIsHeld)
+{
+    AddPreset("User/Kept/a.qrmp", u"Lead");
+    RescanAndWait();
+    AddPreset("User/Kept/b.qrmp", u"Pad");
+    juce::File(Lib("User/Emptied")).createDirectory();
+    std::promise<void> held;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    OnGui([&] {
+        Manager()->Rescan();
+        juce::MessageManager::callAsync([&held, released] {
+            held.set_value();
+            released.wait();
+        });
+    });
+    held.get_future().wait();
+    bool readWhileHeld = false;
+    for (int i = 0; i < 20000 && !readWhileHeld; ++i)
+    {
+        readWhileHeld = !juce::File(Lib("User/Emptied")).exists();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool readyWhileHeld = (*Holder())->IsReady();
+    release.set_value();
+    EXPECT_TRUE(readWhileHeld);
+    EXPECT_FALSE(readyWhileHeld);
+    WaitForList();
+    EXPECT_EQ(Listing(), (Strings{"Kept/", "Kept/a:Lead", "Kept/b:Pad"}));
 }
 
 TEST_F(LibraryTest, QueriesFilterByBankAndTypeAndNeverWaitForTheRebuild)

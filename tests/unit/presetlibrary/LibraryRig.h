@@ -107,15 +107,7 @@ protected:
     }
 
     // Runs on the toolkit's thread, as the editor does; waits for the list afterwards.
-    void OnGui(const std::function<void()>& work)
-    {
-        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
-            [](void* w) -> void* {
-                (*static_cast<const std::function<void()>*>(w))();
-                return nullptr;
-            },
-            const_cast<std::function<void()>*>(&work));
-    }
+    void OnGui(const std::function<void()>& work) { OnMessageThread(work); }
     void RescanAndWait()
     {
         OnGui([this] { Manager()->Rescan(); });

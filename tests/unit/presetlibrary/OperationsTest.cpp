@@ -1,6 +1,9 @@
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/presetlibrary/LibraryRig.h"
 
+#include <cstring>
+#include <functional>
+
 namespace Sylo::TestSupport
 {
 using Strings = std::vector<std::string>;
@@ -170,6 +173,68 @@ TEST_F(OperationsTest, AppendTypeCodesIsIdempotentAndNeverLosesAFile)
     bool result = true;
     OnGui([&] { result = Manager()->AppendTypeCodesToFileNames(N("All Banks")); });
     EXPECT_FALSE(result);
+}
+
+// A preset whose file is there twice, its extension in other letters (a copy from another system),
+// is one preset: an operation on it acts on both files, so that the other never comes back as the
+// preset at the next rescan.
+TEST_F(OperationsTest, APresetsTwinFilesGoWithIt)
+{
+    const auto typeOf = [this](const std::string& relative) {
+        const std::vector<uint8_t> bytes = ReadFileBytes(Lib(relative));
+        std::u16string type(32, u'\0');
+        if (bytes.size() >= 88)
+            std::memcpy(type.data(), bytes.data() + 24, 64);
+        return type.substr(0, type.find(u'\0'));
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> operation;
+        Strings disk;   // below "User"
+        Strings listed;
+    };
+    const std::vector<Case> cases = {
+        {"delete by name", [&] { return Delete("A", "", "Pad"); }, {"User", "User/A", "User/A/Other.qrmp"},
+         {"A/", "A/Other:Pad"}},
+        {"delete by type", [&] { return Delete("All Banks", "Lead", ""); }, {"User", "User/A", "User/A/Other.qrmp"},
+         {"A/", "A/Other:Pad"}},
+        {"retype",
+         [&] {
+             bool result = false;
+             OnGui([&] { result = Manager()->RenameType(N("A"), N("Lead"), N("Solo")); });
+             WaitForList();
+             return result && typeOf("User/A/Pad.QRMP") == u"Solo" && typeOf("User/A/Pad.qrmp") == u"Solo";
+         },
+         {"User", "User/A", "User/A/Other.qrmp", "User/A/Pad.QRMP", "User/A/Pad.qrmp"},
+         {"A/", "A/Other:Pad", "A/Pad:Solo"}},
+        {"type codes",
+         [&] {
+             bool result = false;
+             OnGui([&] { result = Manager()->AppendTypeCodesToFileNames(N("A")); });
+             WaitForList();
+             return result;
+         },
+         {"User", "User/A", "User/A/Other_PAD.qrmp", "User/A/Pad_LD.QRMP", "User/A/Pad_LD.qrmp"},
+         {"A/", "A/Other_PAD:Pad", "A/Pad_LD:Lead"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::File(Lib("User")).deleteRecursively();
+        AddPreset("User/A/Pad.qrmp", u"Lead"); // the preset, listed as "Pad" of type "Lead"
+        AddPreset("User/A/Pad.QRMP", u"Bass"); // its twin, left out of the list
+        AddPreset("User/A/Other.qrmp", u"Pad");
+        RescanAndWait();
+        ASSERT_EQ(Listing(), (Strings{"A/", "A/Other:Pad", "A/Pad:Lead"}));
+        EXPECT_TRUE(c.operation());
+        Strings user;
+        for (const std::string& path : Disk())
+            if (path.rfind("User", 0) == 0)
+                user.push_back(path);
+        EXPECT_EQ(user, c.disk);
+        EXPECT_EQ(Listing(), c.listed);
+    }
 }
 
 TEST_F(OperationsTest, SaveAsPresetSelectsTheSavedPresetAndRefusesIllegalNames)

@@ -149,13 +149,24 @@ public:
     const KernelVoiceState& VoiceState() const { return mVoiceState; }
     uint32_t PreparedVoiceMask(int slotIndex) const { return mVoiceState.mPreparedVoiceMask[slotIndex]; }
     // Empties the slot's key-event list (the slot is reset or restarted) without leaving a voice
-    // that no key can end. Voice commands that the dropped keys made in this block may still wait
-    // in the ring behind the command that restarts the slot, and would start voices once it plays
-    // again: they are withdrawn, and the voices allocated for them give their allocation back.
-    // The voices that already sound are left to the slot's fade, which releases every voice.
-    // With pressAgain, the dropped keys whose voices had not started are pressed again once the
-    // slot plays: a key pressed together with a restart is played as a key pressed during it.
+    // that no key can end. Voice commands that the dropped keys made may still wait in the ring
+    // behind the command that restarts the slot, and would start voices once it plays again: they
+    // are withdrawn, and the voices allocated for them give their allocation back. The voices that
+    // already sound are left to the slot's fade, which releases every voice.
+    // With pressAgain no key of this block is lost: the keys pressed in this block (by the host,
+    // the ring, a hand-over or an earlier restart's pressing again) and those whose voices had not
+    // started are pressed again once the slot plays, as keys pressed during the restart.
     void ResetKeyEvents(int slotIndex, bool pressAgain);
+    // A note word of the ring or of the pending-note ring: routed unless a stop is pending, and
+    // counted in the held-note set.
+    void PlayNoteWord(uint32_t midiWord);
+    // A note word that a switch hands to the keyboard as it is stored (the keys of the arpeggiator
+    // switched off): played at once, so that the key list after this block holds the key and a
+    // note-off in the next block finds it. While the slot restarts, a key is pressed once it plays.
+    void HandNoteToKeyboard(uint32_t midiWord);
+    // The slot restarts or resets with its program (its notes are played once it plays again);
+    // not while a stop or a load is pending.
+    bool SlotComesBack(int slotIndex) const;
     const ResourceSnapshot& FreeTotal() const { return mFreeTotal; }
 
     // --- Programs (KernelBase_Program.cpp).
@@ -247,10 +258,15 @@ protected:
     static void ReleaseNextBlock(KeyboardEventList& list, int index, uint32_t voiceMask);
     void AddBackVoice(int voice, int32_t* available, int32_t& costBack) const;
     // ResetKeyEvents: the key voice commands of the slot still in the ring are withdrawn (their
-    // voice masks emptied); a withdrawn start gives back its voices and may remember its key.
-    void WithdrawQueuedKeyCommands(int slotIndex, bool pressAgain);
+    // voice masks emptied) and a withdrawn start gives back its voices; the events whose starts
+    // were withdrawn (a bit per event index).
+    uint32_t WithdrawQueuedKeyCommands(int slotIndex);
     void GiveBackUnstartedVoices(uint32_t voiceMask);
-    void RememberKeyToPressAgain(int slotIndex, uint32_t startWord, uint32_t voiceMask);
+    // The key of an event pressed again once the slot plays: a held key as often as it was
+    // pressed, a key already let go as a short note.
+    void RememberKeyToPressAgain(int slotIndex, const KeyEvent& event);
+    // A note word played once the slot plays (KernelBase_Midi.cpp).
+    void RememberNoteToPressAgain(int slotIndex, uint32_t midiWord);
     // Plays the remembered keys as host notes (the slot plays again).
     void PressKeysAgain(int slotIndex);
     KernelVoiceState mVoiceState;

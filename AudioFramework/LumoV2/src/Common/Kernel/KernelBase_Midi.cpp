@@ -78,6 +78,23 @@ void KernelBase::SustainAndArpStep()
     }
 }
 
+bool KernelBase::SlotComesBack(int slotIndex) const
+{
+    if (mLoadInProgress || mSlotStopPending)
+        return false;
+    switch (mSlotWord[slotIndex] & kSlotStateMask)
+    {
+    case kSlotState_FadeOutToRestart:
+    case kSlotState_DrainToRestart:
+    case kSlotState_FadeOutToReset:
+    case kSlotState_DrainAfterReset:
+    case kSlotState_Starting:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void KernelBase::RouteNoteEvent(uint32_t midiWord)
 {
     if (!SlotIsPlaying(0) || (StatusOf(midiWord) & 0x0F) != kProgramChannel)
@@ -107,6 +124,51 @@ void KernelBase::RouteNoteEvent(uint32_t midiWord)
     if (ArpeggiatorTakesNote(0, midiWord))
         return;
     NoteEvent(midiWord, 0);
+}
+
+void KernelBase::PlayNoteWord(uint32_t midiWord)
+{
+    if (!mLoadInProgress && !mSlotStopPending)
+        RouteNoteEvent(midiWord);
+    UpdateHeldNotes(midiWord);
+}
+
+void KernelBase::HandNoteToKeyboard(uint32_t midiWord)
+{
+    if (SlotIsPlaying(0) || !SlotComesBack(0))
+    {
+        PlayNoteWord(midiWord);
+        return;
+    }
+    // The slot restarts and its key list is empty: a key handed over is pressed once it plays,
+    // and a note-off has nothing to release.
+    if (!IsNoteOff(midiWord))
+        RememberNoteToPressAgain(0, midiWord);
+    UpdateHeldNotes(midiWord);
+}
+
+void KernelBase::RememberNoteToPressAgain(int slotIndex, uint32_t midiWord)
+{
+    KeysToPressAgain& keys = mVoiceState.mKeysToPressAgain[slotIndex];
+    if (keys.mCount < KeysToPressAgain::kCapacity)
+    {
+        keys.mWords[keys.mCount++] = midiWord;
+        return;
+    }
+    // Full: a press is not kept (its voices were withdrawn, nothing of it sounds), and a release
+    // takes back the last waiting press of its key, so that no key is pressed without its release.
+    if (!IsNoteOff(midiWord))
+        return;
+    for (int i = keys.mCount - 1; i >= 0; --i)
+    {
+        const uint32_t word = keys.mWords[i];
+        if (IsNoteOff(word) || ((CommandByte2(word) ^ CommandByte2(midiWord)) & 0x7F) != 0)
+            continue;
+        for (int k = i + 1; k < keys.mCount; ++k)
+            keys.mWords[k - 1] = keys.mWords[k];
+        --keys.mCount;
+        return;
+    }
 }
 
 void KernelBase::NoteEvent(uint32_t midiWord, int slotIndex)
@@ -179,11 +241,7 @@ void KernelBase::ProcessPendingNotes()
         --ring.mReadable;
         ++ring.mFree;
         if (IsMidiWordCode(CommandCode(word)) && IsNoteStatus(StatusOf(word)))
-        {
-            if (!mLoadInProgress && !mSlotStopPending)
-                RouteNoteEvent(word);
-            UpdateHeldNotes(word);
-        }
+            PlayNoteWord(word);
         else if (mCommandFifo->Write(&word, 1) != 0)
         {
             RaiseKernelError(kKernelError_PendingNoteNoRoom);
@@ -325,11 +383,7 @@ int KernelBase::ExecuteMidiWordCommand(uint32_t word)
     const bool slotRuns = (mSlotWord[0] & kSlotStateMask) == kSlotState_Running;
 
     if (code != kDspCmd_MidiWordNoNotes && IsNoteStatus(status))
-    {
-        if (!mLoadInProgress && !mSlotStopPending)
-            RouteNoteEvent(word);
-        UpdateHeldNotes(word);
-    }
+        PlayNoteWord(word);
 
     switch (status & 0xF0)
     {

@@ -122,15 +122,30 @@ void KernelBase::ResetKeyEvents(int slotIndex, bool pressAgain)
 {
     if (!SYLO_ASSERT(slotIndex >= 0 && slotIndex < kKernelSlotCount))
         return;
-    WithdrawQueuedKeyCommands(slotIndex, pressAgain);
-    mVoiceState.mKeyEvents[slotIndex].Reset();
-    mVoiceState.mKeyEvents[slotIndex].SetSlotIndex(slotIndex);
+    const uint32_t withdrawn = WithdrawQueuedKeyCommands(slotIndex);
+    KeyboardEventList& list = mVoiceState.mKeyEvents[slotIndex];
+    if (pressAgain)
+    {
+        // Oldest first, so that the keys come back in the order they were pressed. A key pressed
+        // in this block has not sounded yet even when its start has left the ring: starts are
+        // queued behind the block's parameter commands, which restart the slot.
+        for (int i = list.First(); i >= 0; i = list.Next(i))
+        {
+            const KeyEvent& e = list.Item(i);
+            if (e.mPressedInBlock || (withdrawn & (1u << i)) != 0)
+                RememberKeyToPressAgain(slotIndex, e);
+        }
+    }
+    list.Reset();
+    list.SetSlotIndex(slotIndex);
 }
 
-void KernelBase::WithdrawQueuedKeyCommands(int slotIndex, bool pressAgain)
+uint32_t KernelBase::WithdrawQueuedKeyCommands(int slotIndex)
 {
     if (!mCommandFifo)
-        return;
+        return 0;
+    const KeyboardEventList& list = mVoiceState.mKeyEvents[slotIndex];
+    uint32_t withdrawn = 0;
     DspCommandFifo& fifo = *mCommandFifo;
     fifo.ForEachCommand([&](uint32_t offset, const uint32_t* head, int words) {
         const bool ofSlot = static_cast<int>(CommandByte1(head[0]) & 0x0F) == slotIndex;
@@ -139,14 +154,25 @@ void KernelBase::WithdrawQueuedKeyCommands(int slotIndex, bool pressAgain)
             if (IsVoiceStart(head[0]))
             {
                 GiveBackUnstartedVoices(head[1]);
-                if (pressAgain)
-                    RememberKeyToPressAgain(slotIndex, head[0], head[1]);
+                // The key the start was made for: the event that holds its voices (polyphonic
+                // modes), else the event of its note (a mono key starts the slot's prepared voices).
+                const int note = static_cast<int>(CommandByte2(head[0]) & 0x7F);
+                int index = -1;
+                for (int i = list.First(); i >= 0 && index < 0; i = list.Next(i))
+                    if (list.Item(i).mNote == note && (list.Item(i).mVoiceMask & head[1]) != 0)
+                        index = i;
+                for (int i = list.First(); i >= 0 && index < 0; i = list.Next(i))
+                    if (list.Item(i).mNote == note)
+                        index = i;
+                if (index >= 0)
+                    withdrawn |= 1u << index;
             }
             // An empty voice mask: the command runs and touches no voice.
             fifo.Overwrite(offset + 1, 0);
         }
         return true;
     });
+    return withdrawn;
 }
 
 void KernelBase::GiveBackUnstartedVoices(uint32_t voiceMask)
@@ -168,37 +194,16 @@ void KernelBase::GiveBackUnstartedVoices(uint32_t voiceMask)
     }
 }
 
-void KernelBase::RememberKeyToPressAgain(int slotIndex, uint32_t startWord, uint32_t voiceMask)
+void KernelBase::RememberKeyToPressAgain(int slotIndex, const KeyEvent& e)
 {
-    const KeyboardEventList& list = mVoiceState.mKeyEvents[slotIndex];
-    const int note = static_cast<int>(CommandByte2(startWord) & 0x7F);
-    // The key the start was made for: the event that holds its voices (polyphonic modes), else
-    // the event of its note (a mono key starts the slot's prepared voices).
-    int index = -1;
-    for (int i = list.First(); i >= 0 && index < 0; i = list.Next(i))
-        if (list.Item(i).mNote == note && (list.Item(i).mVoiceMask & voiceMask) != 0)
-            index = i;
-    for (int i = list.First(); i >= 0 && index < 0; i = list.Next(i))
-        if (list.Item(i).mNote == note)
-            index = i;
-    if (index < 0)
-        return;
-    const KeyEvent& e = list.Item(index);
     const bool held = e.mKind != kKeyEvent_Released && !e.mReleaseAfterStart;
     const uint32_t code = e.mLegato ? kDspCmd_MidiWordNoNotes : kDspCmd_MidiWord;
     const uint32_t channel = kProgramChannel;
-    KeysToPressAgain& keys = mVoiceState.mKeysToPressAgain[slotIndex];
-    auto remember = [&keys](uint32_t word) {
-        // Beyond the store a key is not pressed again: its voices were withdrawn, nothing rings.
-        if (keys.mCount < KeysToPressAgain::kCapacity)
-            keys.mWords[keys.mCount++] = word;
-    };
-    // A held key as often as it was pressed; a key already let go in this block as a short note.
     const int presses = held && e.mPressCount > 1 ? e.mPressCount : 1;
     for (int p = 0; p < presses; ++p)
-        remember(MakeCommandWord(code, 0x90u | channel, static_cast<uint32_t>(note), e.mVelocity));
+        RememberNoteToPressAgain(slotIndex, MakeCommandWord(code, 0x90u | channel, e.mNote, e.mVelocity));
     if (!held)
-        remember(MakeCommandWord(kDspCmd_MidiWord, 0x80u | channel, static_cast<uint32_t>(note), 0));
+        RememberNoteToPressAgain(slotIndex, MakeCommandWord(kDspCmd_MidiWord, 0x80u | channel, e.mNote, 0));
 }
 
 void KernelBase::PressKeysAgain(int slotIndex)
@@ -751,7 +756,9 @@ void KernelBase::TakeVoiceOutOfKeyEvent(int slotIndex, int voice)
     const uint32_t bit = 1u << voice;
     if (IsMonoPlayMode(mode))
     {
-        if (list.First() >= 0)
+        // A key recorded after this block's voice pass (a hand-over, a ring note, a key pressed
+        // again) has no voices yet: the next pass starts them.
+        if (list.First() >= 0 && !list.Item(list.First()).mNew)
             list.Remove(list.First());
     }
     else
@@ -943,11 +950,15 @@ void KernelBase::KeyEventsEndOfBlock()
         {
             const int next = keys.Next(i);
             const KeyEvent& e = keys.Item(i);
-            if (e.mKind == kKeyEvent_Released && e.mVoiceMask == 0)
+            // A release recorded after this block's voice pass still has to close the gate of a
+            // mono key (whose voices are the slot's, not the event's): the next pass does it.
+            if (e.mKind == kKeyEvent_Released && e.mVoiceMask == 0 && !e.mNew)
                 keys.Remove(i);
             i = next;
         }
     }
+    for (KeyboardEventList& keys : mVoiceState.mKeyEvents)
+        keys.ClearPressedInBlock();
 }
 } // namespace Sylo
 

@@ -165,6 +165,12 @@ int KeyboardEventList::FindNote(int note, int kind) const
     return -1;
 }
 
+void KeyboardEventList::ClearPressedInBlock()
+{
+    for (KeyEvent& e : mItems)
+        e.mPressedInBlock = false;
+}
+
 int KeyboardEventList::FirstReleased() const
 {
     for (int i = First(); i >= 0; i = Next(i))
@@ -183,6 +189,7 @@ void KeyboardEventList::SetMonoNote(int index, const KeyNote& note)
     e.mVoiceMask = 0;
     e.mPressCount = 1;
     e.mReleaseAfterStart = false;
+    e.mPressedInBlock = true;
 }
 
 void KeyboardEventList::RecordNote(const KeyNote& note, int playMode, int voiceCount)
@@ -251,6 +258,7 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
                 e.mVelocity = note.mVelocity;
                 e.mLegato = note.mLegato;
                 e.mReleaseAfterStart = false;
+                e.mPressedInBlock = true;
                 MarkNew(index);
                 return;
             }
@@ -280,6 +288,7 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
         e.mLegato = note.mLegato;
         e.mPressCount = 1;
         e.mReleaseAfterStart = false;
+        e.mPressedInBlock = true;
         MarkNew(index);
         e.mUnhandled = true;
         return;

@@ -50,6 +50,9 @@ struct KeyEvent
     // Released before it was turned into voice commands: it still starts, sounds for a block and
     // is then released (a note shorter than a block is heard).
     bool mReleaseAfterStart = false;
+    // A note on was recorded on the event in this kernel block: a slot emptied in the same block
+    // presses the key again rather than lose it (KernelBase::ResetKeyEvents).
+    bool mPressedInBlock = false;
     uint8_t mNext = kNone;
     uint8_t mPrevious = kNone;
     uint8_t mNote = 0;
@@ -104,6 +107,8 @@ public:
     void Remove(int index);
     // First event (from the oldest) of the note and kind; kind 0 matches any kind but released.
     int FindNote(int note, int kind) const;
+    // The block's end: no event counts as pressed in the next block.
+    void ClearPressedInBlock();
     // Consistency of the links, the counts and the free list (tests and soak checks).
     bool CheckConsistency() const;
 

@@ -171,9 +171,9 @@ void SyloSoftwareAudioKernel::OnModuleParamsStored(int programSlotNumber, int mo
         }
         else if (wasOn && !isOn)
         {
-            // Every held key goes back to the keyboard, so that its note-off, still to come or
-            // held by the pedal, finds it.
-            arpeggio->ForEachSwitchOffWord(0, [this](uint32_t word) { PushPendingNote(word); });
+            // Every held key goes back to the keyboard now, so that its note-off, in the next
+            // block or held by the pedal, finds it.
+            arpeggio->ForEachSwitchOffWord(0, [this](uint32_t word) { HandNoteToKeyboard(word); });
             arpeggio->Reset();
         }
     }

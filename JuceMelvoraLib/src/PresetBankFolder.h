@@ -1,0 +1,69 @@
+#pragma once
+// One bank folder of the preset library as one listing of it saw it, with its presets by name.
+// Within a bank a preset is its name: files whose names differ only in the letter case of the
+// extension name one preset, and one of them is the preset. A library operation lists each folder
+// it works in once and looks every preset up in that listing, so that its cost per preset does not
+// grow with the size of the bank.
+#include <juce_core/juce_core.h>
+
+#include <unordered_map>
+#include <vector>
+
+namespace Sylo
+{
+class PresetBankFolder
+{
+public:
+    struct File
+    {
+        juce::File mPath;
+        bool mRegular = false; // a regular file, or a link that leads to one
+    };
+    struct Preset
+    {
+        juce::String mName;
+        // Every entry of the folder but a folder that names the preset, in listing order.
+        std::vector<File> mFiles;
+        // The one that is the preset: of the regular files the one whose extension is written as
+        // ours, else the first; the same among all of them when none is a regular file.
+        size_t mPick = 0;
+
+        const File& GetPick() const { return mFiles[mPick]; }
+    };
+
+    PresetBankFolder() = default;
+    // Lists the folder (nothing when it cannot be read). Entries whose names are not valid UTF-8
+    // are left out; their printable paths go to unnamed.
+    PresetBankFolder(const juce::File& folder, const juce::String& extension, juce::StringArray* unnamed = nullptr);
+
+    const juce::File& GetFolder() const { return mFolder; }
+    // The folder held any entry at all when it was listed.
+    bool HoldsAnything() const { return mHoldsAnything; }
+    // The presets in listing order (a preset whose files an operation removed has none left).
+    const std::vector<Preset>& GetPresets() const { return mPresets; }
+    // The preset of that name; none when no file names it.
+    const Preset* Find(const juce::String& name) const;
+    // The file of the preset of that name: the one that is the preset, else the name and the
+    // extension joined to the folder.
+    juce::File FileOf(const juce::String& name) const;
+
+    // An operation's own changes, so that its later look-ups see them: a file it made or moved
+    // here, and a file it removed or moved away.
+    void Add(const juce::File& file, bool regular);
+    void Remove(const juce::File& file);
+
+    // The preset name of a file name: the name without the extension, which it ends with in any
+    // letter case; empty when it is not a preset file's name.
+    static juce::String PresetNameOf(const juce::String& fileName, const juce::String& extension);
+
+private:
+    Preset& PresetNamed(const juce::String& name);
+    void Pick(Preset& preset) const;
+
+    juce::File mFolder;
+    juce::String mExtension;
+    bool mHoldsAnything = false;
+    std::vector<Preset> mPresets;
+    std::unordered_map<juce::String, size_t> mIndex;
+};
+} // namespace Sylo
