@@ -1,5 +1,6 @@
 #include "JuceMelvoraLib/src/JucedController.h"
 
+#include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedMessageThread.h"
 #include "JuceMelvoraLib/src/JucedPresetManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
@@ -118,7 +119,7 @@ private:
 };
 
 // The answers of one library operation asked for by our own hosts. An import asks its questions
-// while it runs, so the answers live as long as the controller.
+// while it runs, so it keeps its answers as long as it runs.
 class JucedController::FixedDialogs : public IPresetDialogs
 {
 public:
@@ -282,20 +283,37 @@ void JucedController::OnPresetAcknowledged()
 
 namespace
 {
-PathString PathFromUtf8(const char* path)
+// A host's path as the preset code holds it; false, said as the job would say it, when it is too
+// long to be held (it is never cut or emptied).
+bool PathFromUtf8(JucedPresetManager& manager, const char* path, int32_t kind, PathString& out)
 {
-    return FromJuceString<1024>(juce::String::fromUTF8(path != nullptr ? path : ""));
+    try
+    {
+        out = JucedFileManager::PathOf(juce::String::fromUTF8(path != nullptr ? path : ""));
+        return true;
+    }
+    catch (...)
+    {
+        manager.ReportError(PresetManager::DescribeJobFailure(kind, std::current_exception()));
+        return false;
+    }
 }
 } // namespace
 
 Steinberg::tresult PLUGIN_API JucedController::SavePresetToFile(const char* path)
 {
-    return mPresetManager->SavePresetFile(PathFromUtf8(path)) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+    PathString file;
+    return PathFromUtf8(*mPresetManager, path, kSavePreset, file) && mPresetManager->SavePresetFile(file)
+               ? Steinberg::kResultOk
+               : Steinberg::kResultFalse;
 }
 
 Steinberg::tresult PLUGIN_API JucedController::LoadPresetFromFile(const char* path)
 {
-    return mPresetManager->LoadPresetFile(PathFromUtf8(path)) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+    PathString file;
+    return PathFromUtf8(*mPresetManager, path, kLoadPreset, file) && mPresetManager->LoadPresetFile(file)
+               ? Steinberg::kResultOk
+               : Steinberg::kResultFalse;
 }
 
 Steinberg::tresult PLUGIN_API JucedController::WaitForPresetJobs(Steinberg::int32 timeoutMs)
@@ -346,20 +364,26 @@ void RunOnToolkitThread(const std::function<void()>& work)
 }
 
 // Our own hosts ask from a thread of their own and want the list as it is after a rescan: they
-// wait for a pending rebuild there (bounded). The toolkit's thread never waits for one.
-void WaitForListOffToolkitThread(JucedPresetManager* manager)
+// wait for a pending rebuild there (bounded). The toolkit's thread never waits for one. True when
+// the list is the one after the rescan.
+bool WaitForListOffToolkitThread(JucedPresetManager* manager)
 {
     constexpr juce::uint32 kListWaitMs = 20000;
     if (juce::MessageManager::existsAndIsCurrentThread())
-        return;
+        return false;
     const juce::uint32 start = juce::Time::getMillisecondCounter();
     while (juce::Time::getMillisecondCounter() - start < kListWaitMs)
     {
+        // The import first: it ends by starting the rescan, so once it is seen ended the list is
+        // seen pending until the rescan is done. (Looked at the other way round, a list seen ready
+        // just before the import ended would be the one from before the import.)
+        const bool importRunning = manager->IsImportRunning();
         IPresetListCache** holder = manager->GetPresetListCacheHolder();
-        if (holder == nullptr || *holder == nullptr || ((*holder)->IsReady() && !manager->IsImportRunning()))
-            return;
+        if (holder == nullptr || *holder == nullptr || (!importRunning && (*holder)->IsReady()))
+            return true;
         juce::Thread::sleep(2);
     }
+    return false;
 }
 
 NameString NameFromUtf8(const char* text)
@@ -413,23 +437,18 @@ Steinberg::tresult PLUGIN_API JucedController::ExportPresetArchive(const char* b
 
 Steinberg::tresult PLUGIN_API JucedController::ImportPresetArchive(const char* archive, Steinberg::int32 answer)
 {
-    IPresetDialogs* previous = nullptr;
-    RunOnToolkitThread([&] {
-        if (mPresetManager->IsImportRunning())
-            return;
-        mImportDialogs = std::make_unique<FixedDialogs>(archive != nullptr ? archive : "", int(answer));
-        previous = mPresetManager->GetDialogs();
-        mPresetManager->SetDialogs(mImportDialogs.get());
-        mPresetManager->ImportPresets();
-    });
+    // The answers go with this import alone: the dialogs the manager has (the editor's) stay.
+    const std::string path = archive != nullptr ? archive : "";
+    auto answers = std::make_shared<FixedDialogs>(path, int(answer));
+    std::shared_ptr<const JucedPresetManager::ImportTally> tally;
+    RunOnToolkitThread([&] { tally = mPresetManager->ImportArchive(path, answers); });
+    if (tally == nullptr)
+        return Steinberg::kResultFalse;
     // The import runs off the toolkit's thread and asks its questions there; the rescan that
-    // follows it lists what came in.
-    WaitForListOffToolkitThread(mPresetManager.get());
-    RunOnToolkitThread([&] {
-        if (!mPresetManager->IsImportRunning() && mPresetManager->GetDialogs() == mImportDialogs.get())
-            mPresetManager->SetDialogs(previous);
-    });
-    return Steinberg::kResultOk;
+    // follows it lists what came in. On the toolkit's thread nothing waits: the import has started.
+    if (!WaitForListOffToolkitThread(mPresetManager.get()) && juce::MessageManager::existsAndIsCurrentThread())
+        return Steinberg::kResultOk;
+    return tally->mImported.load() > 0 ? Steinberg::kResultOk : Steinberg::kResultFalse;
 }
 
 Steinberg::tresult PLUGIN_API JucedController::queryInterface(const Steinberg::TUID iid, void** obj)

@@ -95,8 +95,6 @@ private:
     class UiMailbox;
     class FeedbackDrain;
     class FixedDialogs;
-    // The answers of an import that our own hosts asked for.
-    std::unique_ptr<FixedDialogs> mImportDialogs;
     std::shared_ptr<UiMailbox> mMailbox;
     std::unique_ptr<JucedPresetManager> mPresetManager;
     std::mutex mErrorMutex;

@@ -23,11 +23,6 @@ std::string ToNative(const PathString& path)
     return ToJuceString(path).toStdString();
 }
 
-void SetPath(PathString& out, const juce::String& text)
-{
-    SetFromJuceString(out, text);
-}
-
 using Files = JucedFileManager;
 
 bool IsOneStep(const juce::String& name)
@@ -35,39 +30,16 @@ bool IsOneStep(const juce::String& name)
     return name.isNotEmpty() && name != "." && name != ".." && !name.containsChar('/');
 }
 
-juce::File SpecialLocation(int32_t kind)
-{
-    using juce::File;
-    switch (kind)
-    {
-    case kUserDocumentsFolder: return File::getSpecialLocation(File::userDocumentsDirectory);
-    case kUserDesktopFolder: return File::getSpecialLocation(File::userDesktopDirectory);
-    case kUserApplicationDataFolder: return File::getSpecialLocation(File::userApplicationDataDirectory);
-    case kCommonApplicationDataFolder: return File::getSpecialLocation(File::commonApplicationDataDirectory);
-    case kTemporaryFolder: return File::getSpecialLocation(File::tempDirectory);
-    case kPluginFile:
-    case kPluginFile2:
-    case kPluginFile3: return File::getSpecialLocation(File::currentExecutableFile);
-    case kHostProgramFile: return File::getSpecialLocation(File::hostApplicationPath);
-    case kProgramFilesFolder: return File::getSpecialLocation(File::globalApplicationsDirectory);
-    case kUserMusicFolder: return File::getSpecialLocation(File::userMusicDirectory);
-    case kUserMoviesFolder: return File::getSpecialLocation(File::userMoviesDirectory);
-    case kMakerFolder: return Files::JoinPath(Files::GetDataHome(), Files::kMakerFolderName);
-    case kProductFolder: return Files::JoinPath(SpecialLocation(kMakerFolder), Files::kProductFolderName);
-    case kPresetLibraryFolder:
-        return Files::JoinPath(SpecialLocation(kProductFolder), Files::kPresetLibraryFolderName);
-    default: return File::getSpecialLocation(File::userHomeDirectory);
-    }
-}
-
-// Refuses anything but a regular file with ECantOpenFile: a folder as before ("Is a directory"),
-// a named pipe, a device or a socket as "Not a regular file".
-void CheckRegularFile(const PathString& path, const struct stat& info)
+// Why a file is not one to read: a folder as before ("Is a directory"), a named pipe, a device or
+// a socket as "Not a regular file"; 0 for a regular file.
+int NotRegularFileError(const struct stat& info, std::string& text)
 {
     if (S_ISDIR(info.st_mode))
-        throw ECantOpenFile(path, EISDIR);
-    if (!S_ISREG(info.st_mode))
-        throw ECantOpenFile(path, EINVAL, JucedFileManager::kNotRegularFileText);
+        return EISDIR;
+    if (S_ISREG(info.st_mode))
+        return 0;
+    text = JucedFileManager::kNotRegularFileText;
+    return EINVAL;
 }
 
 // Removes what cut-off saves of our own files left where a new save goes: the new files of preset
@@ -78,9 +50,9 @@ void RemoveOwnLeftovers(const PathString& path)
     const juce::File target = Files::PathFromText(ToJuceString(path));
     const juce::File folder = target.getParentDirectory();
     const std::string native = folder.getFullPathName().toStdString();
-    if (Files::LiesInside(folder, SpecialLocation(kPresetLibraryFolder)))
+    if (Files::LiesInside(folder, Files::GetSpecialFolder(kPresetLibraryFolder)))
         JucedFileOutputStream::RemoveStaleSaveFiles(native);
-    else if (target == Files::JoinPath(SpecialLocation(kProductFolder), Files::kPreferencesFileName))
+    else if (target == Files::JoinPath(Files::GetSpecialFolder(kProductFolder), Files::kPreferencesFileName))
         JucedFileOutputStream::RemoveStaleSaveFilesOf(native, Files::kPreferencesFileName);
 }
 
@@ -127,6 +99,31 @@ bool DeleteTree(const std::string& path)
     return ::rmdir(path.c_str()) == 0 && ok;
 }
 } // namespace
+
+juce::File JucedFileManager::GetSpecialFolder(int32_t kind)
+{
+    using juce::File;
+    switch (kind)
+    {
+    case kUserDocumentsFolder: return File::getSpecialLocation(File::userDocumentsDirectory);
+    case kUserDesktopFolder: return File::getSpecialLocation(File::userDesktopDirectory);
+    case kUserApplicationDataFolder: return File::getSpecialLocation(File::userApplicationDataDirectory);
+    case kCommonApplicationDataFolder: return File::getSpecialLocation(File::commonApplicationDataDirectory);
+    case kTemporaryFolder: return File::getSpecialLocation(File::tempDirectory);
+    case kPluginFile:
+    case kPluginFile2:
+    case kPluginFile3: return File::getSpecialLocation(File::currentExecutableFile);
+    case kHostProgramFile: return File::getSpecialLocation(File::hostApplicationPath);
+    case kProgramFilesFolder: return File::getSpecialLocation(File::globalApplicationsDirectory);
+    case kUserMusicFolder: return File::getSpecialLocation(File::userMusicDirectory);
+    case kUserMoviesFolder: return File::getSpecialLocation(File::userMoviesDirectory);
+    case kMakerFolder: return JoinPath(GetDataHome(), kMakerFolderName);
+    case kProductFolder: return JoinPath(GetSpecialFolder(kMakerFolder), kProductFolderName);
+    case kPresetLibraryFolder:
+        return JoinPath(GetSpecialFolder(kProductFolder), kPresetLibraryFolderName);
+    default: return File::getSpecialLocation(File::userHomeDirectory);
+    }
+}
 
 juce::File JucedFileManager::GetDataHome()
 {
@@ -257,40 +254,58 @@ bool JucedFileManager::IsRegularFile(const juce::File& file)
     return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+int JucedFileManager::OpenRegularFile(const std::string& path, int& error, std::string& text)
+{
+    error = 0;
+    text.clear();
+    // Only a regular file is read: a named pipe or a device would block the open or the reads for
+    // ever. It is looked at before it is opened (opening some devices does something), opened
+    // without waiting, and looked at again through the descriptor, in case something else took
+    // its name in between.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+    {
+        error = errno;
+        return -1;
+    }
+    if ((error = NotRegularFileError(info, text)) != 0)
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        error = errno;
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else
+        error = NotRegularFileError(info, text);
+    if (error != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    // Reads of a regular file wait for the disk as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 IBStream* JucedFileManager::OpenInputStream(const PathString& path)
 {
     if (path.IsEmpty())
         throw ECantOpenFile(path, ENOENT);
-    const std::string native = ToNative(path);
-    // Only a regular file is read: a named pipe or a device given a preset's name would block the
-    // open or the reads for ever. It is looked at before it is opened (opening some devices does
-    // something), opened without waiting, and looked at again through the descriptor, in case
-    // something else took its name in between.
-    struct stat info;
-    if (::stat(native.c_str(), &info) != 0)
-        throw ECantOpenFile(path, errno);
-    CheckRegularFile(path, info);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int error = 0;
+    std::string text;
+    const int fd = OpenRegularFile(ToNative(path), error, text);
     if (fd < 0)
-        throw ECantOpenFile(path, errno);
-    if (::fstat(fd, &info) != 0)
-    {
-        const int error = errno;
-        ::close(fd);
-        throw ECantOpenFile(path, error);
-    }
-    if (!S_ISREG(info.st_mode))
-    {
-        ::close(fd);
-        CheckRegularFile(path, info);
-    }
-    // Reads of a regular file wait for the disk as usual.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        throw text.empty() ? ECantOpenFile(path, error) : ECantOpenFile(path, error, text);
     return new JucedFileInputStream(fd);
 }
 
 IBStream* JucedFileManager::OpenOutputStream(const PathString& path, bool deleteExisting)
 {
+    if (path.IsEmpty())
+        throw ECantOpenFile(path, ENOENT);
     if (deleteExisting)
         RefuseFolderInTheWay(path);
     RemoveOwnLeftovers(path);
@@ -319,7 +334,7 @@ void JucedFileManager::CloseOutputStream(IBStream* stream)
     const bool shortWrite = output->HasFailed();
     int32_t error = 0;
     const bool stored = output->Commit(error);
-    const PathString path = FromJuceString<1024>(juce::String::fromUTF8(output->GetTargetPath().c_str()));
+    const PathString path = output->GetPath();
     output->release();
     if (!stored)
         throw ECantSaveData(shortWrite ? ECantSaveData::kShortWrite : ECantSaveData::kNotStored, path, error);
@@ -372,21 +387,39 @@ void JucedFileManager::GetPathSeparator(UnicodeString<2>& separator)
     separator.Set(u"/", 1);
 }
 
+juce::File JucedFileManager::GetLastStateFile(bool controller)
+{
+    return JoinPath(GetSpecialFolder(kProductFolder), juce::String(kLastStateFileStem) + (controller ? "c" : "p"));
+}
+
 void JucedFileManager::GetLastStatePaths(PathString& controllerPath, PathString& processorPath)
 {
-    const juce::File product = SpecialLocation(kProductFolder);
-    SetPath(controllerPath, JoinPath(product, juce::String(kLastStateFileStem) + "c").getFullPathName());
-    SetPath(processorPath, JoinPath(product, juce::String(kLastStateFileStem) + "p").getFullPathName());
+    controllerPath = PathOf(GetLastStateFile(true));
+    processorPath = PathOf(GetLastStateFile(false));
 }
 
 void JucedFileManager::GetPreferencesFilePath(PathString& path)
 {
-    SetPath(path, JoinPath(SpecialLocation(kProductFolder), kPreferencesFileName).getFullPathName());
+    path = PathOf(JoinPath(GetSpecialFolder(kProductFolder), kPreferencesFileName));
 }
 
 void JucedFileManager::GetSpecialFolderPath(int32_t kind, PathString& path)
 {
-    SetPath(path, SpecialLocation(kind).getFullPathName());
+    path = PathOf(GetSpecialFolder(kind));
+}
+
+bool JucedFileManager::FitsPath(const juce::String& path)
+{
+    return Utf16Length(path) <= PathString::kCapacity;
+}
+
+PathString JucedFileManager::PathOf(const juce::String& path)
+{
+    if (!FitsPath(path))
+        throw ECantOpenFile(path.toStdString(), ENAMETOOLONG, EFileException::kPathTooLongText);
+    PathString out;
+    SetFromJuceString(out, path);
+    return out;
 }
 
 bool JucedFileManager::FileExists(const PathString& path)

@@ -40,6 +40,18 @@ public:
 
     // The data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
     static juce::File GetDataHome();
+    // A special folder of GetSpecialFolderPath as the toolkit's file, whatever its length.
+    static juce::File GetSpecialFolder(int32_t kind);
+    // The standalone host's last-state file of the controller or of the processor.
+    static juce::File GetLastStateFile(bool controller);
+    // Whether a path fits the preset code's paths (PathString: 1,024 UTF-16 units).
+    static bool FitsPath(const juce::String& path);
+    static bool FitsPath(const juce::File& file) { return FitsPath(file.getFullPathName()); }
+    // A path as the preset code holds it. One that does not fit raises ECantOpenFile
+    // (EFileException::kPathTooLongText) with the whole path, before anything is opened: a path
+    // is never cut or emptied. The path getters below raise the same.
+    static PathString PathOf(const juce::String& path);
+    static PathString PathOf(const juce::File& file) { return PathOf(file.getFullPathName()); }
     // An entry of a folder as a listing saw it: its path, its name and the file type bits that
     // lstat gave (a link is a link, whatever it leads to).
     struct FolderEntry
@@ -67,6 +79,10 @@ public:
     static juce::String PrintableBytes(const std::string& bytes);
     // A regular file, or a link that leads to one (never a folder, pipe, device or socket).
     static bool IsRegularFile(const juce::File& file);
+    // Opens a regular file for reading without ever waiting on something else (a named pipe, a
+    // device): its descriptor, or -1 with the error number and, when the system has no text for
+    // the failure, text (kNotRegularFileText).
+    static int OpenRegularFile(const std::string& path, int& error, std::string& text);
 
     // Paths of the library and of the files beside it are built as text. The toolkit's own ways of
     // making a path from a name (getChildFile, getSiblingFile, a File made from relative text) read

@@ -35,6 +35,11 @@ juce::String ToJuceString(const BaseUnicodeString& text)
     return juce::String(juce::CharPointer_UTF16(begin), juce::CharPointer_UTF16(begin + text.GetLength()));
 }
 
+int Utf16Length(const juce::String& text)
+{
+    return int(juce::CharPointer_UTF16::getBytesRequiredFor(text.getCharPointer()) / 2);
+}
+
 bool SetFromJuceString(BaseUnicodeString& text, const juce::String& source)
 {
     const juce::CharPointer_UTF16 utf16 = source.toUTF16();
@@ -159,6 +164,11 @@ private:
 JucedFileInputStream::JucedFileInputStream(int fileDescriptor)
     : JucedInputStream(new DescriptorInputStream(fileDescriptor), true)
 {
+}
+
+std::unique_ptr<juce::InputStream> MakeDescriptorInputStream(int fileDescriptor)
+{
+    return std::make_unique<DescriptorInputStream>(fileDescriptor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -393,8 +403,11 @@ JucedFileOutputStream::DiskSync JucedFileOutputStream::SetDiskSync(DiskSync sync
 }
 
 JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
-    : mTargetPath(ToJuceString(path).toStdString())
+    : mPath(path), mTargetPath(ToJuceString(path).toStdString())
 {
+    // An empty path names no file: its new file would land in the working folder.
+    if (mTargetPath.empty())
+        throw ECantOpenFile(path, ENOENT);
     // The new file would take the old one's name and the default mode: a file the user made
     // read-only (no write permission for anyone, or none for us) stays as it is.
     struct stat existing;
@@ -407,7 +420,15 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
         int error = 0;
         std::string failed;
         if (!MakeFolderChain(mTargetPath.substr(0, slash), error, failed))
-            throw ECantCreateDir(FromJuceString<1024>(juce::String(mTargetPath.substr(0, slash))), error);
+        {
+            // The folder's path is the path's text up to its last separator.
+            UnicodeString<1024> parent;
+            size_t end = path.GetLength();
+            while (end > 0 && path.GetBuffer()[end - 1] != u'/')
+                --end;
+            parent.Set(path.GetBuffer(), end > 0 ? end - 1 : 0);
+            throw ECantCreateDir(parent, error);
+        }
     }
     // A new file of our own, never one that exists already.
     int fd = -1;

@@ -37,6 +37,9 @@ public:
     explicit JucedFileInputStream(int fileDescriptor);
 };
 
+// A toolkit input stream over an open descriptor of a regular file, which it owns and closes.
+std::unique_ptr<juce::InputStream> MakeDescriptorInputStream(int fileDescriptor);
+
 // Writes one file safely: the bytes go to a new file in the same folder, which takes the file's
 // name only in Commit, after every byte reached the disk. A stream deleted without a successful
 // Commit removes its new file and leaves the old one as it was.
@@ -44,7 +47,7 @@ class JucedFileOutputStream : public JucedStreamBase
 {
 public:
     // Creates the parent folders (ECantCreateDir with the parent's path) and the new file
-    // (ECantOpenFile with the path). A file the user made read-only is not replaced: ECantOpenFile
+    // (ECantOpenFile with the path; also for an empty path). A file the user made read-only is not replaced: ECantOpenFile
     // with kReadOnlyText.
     explicit JucedFileOutputStream(const UnicodeString<1024>& path);
     ~JucedFileOutputStream() override;
@@ -55,6 +58,7 @@ public:
     // before the replacement failed. errorCode receives the error number.
     bool Commit(int32_t& errorCode);
     bool HasFailed() const { return mFailed; }
+    const UnicodeString<1024>& GetPath() const { return mPath; }
     const std::string& GetTargetPath() const { return mTargetPath; }
 
     Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
@@ -90,6 +94,7 @@ private:
 
     void Discard();
 
+    UnicodeString<1024> mPath;
     std::string mTargetPath;
     std::string mTempPath;
     std::unique_ptr<Output> mStream;
@@ -99,10 +104,13 @@ private:
     bool mCommitted = false;
 };
 
+// The UTF-16 units of a text (what the preset files and the preset code's names and paths count).
+int Utf16Length(const juce::String& text);
 // Paths: UTF-16 to the toolkit's text and back.
 juce::String ToJuceString(const BaseUnicodeString& text);
 // Sets text from the toolkit's text (all its UTF-16 units); false (reported, text cleared) when it
-// does not fit.
+// does not fit. For names; a path goes through JucedFileManager::PathOf, which refuses one that
+// does not fit in words.
 bool SetFromJuceString(BaseUnicodeString& text, const juce::String& source);
 template <uint16_t N>
 UnicodeString<N> FromJuceString(const juce::String& source)

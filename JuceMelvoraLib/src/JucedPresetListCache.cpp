@@ -156,29 +156,24 @@ const std::vector<BankInfo*>& JucedPresetListCache::WaitForBanks()
     return mBanks;
 }
 
-namespace
+juce::String JucedPresetListCache::NameFault(const juce::String& name, const char* what)
 {
-int Utf16Units(const juce::String& text)
-{
-    return int(juce::CharPointer_UTF16::getBytesRequiredFor(text.getCharPointer()) / 2);
-}
-
-// Why a bank or preset name is not one that an export writes and an import takes; empty when it is.
-juce::String NameFault(const juce::String& name, const char* what)
-{
-    if (Utf16Units(name) > JucedPresetListCache::kMaxNameLength)
+    // Counted as the files count it, in UTF-16 units, before it is converted at all.
+    if (Utf16Length(name) > kMaxNameLength)
         return juce::String("the name of its ") + what + " is longer than 31 characters";
     if (!PresetQueries::IsLegalName(FromJuceString<128>(name)))
         return juce::String("the name of its ") + what + " is not valid";
     return {};
 }
 
+namespace
+{
 // Reads a preset file once and checks it as an import checks an entry: its size, that it reads as
 // a preset (and its type), and that nothing follows the preset in it. False with the reason;
 // file exceptions reach the caller.
 bool CheckPresetFile(JucedFileManager& files, const juce::File& file, NameString& type, std::string& why)
 {
-    Steinberg::IBStream* stream = files.OpenInputStream(FromJuceString<1024>(file.getFullPathName()));
+    Steinberg::IBStream* stream = files.OpenInputStream(JucedFileManager::PathOf(file));
     juce::MemoryBlock bytes;
     Steinberg::int64 length = -1;
     if (stream->seek(0, Steinberg::IBStream::kIBSeekEnd, &length) == Steinberg::kResultOk && length >= 0
@@ -298,9 +293,10 @@ void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool
                              "it names the same preset as " + JucedFileManager::Printable(file.getFileName()));
             const juce::String printable = JucedFileManager::Printable(file.getFullPathName());
             const juce::String nameFault = NameFault(preset.mName, "preset");
-            if (nameFault.isNotEmpty() || Utf16Units(file.getFullPathName()) > PathString::kCapacity)
+            if (nameFault.isNotEmpty() || !JucedFileManager::FitsPath(file))
             {
-                leaveOut(folderName, printable, nameFault.isNotEmpty() ? nameFault : "its path is too long");
+                leaveOut(folderName, printable,
+                         nameFault.isNotEmpty() ? nameFault : juce::String(EFileException::kPathTooLongText));
                 continue;
             }
             const juce::String fileExtension = file.getFileName().getLastCharacters(extension.length());

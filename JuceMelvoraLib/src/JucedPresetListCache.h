@@ -40,6 +40,10 @@ public:
     };
     const std::vector<LeftOut>& GetLeftOut() const { return mLeftOut; }
 
+    // Why a bank's or a preset's name (what: "bank" or "preset") is not one that the listing shows,
+    // an export writes and an import takes; empty when it is.
+    static juce::String NameFault(const juce::String& name, const char* what);
+
 private:
     // What one scan of the library found: the banks with their presets, and the files left out.
     struct Scan;

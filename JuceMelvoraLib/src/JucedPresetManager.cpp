@@ -47,19 +47,19 @@ struct JucedPresetWorkerThread::State
     bool mDone = false;
 };
 
-JucedPresetWorkerThread::JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client, int32_t kind)
+JucedPresetWorkerThread::JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client, int32_t kind,
+                                                 bool runHereWithoutThread)
     : mState(std::make_shared<State>())
 {
     mState->mClient = std::move(client);
     mState->mKind = kind;
     std::shared_ptr<State> state = mState;
-    // A detached thread: nothing needs to join it, so an abandoned job ends alone, and the job's
-    // state goes with the last of the thread and this object. (The toolkit's self-deleting
-    // threads may delete themselves while their starter still holds their lock, when the job is
-    // short.)
+    // The thread shares the job's state with this object, so that an abandoned job ends alone and
+    // its state goes with the last of the two. (The toolkit's self-deleting threads may delete
+    // themselves while their starter still holds their lock, when the job is short.)
     try
     {
-        std::thread([state] {
+        mThread = std::thread([state] {
             juce::Thread::setCurrentThreadName("Preset Worker Thread");
             std::shared_ptr<IPresetWorkerThreadClient> job = std::move(state->mClient);
             job->DoJob(state->mKind);
@@ -68,18 +68,34 @@ JucedPresetWorkerThread::JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerTh
             std::lock_guard<std::mutex> lock(state->mMutex);
             state->mDone = true;
             state->mEnded.notify_all();
-        }).detach();
+        });
     }
-    catch (const std::system_error&)
+    catch (const std::system_error& e)
     {
-        Run();
+        if (runHereWithoutThread)
+            Run();
+        else
+        {
+            mStartFailure = e.code().message();
+            if (mStartFailure.empty())
+                mStartFailure = "the system refused";
+            mState->mClient.reset();
+            mState->mDone = true;
+        }
     }
 }
 
 JucedPresetWorkerThread::~JucedPresetWorkerThread()
 {
-    if (!mAbandoned)
-        WaitUntilDone(-1);
+    if (!mThread.joinable())
+        return;
+    // Past the end of its job the thread still runs code of this module (it unlocks, lets go of
+    // the state, returns): it is waited for to its very end, so that the host cannot unload the
+    // module under it. Only an abandoned thread goes on alone, and it keeps the module loaded.
+    if (mAbandoned)
+        mThread.detach();
+    else
+        mThread.join();
 }
 
 void JucedPresetWorkerThread::Run()
@@ -131,7 +147,16 @@ JucedPresetManager::~JucedPresetManager()
 std::unique_ptr<IPresetListCache> JucedPresetManager::CreatePresetListCache()
 {
     PathString library;
-    GetPresetLibraryPath(library);
+    try
+    {
+        GetPresetLibraryPath(library);
+    }
+    catch (...)
+    {
+        // A library whose path is too long to be held: it lists nothing, and the user is told why.
+        ShowError(DescribeJobFailure(kLoadPreset, std::current_exception()));
+        library.Clear();
+    }
     return std::make_unique<JucedPresetListCache>(this, library, kPresetExtension);
 }
 
@@ -269,9 +294,8 @@ std::vector<PresetBankFolder::File> PickFirst(const PresetBankFolder::Preset& pr
 
 juce::File JucedPresetManager::GetUserFolder()
 {
-    PathString library;
-    GetPresetLibraryPath(library);
-    return JucedFileManager::JoinPath(JucedFileManager::PathFromText(Text(library)), "User");
+    // Whatever the length of its path: each file's path is checked where it is used.
+    return JucedFileManager::JoinPath(JucedFileManager::GetSpecialFolder(kPresetLibraryFolder), "User");
 }
 
 juce::File JucedPresetManager::GetUserBankFolder(const NameString& bank)
@@ -290,6 +314,34 @@ bool JucedPresetManager::IsInsideUserFolder(const juce::File& path)
 
 namespace
 {
+// Why a write through a file manager failed, in words ("" when the failure says nothing).
+juce::String WriteFailureText(std::exception_ptr error)
+{
+    try
+    {
+        std::rethrow_exception(error);
+    }
+    catch (const ECantSaveData& e)
+    {
+        return e.GetSystemText();
+    }
+    catch (const EFileException& e)
+    {
+        return e.GetSystemText();
+    }
+    catch (...)
+    {
+        return {};
+    }
+}
+
+// "it could not be written", with the reason when there is one.
+juce::String NotWrittenText(std::exception_ptr error)
+{
+    const juce::String why = WriteFailureText(error);
+    return "it could not be written" + (why.isEmpty() ? juce::String() : " (" + why + ")");
+}
+
 void WriteAndClose(IFileManager& files, Steinberg::IBStream* stream, const void* data, size_t size)
 {
     Steinberg::int32 written = 0;
@@ -300,14 +352,13 @@ void WriteAndClose(IFileManager& files, Steinberg::IBStream* stream, const void*
 // Writes bytes to a file through a file manager's safe replace.
 void WriteFileThrough(IFileManager& files, const juce::File& file, const void* data, size_t size)
 {
-    WriteAndClose(files, files.OpenOutputStream(FromJuceString<1024>(file.getFullPathName()), true), data, size);
+    WriteAndClose(files, files.OpenOutputStream(JucedFileManager::PathOf(file), true), data, size);
 }
 
 // The same into a folder whose leftovers of cut-off saves the operation removed before.
 void WriteFileInClearedFolder(JucedFileManager& files, const juce::File& file, const void* data, size_t size)
 {
-    WriteAndClose(files, files.OpenOutputStreamInClearedFolder(FromJuceString<1024>(file.getFullPathName())), data,
-                  size);
+    WriteAndClose(files, files.OpenOutputStreamInClearedFolder(JucedFileManager::PathOf(file)), data, size);
 }
 } // namespace
 
@@ -328,35 +379,46 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
     if ((!anyBank && !IsLegalName(bank)) || (!name.IsEmpty() && !IsLegalName(name)))
     {
         ShowError("Error: the name of a bank or a preset is not valid\n");
+        Rescan();
+        return false;
     }
-    else if (anyBank && anyType && name.IsEmpty())
+    using Files = JucedFileManager;
+    try
     {
-        const juce::File user = GetUserFolder();
-        result = !user.isDirectory() || mFileManager->DeleteFilesInFolder(FromJuceString<1024>(user.getFullPathName()));
+        if (anyBank && anyType && name.IsEmpty())
+        {
+            const juce::File user = GetUserFolder();
+            result = !user.isDirectory() || mFileManager->DeleteFilesInFolder(Files::PathOf(user));
+        }
+        else if (!anyBank && anyType && name.IsEmpty())
+        {
+            const juce::File folder = GetUserBankFolder(bank);
+            result = IsInsideUserFolder(folder) && mFileManager->DeletePath(Files::PathOf(folder), true);
+        }
+        else if (!anyBank && !name.IsEmpty())
+        {
+            UserBanks banks(GetUserFolder(), false);
+            result = DeletePresetFiles(banks.Of(Text(bank)), Text(name));
+        }
+        else if (!anyType && name.IsEmpty())
+        {
+            std::vector<BankAndName> presets;
+            CollectPresets(&mPresetListCacheHolder, bank, type, presets, true);
+            UserBanks banks(GetUserFolder(), false);
+            result = true;
+            for (const BankAndName& preset : presets)
+                if (!DeletePresetFiles(banks.Of(Text(preset.mBank)), Text(preset.mName)))
+                {
+                    result = false;
+                    break;
+                }
+        }
     }
-    else if (!anyBank && anyType && name.IsEmpty())
+    catch (const EFileException& e)
     {
-        const juce::File folder = GetUserBankFolder(bank);
-        result = IsInsideUserFolder(folder)
-                 && mFileManager->DeletePath(FromJuceString<1024>(folder.getFullPathName()), true);
-    }
-    else if (!anyBank && !name.IsEmpty())
-    {
-        UserBanks banks(GetUserFolder(), false);
-        result = DeletePresetFiles(banks.Of(Text(bank)), Text(name));
-    }
-    else if (!anyType && name.IsEmpty())
-    {
-        std::vector<BankAndName> presets;
-        CollectPresets(&mPresetListCacheHolder, bank, type, presets, true);
-        UserBanks banks(GetUserFolder(), false);
-        result = true;
-        for (const BankAndName& preset : presets)
-            if (!DeletePresetFiles(banks.Of(Text(preset.mBank)), Text(preset.mName)))
-            {
-                result = false;
-                break;
-            }
+        // A path too long to be held: nothing of it was touched.
+        ShowError("Error: " + e.GetPathText() + " was not deleted: " + e.GetSystemText() + "\n");
+        result = false;
     }
     Rescan();
     return result;
@@ -373,7 +435,7 @@ bool JucedPresetManager::DeletePresetFiles(PresetBankFolder& folder, const juce:
     for (const PresetBankFolder::File& file : std::vector<PresetBankFolder::File>(preset->mFiles))
     {
         if (IsInsideUserFolder(file.mPath)
-            && mFileManager->DeletePath(FromJuceString<1024>(file.mPath.getFullPathName()), false))
+            && mFileManager->DeletePath(JucedFileManager::PathOf(file.mPath), false))
             folder.Remove(file.mPath);
         else
             deleted = false;
@@ -421,7 +483,8 @@ bool JucedPresetManager::RenameType(const NameString& bank, const NameString& ol
                                && bytes.getSize() >= size_t(20) + size_t(pruiSize);
         if (!pruiFirst)
         {
-            untouched.add(file.getFullPathName());
+            untouched.add(file.getFullPathName() + ": "
+                          + (read ? LoaderSaverInFile::kNotPresetFileReason : "it could not be read"));
             continue;
         }
         std::memset(data + LoaderSaverInFile::kPresetTypeOffset, 0, LoaderSaverInFile::kPresetTypeSize);
@@ -430,9 +493,9 @@ bool JucedPresetManager::RenameType(const NameString& bank, const NameString& ol
         {
             WriteFileInClearedFolder(files, file, bytes.getData(), bytes.getSize());
         }
-        catch (const std::exception&)
+        catch (...)
         {
-            untouched.add(file.getFullPathName());
+            untouched.add(file.getFullPathName() + ": " + NotWrittenText(std::current_exception()));
         }
     }
     if (!untouched.isEmpty())
@@ -542,6 +605,9 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
 {
     std::vector<PresetArchive::EntryToWrite> entries;
     juce::StringArray unreadable;
+    // What the filters named besides the user presets: for the words when nothing is exported.
+    bool userBankMatched = false;
+    bool factoryPresetMatched = false;
     {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         if (mPresetListCacheHolder == nullptr)
@@ -550,14 +616,20 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
         UserBanks banks(user, false);
         for (const BankInfo* bank : mPresetListCacheHolder->WaitForBanks())
         {
-            if (bank->IsFactory() || !(IsNoBankFilter(bankFilter) || bank->GetName() == bankFilter))
+            if (!(IsNoBankFilter(bankFilter) || bank->GetName() == bankFilter))
                 continue;
+            userBankMatched = userBankMatched || !bank->IsFactory();
             for (const PresetInfo* preset : bank->GetPresets())
             {
                 if (!(IsNoTypeFilter(typeFilter) || preset->GetType().GetName() == typeFilter))
                     continue;
                 if (!name.IsEmpty() && !(preset->GetName() == name))
                     continue;
+                if (bank->IsFactory())
+                {
+                    factoryPresetMatched = true;
+                    continue;
+                }
                 const juce::File file = banks.Of(Text(bank->GetName())).FileOf(Text(preset->GetName()));
                 if (!file.existsAsFile())
                     continue;
@@ -608,10 +680,15 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
     }
     if (entries.empty() && unreadable.isEmpty())
     {
+        std::string text = kNoUserPresetText;
+        if (!IsNoBankFilter(bankFilter) && !userBankMatched && !factoryPresetMatched)
+            text = "There is no user bank named \"" + JucedFileManager::Printable(Text(bankFilter)).toStdString() + "\".";
+        else if (factoryPresetMatched)
+            text = kFactoryPresetsText;
         if (mDialogs != nullptr)
-            mDialogs->ShowMessage("Warning", "It is impossible to export factory presets.");
+            mDialogs->ShowMessage("Warning", text);
         else
-            ShowError("It is impossible to export factory presets.");
+            ShowError(text);
         return false;
     }
     if (!unreadable.isEmpty())
@@ -650,18 +727,10 @@ bool SplitEntryName(const juce::String& entryName, juce::String& bank, juce::Str
         why = "it is not a preset of a bank";
         return false;
     }
-    // Lengths first: a name longer than a name can be is not converted at all.
-    if (bank.length() > 31 || stem.length() > 31)
-    {
-        why = "the name of its bank or preset is longer than 31 characters";
-        return false;
-    }
-    if (!IsLegalName(FromJuceString<128>(bank)) || !IsLegalName(FromJuceString<128>(stem)))
-    {
-        why = "the name of its bank or preset is not valid";
-        return false;
-    }
-    return true;
+    why = JucedPresetListCache::NameFault(bank, "bank");
+    if (why.isEmpty())
+        why = JucedPresetListCache::NameFault(stem, "preset");
+    return why.isEmpty();
 }
 
 // The list of refused entries for a message: every name with its reason, the first 20 of them.
@@ -684,14 +753,19 @@ juce::String DescribeRefused(const juce::StringArray& refused)
 class JucedPresetManager::ImportRun final : public IPresetWorkerThreadClient
 {
 public:
-    ImportRun(const juce::File& archive, const juce::File& user, IUIThreadMessenger* messenger)
-        : mArchiveFile(archive), mUser(user), mMessenger(messenger), mBanks(user, true)
+    ImportRun(const juce::File& archive, const juce::File& user, IUIThreadMessenger* messenger,
+              std::shared_ptr<IPresetDialogs> answers)
+        : mArchiveFile(archive), mUser(user), mMessenger(messenger), mAnswers(std::move(answers)),
+          mTally(std::make_shared<ImportTally>()), mBanks(user, true)
     {
     }
 
     void DoJob(int32_t) override;
 
     const juce::File& GetArchiveFile() const { return mArchiveFile; }
+    // Who answers the overwrite questions instead of the dialogs (null: the dialogs).
+    IPresetDialogs* GetAnswers() const { return mAnswers.get(); }
+    const std::shared_ptr<ImportTally>& GetTally() const { return mTally; }
 
     // GUI thread: the question waiting for an answer (empty when none), and its answer.
     std::string TakeQuestion()
@@ -761,6 +835,8 @@ private:
     const juce::File mArchiveFile;
     const juce::File mUser;
     IUIThreadMessenger* const mMessenger;
+    const std::shared_ptr<IPresetDialogs> mAnswers;
+    const std::shared_ptr<ImportTally> mTally;
     JucedFileManager mFiles;
     // The bank folders the entries go to, each listed once.
     UserBanks mBanks;
@@ -775,25 +851,49 @@ private:
     size_t mEntryCount = 0;
 };
 
-void JucedPresetManager::DoImportPresets()
+bool JucedPresetManager::DoImportPresets()
 {
     std::string chosen;
     if (mDialogs == nullptr || !mDialogs->ChooseImportFile(chosen))
-        return;
+        return false;
+    return StartImport(chosen, nullptr) != nullptr;
+}
+
+std::shared_ptr<const JucedPresetManager::ImportTally> JucedPresetManager::ImportArchive(
+    const std::string& archive, std::shared_ptr<IPresetDialogs> answers)
+{
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const juce::File archiveFile = JucedFileManager::PathFromText(juce::String::fromUTF8(chosen.c_str()));
+    KeepCurrentPresetAfterRescan();
+    return StartImport(archive, std::move(answers));
+}
+
+std::shared_ptr<const JucedPresetManager::ImportTally> JucedPresetManager::StartImport(
+    const std::string& archive, std::shared_ptr<IPresetDialogs> answers)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const juce::File archiveFile = JucedFileManager::PathFromText(juce::String::fromUTF8(archive.c_str()));
+    const std::string notImported = "The archive " + archiveFile.getFullPathName().toStdString() + " was not imported: ";
     if (mImportRun != nullptr || mFileManager == nullptr)
     {
-        ShowError("The archive " + archiveFile.getFullPathName().toStdString()
-                  + " was not imported: another import is still running.\n");
-        return;
+        ShowError(notImported + "another import is still running.\n");
+        return nullptr;
     }
     // The entries are read, checked and written off the GUI thread: an archive of thousands of
-    // presets takes seconds.
-    mImportRun = std::make_shared<ImportRun>(archiveFile, GetUserFolder(), mUiThreadMessenger);
+    // presets takes seconds. Never on the GUI thread itself: its overwrite questions wait for an
+    // answer that only that thread can give.
+    auto run = std::make_shared<ImportRun>(archiveFile, GetUserFolder(), mUiThreadMessenger, std::move(answers));
     mImporting.store(true);
-    mImportThread = CreateWorkerThread(mImportRun, 0);
+    auto thread = std::make_unique<JucedPresetWorkerThread>(run, 0, false);
+    if (!thread->HasStarted())
+    {
+        mImporting.store(false);
+        ShowError(notImported + kNoImportThreadText + " (" + thread->GetStartFailure() + ").\n");
+        return nullptr;
+    }
+    mImportRun = run;
+    mImportThread = std::move(thread);
     mUiThreadMessenger->PostUiMessage(IUIThreadMessenger::kUpdatePresetDisplay, 0, 0, nullptr);
+    return run->GetTally();
 }
 
 void JucedPresetManager::OnImportQuestion()
@@ -811,6 +911,8 @@ void JucedPresetManager::OnImportQuestion()
     if (question.empty())
         return;
     // Asked without the manager's lock: the dialog runs until the user answers.
+    if (run->GetAnswers() != nullptr)
+        dialogs = run->GetAnswers();
     run->Answer(dialogs != nullptr ? dialogs->AskOverwrite(question) : int(IPresetDialogs::kKeepLocal));
 }
 
@@ -835,12 +937,8 @@ void JucedPresetManager::OnImportDone()
     if (!report.empty())
         ShowError(report);
     // The preset that was current stays current when it is still there.
-    if (mCurrentPreset != nullptr && mPendingPresetName.IsEmpty())
-    {
-        mPendingPresetName = mCurrentPreset->GetName();
-        if (const BankInfo* bank = mCurrentPreset->GetParentBankInfo())
-            mPendingBankName = bank->GetName();
-    }
+    if (mPendingPresetName.IsEmpty())
+        KeepCurrentPresetAfterRescan();
     Rescan();
     // Cleared after the rescan has started: whoever waits for the import then waits for the list.
     mImporting.store(false);
@@ -885,12 +983,14 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
 {
     const juce::File& archiveFile = mArchiveFile;
     // Only a regular file is opened: opening anything else could block.
-    std::unique_ptr<juce::FileInputStream> in;
-    if (IsRegularFile(archiveFile))
-        in = std::make_unique<juce::FileInputStream>(archiveFile);
+    int error = 0;
+    std::string systemText;
+    const int fd = JucedFileManager::OpenRegularFile(archiveFile.getFullPathName().toStdString(), error, systemText);
+    std::unique_ptr<juce::InputStream> in = fd >= 0 ? MakeDescriptorInputStream(fd) : nullptr;
     PresetArchive::Reader archive;
-    juce::String why = "it could not be opened";
-    if (in == nullptr || !in->openedOk() || !archive.Open(*in, why))
+    juce::String why = "it could not be opened ("
+                       + juce::String(systemText.empty() ? std::strerror(error) : systemText.c_str()) + ")";
+    if (in == nullptr || !archive.Open(*in, why))
     {
         Finish("The archive " + archiveFile.getFullPathName().toStdString() + " was not imported: " + why.toStdString()
                + ".\n");
@@ -943,6 +1043,11 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
             refused.add(entryName + ": its place lies outside the \"User\" folder");
             continue;
         }
+        if (!JucedFileManager::FitsPath(target))
+        {
+            refused.add(entryName + ": " + EFileException::kPathTooLongText);
+            continue;
+        }
         if (IsSymlink(target) || (target.exists() && !IsRegularFile(target)))
         {
             refused.add(entryName + ": something that is not a preset file has its place");
@@ -993,18 +1098,11 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
         {
             WriteFileInClearedFolder(mFiles, target, data.getData(), data.getSize());
             bankListing.Add(target, true);
+            mTally->mImported.fetch_add(1);
         }
-        catch (const ECantSaveData& e)
+        catch (...)
         {
-            refused.add(entryName + ": it could not be written (" + juce::String(e.GetSystemText()) + ")");
-        }
-        catch (const EFileException& e)
-        {
-            refused.add(entryName + ": it could not be written (" + juce::String(e.GetSystemText()) + ")");
-        }
-        catch (const std::exception&)
-        {
-            refused.add(entryName + ": it could not be written");
+            refused.add(entryName + ": " + NotWrittenText(std::current_exception()));
         }
     }
     std::fflush(stdout);

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace Sylo
 {
@@ -21,9 +23,14 @@ class PresetBankFolder;
 class JucedPresetWorkerThread : public PresetWorkerThread
 {
 public:
-    JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client, int32_t kind);
-    // Deleted once the job has ended (it waits for that) or once abandoned; the thread is never
-    // killed (that would abort the host).
+    // When no thread can be started, the job runs on the calling thread, or, without
+    // runHereWithoutThread, not at all (HasStarted is then false).
+    JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client, int32_t kind,
+                            bool runHereWithoutThread = true);
+    // Deleted once the job has ended, after the thread itself has ended (it waits for both), or
+    // once abandoned; the thread is never killed (that would abort the host). A thread that says
+    // its job is done still runs this module's code for a moment: the module stays loaded until
+    // the thread has ended.
     ~JucedPresetWorkerThread() override;
     void Run() override;
     bool WaitUntilDone(int timeoutMs) override;
@@ -31,12 +38,18 @@ public:
     // waits in a read.
     void Abandon() override;
 
+    // Whether the job runs (on its thread, or ran on the calling thread); if not, why.
+    bool HasStarted() const { return mStartFailure.empty(); }
+    const std::string& GetStartFailure() const { return mStartFailure; }
+
 private:
     // A function of this module, to find the module by.
     static void CodeAnchor();
 
     struct State;
     std::shared_ptr<State> mState;
+    std::thread mThread;
+    std::string mStartFailure;
     bool mAbandoned = false;
 };
 
@@ -47,6 +60,10 @@ public:
     static constexpr juce::int64 kMaxPresetFileSize = LoaderSaverInFile::kMaxPresetFileBytes;
     // Followed by each file left out of an export with the reason.
     static constexpr const char* kNotExportedText = "These files were not exported:";
+    // Why an export wrote nothing: only factory presets matched; nothing matched at all. (A bank
+    // that no bank of the library is named after is named in the words.)
+    static constexpr const char* kFactoryPresetsText = "It is impossible to export factory presets.";
+    static constexpr const char* kNoUserPresetText = "There is no user preset to export.";
 
     struct TypeCode
     {
@@ -72,6 +89,16 @@ public:
 
     // An import runs off the GUI thread, from the chosen archive to the rescan after it (any thread).
     bool IsImportRunning() const override { return mImporting.load(); }
+    // What an import has done so far, shared with whoever started it.
+    struct ImportTally
+    {
+        std::atomic<size_t> mImported{0}; // presets written
+    };
+    // Imports an archive that our own hosts name, its overwrite questions answered by answers
+    // (which the import keeps) instead of the dialogs (GUI thread). The import's tally, or null
+    // when it did not start (the reason is shown).
+    std::shared_ptr<const ImportTally> ImportArchive(const std::string& archive, std::shared_ptr<IPresetDialogs> answers);
+    static constexpr const char* kNoImportThreadText = "no thread could be started for it";
     // GUI thread: the running import asks whether to overwrite a local preset (UI message 4), and
     // it has ended (UI message 5).
     void OnImportQuestion();
@@ -91,7 +118,7 @@ protected:
     std::unique_ptr<PresetWorkerThread> CreateWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client,
                                                            int32_t kind) override;
     bool DoExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name) override;
-    void DoImportPresets() override;
+    bool DoImportPresets() override;
 
 private:
     // Writes bytes to a file through the file manager's safe replace.
@@ -114,12 +141,14 @@ private:
     bool IsInsideUserFolder(const juce::File& path);
     // Ends a running import (shutdown); says what was left undone.
     void StopImport();
+    // Starts the import of an archive on a thread of its own; null, said in words, when it cannot.
+    std::shared_ptr<const ImportTally> StartImport(const std::string& archive, std::shared_ptr<IPresetDialogs> answers);
 
     IPresetDialogs* mDialogs = nullptr;
     // The running import, shared with its thread.
     class ImportRun;
     std::shared_ptr<ImportRun> mImportRun;
-    std::unique_ptr<PresetWorkerThread> mImportThread;
+    std::unique_ptr<JucedPresetWorkerThread> mImportThread;
     std::atomic<bool> mImporting{false};
 };
 } // namespace Sylo

@@ -14,6 +14,8 @@ namespace
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr uint32_t kDirectoryHeaderSignature = 0x02014b50;
 constexpr uint32_t kEndOfDirectorySignature = 0x06054b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr int kZip64LocatorSize = 20;
 constexpr int kLocalHeaderSize = 30;
 constexpr int kDirectoryHeaderSize = 46;
 constexpr int kEndOfDirectorySize = 22;
@@ -167,6 +169,16 @@ bool Reader::Open(juce::InputStream& in, juce::String& why)
     const uint16_t entriesTotal = Read16(record + 10);
     const uint32_t directorySize = Read32(record + 12);
     const uint32_t directoryStart = Read32(record + 16);
+    // A ZIP64 archive keeps its real counts, sizes and offsets in records of its own: the end
+    // record then holds their largest values, and the ZIP64 locator lies right before it.
+    uint8_t locator[4] = {};
+    if (entriesHere == 0xFFFF || entriesTotal == 0xFFFF || directorySize == 0xFFFFFFFF || directoryStart == 0xFFFFFFFF
+        || (endAt >= kZip64LocatorSize && ReadAt(in, endAt - kZip64LocatorSize, locator, 4)
+            && Read32(locator) == kZip64LocatorSignature))
+    {
+        why = kZip64Text;
+        return false;
+    }
     if (entriesTotal > kMaxEntries)
     {
         why = "it holds " + juce::String(entriesTotal) + " entries, more than the " + juce::String(kMaxEntries)
@@ -219,6 +231,13 @@ bool Reader::Open(juce::InputStream& in, juce::String& why)
         e.mSize = Read32(h + 24);
         e.mExternalAttributes = Read32(h + 38);
         e.mLocalHeaderOffset = Read32(h + 42);
+        // An entry whose sizes or place are kept in a ZIP64 field.
+        if (e.mCompressedSize == 0xFFFFFFFF || e.mSize == 0xFFFFFFFF || e.mLocalHeaderOffset == 0xFFFFFFFF)
+        {
+            why = kZip64Text;
+            mEntries.clear();
+            return false;
+        }
         const auto* name = reinterpret_cast<const char*>(h + kDirectoryHeaderSize);
         const bool nameOk = std::memchr(name, 0, nameLength) == nullptr
                             && juce::CharPointer_UTF8::isValidString(name, int(nameLength));

@@ -18,6 +18,8 @@ namespace PresetArchive
 constexpr int kMaxEntries = 10000;
 constexpr juce::int64 kMaxTotalBytes = juce::int64(256) << 20;
 constexpr juce::int64 kMaxEntryBytes = LoaderSaverInFile::kMaxPresetFileBytes;
+// Why an archive in the ZIP64 form is refused.
+constexpr const char* kZip64Text = "it is a ZIP64 archive, and ZIP64 archives are not read";
 
 uint32_t Crc32(const void* data, size_t size, uint32_t crc = 0);
 

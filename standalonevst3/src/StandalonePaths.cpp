@@ -27,28 +27,18 @@ std::string HomeFolder()
     return home != nullptr ? home : "";
 }
 
-std::string ToUtf8(const PathString& path)
-{
-    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(path.GetBuffer())),
-                        static_cast<size_t>(path.GetLength()))
-        .toStdString();
-}
 } // namespace
 
-// The plug-in's own folders, as its file manager finds them.
+// The plug-in's own folders, as its file manager finds them, whatever the length of their paths.
 std::string StandalonePaths::ProductDataFolder()
 {
-    PathString folder;
-    JucedFileManager().GetSpecialFolderPath(kProductFolder, folder);
-    return ToUtf8(folder);
+    return JucedFileManager::GetSpecialFolder(kProductFolder).getFullPathName().toStdString();
 }
 
 StandalonePaths::LastStatePaths StandalonePaths::GetLastStatePaths()
 {
-    PathString controller;
-    PathString processor;
-    JucedFileManager().GetLastStatePaths(controller, processor);
-    return {ToUtf8(controller), ToUtf8(processor)};
+    return {JucedFileManager::GetLastStateFile(true).getFullPathName().toStdString(),
+            JucedFileManager::GetLastStateFile(false).getFullPathName().toStdString()};
 }
 
 std::string StandalonePaths::SettingsFilePath()

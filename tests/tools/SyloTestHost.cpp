@@ -361,7 +361,8 @@ int DoPreset(const juce::String& bundle, const juce::File& file, bool save, int 
 
 // list-library: prints the library as the plug-in lists it. export-presets <archive> [bank [type
 // [name]]]: writes the user presets that match into an archive. import-presets <archive>
-// [overwrite|overwrite-all|keep-local|keep-all]: imports an archive, then prints the library.
+// [overwrite|overwrite-all|keep-local|keep-all]: imports an archive, then prints the library; it
+// fails when the import did not start or wrote no preset.
 int DoLibrary(const juce::String& bundle, const juce::String& command, int argc, char* argv[])
 {
     Loaded loaded;

@@ -42,15 +42,30 @@ public:
 class EFileException : public ESystemApiException
 {
 public:
-    EFileException(const UnicodeString<1024>& path, int32_t errorCode) : ESystemApiException(errorCode), mPath(path) {}
+    // The text of a path longer than a path of the preset code can hold (1,024 UTF-16 units): such
+    // a path is refused before anything is opened, never cut or emptied.
+    static constexpr const char* kPathTooLongText = "its path is too long";
+
+    EFileException(const UnicodeString<1024>& path, int32_t errorCode)
+        : ESystemApiException(errorCode), mPath(path), mPathText(path.ToUtf8())
+    {
+    }
     EFileException(const UnicodeString<1024>& path, int32_t errorCode, std::string systemText)
-        : ESystemApiException(errorCode, std::move(systemText)), mPath(path)
+        : ESystemApiException(errorCode, std::move(systemText)), mPath(path), mPathText(path.ToUtf8())
+    {
+    }
+    // A path too long for GetPath (which is then empty), as UTF-8 text.
+    EFileException(std::string pathText, int32_t errorCode, std::string systemText)
+        : ESystemApiException(errorCode, std::move(systemText)), mPathText(std::move(pathText))
     {
     }
     const UnicodeString<1024>& GetPath() const { return mPath; }
+    // The whole path as UTF-8 text, for messages.
+    const std::string& GetPathText() const { return mPathText; }
 
 private:
     UnicodeString<1024> mPath;
+    std::string mPathText;
 };
 
 class ECantOpenFile : public EFileException
@@ -98,9 +113,19 @@ class ECantSaveData : public std::exception
 public:
     static constexpr int32_t kShortWrite = 1;
     static constexpr int32_t kNotStored = 2;
+    // What a code means, for messages (the code alone says nothing to a user).
+    static const char* DescribeCode(int32_t code)
+    {
+        return code == kShortWrite ? "not every byte could be written" : "the bytes did not reach the file";
+    }
 
     explicit ECantSaveData(int32_t code) : mCode(code) {}
     ECantSaveData(int32_t code, const UnicodeString<1024>& path, int32_t errorCode);
+    // A failure without an error number: the code's own words stand for the system text.
+    ECantSaveData(int32_t code, const UnicodeString<1024>& path)
+        : mCode(code), mPath(path), mSystemText(DescribeCode(code))
+    {
+    }
     const char* what() const noexcept override { return "Error: can't save data"; }
     int32_t GetCode() const { return mCode; }
     bool HasPath() const { return !mPath.IsEmpty(); }

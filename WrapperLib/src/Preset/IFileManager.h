@@ -40,8 +40,9 @@ public:
     // A stream that reads the file from its start; an empty or missing path, or one that is not a
     // regular file (a folder, a named pipe, a device), raises ECantOpenFile without waiting.
     virtual Steinberg::IBStream* OpenInputStream(const PathString& path) = 0;
-    // A stream that writes the file. The bytes go to a new file beside it, which replaces the
-    // file only when CloseOutputStream succeeds: an old file stays whole until then.
+    // A stream that writes the file (an empty path raises ECantOpenFile). The bytes go to a new file
+    // beside it, which replaces the file only when CloseOutputStream succeeds: an old file stays
+    // whole until then.
     // deleteExisting deletes the old file at once (failure raises ECantDeleteFile).
     virtual Steinberg::IBStream* OpenOutputStream(const PathString& path, bool deleteExisting) = 0;
     virtual void CloseInputStream(Steinberg::IBStream* stream) = 0;
@@ -56,6 +57,8 @@ public:
     // Deletes every file below the folder (folders stay); stops at the first failure.
     virtual bool DeleteFilesInFolder(const PathString& folder) = 0;
     virtual void GetPathSeparator(UnicodeString<2>& separator) = 0;
+    // The paths of our own files and folders. One that does not fit a PathString raises
+    // ECantOpenFile (EFileException::kPathTooLongText) with the whole path.
     virtual void GetLastStatePaths(PathString& controllerPath, PathString& processorPath) = 0;
     virtual void GetPreferencesFilePath(PathString& path) = 0;
     virtual void GetSpecialFolderPath(int32_t kind, PathString& path) = 0;

@@ -28,7 +28,10 @@ public:
     virtual Steinberg::tresult PLUGIN_API ExportPresetArchive(const char* bank, const char* type, const char* name,
                                                               const char* archive) = 0;
     // Imports an archive; answer: what to do with an existing preset (0 overwrite, 1 overwrite all,
-    // 2 keep local, 3 keep all).
+    // 2 keep local, 3 keep all). Returns once the import has ended and the library is listed again:
+    // kResultOk when it wrote at least one preset, kResultFalse when it did not start (the reason
+    // is shown) or wrote nothing. Called on the toolkit's own thread, which never waits for it, it
+    // returns once the import has started (kResultOk).
     virtual Steinberg::tresult PLUGIN_API ImportPresetArchive(const char* archive, Steinberg::int32 answer) = 0;
 
     static constexpr char kIid[16] = {'S', 'y', 'l', 'o', 'P', 'r', 'e', 's', 'e', 't', 'F', 'i', 'l', 'e', 's', '1'};

@@ -19,7 +19,10 @@ public:
                             bool selectAfterSave) = 0;
     virtual bool LoadPreset(PresetInfo* preset) = 0;
     virtual bool ExportPresets(const NameString& bankFilter, const NameString& typeFilter, const NameString& name) = 0;
+    // Asks for an archive and starts its import; false when none started (cancelled, or refused
+    // in words).
     virtual bool ImportPresets() = 0;
+    // The library folder; a path too long to be held raises ECantOpenFile.
     virtual void GetPresetLibraryPath(PathString& path) = 0;
     virtual LoaderSaverInFile* GetLoaderSaver() = 0;
     virtual bool DeletePresets(const NameString& bank, const NameString& type, const NameString& name) = 0;

@@ -312,6 +312,14 @@ void LoaderSaverInFile::WriteTree(const PathString& path)
     {
         tree->Save(stream);
     }
+    catch (const ECantSaveData& e)
+    {
+        mFiles->AbandonOutputStream(stream);
+        if (e.HasPath())
+            throw;
+        // Said with the file it was meant for.
+        throw ECantSaveData(e.GetCode(), path);
+    }
     catch (...)
     {
         mFiles->AbandonOutputStream(stream);

@@ -17,29 +17,6 @@ namespace Sylo
 {
 namespace
 {
-std::string Utf8(const BaseUnicodeString& text)
-{
-    std::string out;
-    const char16_t* units = text.GetBuffer();
-    const size_t n = text.GetLength();
-    for (size_t i = 0; i < n; ++i)
-    {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-            out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-        else if (c < 0x10000)
-            out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-        else
-            out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
-                    char(0x80 | (c & 0x3F))};
-    }
-    return out;
-}
-
 ParamValue String32Value(const NameString& text)
 {
     ParamValue value = ParamValue::OfType(kString32);
@@ -232,14 +209,29 @@ void PresetManager::Initialize()
     Rescan();
 }
 
+bool PresetManager::GetPreferencesPath(int32_t kind, PathString& path)
+{
+    try
+    {
+        mFileManager->GetPreferencesFilePath(path);
+        return true;
+    }
+    catch (...)
+    {
+        // A path too long to be held: said as the job would have said it.
+        ShowError(DescribeJobFailure(kind, std::current_exception()));
+        return false;
+    }
+}
+
 void PresetManager::LoadPreferences()
 {
     if (mFileManager == nullptr)
         return;
     PresetJob job;
     job.mKind = kLoadPreferences;
-    mFileManager->GetPreferencesFilePath(job.mPath);
-    SubmitJob(job);
+    if (GetPreferencesPath(job.mKind, job.mPath))
+        SubmitJob(job);
 }
 
 void PresetManager::SavePreferences()
@@ -248,8 +240,8 @@ void PresetManager::SavePreferences()
         return;
     PresetJob job;
     job.mKind = kSavePreferences;
-    mFileManager->GetPreferencesFilePath(job.mPath);
-    SubmitJob(job);
+    if (GetPreferencesPath(job.mKind, job.mPath))
+        SubmitJob(job);
 }
 
 void PresetManager::RunSaveDirectly(int32_t kind, const PathString& path)
@@ -290,7 +282,7 @@ void PresetManager::Shutdown()
         // The preferences are still saved, through new ones.
         mFileManager = CreateFileManager();
         mLoaderSaver = std::make_unique<LoaderSaverInFile>(mParamManager, mFileManager.get());
-        ShowError("Can't open file " + Utf8(mAbandonedJobPath) + "\n" + kAbandonedReadText + "\n");
+        ShowError("Can't open file " + mAbandonedJobPath.ToUtf8() + "\n" + kAbandonedReadText + "\n");
     }
     if (mLoaderSaver != nullptr)
     {
@@ -304,8 +296,8 @@ void PresetManager::Shutdown()
         if (mFileManager != nullptr)
         {
             PathString prefs;
-            mFileManager->GetPreferencesFilePath(prefs);
-            RunSaveDirectly(kSavePreferences, prefs);
+            if (GetPreferencesPath(kSavePreferences, prefs))
+                RunSaveDirectly(kSavePreferences, prefs);
         }
     }
     mJobQueue.clear();
@@ -327,16 +319,32 @@ void PresetManager::BuildPresetPath(const NameString& bank, const NameString& na
     UnicodeString<2> separator;
     mFileManager->GetPathSeparator(separator);
     GetPresetLibraryPath(out);
-    out.Append(separator);
     const NameString top(factory ? u"Factory" : u"User");
-    out.Append(top);
-    out.Append(separator);
-    out.Append(bank);
+    const UnicodeString<8> ending(extension);
+    // An empty library path would make the path one of the file system's root.
+    if (out.IsEmpty())
+        throw ECantOpenFile(out, ENOENT, "the preset library has no folder");
+    std::string whole = out.ToUtf8();
+    bool fits = true;
+    const auto append = [&](const BaseUnicodeString& part) {
+        fits = out.Append(part) && fits;
+        whole += part.ToUtf8();
+    };
+    append(separator);
+    append(top);
+    append(separator);
+    append(bank);
     if (!name.IsEmpty())
     {
-        out.Append(separator);
-        out.Append(name);
-        out.Append(extension.data(), extension.size());
+        append(separator);
+        append(name);
+        append(ending);
+    }
+    // A path that does not fit is refused whole, never cut.
+    if (!fits || ending.GetLength() != extension.size())
+    {
+        out.Clear();
+        throw ECantOpenFile(whole, ENAMETOOLONG, EFileException::kPathTooLongText);
     }
 }
 
@@ -402,11 +410,11 @@ std::string PresetManager::DescribeJobFailure(int32_t kind, std::exception_ptr e
     {
         if (kind == kLoadPreferences)
             return {};
-        return "Can't open file " + Utf8(e.GetPath()) + "\n" + e.GetSystemText() + "\n";
+        return "Can't open file " + e.GetPathText() + "\n" + e.GetSystemText() + "\n";
     }
     catch (const EFileException& e)
     {
-        return std::string(e.what()) + "\n" + Utf8(e.GetPath()) + "\n" + e.GetSystemText() + "\n";
+        return std::string(e.what()) + "\n" + e.GetPathText() + "\n" + e.GetSystemText() + "\n";
     }
     catch (const ECantLoadInvalidData& e)
     {
@@ -417,8 +425,8 @@ std::string PresetManager::DescribeJobFailure(int32_t kind, std::exception_ptr e
     catch (const ECantSaveData& e)
     {
         if (e.HasPath())
-            return std::string(e.what()) + "\n" + Utf8(e.GetPath()) + "\n" + e.GetSystemText() + "\n";
-        return CodeText(e.what(), e.GetCode());
+            return std::string(e.what()) + "\n" + e.GetPath().ToUtf8() + "\n" + e.GetSystemText() + "\n";
+        return std::string(e.what()) + "\n" + ECantSaveData::DescribeCode(e.GetCode()) + "\n";
     }
     catch (const ECantLoadParams& e)
     {
@@ -500,7 +508,7 @@ void PresetManager::OnJobDone(int32_t kind)
         }
         case kLoadPreferences:
             if (const int32_t cleared = mLoaderSaver->ApplyPreferences(); cleared > 0)
-                ShowError(std::string(kInvalidAssignmentsText) + "\n" + Utf8(mCurrentJobPath) + "\n"
+                ShowError(std::string(kInvalidAssignmentsText) + "\n" + mCurrentJobPath.ToUtf8() + "\n"
                           + std::to_string(cleared) + " of them were cleared\n");
             break;
         default: break;
@@ -606,7 +614,15 @@ bool PresetManager::SavePreset(const NameString& bank, const NameString& type, c
     }
     PresetJob job;
     job.mKind = selectAfterSave ? kSaveAndSelectPreset : kSavePreset;
-    BuildPresetPath(bank, name, false, job.mPath);
+    try
+    {
+        BuildPresetPath(bank, name, false, job.mPath);
+    }
+    catch (...)
+    {
+        ShowError(DescribeJobFailure(job.mKind, std::current_exception()));
+        return false;
+    }
     mParamManager->SetParamValue(ChangeSources::kController, InternalParamIds::kPresetType, String32Value(type));
     mParamManager->SetParamValue(ChangeSources::kController, InternalParamIds::kPresetModified, ParamValue(0.0f));
     SubmitJob(job);
@@ -623,8 +639,16 @@ bool PresetManager::LoadPreset(PresetInfo* preset)
     PresetJob job;
     job.mKind = kLoadPreset;
     // The file that was listed, whatever the case of its extension.
-    BuildPresetPath(bankName, preset->GetName(), bank != nullptr && bank->IsFactory(), job.mPath,
-                    preset->GetFileExtension());
+    try
+    {
+        BuildPresetPath(bankName, preset->GetName(), bank != nullptr && bank->IsFactory(), job.mPath,
+                        preset->GetFileExtension());
+    }
+    catch (...)
+    {
+        ShowError(DescribeJobFailure(job.mKind, std::current_exception()));
+        return false;
+    }
     SubmitJob(job);
     mCurrentPreset = preset;
     mParamManager->SetParamValue(ChangeSources::kPresetLoad, InternalParamIds::kLastLoadedPresetName,
@@ -671,14 +695,18 @@ bool PresetManager::ExportPresets(const NameString& bankFilter, const NameString
 bool PresetManager::ImportPresets()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (mCurrentPreset != nullptr)
-    {
-        mPendingPresetName = mCurrentPreset->GetName();
-        if (const BankInfo* bank = mCurrentPreset->GetParentBankInfo())
-            mPendingBankName = bank->GetName();
-    }
-    DoImportPresets();
-    return true;
+    KeepCurrentPresetAfterRescan();
+    return DoImportPresets();
+}
+
+void PresetManager::KeepCurrentPresetAfterRescan()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mCurrentPreset == nullptr)
+        return;
+    mPendingPresetName = mCurrentPreset->GetName();
+    if (const BankInfo* bank = mCurrentPreset->GetParentBankInfo())
+        mPendingBankName = bank->GetName();
 }
 
 bool PresetManager::DeletePresets(const NameString&, const NameString&, const NameString&)

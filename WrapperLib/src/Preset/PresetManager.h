@@ -100,7 +100,8 @@ public:
     virtual void Shutdown();
 
     // The library path, the top folder ("Factory" or "User"), the bank and, with a name, the name
-    // and the extension (a listed preset's own, see PresetInfo::GetFileExtension).
+    // and the extension (a listed preset's own, see PresetInfo::GetFileExtension). A path that does
+    // not fit raises ECantOpenFile (EFileException::kPathTooLongText) with the whole path.
     void BuildPresetPath(const NameString& bank, const NameString& name, bool factory, PathString& out,
                          const std::u16string& extension = u".qrmp");
     void SubmitJob(const PresetJob& job);
@@ -160,7 +161,10 @@ protected:
     // Shows an error to the user on the GUI thread.
     virtual void ShowError(const std::string& text);
     virtual bool DoExportPresets(const NameString&, const NameString&, const NameString&) { return false; }
-    virtual void DoImportPresets() {}
+    // Starts an import; false when none started.
+    virtual bool DoImportPresets() { return false; }
+    // The current preset becomes current again after the next rebuild, when it is still listed.
+    void KeepCurrentPresetAfterRescan();
     virtual uint32_t NowMs() const;
 
     std::unique_ptr<LoaderSaverInFile> mLoaderSaver;
@@ -211,5 +215,8 @@ private:
     bool StopWorker();
     PathString mAbandonedJobPath;
     void RunSaveDirectly(int32_t kind, const PathString& path);
+    // The preferences file's path; false, with the failure said as a job of the kind says it, when
+    // the file manager cannot give it (a path too long to be held).
+    bool GetPreferencesPath(int32_t kind, PathString& path);
 };
 } // namespace Sylo

@@ -72,6 +72,29 @@ public:
     void Clear() { mLength = 0; }
 
     std::u16string ToU16String() const { return std::u16string(GetBuffer(), mLength); }
+    // The text as UTF-8 (a unit of half a pair is taken as it stands).
+    std::string ToUtf8() const
+    {
+        std::string out;
+        const char16_t* units = GetBuffer();
+        const size_t n = mLength;
+        for (size_t i = 0; i < n; ++i)
+        {
+            uint32_t c = units[i];
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+                c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+            if (c < 0x80)
+                out += char(c);
+            else if (c < 0x800)
+                out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+            else if (c < 0x10000)
+                out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            else
+                out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                        char(0x80 | (c & 0x3F))};
+        }
+        return out;
+    }
 
     // Exact comparison: same length and same units (case matters).
     bool Equals(const BaseUnicodeString& other) const

@@ -19,6 +19,22 @@ bool IsLegalText(const juce::String& text)
     const bool pseudo = name == PresetQueries::kAllBanks || name == PresetQueries::kAllTypes;
     return juce::File::createLegalFileName(text) == text && (pseudo || PresetQueries::IsLegalName(name));
 }
+
+// The longest start of a text that holds at most units UTF-16 units, whole characters only.
+juce::String FirstUnits(const juce::String& text, int units)
+{
+    const auto start = text.getCharPointer();
+    auto end = start;
+    for (int used = 0; !end.isEmpty();)
+    {
+        auto next = end;
+        used += next.getAndAdvance() >= 0x10000 ? 2 : 1;
+        if (used > units)
+            break;
+        end = next;
+    }
+    return juce::String(start, end);
+}
 } // namespace
 
 BankTypeDialogComponent::BankTypeDialogComponent(IPresetManager* presetManager, int32_t mode,
@@ -159,10 +175,11 @@ void BankTypeDialogComponent::comboBoxChanged(juce::ComboBox* box)
 {
     HideMessage();
     juce::String text = box->getText();
-    if (text.length() > kMaxNameLength)
+    // Counted as the preset files count it: in UTF-16 units.
+    if (Utf16Length(text) > kMaxNameLength)
     {
         ShowMessage("The name of a bank, a type or a preset cannot exceed 32 characters");
-        box->setText(text.substring(0, kMaxNameLength), juce::dontSendNotification);
+        box->setText(FirstUnits(text, kMaxNameLength), juce::dontSendNotification);
         return;
     }
     if (text.isEmpty())
@@ -224,7 +241,7 @@ bool BankTypeDialogComponent::IsAcceptableTarget(const juce::String& bank, const
                                                  const juce::String& name) const
 {
     for (const juce::String& text : {bank, type, name})
-        if (text.isEmpty() || text.length() > kMaxNameLength || !IsLegalText(text))
+        if (text.isEmpty() || Utf16Length(text) > kMaxNameLength || !IsLegalText(text))
             return false;
     const NameString bankName = FromJuceString<128>(bank);
     IPresetListCache** holder = Holder();

@@ -546,16 +546,15 @@ juce::String ContentChanges(const std::map<juce::String, juce::MemoryBlock>& bef
     return changes.joinIntoString(", ");
 }
 
-// Runs an import with standard output caught: the lines it printed.
-juce::StringArray ImportCatchingOutput(juce::AudioPluginInstance& plugin, const juce::File& archive, int answer,
-                                       juce::String& error, bool& ok)
+// Runs work with standard output caught: the lines it printed.
+juce::StringArray CatchingOutput(const std::function<void()>& work)
 {
     std::fflush(stdout);
     std::FILE* caught = std::tmpfile();
     const int saved = ::dup(fileno(stdout));
     if (caught != nullptr && saved >= 0)
         ::dup2(fileno(caught), fileno(stdout));
-    ok = ImportPresetArchive(plugin, archive, answer, error);
+    work();
     std::fflush(stdout);
     juce::StringArray lines;
     if (saved >= 0)
@@ -565,14 +564,25 @@ juce::StringArray ImportCatchingOutput(juce::AudioPluginInstance& plugin, const 
     }
     if (caught != nullptr)
     {
+        // Whole lines, however long (a path may pass 1,024 characters).
         std::rewind(caught);
-        char line[1024];
-        while (std::fgets(line, sizeof(line), caught) != nullptr)
-            lines.add(juce::String(line).trimEnd());
+        std::string text;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), caught)) > 0;)
+            text.append(chunk, n);
         std::fclose(caught);
+        for (const juce::String& line : juce::StringArray::fromLines(juce::String::fromUTF8(text.c_str())))
+            lines.add(line.trimEnd());
     }
     lines.removeEmptyStrings();
     return lines;
+}
+
+// Runs an import with standard output caught: the lines it printed.
+juce::StringArray ImportCatchingOutput(juce::AudioPluginInstance& plugin, const juce::File& archive, int answer,
+                                       juce::String& error, bool& ok)
+{
+    return CatchingOutput([&] { ok = ImportPresetArchive(plugin, archive, answer, error); });
 }
 
 // Every file and folder below a folder, with its bytes (links are not followed).
@@ -635,13 +645,26 @@ void CheckTildeNamesStayInTheLibrary(CheckContext& ctx)
         return;
     }
     auto& plugin = *loaded.mInstance;
+    // The presets of the listing's own lines ("preset<TAB>bank<TAB>name<TAB>type"), as "bank/name".
+    const auto listedPresets = [](const juce::String& listing) {
+        juce::StringArray listed;
+        for (const juce::String& line : juce::StringArray::fromLines(listing))
+        {
+            juce::StringArray fields;
+            fields.addTokens(line, "\t", {});
+            if (fields.size() == 4 && fields[0] == "preset")
+                listed.add(fields[1] + "/" + fields[2]);
+        }
+        return listed;
+    };
     const auto expectListed = [&](const juce::String& when) {
         juce::String listing;
         if (!ListPresetLibrary(plugin, listing, error))
             ctx.Fail(when + ": " + error);
-        for (const juce::String& preset : presets)
-            ctx.Expect(listing.contains("preset\t" + preset.replace("/", "\t") + "\t"),
-                       when + ": " + preset + " is not listed:\n" + listing);
+        juce::StringArray listed = listedPresets(listing), expected = presets;
+        listed.sort(false);
+        expected.sort(false);
+        ctx.Expect(listed == expected, when + ": the listing is not " + expected.joinIntoString(", ") + ":\n" + listing);
     };
     expectListed("after the scan");
 
@@ -680,17 +703,17 @@ void CheckTildeNamesStayInTheLibrary(CheckContext& ctx)
 
     // Imported into an emptied library, and again over the presets it brought (overwrite all).
     juce::File(scratch.Library().getFullPathName() + "/User").deleteRecursively();
+    juce::StringArray entryNames;
+    for (const auto& entry : saved)
+        entryNames.add(entry.first);
+    entryNames.sort(false);
     for (int answer : {0, 1})
     {
         bool ok = false;
-        // The import names the entries it reads on standard output, and prints nothing else.
-        for (const juce::String& line : ImportCatchingOutput(plugin, all, answer, error, ok))
-        {
-            bool namesAnEntry = false;
-            for (const auto& entry : saved)
-                namesAnEntry = namesAnEntry || line.contains(entry.first);
-            ctx.Expect(namesAnEntry, "the import printed: " + line);
-        }
+        // The import names each entry it reads on a line of its own, and prints nothing else.
+        juce::StringArray printed = ImportCatchingOutput(plugin, all, answer, error, ok);
+        printed.sort(false);
+        ctx.Expect(printed == entryNames, "the import printed: " + printed.joinIntoString(" | "));
         if (!ok)
             ctx.Fail("import: " + error);
         for (const juce::String& preset : presets)
@@ -702,6 +725,12 @@ void CheckTildeNamesStayInTheLibrary(CheckContext& ctx)
         }
         expectListed("after import " + juce::String(answer));
     }
+    // An import that keeps every local preset writes nothing: the host learns it from the call.
+    {
+        bool ok = true;
+        ImportCatchingOutput(plugin, all, 3, error, ok);
+        ctx.Expect(!ok && error == "the operation failed", "an import that wrote nothing did not say so: " + error);
+    }
     plugin.releaseResources();
     const juce::String homeChanges = ContentChanges(homeBefore, FolderContent(scratch.Home()));
     const juce::String workChanges = ContentChanges(workBefore, FolderContent(scratch.Work()));
@@ -710,5 +739,99 @@ void CheckTildeNamesStayInTheLibrary(CheckContext& ctx)
 }
 
 const bool sTildeRegistered = RegisterCheck("preset-library-tilde-names", 42, CheckTildeNamesStayInTheLibrary);
+
+// A folder below base whose path is length characters long.
+juce::File FolderOfLength(const juce::File& base, int length)
+{
+    juce::String path = base.getFullPathName();
+    while (path.length() + 1 < length)
+    {
+        int step = std::min(200, length - path.length() - 1);
+        // A last step of one character would leave none for the step after it.
+        if (length - path.length() - 1 - step == 1)
+            --step;
+        path += "/" + juce::String::repeatedString("d", step);
+    }
+    juce::File folder(path);
+    folder.createDirectory();
+    return folder;
+}
+
+// Data folders so long that the paths of presets and of "plugin.pref" pass 1,024 characters, as a
+// host's user may have them: what does not fit is refused in words, and nothing lands in the
+// working folder (where an emptied path would have put it).
+void CheckLongPathsAreRefusedInWords(CheckContext& ctx)
+{
+    ScratchFolders scratch;
+    if (!scratch.IsReady())
+    {
+        ctx.Fail("no scratch folder could be made");
+        return;
+    }
+    const auto workBefore = FolderContent(scratch.Work());
+    juce::String error;
+    juce::MemoryBlock preset;
+    {
+        Loaded saver;
+        const juce::File file = scratch.Data().getChildFile("one.qrmp");
+        if (!Load(ctx.mBundle, kRate, kBlock, saver, error) || !SavePresetFile(*saver.mInstance, file, error))
+        {
+            ctx.Fail(error);
+            return;
+        }
+        saver.mInstance->releaseResources();
+        file.loadFileAsData(preset);
+    }
+
+    // With a data folder of 940 characters a preset of a bank of 31 characters passes 1,024 once
+    // its name has 3.
+    const juce::String bank = juce::String::repeatedString("b", 31);
+    ::setenv("XDG_DATA_HOME", FolderOfLength(scratch.Data().getChildFile("long"), 940).getFullPathName().toRawUTF8(), 1);
+    const juce::File archive = scratch.Data().getChildFile("long.qrmx");
+    {
+        juce::ZipFile::Builder builder;
+        for (const char* name : {"nn", "nnn"})
+            builder.addEntry(new juce::MemoryInputStream(preset, false), 0, bank + "/" + name + ".qrmp",
+                             juce::Time::getCurrentTime());
+        juce::FileOutputStream out(archive);
+        builder.writeToStream(out, nullptr);
+    }
+    {
+        Loaded loaded;
+        if (!Load(ctx.mBundle, kRate, kBlock, loaded, error))
+        {
+            ctx.Fail(error);
+            return;
+        }
+        bool ok = false;
+        ImportCatchingOutput(*loaded.mInstance, archive, 0, error, ok);
+        ctx.Expect(error.contains(bank + "/nnn.qrmp: its path is too long"), "the import did not say: " + error);
+        juce::String listing;
+        if (!ListPresetLibrary(*loaded.mInstance, listing, error))
+            ctx.Fail("list: " + error);
+        ctx.Expect(CountLines(listing, "preset\t" + bank + "\tnn\t") == 1 && CountLines(listing, "preset\t") == 1,
+                   "the listing is not the one preset that fits: " + listing);
+        loaded.mInstance->releaseResources();
+    }
+
+    // Here the product folder is 1,024 characters long: "plugin.pref" passes it.
+    const juce::File data = FolderOfLength(scratch.Data().getChildFile("longer"), 1000);
+    ::setenv("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+    const juce::File preferences(data.getFullPathName() + "/Melvora/Vantorin Qorm V/plugin.pref");
+    const juce::StringArray said = CatchingOutput([&] {
+        Loaded loaded;
+        if (!Load(ctx.mBundle, kRate, kBlock, loaded, error))
+            ctx.Fail(error);
+        else
+            loaded.mInstance->releaseResources();
+    });
+    ctx.Expect(said.contains("Can't open file " + preferences.getFullPathName()) && said.contains("its path is too long"),
+               "the shutdown did not say that \"plugin.pref\" cannot be saved: " + said.joinIntoString(" | "));
+    ctx.Expect(!preferences.exists(), "\"plugin.pref\" was written");
+    const juce::String workChanges = ContentChanges(workBefore, FolderContent(scratch.Work()));
+    ctx.Expect(workChanges.isEmpty(), "the working folder changed: " + workChanges);
+}
+
+const bool sLongPathsRegistered = RegisterCheck("preset-library-long-paths", 42, CheckLongPathsAreRefusedInWords);
 } // namespace
 } // namespace Sylo::TestHost

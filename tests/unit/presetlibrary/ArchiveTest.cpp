@@ -91,17 +91,6 @@ RawEntry Deflated(const std::string& name, const std::vector<uint8_t>& data)
     return {name, out, 8, ZlibCrc(data, data.size()), uint32_t(data.size()), uint32_t(out.size())};
 }
 
-void Put16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
 std::vector<uint8_t> BuildZip(const std::vector<RawEntry>& entries)
 {
     std::vector<uint8_t> zip;
@@ -420,31 +409,34 @@ TEST_F(ArchiveTest, ImportTakesOnlyEntriesOfTheLengthTheirLayoutDeclares)
                                         "C/Cut.qrmp: it is not a preset file of this instrument\n");
 }
 
-// The entries are read, checked and written off the message thread: the call returns at once, the
-// toolkit goes on dispatching while the import runs, and the rescan after it lists what came in.
+// The entries are read, checked and written off the message thread: the call returns while the
+// import waits for the message thread (its first entry asks whether to overwrite a local preset,
+// and nothing after it is written before the answer), the toolkit goes on dispatching while the
+// import runs, and the rescan after it lists what came in.
 TEST_F(ArchiveTest, ImportDoesNotHoldTheMessageThread)
 {
     MakeLibrary();
     constexpr int kPresets = 400;
     std::vector<RawEntry> entries;
     const std::vector<uint8_t> preset = PresetBytes(u"Pad");
+    entries.push_back(Stored("A/Pad 1.qrmp", preset));
     for (int i = 0; i < kPresets; ++i)
         entries.push_back(Stored("Many/p" + std::to_string(i) + ".qrmp", preset));
     const std::string archive = mHome.Path("many.qrmx");
     WriteFileBytes(archive, BuildZip(entries));
     mDialogs.mImportPath = archive;
-    long long tookMs = -1;
+    mDialogs.mAnswer = IPresetDialogs::kKeepLocal;
     bool runningAfterTheCall = false;
+    bool writtenBeforeTheAnswer = true;
     OnGui([&] {
-        const auto start = std::chrono::steady_clock::now();
         Manager()->ImportPresets();
-        const auto took = std::chrono::steady_clock::now() - start;
-        tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
         runningAfterTheCall = Manager()->IsImportRunning();
+        writtenBeforeTheAnswer = juce::File(Lib("User/Many")).exists();
     });
-    EXPECT_LT(tookMs, 300);
     EXPECT_TRUE(runningAfterTheCall);
+    EXPECT_FALSE(writtenBeforeTheAnswer);
     WaitForList();
+    EXPECT_EQ(mDialogs.mQuestions.size(), 1u);
     int listed = 0;
     OnGui([&] {
         for (const BankInfo* bank : (*Holder())->WaitForBanks())

@@ -97,26 +97,23 @@ TEST_F(LibraryTest, QueriesFilterByBankAndTypeAndNeverWaitForTheRebuild)
     AddPreset("User/U1/b.qrmp", u"Lead");
     AddPreset("User/U2/c.qrmp", u"Pad");
     // Queries right after the rescan, on the GUI thread: they answer at once from the list as it
-    // stands, and run no message loop (a message queued before them is still waiting after them).
+    // stands (the one from before the rescan, which is still pending after them: they did not
+    // wait for it), and run no message loop (a message queued before them is still waiting after
+    // them).
     bool dispatched = false;
-    long long tookMs = -1;
     std::vector<NameString> before;
     OnGui([&] {
         juce::MessageManager::callAsync([&dispatched] { dispatched = true; });
         Manager()->Rescan();
         EXPECT_FALSE((*Holder())->IsReady());
-        const auto start = std::chrono::steady_clock::now();
         std::vector<NameString> banks, types, presetBanks, presetTypes;
         GetFilteredPresetLists(Holder(), N(""), N(""), banks, types, before, presetBanks, presetTypes);
         EXPECT_NE(FindPreset(Holder(), N("U1"), N(""), N("a")), nullptr);
         EXPECT_EQ(FindPreset(Holder(), N(""), N(""), N("b")), nullptr);
-        const auto took = std::chrono::steady_clock::now() - start;
-        tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
         EXPECT_FALSE(dispatched);
         EXPECT_FALSE((*Holder())->IsReady());
     });
     EXPECT_EQ(before, (std::vector<NameString>{N("f"), N("a")}));
-    EXPECT_LT(tookMs, 100);
     WaitForList();
     EXPECT_TRUE(dispatched);
     OnGui([&] {

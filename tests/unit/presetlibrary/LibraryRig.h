@@ -9,7 +9,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +145,91 @@ protected:
     ScriptedDialogs mDialogs;
     std::vector<uint8_t> mTemplate;
 };
+
+// Little-endian fields of archives made by hand.
+inline void Put16(std::vector<uint8_t>& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+// HOME and the working folder point at folders of the test's own while this lives.
+class HomeAndWorkFolders
+{
+public:
+    HomeAndWorkFolders(const std::string& home, const std::string& work)
+    {
+        const char* old = std::getenv("HOME");
+        mOldHome = old != nullptr ? old : "";
+        char cwd[4096] = {};
+        mOldWorkFolder = ::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "/";
+        juce::File(home).createDirectory();
+        juce::File(work).createDirectory();
+        ::setenv("HOME", home.c_str(), 1);
+        mMoved = ::chdir(work.c_str()) == 0;
+    }
+    ~HomeAndWorkFolders()
+    {
+        EXPECT_EQ(::chdir(mOldWorkFolder.c_str()), 0);
+        if (mOldHome.empty())
+            ::unsetenv("HOME");
+        else
+            ::setenv("HOME", mOldHome.c_str(), 1);
+    }
+    HomeAndWorkFolders(const HomeAndWorkFolders&) = delete;
+    HomeAndWorkFolders& operator=(const HomeAndWorkFolders&) = delete;
+    bool IsReady() const { return mMoved; }
+
+private:
+    std::string mOldHome, mOldWorkFolder;
+    bool mMoved = false;
+};
+
+using FolderSnapshot = std::map<std::string, std::string>;
+
+// Every file and folder below a folder with its bytes ("<folder>" for a folder, "<link>" for a
+// link), links not followed.
+inline void TakeSnapshot(const std::string& folder, const std::string& prefix, FolderSnapshot& out)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+        {
+            out[prefix + name] = "<folder>";
+            TakeSnapshot(path, prefix + name + "/", out);
+        }
+        else if (S_ISLNK(info.st_mode))
+            out[prefix + name] = "<link>";
+        else
+        {
+            const std::vector<uint8_t> bytes = ReadFileBytes(path);
+            out[prefix + name] = std::string(bytes.begin(), bytes.end());
+        }
+    }
+    ::closedir(dir);
+}
+
+inline FolderSnapshot TakeSnapshot(const std::string& folder)
+{
+    FolderSnapshot out;
+    TakeSnapshot(folder, "", out);
+    return out;
+}
 
 inline NameString N(const std::string& utf8)
 {

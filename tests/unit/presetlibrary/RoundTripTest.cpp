@@ -207,9 +207,9 @@ TEST_F(RoundTripTest, TheUserReadsNamesInWords)
     // The refusals say why in words.
     ASSERT_EQ(mController->Errors().size(), 1u);
     const std::string refused = mController->Errors()[0];
-    EXPECT_TRUE(Contains(refused, "V/Esc\\x1B]0;title\\x07.qrmp: the name of its bank or preset is not valid"))
+    EXPECT_TRUE(Contains(refused, "V/Esc\\x1B]0;title\\x07.qrmp: the name of its preset is not valid"))
         << refused;
-    EXPECT_TRUE(Contains(refused, "longlong.qrmp: the name of its bank or preset is longer than 31 characters"))
+    EXPECT_TRUE(Contains(refused, "longlong.qrmp: the name of its preset is longer than 31 characters"))
         << refused;
 }
 

@@ -17,47 +17,6 @@ namespace Sylo::TestSupport
 {
 namespace
 {
-using Snapshot = std::map<std::string, std::string>;
-
-// Every file and folder below a folder with its bytes ("<folder>" for a folder, "<link>" for a
-// link), links not followed.
-void TakeSnapshot(const std::string& folder, const std::string& prefix, Snapshot& out)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-        {
-            out[prefix + name] = "<folder>";
-            TakeSnapshot(path, prefix + name + "/", out);
-        }
-        else if (S_ISLNK(info.st_mode))
-            out[prefix + name] = "<link>";
-        else
-        {
-            const std::vector<uint8_t> bytes = ReadFileBytes(path);
-            out[prefix + name] = std::string(bytes.begin(), bytes.end());
-        }
-    }
-    ::closedir(dir);
-}
-
-Snapshot TakeSnapshot(const std::string& folder)
-{
-    Snapshot out;
-    TakeSnapshot(folder, "", out);
-    return out;
-}
-
 std::vector<uint8_t> Text(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -73,16 +32,12 @@ protected:
         LibraryTest::SetUp();
         mHomeFolder = mHome.Path("home");
         mWorkFolder = mHome.Path("work");
-        const char* home = std::getenv("HOME");
-        mOldHome = home != nullptr ? home : "";
-        char cwd[4096] = {};
-        mOldWorkFolder = ::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "/";
         WriteFileBytes(mHomeFolder + "/Mine.qrmp", Text("the user's own Mine.qrmp"));
         WriteFileBytes(mHomeFolder + "/Letters/letter.txt", Text("a letter"));
         for (const char* name : {"~x.qrmp", "~root.qrmp", "~.qrmp", "~x/Mine.qrmp", "~Pads/Warm.qrmp"})
             WriteFileBytes(mWorkFolder + "/" + name, Text(std::string("the user's own ") + name));
-        ::setenv("HOME", mHomeFolder.c_str(), 1);
-        ASSERT_EQ(::chdir(mWorkFolder.c_str()), 0);
+        mFolders = std::make_unique<HomeAndWorkFolders>(mHomeFolder, mWorkFolder);
+        ASSERT_TRUE(mFolders->IsReady());
         mHomeBefore = TakeSnapshot(mHomeFolder);
         mWorkBefore = TakeSnapshot(mWorkFolder);
         mExports = mHome.Path("exports");
@@ -90,11 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(::chdir(mOldWorkFolder.c_str()), 0);
-        if (mOldHome.empty())
-            ::unsetenv("HOME");
-        else
-            ::setenv("HOME", mOldHome.c_str(), 1);
+        mFolders.reset();
         LibraryTest::TearDown();
     }
 
@@ -117,8 +68,9 @@ protected:
         WaitForList();
     }
 
-    std::string mHomeFolder, mWorkFolder, mOldHome, mOldWorkFolder, mExports;
-    Snapshot mHomeBefore, mWorkBefore;
+    std::string mHomeFolder, mWorkFolder, mExports;
+    std::unique_ptr<HomeAndWorkFolders> mFolders;
+    FolderSnapshot mHomeBefore, mWorkBefore;
 };
 } // namespace
 

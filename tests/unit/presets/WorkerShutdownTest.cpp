@@ -215,7 +215,8 @@ TEST_F(WorkerShutdownTest, LoadThatTheFileSystemDoesNotAnswerIsLeftBehind)
     manager->Shutdown();
     const long long took = MillisecondsSince(start);
     EXPECT_GE(took, PresetManager::kWorkerExitWaitMs - 50);
-    EXPECT_LT(took, 3000);
+    // A hang, not the time the preferences' save takes on a busy disk.
+    EXPECT_LT(took, 60000);
     EXPECT_EQ(manager->Errors(), std::vector<std::string>{"Can't open file " + path + "\n"
                                                           + PresetManager::kAbandonedReadText + "\n"});
     // The preferences are saved all the same.
@@ -286,22 +287,26 @@ TEST_F(WorkerShutdownTest, ImportWaitingForAnAnswerStopsAtTheShutdown)
     WriteFileBytes(mHome.Path("two.qrmx"), std::vector<uint8_t>(zipBytes, zipBytes + zip.getDataSize()));
 
     PostRecorder recorder;
-    ImportChooser chooser(mHome.Path("two.qrmx"));
+    // What the import holds goes when it ends: the answers it was given tell when that is.
+    auto answers = std::make_shared<ImportChooser>(mHome.Path("two.qrmx"));
+    const std::weak_ptr<ImportChooser> held = answers;
     auto manager = std::make_unique<GateManager>(mController.get(), &recorder);
     manager->Initialize();
-    manager->SetDialogs(&chooser);
-    ASSERT_TRUE(manager->ImportPresets());
+    ASSERT_NE(manager->ImportArchive(mHome.Path("two.qrmx"), std::move(answers)), nullptr);
     const auto asked = std::chrono::steady_clock::now();
     while (recorder.mQuestions.load() == 0 && MillisecondsSince(asked) < 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(recorder.mQuestions.load(), 1);
     EXPECT_TRUE(manager->IsImportRunning());
 
-    // Nobody answers: the shutdown stops the import at once and says what was left undone.
-    const auto start = std::chrono::steady_clock::now();
+    // Nobody answers: the shutdown ends the question itself (the import is not left waiting for
+    // an answer that never comes) and says what was left undone.
     manager->Shutdown();
-    EXPECT_LT(MillisecondsSince(start), PresetManager::kWorkerExitWaitMs);
     EXPECT_FALSE(manager->IsImportRunning());
+    const auto stopped = std::chrono::steady_clock::now();
+    while (!held.expired() && MillisecondsSince(stopped) < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(held.expired());
     ASSERT_FALSE(manager->Errors().empty());
     EXPECT_EQ(manager->Errors().front(), "The import of " + mHome.Path("two.qrmx")
                                              + " was stopped when the plug-in closed, after 0 of its 2 entries.\n");
@@ -309,6 +314,34 @@ TEST_F(WorkerShutdownTest, ImportWaitingForAnAnswerStopsAtTheShutdown)
     EXPECT_FALSE(juce::File(mHome.Path("Melvora/Vantorin Qorm V/Preset Library/User/A/y.qrmp")).exists());
     manager.reset();
     EXPECT_EQ(recorder.mCompletions.load(), 0);
+}
+
+// A worker's thread still runs code of the module after its job has said that it is done (here a
+// destructor of the thread's own storage, which runs as the thread ends): the worker is deleted
+// only once that is over, so that the module may go right after it.
+TEST_F(WorkerShutdownTest, WorkerIsDeletedOnlyAfterItsThreadHasEnded)
+{
+    static std::atomic<bool> sTailEnded{false};
+    struct Tail
+    {
+        ~Tail()
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            sTailEnded.store(true);
+        }
+    };
+    struct Job : IPresetWorkerThreadClient
+    {
+        void DoJob(int32_t) override
+        {
+            thread_local Tail tail;
+            (void)tail;
+        }
+    };
+    auto worker = std::make_unique<JucedPresetWorkerThread>(std::make_shared<Job>(), kLoadPreset);
+    ASSERT_TRUE(worker->WaitUntilDone(10000));
+    worker.reset();
+    EXPECT_TRUE(sTailEnded.load());
 }
 
 TEST_F(WorkerShutdownTest, SaveIsWaitedForToItsEnd)

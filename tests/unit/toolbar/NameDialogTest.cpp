@@ -83,6 +83,13 @@ TEST_F(NameDialogTest, ChecksOfAnEdit)
     AddPreset("User/A/a1.qrmp", u"Lead");
     RescanAndWait();
     const std::string longName(33, 'x');
+    // Names are counted as the preset files count them: a character outside the first plane is
+    // two UTF-16 units, and a name is never cut between the two.
+    const std::string emoji = "\xF0\x9F\x8E\xB9";
+    std::string emoji15, emoji16;
+    for (int i = 0; i < 16; ++i)
+        (i < 15 ? emoji15 : emoji16) += emoji;
+    emoji16 = emoji15 + emoji16;
     struct Case
     {
         const char* box; // "bank", "type" or "preset"
@@ -92,6 +99,10 @@ TEST_F(NameDialogTest, ChecksOfAnEdit)
     };
     const std::vector<Case> cases = {
         {"preset", longName, "The name of a bank, a type or a preset cannot exceed 32 characters", std::string(31, 'x')},
+        {"preset", emoji16, "The name of a bank, a type or a preset cannot exceed 32 characters", emoji15},
+        {"bank", std::string(30, 'x') + emoji, "The name of a bank, a type or a preset cannot exceed 32 characters",
+         std::string(30, 'x')},
+        {"preset", emoji15 + "x", "", emoji15 + "x"},
         {"preset", "", "The name of a bank, a type or a preset cannot be empty", ""},
         {"preset", "a/b", "The name of a bank, a type or a preset is not valid",
          juce::File::createLegalFileName("a/b").toStdString()},

@@ -1,0 +1,371 @@
+// The library's edges and what the user is told of them, in words: paths too long to be held,
+// archives and names the import does not take, exports that find nothing. Each case runs on a
+// data folder of its own (some of them nearly 1,024 characters long), with the home folder and the
+// working folder pointed at folders of the test's own; the files around the library are compared
+// byte for byte before and after.
+#include "JuceMelvoraLib/src/PresetArchive.h"
+#include "tests/support/AssertCapture.h"
+#include "tests/unit/presetlibrary/LibraryRig.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace Sylo::TestSupport
+{
+namespace
+{
+using Strings = std::vector<std::string>;
+
+void Put64(std::vector<uint8_t>& b, uint64_t v)
+{
+    Put32(b, uint32_t(v));
+    Put32(b, uint32_t(v >> 32));
+}
+
+// One stored entry in an archive of the ZIP64 form, as archivers write it when asked to: the end
+// record holds the largest values, the real ones are in the ZIP64 end record and its locator.
+std::vector<uint8_t> Zip64Archive(const std::string& name, const std::vector<uint8_t>& data)
+{
+    const uint32_t crc = PresetArchive::Crc32(data.data(), data.size());
+    std::vector<uint8_t> zip;
+    const auto common = [&](std::vector<uint8_t>& b) {
+        Put16(b, 45);
+        Put16(b, 1 << 11);
+        Put16(b, 0);
+        Put16(b, 0);
+        Put16(b, (1 << 5) | 1);
+        Put32(b, crc);
+        Put32(b, uint32_t(data.size()));
+        Put32(b, uint32_t(data.size()));
+        Put16(b, uint32_t(name.size()));
+        Put16(b, 0);
+    };
+    Put32(zip, 0x04034b50);
+    common(zip);
+    zip.insert(zip.end(), name.begin(), name.end());
+    zip.insert(zip.end(), data.begin(), data.end());
+    const uint64_t directoryStart = zip.size();
+    Put32(zip, 0x02014b50);
+    Put16(zip, 0x032D);
+    common(zip);
+    Put16(zip, 0);
+    Put16(zip, 0);
+    Put16(zip, 0);
+    Put32(zip, 0);
+    Put32(zip, 0);
+    zip.insert(zip.end(), name.begin(), name.end());
+    const uint64_t directorySize = zip.size() - directoryStart;
+    const uint64_t zip64End = zip.size();
+    Put32(zip, 0x06064b50);
+    Put64(zip, 44);
+    Put16(zip, 45);
+    Put16(zip, 45);
+    Put32(zip, 0);
+    Put32(zip, 0);
+    Put64(zip, 1);
+    Put64(zip, 1);
+    Put64(zip, directorySize);
+    Put64(zip, directoryStart);
+    Put32(zip, 0x07064b50);
+    Put32(zip, 0);
+    Put64(zip, zip64End);
+    Put32(zip, 1);
+    Put32(zip, 0x06054b50);
+    Put32(zip, 0);
+    Put16(zip, 0xFFFF);
+    Put16(zip, 0xFFFF);
+    Put32(zip, 0xFFFFFFFF);
+    Put32(zip, 0xFFFFFFFF);
+    Put16(zip, 0);
+    return zip;
+}
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A home folder and a working folder of the test's own, and for each case a data folder whose path
+// has the length the case asks for; a sentinel file in each of them and beside the library.
+class EdgeWordsTest : public LibraryTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        mScratch = mHome.Path("scratch");
+        for (const char* folder : {"home", "work"})
+            WriteFileBytes(mScratch + "/" + folder + "/sentinel.txt", Bytes(std::string("the user's own ") + folder));
+        mFolders = std::make_unique<HomeAndWorkFolders>(mScratch + "/home", mScratch + "/work");
+        ASSERT_TRUE(mFolders->IsReady());
+    }
+    void TearDown() override
+    {
+        mFolders.reset();
+        LibraryTest::TearDown();
+    }
+
+    static std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+    // A new data folder whose path is length characters long (0: a short one) and a controller on
+    // it; the files outside the library are taken down afterwards.
+    void UseDataFolder(int caseNumber, int length)
+    {
+        if (mController != nullptr)
+            Close(mController);
+        std::string data = mScratch + "/data" + std::to_string(caseNumber);
+        while (length > 0 && int(data.size()) + 1 < length)
+        {
+            const int step = std::min(200, length - int(data.size()) - 1);
+            // A last step of one character would leave none for the step after it.
+            data += "/" + std::string(size_t(length - int(data.size()) - 1 - step == 1 ? step - 1 : step), 'd');
+        }
+        ASSERT_TRUE(length == 0 || int(data.size()) == length) << data.size();
+        mData = data;
+        mProduct = mData + "/Melvora/Vantorin Qorm V";
+        mLibrary = mProduct + "/Preset Library";
+        WriteFileBytes(mData + "/sentinel.txt", Bytes("beside the maker's folder"));
+        WriteFileBytes(mProduct + "/sentinel.txt", Bytes("beside the library"));
+        ::setenv("XDG_DATA_HOME", mData.c_str(), 1);
+        mController = MakeController();
+        Manager()->SetDialogs(&mDialogs);
+        WaitForList();
+        mOutsideBefore = Outside();
+    }
+
+    // Everything below the scratch folder but the library.
+    FolderSnapshot Outside()
+    {
+        FolderSnapshot all = TakeSnapshot(mScratch);
+        const std::string library = mLibrary.substr(mScratch.size() + 1);
+        for (auto it = all.begin(); it != all.end();)
+            it = it->first == library || it->first.rfind(library + "/", 0) == 0 ? all.erase(it) : std::next(it);
+        return all;
+    }
+    // The files below the library.
+    Strings LibraryFiles()
+    {
+        Strings files;
+        for (const auto& [path, bytes] : TakeSnapshot(mLibrary))
+            if (bytes != "<folder>")
+                files.push_back(path);
+        return files;
+    }
+    std::string Words(const std::string& text)
+    {
+        return Replace(Replace(Replace(Replace(text, "{lib}", mLibrary), "{product}", mProduct), "{data}", mData),
+                       "{work}", mScratch + "/work");
+    }
+
+    void AddUserPreset(const std::string& relative, const std::u16string& type)
+    {
+        WriteFileBytes(mLibrary + "/" + relative, PresetBytes(type));
+    }
+    void Import(const std::string& archive)
+    {
+        mDialogs.mImportPath = archive;
+        OnGui([&] { Manager()->ImportPresets(); });
+        WaitForList();
+    }
+    void ImportEntries(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries)
+    {
+        std::vector<PresetArchive::EntryToWrite> toWrite(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            toWrite[i].mName = juce::String::fromUTF8(entries[i].first.c_str());
+            toWrite[i].mData.append(entries[i].second.data(), entries[i].second.size());
+        }
+        juce::MemoryOutputStream zip;
+        ASSERT_TRUE(PresetArchive::Write(zip, toWrite));
+        const auto* bytes = static_cast<const uint8_t*>(zip.getData());
+        WriteFileBytes(mData + "/in.qrmx", std::vector<uint8_t>(bytes, bytes + zip.getDataSize()));
+        Import(mData + "/in.qrmx");
+        juce::File(mData + "/in.qrmx").deleteFile();
+    }
+    bool Export(const std::string& bank, const std::string& type)
+    {
+        bool done = false;
+        OnGui([&] { done = Manager()->ExportPresets(N(bank), N(type), N("")); });
+        return done;
+    }
+
+    std::string mScratch, mData, mProduct, mLibrary;
+    std::unique_ptr<HomeAndWorkFolders> mFolders;
+    FolderSnapshot mOutsideBefore;
+};
+} // namespace
+
+TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary)
+{
+    // With a data folder of 940 characters the library's "User" folder is 984 long: a preset of a
+    // bank of 31 characters passes 1,024 once its name has 3.
+    constexpr int kLong = 940;
+    // Here the product folder is 1,024 long: "plugin.pref" and the library pass it.
+    constexpr int kTooLong = 1000;
+    const std::string b31(31, 'b'), n31(31, 'n');
+    const std::string emoji = "\xF0\x9F\x8E\xB9"; // two UTF-16 units
+    const std::string outsideArchive = "{data}/" + std::string(200, 'e') + "/out.qrmx";
+    struct Case
+    {
+        std::string mName;
+        int mDataLength;
+        std::function<void()> mRun;
+        Strings mWords; // errors, then messages, each with {lib}, {product}, {data} and {work}
+        Strings mLibraryAfter;
+    };
+    const std::vector<Case> cases = {
+        {"an import entry whose path passes 1,024 units", kLong,
+         [&] {
+             ImportEntries({{b31 + "/nn.qrmp", PresetBytes(u"Pad")},
+                            {b31 + "/nnn.qrmp", PresetBytes(u"Pad")},
+                            {"b/ok.qrmp", PresetBytes(u"Pad")}});
+         },
+         {"These entries of the archive were not imported:\n" + b31 + "/nnn.qrmp: its path is too long\n"},
+         {"User/b/ok.qrmp", "User/" + b31 + "/nn.qrmp"}},
+        {"Save As to a path that passes 1,024 units", kLong,
+         [&] {
+             OnGui([&] { EXPECT_FALSE(Manager()->SavePreset(N(b31), N("Pad"), N(n31), false)); });
+             ASSERT_TRUE(mController->WaitIdle());
+         },
+         {"Can't open file {lib}/User/" + b31 + "/" + n31 + ".qrmp\nits path is too long\n"},
+         {}},
+        {"deleting a preset whose path passes 1,024 units", kLong,
+         [&] {
+             AddUserPreset("User/" + b31 + "/" + n31 + ".qrmp", u"Pad");
+             OnGui([&] { EXPECT_FALSE(Manager()->DeletePresets(N(b31), N(""), N(n31))); });
+             WaitForList();
+         },
+         {"Error: {lib}/User/" + b31 + "/" + n31 + ".qrmp was not deleted: its path is too long\n",
+          "These files of the preset library are not listed:\n{lib}/User/" + b31 + "/" + n31
+              + ".qrmp: its path is too long\n"},
+         {"User/" + b31 + "/" + n31 + ".qrmp"}},
+        {"an export into an archive whose path passes 1,024 units", kLong,
+         [&] {
+             AddUserPreset("User/b/p.qrmp", u"Pad");
+             RescanAndWait();
+             mDialogs.mExportPath = Words(outsideArchive);
+             EXPECT_FALSE(Export("b", ""));
+         },
+         {"Can't open file " + outsideArchive + "\nits path is too long\n"},
+         {"User/b/p.qrmp"}},
+        {"a host's preset file whose path passes 1,024 units", kLong,
+         [&] {
+             const std::string path = Words(outsideArchive + ".qrmp");
+             EXPECT_EQ(mController->SavePresetToFile(path.c_str()), Steinberg::kResultFalse);
+             EXPECT_EQ(mController->LoadPresetFromFile(path.c_str()), Steinberg::kResultFalse);
+         },
+         {"Can't open file " + outsideArchive + ".qrmp\nits path is too long\n",
+          "Can't open file " + outsideArchive + ".qrmp\nits path is too long\n"},
+         {}},
+        {"a library and \"plugin.pref\" whose paths pass 1,024 units", kTooLong,
+         [&] {
+             OnGui([&] { EXPECT_FALSE(Manager()->SavePreset(N("b"), N("Pad"), N("p"), false)); });
+             ASSERT_TRUE(mController->WaitIdle());
+             mController->terminate();
+         },
+         {"Can't open file {lib}\nits path is too long\n", "Can't open file {lib}\nits path is too long\n",
+          "Can't open file {product}/plugin.pref\nits path is too long\n"},
+         {}},
+        {"an export of a bank that no user bank is named after", 0,
+         [&] {
+             AddUserPreset("User/Mine/p.qrmp", u"Pad");
+             AddUserPreset("Factory/Fac/f.qrmp", u"Pad");
+             RescanAndWait();
+             EXPECT_FALSE(Export("Nope", ""));
+         },
+         {"Warning: There is no user bank named \"Nope\"."},
+         {"Factory/Fac/f.qrmp", "User/Mine/p.qrmp"}},
+        {"an export of a factory bank", 0,
+         [&] {
+             AddUserPreset("Factory/Fac/f.qrmp", u"Pad");
+             RescanAndWait();
+             EXPECT_FALSE(Export("Fac", ""));
+         },
+         {"Warning: It is impossible to export factory presets."},
+         {"Factory/Fac/f.qrmp"}},
+        {"an export of a type that no user preset has", 0,
+         [&] {
+             AddUserPreset("User/Mine/p.qrmp", u"Lead");
+             RescanAndWait();
+             EXPECT_FALSE(Export("Mine", "Pad"));
+         },
+         {"Warning: There is no user preset to export."},
+         {"User/Mine/p.qrmp"}},
+        {"an archive of one preset in the ZIP64 form", 0,
+         [&] {
+             WriteFileBytes(mData + "/z64.qrmx", Zip64Archive("z/p.qrmp", PresetBytes(u"Pad")));
+             Import(mData + "/z64.qrmx");
+             juce::File(mData + "/z64.qrmx").deleteFile();
+         },
+         {"The archive {data}/z64.qrmx was not imported: it is a ZIP64 archive, and ZIP64 archives are not "
+          "read.\n"},
+         {}},
+        {"names of 32 units, of letters and of characters outside the first plane", 0,
+         [&] {
+             ImportEntries({{"e/" + Repeat(emoji, 16) + ".qrmp", PresetBytes(u"Pad")},
+                            {"e/" + std::string(32, 'a') + ".qrmp", PresetBytes(u"Pad")},
+                            {Repeat(emoji, 16) + "/p.qrmp", PresetBytes(u"Pad")},
+                            {"e/" + Repeat(emoji, 15) + "a.qrmp", PresetBytes(u"Pad")}});
+         },
+         {"These entries of the archive were not imported:\ne/" + Repeat(emoji, 16)
+          + ".qrmp: the name of its preset is longer than 31 characters\ne/" + std::string(32, 'a')
+          + ".qrmp: the name of its preset is longer than 31 characters\n" + Repeat(emoji, 16)
+          + "/p.qrmp: the name of its bank is longer than 31 characters\n"},
+         {"User/e/" + Repeat(emoji, 15) + "a.qrmp"}},
+        {"an import from a file that is not there", 0, [&] { Import(Words("{work}/none.qrmx")); },
+         {"The archive {work}/none.qrmx was not imported: it could not be opened (No such file or directory).\n"},
+         {}},
+        {"an import from a folder", 0, [&] { Import(Words("{work}")); },
+         {"The archive {work} was not imported: it could not be opened (Is a directory).\n"},
+         {}},
+        {"an import from a named pipe", 0,
+         [&] {
+             ASSERT_EQ(::mkfifo((mData + "/pipe.qrmx").c_str(), 0600), 0);
+             Import(mData + "/pipe.qrmx");
+             ::unlink((mData + "/pipe.qrmx").c_str());
+         },
+         {"The archive {data}/pipe.qrmx was not imported: it could not be opened (Not a regular file).\n"},
+         {}},
+        {"an import from a device", 0, [&] { Import("/dev/null"); },
+         {"The archive /dev/null was not imported: it could not be opened (Not a regular file).\n"},
+         {}},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        UseDataFolder(++n, c.mDataLength);
+        if (mController == nullptr)
+            break;
+        AssertCapture asserts;
+        c.mRun();
+        // Everything said since the controller started: the library's first listing may have
+        // something to say too (a library whose path is too long).
+        Strings said = mController->Errors();
+        said.insert(said.end(), mDialogs.mMessages.begin(), mDialogs.mMessages.end());
+        Strings expected;
+        for (const std::string& words : c.mWords)
+            expected.push_back(Words(words));
+        EXPECT_EQ(said, expected);
+        EXPECT_EQ(asserts.Count(), 0);
+        EXPECT_EQ(LibraryFiles(), c.mLibraryAfter);
+        EXPECT_EQ(Outside(), mOutsideBefore);
+        mDialogs = ScriptedDialogs();
+        if (c.mDataLength == kTooLong)
+            mController = nullptr;
+    }
+    EXPECT_EQ(n, int(cases.size()));
+}
+} // namespace Sylo::TestSupport

@@ -1,0 +1,164 @@
+// The import call that hosts of our own make (IPresetFileAccess::ImportPresetArchive): it answers
+// the import's questions without taking the editor's dialogs away, says whether the import
+// started and wrote something, and never runs an import where its questions could not be answered.
+#include "JuceMelvoraLib/src/PresetArchive.h"
+#include "tests/unit/presetlibrary/LibraryRig.h"
+
+#include <pthread.h>
+
+namespace Sylo::TestSupport
+{
+namespace
+{
+using Strings = std::vector<std::string>;
+
+class ImportCallTest : public LibraryTest
+{
+protected:
+    // An archive of the presets named, each of the type given.
+    std::string MakeArchive(const std::string& file, const Strings& presets)
+    {
+        std::vector<PresetArchive::EntryToWrite> entries(presets.size());
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            entries[i].mName = juce::String(presets[i]) + ".qrmp";
+            const std::vector<uint8_t> bytes = PresetBytes(u"Pad");
+            entries[i].mData.append(bytes.data(), bytes.size());
+        }
+        juce::MemoryOutputStream zip;
+        EXPECT_TRUE(PresetArchive::Write(zip, entries));
+        const auto* bytes = static_cast<const uint8_t*>(zip.getData());
+        const std::string path = mHome.Path(file);
+        WriteFileBytes(path, std::vector<uint8_t>(bytes, bytes + zip.getDataSize()));
+        return path;
+    }
+    Steinberg::tresult ImportCall(const std::string& archive, int answer)
+    {
+        return mController->ImportPresetArchive(archive.c_str(), answer);
+    }
+};
+
+// No thread can be started while it lives: every new thread would need more stack than there is
+// address space.
+class NoNewThreads
+{
+public:
+    NoNewThreads()
+    {
+        pthread_getattr_default_np(&mOld);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, size_t(1) << 47);
+        pthread_setattr_default_np(&attr);
+        pthread_attr_destroy(&attr);
+    }
+    ~NoNewThreads()
+    {
+        pthread_setattr_default_np(&mOld);
+        pthread_attr_destroy(&mOld);
+    }
+
+private:
+    pthread_attr_t mOld;
+};
+} // namespace
+
+// The editor's dialogs stay the manager's whatever thread the host calls from, and the host's
+// answers reach only its own import.
+TEST_F(ImportCallTest, TheEditorsDialogsStayWhileHostsImport)
+{
+    RescanAndWait();
+    const std::string archive = MakeArchive("two.qrmx", {"Bank/one", "Bank/two"});
+    IPresetDialogs* const editors = &mDialogs;
+    // From the toolkit's own thread the call cannot wait: it returns with the import running.
+    OnGui([&] {
+        EXPECT_EQ(ImportCall(archive, IPresetDialogs::kOverwriteAll), Steinberg::kResultOk);
+        EXPECT_TRUE(Manager()->IsImportRunning());
+        EXPECT_EQ(Manager()->GetDialogs(), editors);
+    });
+    WaitForList();
+    EXPECT_EQ(Manager()->GetDialogs(), editors);
+    // Again from a thread of the host's own, over the presets the first one wrote: the questions
+    // go to the host's answer, none to the editor.
+    EXPECT_EQ(ImportCall(archive, IPresetDialogs::kOverwriteAll), Steinberg::kResultOk);
+    EXPECT_EQ(Manager()->GetDialogs(), editors);
+    EXPECT_TRUE(mDialogs.mQuestions.empty());
+    // And an import that the editor starts asks the editor.
+    mDialogs.mAnswer = IPresetDialogs::kKeepAll;
+    mDialogs.mImportPath = archive;
+    OnGui([&] { EXPECT_TRUE(Manager()->ImportPresets()); });
+    WaitForList();
+    EXPECT_EQ(mDialogs.mQuestions.size(), 1u);
+    EXPECT_TRUE(mController->Errors().empty());
+}
+
+// Success is an import that started and wrote at least one preset; every other outcome is said.
+TEST_F(ImportCallTest, SuccessOnlyWhenTheImportStartedAndWroteSomething)
+{
+    RescanAndWait();
+    const std::string archive = MakeArchive("one.qrmx", {"Bank/one"});
+    struct Case
+    {
+        std::string mWhat;
+        std::string mArchive;
+        int mAnswer;
+        Steinberg::tresult mResult;
+        Strings mErrors;
+    };
+    const std::vector<Case> cases = {
+        {"a new preset", archive, IPresetDialogs::kOverwrite, Steinberg::kResultOk, {}},
+        {"the same preset again, kept", archive, IPresetDialogs::kKeepLocal, Steinberg::kResultFalse, {}},
+        {"the same preset again, overwritten", archive, IPresetDialogs::kOverwrite, Steinberg::kResultOk, {}},
+        {"an archive that is not there", mHome.Path("none.qrmx"), IPresetDialogs::kOverwrite, Steinberg::kResultFalse,
+         {"The archive " + mHome.Path("none.qrmx")
+          + " was not imported: it could not be opened (No such file or directory).\n"}},
+        {"an archive without a preset the import takes", MakeArchive("bad.qrmx", {"no bank"}),
+         IPresetDialogs::kOverwrite, Steinberg::kResultFalse,
+         {"These entries of the archive were not imported:\nno bank.qrmp: it is not a preset of a bank\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        const size_t before = mController->Errors().size();
+        EXPECT_EQ(ImportCall(c.mArchive, c.mAnswer), c.mResult);
+        const Strings errors = mController->Errors();
+        EXPECT_EQ(Strings(errors.begin() + std::ptrdiff_t(before), errors.end()), c.mErrors);
+    }
+
+    // A second call while an import runs does not start: it says so.
+    const size_t before = mController->Errors().size();
+    OnGui([&] {
+        EXPECT_EQ(ImportCall(archive, IPresetDialogs::kOverwrite), Steinberg::kResultOk);
+        EXPECT_EQ(ImportCall(archive, IPresetDialogs::kOverwrite), Steinberg::kResultFalse);
+    });
+    WaitForList();
+    const Strings errors = mController->Errors();
+    EXPECT_EQ(Strings(errors.begin() + std::ptrdiff_t(before), errors.end()),
+              Strings{"The archive " + archive + " was not imported: another import is still running.\n"});
+}
+
+// Without a thread of its own the import would run on the toolkit's thread, where its first
+// overwrite question waits for an answer that only that thread can give: it is refused instead.
+TEST_F(ImportCallTest, WithoutAThreadTheImportIsRefusedInWords)
+{
+    AddPreset("User/Bank/one.qrmp", u"Lead");
+    RescanAndWait();
+    const std::vector<uint8_t> local = ReadFileBytes(Lib("User/Bank/one.qrmp"));
+    const std::string archive = MakeArchive("one.qrmx", {"Bank/one", "Bank/two"});
+    Steinberg::tresult result = Steinberg::kResultOk;
+    {
+        NoNewThreads noThreads;
+        result = ImportCall(archive, IPresetDialogs::kOverwrite);
+    }
+    EXPECT_EQ(result, Steinberg::kResultFalse);
+    EXPECT_FALSE(Manager()->IsImportRunning());
+    EXPECT_EQ(mController->Errors(), Strings{"The archive " + archive + " was not imported: "
+                                             + JucedPresetManager::kNoImportThreadText
+                                             + " (Resource temporarily unavailable).\n"});
+    EXPECT_EQ(ReadFileBytes(Lib("User/Bank/one.qrmp")), local);
+    EXPECT_FALSE(juce::File(Lib("User/Bank/two.qrmp")).exists());
+    // Threads again: the same call imports.
+    EXPECT_EQ(ImportCall(archive, IPresetDialogs::kOverwrite), Steinberg::kResultOk);
+    EXPECT_TRUE(juce::File(Lib("User/Bank/two.qrmp")).existsAsFile());
+}
+} // namespace Sylo::TestSupport
