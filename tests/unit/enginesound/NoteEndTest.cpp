@@ -15,8 +15,6 @@
 #include "WrapperLib/src/Params/ParamIds.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
-#include "public.sdk/source/common/memorystream.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -375,6 +373,45 @@ TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileTheSlotRestartsAreHeardAndEnd)
     }
 }
 
+TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileThePedalHoldsAFullRingEnd)
+{
+    // The pedal down, the arpeggiator ON or HOLD, keys tapped: the pedal's ring holds their
+    // note-offs (31 at most; beyond, the oldest is let go), the arpeggiator keeps them pressed.
+    // The arpeggiator is switched off with the pedal still down, then the pedal comes up, later or
+    // in the same block; in MONO and in POLY with room for every key. Every key's note ends: none
+    // is let go before it is handed to the keyboard.
+    for (bool mono : {false, true})
+        for (int arpeggiator : {1, 2})
+            for (int taps : {30, 31, 40})
+                for (bool together : {false, true})
+                {
+                    SCOPED_TRACE(testing::Message() << (mono ? "MONO" : "POLY 32") << ", arpeggiator "
+                                                    << (arpeggiator == 1 ? "ON" : "HOLD") << ", " << taps
+                                                    << " keys tapped" << (together ? ", the pedal up with it" : ""));
+                    TestSupport::AssertCapture reports;
+                    EngineSoundRig rig(kRate);
+                    rig.PlainSound();
+                    SetMono(rig, mono);
+                    rig.SetInternal(InternalParamIds::kPolyphonyLimit, 1.0f);
+                    FastArpeggiator(rig);
+                    rig.SetIndex(kArpeggiator, arpeggiator);
+                    rig.SetIndex(kSustain, 1);
+                    rig.Render(0.05);
+                    for (int k = 0; k < taps; ++k)
+                    {
+                        rig.NoteOn(40 + k);
+                        rig.NoteOff(40 + k, 100);
+                        rig.Render(0.01);
+                    }
+                    EXPECT_GT(Peak(rig.Render(0.2)), 0.05) << "the arpeggiator is not heard";
+                    rig.SetIndex(kArpeggiator, 0);
+                    if (!together)
+                        rig.Render(0.1);
+                    rig.SetIndex(kSustain, 0);
+                    ExpectAllEnded(rig, reports);
+                }
+}
+
 TEST(NoteEnd, TheIssueReproducerOfAKeyLetGoJustAfterTheArpeggiatorSwitchedOffEnds)
 {
     // 48 kHz, host blocks of 512, the delay off, the arpeggiator on from the start, key 60 from
@@ -454,18 +491,7 @@ std::vector<uint8_t> SavedState(const SavedSetting& setting)
     FastArpeggiator(source);
     setting.mSet(source);
     source.Render(0.05);
-    Steinberg::MemoryStream stream;
-    EXPECT_EQ(source.Processor().getState(&stream), Steinberg::kResultOk);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.getData());
-    return std::vector<uint8_t>(bytes, bytes + stream.getSize());
-}
-
-void Restore(EngineSoundRig& rig, const std::vector<uint8_t>& state)
-{
-    Steinberg::MemoryStream stream;
-    stream.write(const_cast<uint8_t*>(state.data()), static_cast<Steinberg::int32>(state.size()), nullptr);
-    stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
-    EXPECT_EQ(rig.Processor().setState(&stream), Steinberg::kResultOk);
+    return source.State();
 }
 
 TEST(NoteEnd, NotesOnTheFirstSampleAfterARestoredStateAreHeardAndEnd)
@@ -485,7 +511,7 @@ TEST(NoteEnd, NotesOnTheFirstSampleAfterARestoredStateAreHeardAndEnd)
                                                     << " notes at sample " << offset);
                     TestSupport::AssertCapture reports;
                     EngineSoundRig rig(kRate, 120.0, frames);
-                    Restore(rig, state);
+                    rig.Restore(state);
                     for (int key : Keys(count))
                         rig.NoteOn(key, 0.8f, offset);
                     const Stereo held = rig.Render(0.4);
@@ -511,7 +537,7 @@ TEST(NoteEnd, AMonoKeyOnTheFirstSampleAfterARestoredStateSoundsWhileHeld)
     TestSupport::AssertCapture reports;
     const std::vector<uint8_t> state = SavedState(SavedSettings()[0]);
     EngineSoundRig rig(kRate, 120.0, 512);
-    Restore(rig, state);
+    rig.Restore(state);
     Timeline timeline(rig);
     timeline.At(0.0, [&](int32_t o) { rig.NoteOn(60, 0.8f, o); });
     timeline.At(0.5, [&](int32_t o) { rig.NoteOn(72, 0.8f, o); });
