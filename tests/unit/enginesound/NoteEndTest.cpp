@@ -373,6 +373,43 @@ TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileTheSlotRestartsAreHeardAndEnd)
     }
 }
 
+TEST(NoteEnd, AllNotesOffAsANoteStartsLeavesNoVoiceReleasingForEver)
+{
+    // All notes off (or all sounds off) in each kernel block around a note's start: a host key
+    // pressed 0-3 blocks before or after it, or a held key played by the arpeggiator at its
+    // fastest rate, the release at each block of one of its steps. A voice whose gate closed
+    // before its envelope saw it open must not wait for a release that never comes: every voice
+    // ends and leaves the key list once the key is up.
+    constexpr int kStepBlocks = 32; // kernel blocks per step at the fastest rate, and some more
+    for (ParamId release : {kAllNotesOff, kAllSoundsOff})
+        for (bool arpeggiator : {false, true})
+            for (int block = arpeggiator ? 0 : -3; block < (arpeggiator ? kStepBlocks : 4); ++block)
+            {
+                SCOPED_TRACE(testing::Message() << (release == kAllNotesOff ? "all notes off" : "all sounds off")
+                                                << (arpeggiator ? ", arpeggiator, block " : ", key, block ")
+                                                << block);
+                TestSupport::AssertCapture reports;
+                EngineSoundRig rig(kRate, 120.0, kKernelBlockSize);
+                rig.PlainSound();
+                if (arpeggiator)
+                {
+                    FastArpeggiator(rig);
+                    rig.SetIndex(kArpeggiator, 1);
+                    rig.Render(0.05);
+                }
+                Timeline timeline(rig);
+                const size_t start = rig.Position() + kKernelBlockSize * 4;
+                timeline.AtSample(start, [&](int32_t o) { rig.NoteOn(60, 0.8f, o); });
+                const size_t at = arpeggiator ? start + Samples(0.2, kRate) : start;
+                timeline.AtSample(at + static_cast<size_t>(block * kKernelBlockSize),
+                                  [&](int32_t o) { rig.Set(release, 1.0f, o); });
+                timeline.AtSample(at + Samples(0.3, kRate), [&](int32_t o) { rig.NoteOff(60, o); });
+                timeline.RenderUntilSample(at + Samples(0.35, kRate));
+                rig.SetIndex(kArpeggiator, 0);
+                ExpectAllEnded(rig, reports);
+            }
+}
+
 TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileThePedalHoldsAFullRingEnd)
 {
     // The pedal down, the arpeggiator ON or HOLD, keys tapped: the pedal's ring holds their
