@@ -68,7 +68,7 @@ struct Note
     size_t mOn;
     size_t mOff;
     size_t mEnd;
-    bool mOverlapped = false; // another press of the key overlaps it
+    bool mOverlapped = false; // another press of the key overlaps it, or another key may take its voice
 };
 
 struct Session
@@ -294,10 +294,50 @@ private:
         (void)arpeggiator;
         // Which press a note-off ends is a matter of the play mode when presses of one key overlap
         // (and an arpeggiator switched on lets the older go): such notes are not expected heard.
+        // Nor is a POLY note whose voice a later key may take (more keys sounding than voices).
+        const size_t tail = Span(kTail);
         for (Note& n : mNotes)
+        {
+            const int voices = PolyVoicesAt(n.mOn);
             for (const Note& other : mNotes)
-                if (&other != &n && other.mKey == n.mKey && other.mOn <= n.mEnd && other.mEnd >= n.mOn)
+            {
+                if (&other == &n)
+                    continue;
+                if (other.mKey == n.mKey && other.mOn <= n.mEnd && other.mEnd >= n.mOn)
                     n.mOverlapped = true;
+                if (voices > 0 && other.mOn > n.mOn && other.mOn <= n.mEnd)
+                {
+                    int sounding = 0;
+                    for (const Note& m : mNotes)
+                        if (m.mOn <= other.mOn && m.mEnd + tail >= other.mOn)
+                            ++sounding;
+                    if (sounding > voices)
+                        n.mOverlapped = true;
+                }
+            }
+        }
+    }
+
+    // The voices of POLY at a sample (0 in MONO); a restored state counts as two.
+    int PolyVoicesAt(size_t sample) const
+    {
+        bool mono = mSession.mStartMono;
+        float limit = mSession.mStartLimit;
+        for (const Event& e : mSession.mEvents)
+        {
+            if (e.mSample > sample)
+                break;
+            if (e.mKind == Kind::kMono)
+                mono = e.mValue != 0.0f;
+            else if (e.mKind == Kind::kLimit)
+                limit = e.mValue;
+            else if (e.mKind == Kind::kState)
+            {
+                mono = e.mValue == 0.0f;
+                limit = 0.0f;
+            }
+        }
+        return mono ? 0 : limit == 0.0f ? 2 : limit == 1.0f ? 32 : 8;
     }
 
     int ArpeggiatorAt(size_t sample) const

@@ -373,6 +373,33 @@ TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileTheSlotRestartsAreHeardAndEnd)
     }
 }
 
+TEST(NoteEnd, AMonoKeyPressedWithANewerKeyLetGoInItsBlockIsHeard)
+{
+    // MONO: a key, and a newer one (above or below) pressed 0 or 5 samples later and let go 1 to
+    // 33 samples after that, within the kernel block of both presses or in the next. The older
+    // key is still held: it sounds, and ends with its release.
+    for (int newer : {64, 55})
+        for (int32_t gap : {0, 5})
+            for (int32_t length : {1, 16, 26, 33})
+            {
+                SCOPED_TRACE(testing::Message() << "newer key " << newer << " " << gap << " samples later, let go "
+                                                << length << " samples after");
+                TestSupport::AssertCapture reports;
+                EngineSoundRig rig(kRate, 120.0, 512);
+                rig.PlainSound();
+                SetMono(rig, true);
+                rig.Render(0.1);
+                // A kernel block takes the events after the previous block's start up to its own.
+                rig.NoteOn(60, 0.8f, 1);
+                rig.NoteOn(newer, 0.8f, 1 + gap);
+                rig.NoteOff(newer, 1 + gap + length);
+                rig.Render(0.1);
+                EXPECT_GT(Peak(rig.Render(0.2)), 0.05) << "the held key is not heard";
+                rig.NoteOff(60);
+                ExpectAllEnded(rig, reports);
+            }
+}
+
 TEST(NoteEnd, AllNotesOffAsANoteStartsLeavesNoVoiceReleasingForEver)
 {
     // All notes off (or all sounds off) in each kernel block around a note's start: a host key
