@@ -6,6 +6,8 @@
 #include "WrapperLib/src/Params/ParameterDescriptors.h"
 #include "WrapperLib/src/Params/ValueConversions.h"
 
+#include "public.sdk/source/common/memorystream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +33,7 @@ bool Finite(const Stereo& s)
 }
 
 EngineSoundRig::EngineSoundRig(double sampleRate, double tempo, int32 frames)
-    : mRate(sampleRate), mFrames(frames), mHost(frames)
+    : mRate(sampleRate), mFrames(frames), mHost(std::max(frames, kMaxFrames))
 {
     mProcessor = new SyloProcessor();
     EXPECT_EQ(mProcessor->initialize(nullptr), kResultOk);
@@ -59,15 +61,15 @@ void EngineSoundRig::Reactivate()
     EXPECT_EQ(mProcessor->setActive(true), kResultOk);
 }
 
-void EngineSoundRig::Set(ParamId id, float normalized)
+void EngineSoundRig::Set(ParamId id, float normalized, int32_t offset)
 {
-    mHost.mInputChanges.AddChange(id, 0, normalized);
+    mHost.mInputChanges.AddChange(id, offset, normalized);
 }
 
-void EngineSoundRig::SetIndex(ParamId id, int index)
+void EngineSoundRig::SetIndex(ParamId id, int index, int32_t offset)
 {
     const ParamDescriptor& d = ParameterDescriptors::GetDescriptor(id);
-    Set(id, IndexToNormalized(index, d.mValsNumber));
+    Set(id, IndexToNormalized(index, d.mValsNumber), offset);
 }
 
 void EngineSoundRig::SetPlain(ParamId id, float plain)
@@ -114,16 +116,41 @@ Stereo EngineSoundRig::Render(double seconds)
     const size_t wanted = Samples(seconds, mRate);
     while (out.mLeft.size() < wanted)
     {
-        ProcessData& data = mHost.Prepare(mFrames);
-        data.processContext = &mHost.mContext;
-        EXPECT_EQ(mProcessor->process(data), kResultOk);
-        mHost.mInputChanges.Clear();
-        mHost.mInputEvents.Clear();
-        out.mLeft.insert(out.mLeft.end(), mHost.Channel(0), mHost.Channel(0) + mFrames);
-        out.mRight.insert(out.mRight.end(), mHost.Channel(1), mHost.Channel(1) + mFrames);
-        mPosition += static_cast<size_t>(mFrames);
+        const Stereo block = RenderFrames(mFrames);
+        out.mLeft.insert(out.mLeft.end(), block.mLeft.begin(), block.mLeft.end());
+        out.mRight.insert(out.mRight.end(), block.mRight.begin(), block.mRight.end());
     }
     return out;
+}
+
+Stereo EngineSoundRig::RenderFrames(int32 frames)
+{
+    ProcessData& data = mHost.Prepare(frames);
+    data.processContext = &mHost.mContext;
+    EXPECT_EQ(mProcessor->process(data), kResultOk);
+    mHost.mInputChanges.Clear();
+    mHost.mInputEvents.Clear();
+    Stereo out;
+    out.mLeft.assign(mHost.Channel(0), mHost.Channel(0) + data.numSamples);
+    out.mRight.assign(mHost.Channel(1), mHost.Channel(1) + data.numSamples);
+    mPosition += static_cast<size_t>(data.numSamples);
+    return out;
+}
+
+std::vector<uint8_t> EngineSoundRig::State()
+{
+    MemoryStream stream;
+    EXPECT_EQ(mProcessor->getState(&stream), kResultOk);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.getData());
+    return std::vector<uint8_t>(bytes, bytes + stream.getSize());
+}
+
+void EngineSoundRig::Restore(const std::vector<uint8_t>& state)
+{
+    MemoryStream stream;
+    stream.write(const_cast<uint8_t*>(state.data()), static_cast<int32>(state.size()), nullptr);
+    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    EXPECT_EQ(mProcessor->setState(&stream), kResultOk);
 }
 
 void EngineSoundRig::PlainSound()

@@ -44,10 +44,10 @@ public:
     // The rate the host's process context names from the next host block on.
     void SetContextRate(double rate) { mHost.mContext.sampleRate = rate; }
 
-    // A host parameter, normalised, in the next host block.
-    void Set(ParamId id, float normalized);
+    // A host parameter, normalised, in the next host block (at a sample offset in it).
+    void Set(ParamId id, float normalized, int32_t offset = 0);
     // A stepped host parameter by its value index.
-    void SetIndex(ParamId id, int index);
+    void SetIndex(ParamId id, int index, int32_t offset = 0);
     // A continuous host parameter by its plain value (the unit the engine takes, e.g. ms, Hz).
     void SetPlain(ParamId id, float plain);
     // The plain value of a continuous host parameter at a normalised value.
@@ -63,6 +63,9 @@ public:
 
     // Renders whole host blocks covering at least the given time (appended to Output()).
     Stereo Render(double seconds);
+    // Renders one host block of the given size (up to kMaxFrames), whatever the rig's own size.
+    Stereo RenderFrames(Steinberg::int32 frames);
+    static constexpr Steinberg::int32 kMaxFrames = 4096;
     // The samples rendered so far.
     size_t Position() const { return mPosition; }
 
@@ -77,6 +80,10 @@ public:
     // PlainSound with a sine instead: the sub-oscillator's sine alone, one octave below the key
     // (note 69 plays 220 Hz). It takes VCO1's pitch modulation.
     void SineSound();
+
+    // The processor's state as a host saves it, and a state restored as a host restores it.
+    std::vector<uint8_t> State();
+    void Restore(const std::vector<uint8_t>& state);
 
     SyloProcessor& Processor() { return *mProcessor; }
 

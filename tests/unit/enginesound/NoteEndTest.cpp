@@ -15,8 +15,6 @@
 #include "WrapperLib/src/Params/ParamIds.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
-#include "public.sdk/source/common/memorystream.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -375,6 +373,109 @@ TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileTheSlotRestartsAreHeardAndEnd)
     }
 }
 
+TEST(NoteEnd, AMonoKeyPressedWithANewerKeyLetGoInItsBlockIsHeard)
+{
+    // MONO: a key, and a newer one (above or below) pressed 0 or 5 samples later and let go 1 to
+    // 33 samples after that, within the kernel block of both presses or in the next. The older
+    // key is still held: it sounds, and ends with its release.
+    for (int newer : {64, 55})
+        for (int32_t gap : {0, 5})
+            for (int32_t length : {1, 16, 26, 33})
+            {
+                SCOPED_TRACE(testing::Message() << "newer key " << newer << " " << gap << " samples later, let go "
+                                                << length << " samples after");
+                TestSupport::AssertCapture reports;
+                EngineSoundRig rig(kRate, 120.0, 512);
+                rig.PlainSound();
+                SetMono(rig, true);
+                rig.Render(0.1);
+                // A kernel block takes the events after the previous block's start up to its own.
+                rig.NoteOn(60, 0.8f, 1);
+                rig.NoteOn(newer, 0.8f, 1 + gap);
+                rig.NoteOff(newer, 1 + gap + length);
+                rig.Render(0.1);
+                EXPECT_GT(Peak(rig.Render(0.2)), 0.05) << "the held key is not heard";
+                rig.NoteOff(60);
+                ExpectAllEnded(rig, reports);
+            }
+}
+
+TEST(NoteEnd, AllNotesOffAsANoteStartsLeavesNoVoiceReleasingForEver)
+{
+    // All notes off (or all sounds off) in each kernel block around a note's start: a host key
+    // pressed 0-3 blocks before or after it, or a held key played by the arpeggiator at its
+    // fastest rate, the release at each block of one of its steps. A voice whose gate closed
+    // before its envelope saw it open must not wait for a release that never comes: every voice
+    // ends and leaves the key list once the key is up.
+    constexpr int kStepBlocks = 32; // kernel blocks per step at the fastest rate, and some more
+    for (ParamId release : {kAllNotesOff, kAllSoundsOff})
+        for (bool arpeggiator : {false, true})
+            for (int block = arpeggiator ? 0 : -3; block < (arpeggiator ? kStepBlocks : 4); ++block)
+            {
+                SCOPED_TRACE(testing::Message() << (release == kAllNotesOff ? "all notes off" : "all sounds off")
+                                                << (arpeggiator ? ", arpeggiator, block " : ", key, block ")
+                                                << block);
+                TestSupport::AssertCapture reports;
+                EngineSoundRig rig(kRate, 120.0, kKernelBlockSize);
+                rig.PlainSound();
+                if (arpeggiator)
+                {
+                    FastArpeggiator(rig);
+                    rig.SetIndex(kArpeggiator, 1);
+                    rig.Render(0.05);
+                }
+                Timeline timeline(rig);
+                const size_t start = rig.Position() + kKernelBlockSize * 4;
+                timeline.AtSample(start, [&](int32_t o) { rig.NoteOn(60, 0.8f, o); });
+                const size_t at = arpeggiator ? start + Samples(0.2, kRate) : start;
+                timeline.AtSample(at + static_cast<size_t>(block * kKernelBlockSize),
+                                  [&](int32_t o) { rig.Set(release, 1.0f, o); });
+                timeline.AtSample(at + Samples(0.3, kRate), [&](int32_t o) { rig.NoteOff(60, o); });
+                timeline.RenderUntilSample(at + Samples(0.35, kRate));
+                rig.SetIndex(kArpeggiator, 0);
+                ExpectAllEnded(rig, reports);
+            }
+}
+
+TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileThePedalHoldsAFullRingEnd)
+{
+    // The pedal down, the arpeggiator ON or HOLD, keys tapped: the pedal's ring holds their
+    // note-offs (31 at most; beyond, the oldest is let go), the arpeggiator keeps them pressed.
+    // The arpeggiator is switched off with the pedal still down, then the pedal comes up, later or
+    // in the same block; in MONO and in POLY with room for every key. Every key's note ends: none
+    // is let go before it is handed to the keyboard.
+    for (bool mono : {false, true})
+        for (int arpeggiator : {1, 2})
+            for (int taps : {30, 31, 40})
+                for (bool together : {false, true})
+                {
+                    SCOPED_TRACE(testing::Message() << (mono ? "MONO" : "POLY 32") << ", arpeggiator "
+                                                    << (arpeggiator == 1 ? "ON" : "HOLD") << ", " << taps
+                                                    << " keys tapped" << (together ? ", the pedal up with it" : ""));
+                    TestSupport::AssertCapture reports;
+                    EngineSoundRig rig(kRate);
+                    rig.PlainSound();
+                    SetMono(rig, mono);
+                    rig.SetInternal(InternalParamIds::kPolyphonyLimit, 1.0f);
+                    FastArpeggiator(rig);
+                    rig.SetIndex(kArpeggiator, arpeggiator);
+                    rig.SetIndex(kSustain, 1);
+                    rig.Render(0.05);
+                    for (int k = 0; k < taps; ++k)
+                    {
+                        rig.NoteOn(40 + k);
+                        rig.NoteOff(40 + k, 100);
+                        rig.Render(0.01);
+                    }
+                    EXPECT_GT(Peak(rig.Render(0.2)), 0.05) << "the arpeggiator is not heard";
+                    rig.SetIndex(kArpeggiator, 0);
+                    if (!together)
+                        rig.Render(0.1);
+                    rig.SetIndex(kSustain, 0);
+                    ExpectAllEnded(rig, reports);
+                }
+}
+
 TEST(NoteEnd, TheIssueReproducerOfAKeyLetGoJustAfterTheArpeggiatorSwitchedOffEnds)
 {
     // 48 kHz, host blocks of 512, the delay off, the arpeggiator on from the start, key 60 from
@@ -454,18 +555,7 @@ std::vector<uint8_t> SavedState(const SavedSetting& setting)
     FastArpeggiator(source);
     setting.mSet(source);
     source.Render(0.05);
-    Steinberg::MemoryStream stream;
-    EXPECT_EQ(source.Processor().getState(&stream), Steinberg::kResultOk);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.getData());
-    return std::vector<uint8_t>(bytes, bytes + stream.getSize());
-}
-
-void Restore(EngineSoundRig& rig, const std::vector<uint8_t>& state)
-{
-    Steinberg::MemoryStream stream;
-    stream.write(const_cast<uint8_t*>(state.data()), static_cast<Steinberg::int32>(state.size()), nullptr);
-    stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
-    EXPECT_EQ(rig.Processor().setState(&stream), Steinberg::kResultOk);
+    return source.State();
 }
 
 TEST(NoteEnd, NotesOnTheFirstSampleAfterARestoredStateAreHeardAndEnd)
@@ -485,7 +575,7 @@ TEST(NoteEnd, NotesOnTheFirstSampleAfterARestoredStateAreHeardAndEnd)
                                                     << " notes at sample " << offset);
                     TestSupport::AssertCapture reports;
                     EngineSoundRig rig(kRate, 120.0, frames);
-                    Restore(rig, state);
+                    rig.Restore(state);
                     for (int key : Keys(count))
                         rig.NoteOn(key, 0.8f, offset);
                     const Stereo held = rig.Render(0.4);
@@ -511,7 +601,7 @@ TEST(NoteEnd, AMonoKeyOnTheFirstSampleAfterARestoredStateSoundsWhileHeld)
     TestSupport::AssertCapture reports;
     const std::vector<uint8_t> state = SavedState(SavedSettings()[0]);
     EngineSoundRig rig(kRate, 120.0, 512);
-    Restore(rig, state);
+    rig.Restore(state);
     Timeline timeline(rig);
     timeline.At(0.0, [&](int32_t o) { rig.NoteOn(60, 0.8f, o); });
     timeline.At(0.5, [&](int32_t o) { rig.NoteOn(72, 0.8f, o); });

@@ -163,6 +163,7 @@ public:
     // A note word that a switch hands to the keyboard as it is stored (the keys of the arpeggiator
     // switched off): played at once, so that the key list after this block holds the key and a
     // note-off in the next block finds it. While the slot restarts, a key is pressed once it plays.
+    // A note-off is the end of the arpeggiator's sounding step, which the pedal does not hold.
     void HandNoteToKeyboard(uint32_t midiWord);
     // The slot restarts or resets with its program (its notes are played once it plays again);
     // not while a stop or a load is pending.

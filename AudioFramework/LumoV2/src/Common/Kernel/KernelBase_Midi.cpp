@@ -135,15 +135,22 @@ void KernelBase::PlayNoteWord(uint32_t midiWord)
 
 void KernelBase::HandNoteToKeyboard(uint32_t midiWord)
 {
+    if (IsNoteOff(midiWord))
+    {
+        // The arpeggiator's sounding step ends where its steps play, past the pedal: the pedal
+        // holds the keys' note-offs, never a step's. In the pedal's ring it would take a key's
+        // place, and a full ring would let that key's note-off go before the key is handed over.
+        if (SlotIsPlaying(0) && !mLoadInProgress && !mSlotStopPending)
+            NoteEvent(midiWord, 0);
+        return;
+    }
     if (SlotIsPlaying(0) || !SlotComesBack(0))
     {
         PlayNoteWord(midiWord);
         return;
     }
-    // The slot restarts and its key list is empty: a key handed over is pressed once it plays,
-    // and a note-off has nothing to release.
-    if (!IsNoteOff(midiWord))
-        RememberNoteToPressAgain(0, midiWord);
+    // The slot restarts and its key list is empty: a key handed over is pressed once it plays.
+    RememberNoteToPressAgain(0, midiWord);
     UpdateHeldNotes(midiWord);
 }
 

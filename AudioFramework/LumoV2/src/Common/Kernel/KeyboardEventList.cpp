@@ -179,6 +179,14 @@ int KeyboardEventList::FirstReleased() const
     return -1;
 }
 
+uint8_t KeyboardEventList::ComeBackKind(const KeyEvent& e)
+{
+    // A key that sounds again when the newer key is let go changes the sounding note. One whose
+    // press has not been turned into voices yet (both pressed in this block, the newer let go
+    // in it too) has no note to change: it starts, or it would never be heard.
+    return e.mUnhandled ? kKeyEvent_NoteOn : kKeyEvent_NoteChange;
+}
+
 void KeyboardEventList::SetMonoNote(int index, const KeyNote& note)
 {
     KeyEvent& e = mItems[index];
@@ -409,7 +417,7 @@ void KeyboardEventList::RecordMonoSorted(const KeyNote& note, int playMode)
         const int now = sounding();
         if (now >= 0)
         {
-            mItems[now].mKind = kKeyEvent_NoteChange;
+            mItems[now].mKind = ComeBackKind(mItems[now]);
             MarkNew(now);
         }
     }
@@ -453,7 +461,7 @@ void KeyboardEventList::RecordMonoLast(const KeyNote& note)
     Remove(index);
     if (wasNewest && mLast != KeyEvent::kNone)
     {
-        mItems[mLast].mKind = kKeyEvent_NoteChange;
+        mItems[mLast].mKind = ComeBackKind(mItems[mLast]);
         MarkNew(mLast);
     }
 }

@@ -121,6 +121,8 @@ private:
     int FirstReleased() const;
     // Mono modes: every recorded note on resets the event's voices and press count.
     void SetMonoNote(int index, const KeyNote& note);
+    // The kind of a mono key that sounds again as the newer key is let go.
+    static uint8_t ComeBackKind(const KeyEvent& e);
 
     static uint8_t TakeOverKind(const KeyEvent& e);
     void RecordPoly(const KeyNote& note, int playMode, int voiceCount);

@@ -57,7 +57,7 @@ struct VoiceModuleOps
     void (*mKeyboardSetNote)(void* keyboard, int note, int velocity) = nullptr;
     void (*mKeyboardGate)(void* keyboard, int note, bool on, int gateValue) = nullptr;
     bool (*mKeyboardGateOpen)(const void* keyboard) = nullptr;
-    // Envelope: its end output is 1 (its release has ended).
+    // Envelope: its end output is 1 (its release has ended), or it rests (nothing to release).
     bool (*mEnvelopeEnded)(const void* envelope) = nullptr;
     // Voice modulator: told the voice state before it renders.
     void (*mSetVoiceState)(void* voiceModulator, int state) = nullptr;

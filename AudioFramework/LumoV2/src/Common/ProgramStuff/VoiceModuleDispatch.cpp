@@ -116,7 +116,10 @@ bool KeyboardGateOpen(const void* keyboard)
 
 bool EnvelopeEnded(const void* envelope)
 {
-    return static_cast<const Envelope*>(envelope)->ReleaseEnded();
+    // An envelope at rest has no release left to wait for: a voice whose gate closed before its
+    // envelope saw it open (all notes off in the block its note starts) would release for ever.
+    const Envelope& e = *static_cast<const Envelope*>(envelope);
+    return e.ReleaseEnded() || e.Idle();
 }
 
 void SetVoiceState(void* voiceModulator, int state)

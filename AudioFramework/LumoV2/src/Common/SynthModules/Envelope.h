@@ -70,6 +70,9 @@ struct Envelope
     void Process(const ModuleInputs& inputs, ModuleOutputs& outputs);
     // Whether the release ended in the last processed block (the voice goes idle on it).
     bool ReleaseEnded() const { return mEndOutput == 1.0f; }
+    // Whether the envelope rests: its release is over, or it never started (a gate opened and
+    // closed again before the envelope ran, a gate that closed in the delay stage).
+    bool Idle() const { return mStage == kStageIdle; }
 
 private:
     // A block's stage times and levels, from the parameter words and the modulation inputs.
