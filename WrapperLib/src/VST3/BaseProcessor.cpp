@@ -47,6 +47,15 @@ uint8_t ToDataByte(float normalized)
     return static_cast<uint8_t>(normalized * 127.0f);
 }
 
+// The velocity byte of a note on: a note struck at any velocity above 0 is played, however
+// softly. Truncated to 0 it would read as a note off (the MIDI convention the kernel follows),
+// and the key would never sound. A velocity of exactly 0 keeps that meaning.
+uint8_t NoteOnVelocityByte(float velocity)
+{
+    const uint8_t byte = ToDataByte(velocity);
+    return byte == 0 && velocity > 0.0f ? 1 : byte;
+}
+
 // The kernel switches the thread to flush-to-zero and denormals-are-zero for its blocks; the host's
 // thread gets its own floating-point mode back when process returns.
 class FloatingPointModeGuard
@@ -730,7 +739,8 @@ void BaseProcessor::TakeEvents(ProcessData& data, int32_t last)
             ++mDroppedEvents;
             continue;
         }
-        PushPendingEvent(status, static_cast<uint8_t>(pitch), ToDataByte(value));
+        const uint8_t data2 = e.type == Event::kNoteOnEvent ? NoteOnVelocityByte(value) : ToDataByte(value);
+        PushPendingEvent(status, static_cast<uint8_t>(pitch), data2);
     }
 }
 

@@ -400,6 +400,26 @@ TEST(NoteEnd, AMonoKeyPressedWithANewerKeyLetGoInItsBlockIsHeard)
             }
 }
 
+TEST(NoteEnd, AKeyStruckSofterThanOneVelocityStepIsHeardAndEnds)
+{
+    // A host's velocity below 1/127 is still a key struck: in POLY and MONO it sounds while held,
+    // however softly, and ends with its release.
+    for (bool mono : {false, true})
+        for (float velocity : {1.0f / 254.0f, 1e-6f})
+        {
+            SCOPED_TRACE(testing::Message() << (mono ? "MONO" : "POLY") << ", velocity " << velocity);
+            TestSupport::AssertCapture reports;
+            EngineSoundRig rig(kRate);
+            rig.PlainSound();
+            SetMono(rig, mono);
+            rig.Render(0.1);
+            rig.NoteOn(60, velocity);
+            EXPECT_GT(Peak(rig.Render(0.2)), 1e-3) << "the key is not heard";
+            rig.NoteOff(60);
+            ExpectAllEnded(rig, reports);
+        }
+}
+
 TEST(NoteEnd, AllNotesOffAsANoteStartsLeavesNoVoiceReleasingForEver)
 {
     // All notes off (or all sounds off) in each kernel block around a note's start: a host key

@@ -83,6 +83,11 @@ TEST_F(ProcessorEvents, EventsBecomeMidiBytes)
         {"note on, channel -1", noteOn(-1, 62, 0.5f), Word(0x9F, 62, 63)},
         {"note on, velocity above 1", noteOn(0, 63, 1.5f), Word(0x90, 63, 127)},
         {"note on, negative velocity", noteOn(0, 63, -0.5f), Word(0x90, 63, 0)},
+        {"note on, velocity 0", noteOn(0, 63, 0.0f), Word(0x90, 63, 0)},
+        // Struck softer than one step of 127: still a note on, never read as a note off.
+        {"note on, velocity 1/254", noteOn(0, 63, 1.0f / 254.0f), Word(0x90, 63, 1)},
+        {"note on, smallest velocity", noteOn(0, 63, 1e-30f), Word(0x90, 63, 1)},
+        {"note off, velocity 1/254", noteOff(0, 63, 1.0f / 254.0f), Word(0x80, 63, 0)},
         {"note off, channel 300", noteOff(300, 40, 0.25f), Word(0x8C, 40, 31)},
         {"poly pressure", pressure, Word(0xA2, 64, 63)},
     };
