@@ -608,8 +608,14 @@ bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& targ
     int error = 0;
     const Descriptor from(OpenFolderOf(source.getFullPathName().toStdString(), LinkUse::kWrite, false, fromName,
                                        keeps, error, link));
-    const Descriptor to(OpenFolderOf(target.getFullPathName().toStdString(), LinkUse::kWrite, false, toName, keeps,
-                                     error, link));
+    // A move within one folder (a new name) opens it once.
+    const bool oneFolder = source.getParentDirectory() == target.getParentDirectory();
+    const Descriptor other(oneFolder ? -1
+                                     : OpenFolderOf(target.getFullPathName().toStdString(), LinkUse::kWrite, false,
+                                                    toName, keeps, error, link));
+    if (oneFolder)
+        toName = target.getFileName().toStdString();
+    const Descriptor& to = oneFolder ? from : other;
     if (from.Get() < 0 || to.Get() < 0)
         return false;
     if (replace)

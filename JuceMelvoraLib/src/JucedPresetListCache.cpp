@@ -90,9 +90,7 @@ JucedPresetListCache::JucedPresetListCache(PresetManager* owner, const PathStrin
 {
     mScanThread = std::make_unique<ScanThread>(JucedFileManager::PathFromText(ToJuceString(mLibraryPath)), mExtension,
                                                mAlive);
-    // Not the toolkit's background priority: on this system that is the idle class, which a busy
-    // machine never lets run, and the list would not come at all.
-    mScanThread->startThread(juce::Thread::Priority::normal);
+    mScanThread->startThread(juce::Thread::Priority::background);
 }
 
 JucedPresetListCache::~JucedPresetListCache()

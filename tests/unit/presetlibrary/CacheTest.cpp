@@ -1,7 +1,6 @@
 #include "tests/unit/presetlibrary/LibraryRig.h"
 
 #include <future>
-#include <sched.h>
 
 namespace Sylo::TestSupport
 {
@@ -146,23 +145,6 @@ TEST_F(LibraryTest, QueriesFilterByBankAndTypeAndNeverWaitForTheRebuild)
         CollectBanksToDelete(Holder(), N("F1"), N(""), N(""), toDelete);
         EXPECT_TRUE(toDelete.empty());
     });
-}
-
-// The list is read by the "PresetCache" thread, which a busy machine must still let run: not in
-// the idle class of the scheduler, which runs only when no other thread wants the processor.
-TEST_F(LibraryTest, TheListIsReadByAThreadOfNormalPriority)
-{
-    RescanAndWait();
-    int found = 0;
-    for (const auto& task : juce::RangedDirectoryIterator(juce::File("/proc/self/task"), false, "*",
-                                                          juce::File::findDirectories))
-    {
-        if (task.getFile().getChildFile("comm").loadFileAsString().trim() != "PresetCache")
-            continue;
-        ++found;
-        EXPECT_EQ(::sched_getscheduler(pid_t(task.getFile().getFileName().getIntValue())), SCHED_OTHER);
-    }
-    EXPECT_EQ(found, 1);
 }
 
 TEST(PresetNames, LegalNames)

@@ -240,6 +240,21 @@ inline FolderSnapshot TakeSnapshot(const std::string& folder)
     return out;
 }
 
+// What changed from one snapshot to another: "added", "removed" or "changed" and the path.
+inline std::vector<std::string> SnapshotChanges(const FolderSnapshot& before, const FolderSnapshot& after)
+{
+    std::vector<std::string> changes;
+    for (const auto& [path, bytes] : before)
+        if (after.count(path) == 0)
+            changes.push_back("removed " + path);
+        else if (after.at(path) != bytes)
+            changes.push_back("changed " + path);
+    for (const auto& entry : after)
+        if (before.count(entry.first) == 0)
+            changes.push_back("added " + entry.first);
+    return changes;
+}
+
 // A process id that no process has any more: a child that has ended and been waited for.
 inline pid_t EndedProcess()
 {

@@ -233,20 +233,27 @@ TEST_F(LinksTest, NoOperationFollowsALinkInsideTheLibraryAndALibraryThatIsALinkW
             EXPECT_EQ(asserts.Count(), 0);
             // Nothing outside the library changed, links included; a library with a link in it
             // did not change either, and one without changed as the operation asked.
-            EXPECT_EQ(Outside(), outside);
+            EXPECT_EQ(SnapshotChanges(outside, Outside()), Strings{});
             EXPECT_EQ(ReadFileBytes(systemFile), systemBytes);
+            const Strings changed = SnapshotChanges(library, TakeSnapshot(mRealLibrary));
             if (linked || !column.mWrites)
-                EXPECT_EQ(TakeSnapshot(mRealLibrary), library);
+            {
+                EXPECT_EQ(changed, Strings{});
+            }
             else
-                EXPECT_NE(TakeSnapshot(mRealLibrary), library);
+            {
+                EXPECT_FALSE(changed.empty());
+            }
             if (column.mName == "list")
+            {
                 EXPECT_EQ(Listing(), row.mListed);
+            }
             if (column.mName == "export")
             {
-                const auto entries = ArchiveEntries(archive);
-                EXPECT_EQ(entries.size(), linked ? 0u : 1u);
-                if (!linked && !entries.empty())
-                    EXPECT_EQ(entries[0].first, "B/p.qrmp");
+                Strings names;
+                for (const auto& entry : ArchiveEntries(archive))
+                    names.push_back(entry.first);
+                EXPECT_EQ(names, linked ? Strings{} : Strings{"B/p.qrmp"});
             }
         }
     }
