@@ -380,9 +380,12 @@ JucedFileOutputStream::DiskSync JucedFileOutputStream::SetDiskSync(DiskSync sync
 JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
     : mPath(path), mTargetPath(ToJuceString(path).toStdString())
 {
-    // An empty path names no file: its new file would land in the working folder.
+    // An empty path names no file: its new file would land in the working folder. A path that ends
+    // with a separator names a folder.
     if (mTargetPath.empty())
         throw ECantOpenFile(path, ENOENT);
+    if (mTargetPath.back() == '/')
+        throw ECantOpenFile(path, EISDIR);
     // The file's folder, made when missing, and held open: the new file is made, named and
     // flushed in that very folder. Inside the library no link on its way is followed.
     int error = 0;

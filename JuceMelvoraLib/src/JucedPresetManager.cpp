@@ -379,16 +379,21 @@ bool JucedPresetManager::WaitForList(bool andImport)
     return true;
 }
 
+bool JucedPresetManager::WaitForListOrSay(const char* nothingDone)
+{
+    if (WaitForList(false))
+        return true;
+    ShowError(std::string("Error: ") + nothingDone + ": " + kBeingListedText + "\n");
+    return false;
+}
+
 bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString& type, const NameString& name)
 {
     const bool anyBank = IsNoBankFilter(bank);
     const bool anyType = IsNoTypeFilter(type);
     // Deleting a type works on the listed presets: not on a list about to be replaced.
-    if (!anyType && name.IsEmpty() && !WaitForList(false))
-    {
-        ShowError(std::string("Error: no preset was deleted: ") + kBeingListedText + "\n");
+    if (!anyType && name.IsEmpty() && !WaitForListOrSay("no preset was deleted"))
         return false;
-    }
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (mFileManager == nullptr)
         return false;
@@ -477,11 +482,8 @@ bool JucedPresetManager::RenameType(const NameString& bank, const NameString& ol
         ShowError("Error: the type was not renamed: its new name is longer than 31 characters\n");
         return false;
     }
-    if (!WaitForList(false))
-    {
-        ShowError(std::string("Error: the type was not renamed: ") + kBeingListedText + "\n");
+    if (!WaitForListOrSay("the type was not renamed"))
         return false;
-    }
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (mFileManager == nullptr)
         return false;
@@ -549,11 +551,8 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
 {
     if (!SYLO_ASSERT(!IsNoBankFilter(bank)) || !IsLegalName(bank))
         return false;
-    if (!WaitForList(false))
-    {
-        ShowError(std::string("Error: no file name was changed: ") + kBeingListedText + "\n");
+    if (!WaitForListOrSay("no file name was changed"))
         return false;
-    }
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (mFileManager == nullptr)
         return false;

@@ -152,6 +152,9 @@ private:
     // Checked before a path of the "User" folder is written or deleted: true when the path lies
     // inside it; otherwise the user is told and the caller leaves the path alone.
     bool IsInsideUserFolder(const juce::File& path);
+    // WaitForList for an operation on the listed presets; false, with "Error: <nothingDone>: " and
+    // kBeingListedText shown, when the list is not the library's as it stands.
+    bool WaitForListOrSay(const char* nothingDone);
     // Ends a running import (shutdown); says what was left undone.
     void StopImport();
     // Starts the import of an archive on a thread of its own; null, said in words, when it cannot.
