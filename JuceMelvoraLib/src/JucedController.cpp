@@ -368,22 +368,7 @@ void RunOnToolkitThread(const std::function<void()>& work)
 // the list is the one after the rescan.
 bool WaitForListOffToolkitThread(JucedPresetManager* manager)
 {
-    constexpr juce::uint32 kListWaitMs = 20000;
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return false;
-    const juce::uint32 start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() - start < kListWaitMs)
-    {
-        // The import first: it ends by starting the rescan, so once it is seen ended the list is
-        // seen pending until the rescan is done. (Looked at the other way round, a list seen ready
-        // just before the import ended would be the one from before the import.)
-        const bool importRunning = manager->IsImportRunning();
-        IPresetListCache** holder = manager->GetPresetListCacheHolder();
-        if (holder == nullptr || *holder == nullptr || (!importRunning && (*holder)->IsReady()))
-            return true;
-        juce::Thread::sleep(2);
-    }
-    return false;
+    return !juce::MessageManager::existsAndIsCurrentThread() && manager->WaitForList(true);
 }
 
 NameString NameFromUtf8(const char* text)

@@ -3,10 +3,12 @@
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
+#include "WrapperLib/src/Preset/LoaderSaverInFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,39 +66,215 @@ void RefuseFolderInTheWay(const PathString& path)
         throw ECantDeleteFile(path, EISDIR);
 }
 
-bool DeleteFilesBelow(const std::string& folder)
+// A descriptor that closes itself.
+class Descriptor
 {
-    const juce::File here = Files::PathFromText(juce::String::fromUTF8(folder.c_str()));
-    juce::Array<juce::File> entries = JucedFileManager::ListFolderSorted(here, true, true);
-    for (const juce::File& entry : entries)
+public:
+    explicit Descriptor(int fd = -1) : mFd(fd) {}
+    ~Descriptor()
     {
-        const std::string native = entry.getFullPathName().toStdString();
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return mFd; }
+
+private:
+    int mFd;
+};
+
+// The entries of an open folder with their lstat modes (no "." or ".."), read to the end before
+// anything is done with them.
+std::vector<std::pair<std::string, mode_t>> EntriesOf(int folder)
+{
+    std::vector<std::pair<std::string, mode_t>> entries;
+    // A descriptor of its own: a duplicate would share the position of the folder's reading.
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (dir == nullptr)
+    {
+        if (own >= 0)
+            ::close(own);
+        return entries;
+    }
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
         struct stat info;
-        if (::lstat(native.c_str(), &info) != 0)
-            return false;
-        if (S_ISDIR(info.st_mode))
+        if (name != "." && name != ".." && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            entries.emplace_back(name, info.st_mode);
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+// The first link found below an open folder (whose path is path), or empty.
+std::string FindLinkBelow(int folder, const std::string& path)
+{
+    for (const auto& [name, mode] : EntriesOf(folder))
+    {
+        if (S_ISLNK(mode))
+            return path + "/" + name;
+        if (!S_ISDIR(mode))
+            continue;
+        const Descriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.Get() < 0)
+            continue;
+        const std::string found = FindLinkBelow(inner.Get(), path + "/" + name);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+// Deletes every file below an open folder (folders stay), never following a link; stops at the
+// first failure.
+bool DeleteFilesBelow(int folder)
+{
+    for (const auto& [name, mode] : EntriesOf(folder))
+    {
+        if (S_ISDIR(mode))
         {
-            if (!DeleteFilesBelow(native))
+            const Descriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (inner.Get() < 0 || !DeleteFilesBelow(inner.Get()))
                 return false;
         }
-        else if (::unlink(native.c_str()) != 0)
+        else if (::unlinkat(folder, name.c_str(), 0) != 0)
             return false;
     }
     return true;
 }
 
-bool DeleteTree(const std::string& path)
+// Deletes an entry of an open folder with everything below it, never following a link.
+bool DeleteTree(int parent, const std::string& name)
 {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0)
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISDIR(info.st_mode))
-        return ::unlink(path.c_str()) == 0;
+        return ::unlinkat(parent, name.c_str(), 0) == 0;
     bool ok = true;
-    const juce::File here = Files::PathFromText(juce::String::fromUTF8(path.c_str()));
-    for (const juce::File& entry : JucedFileManager::ListFolderSorted(here, true, true))
-        ok = DeleteTree(entry.getFullPathName().toStdString()) && ok;
-    return ::rmdir(path.c_str()) == 0 && ok;
+    {
+        const Descriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.Get() < 0)
+            return false;
+        for (const auto& entry : EntriesOf(folder.Get()))
+            ok = DeleteTree(folder.Get(), entry.first) && ok;
+    }
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+}
+
+// The steps of a path below the library folder, "." and empty steps dropped and ".." taken as text
+// (a link is never climbed out of); false for a path that does not lie below it.
+bool StepsBelowLibrary(const std::string& path, std::string& library, std::vector<std::string>& steps)
+{
+    library = Files::GetSpecialFolder(kPresetLibraryFolder).getFullPathName().toStdString();
+    const std::string prefix = library == "/" ? library : library + "/";
+    if (library.empty() || library[0] != '/' || path.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    steps.clear();
+    for (size_t at = prefix.size(); at <= path.size();)
+    {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string step = path.substr(at, end - at);
+        if (step == "..")
+        {
+            if (steps.empty())
+                return false;
+            steps.pop_back();
+        }
+        else if (!step.empty() && step != ".")
+            steps.push_back(step);
+        at = end + 1;
+    }
+    return !steps.empty();
+}
+
+// The rule holds for these steps below the library: all but reading below "Factory".
+bool KeepsLinksOf(const std::vector<std::string>& steps, Files::LinkUse use)
+{
+    return use == Files::LinkUse::kWrite || steps.front() != "Factory";
+}
+
+// Opens the library folder (following links: it may be one) and then the first count steps below
+// it without following any; make: the missing ones are made.
+int OpenSteps(const std::string& library, const std::vector<std::string>& steps, size_t count, bool make,
+              int& error, std::string& link)
+{
+    int fd = ::open(library.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && make)
+    {
+        std::string failed;
+        if (!Files::MakeFolders(library, error, failed))
+            return -1;
+        fd = ::open(library.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0)
+    {
+        error = errno;
+        return -1;
+    }
+    std::string at = library;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const char* step = steps[i].c_str();
+        at += "/" + steps[i];
+        int next = ::openat(fd, step, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && make && (::mkdirat(fd, step, 0777) == 0 || errno == EEXIST))
+            next = ::openat(fd, step, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+        {
+            error = errno;
+            struct stat info;
+            if (::fstatat(fd, step, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+            {
+                error = ELOOP;
+                link = at;
+            }
+            ::close(fd);
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// Opens a folder as the system follows links; make: it is made with its parents first.
+int OpenFolderFollowing(const std::string& folder, bool make, int& error)
+{
+    std::string failed;
+    if (make && !Files::MakeFolders(folder, error, failed))
+        return -1;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        error = errno;
+    return fd;
+}
+
+// A path's words for a link that stood in the way of an operation on it.
+std::string LinkWords(const std::string& path, const std::string& link)
+{
+    return "it " + JucedFileManager::LinkPredicate(juce::String::fromUTF8(path.c_str()),
+                                                   juce::String::fromUTF8(link.c_str()))
+                       .toStdString();
+}
+
+// What something that is not a regular file is, in words.
+juce::String KindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISDIR(mode))
+        return "a folder";
+    return "not a regular file";
 }
 } // namespace
 
@@ -139,22 +317,20 @@ bool JucedFileManager::FolderEntry::IsFolder() const
 }
 
 std::vector<JucedFileManager::FolderEntry> JucedFileManager::ListFolder(const juce::File& folder,
-                                                                        juce::StringArray* unnamed)
+                                                                        juce::StringArray* unnamed, juce::String* link)
 {
     std::vector<FolderEntry> result;
     const std::string native = folder.getFullPathName().toStdString();
-    DIR* dir = ::opendir(native.c_str());
-    if (dir == nullptr)
+    int error = 0;
+    std::string met;
+    const Descriptor fd(OpenFolder(native, LinkUse::kRead, false, error, met));
+    if (link != nullptr)
+        *link = juce::String::fromUTF8(met.c_str());
+    if (fd.Get() < 0)
         return result;
-    while (const dirent* entry = ::readdir(dir))
+    for (const auto& [name, mode] : EntriesOf(fd.Get()))
     {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
         const std::string full = native + "/" + name;
-        struct stat info;
-        if (::lstat(full.c_str(), &info) != 0)
-            continue;
         if (!juce::CharPointer_UTF8::isValidString(name.c_str(), int(name.size())))
         {
             if (unnamed != nullptr)
@@ -162,9 +338,8 @@ std::vector<JucedFileManager::FolderEntry> JucedFileManager::ListFolder(const ju
             continue;
         }
         result.push_back({juce::File(juce::String::fromUTF8(full.c_str())), juce::String::fromUTF8(name.c_str()),
-                          uint32_t(info.st_mode)});
+                          uint32_t(mode)});
     }
-    ::closedir(dir);
     std::sort(result.begin(), result.end(), [](const FolderEntry& a, const FolderEntry& b) {
         const int order = a.mName.compareIgnoreCase(b.mName);
         return order != 0 ? order < 0 : a.mName.compare(b.mName) < 0;
@@ -261,19 +436,38 @@ int JucedFileManager::OpenRegularFile(const std::string& path, int& error, std::
     // Only a regular file is read: a named pipe or a device would block the open or the reads for
     // ever. It is looked at before it is opened (opening some devices does something), opened
     // without waiting, and looked at again through the descriptor, in case something else took
-    // its name in between.
+    // its name in between. Inside the library no link is followed on the way (below "Factory" a
+    // read may follow them).
+    std::string name, link;
+    bool keeps = false;
+    const Descriptor folder(OpenFolderOf(path, LinkUse::kRead, false, name, keeps, error, link));
+    if (folder.Get() < 0)
+    {
+        if (!link.empty())
+            text = LinkWords(path, link);
+        return -1;
+    }
+    const int noFollow = keeps ? AT_SYMLINK_NOFOLLOW : 0;
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
+    if (::fstatat(folder.Get(), name.c_str(), &info, noFollow) != 0)
     {
         error = errno;
         return -1;
     }
+    if (keeps && S_ISLNK(info.st_mode))
+    {
+        error = ELOOP;
+        text = kLinkText;
+        return -1;
+    }
     if ((error = NotRegularFileError(info, text)) != 0)
         return -1;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder.Get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (keeps ? O_NOFOLLOW : 0));
     if (fd < 0)
     {
         error = errno;
+        if (keeps && error == ELOOP)
+            text = kLinkText;
         return -1;
     }
     if (::fstat(fd, &info) != 0)
@@ -288,6 +482,176 @@ int JucedFileManager::OpenRegularFile(const std::string& path, int& error, std::
     // Reads of a regular file wait for the disk as usual.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool JucedFileManager::ReadWholeFile(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes,
+                                     juce::String& why, juce::Time* modified)
+{
+    bytes.reset();
+    int error = 0;
+    std::string text;
+    const int fd = OpenRegularFile(file.getFullPathName().toStdString(), error, text);
+    if (fd < 0)
+    {
+        // A link in the way says so itself ("it is a link", "it is reached through ...").
+        if (error == ELOOP && !text.empty())
+            why = juce::String::fromUTF8(text.c_str());
+        else
+            why = "it could not be read (" + juce::String(text.empty() ? std::strerror(error) : text.c_str()) + ")";
+        return false;
+    }
+    struct stat info;
+    if (modified != nullptr && ::fstat(fd, &info) == 0)
+        *modified = juce::Time(juce::int64(info.st_mtim.tv_sec) * 1000 + juce::int64(info.st_mtim.tv_nsec) / 1000000);
+    const std::unique_ptr<juce::InputStream> in = MakeDescriptorInputStream(fd);
+    if (in->getTotalLength() > maxBytes)
+    {
+        why = LoaderSaverInFile::kTooLargeReason;
+        return false;
+    }
+    in->readIntoMemoryBlock(bytes, static_cast<ssize_t>(maxBytes) + 1);
+    if (juce::int64(bytes.getSize()) > maxBytes)
+    {
+        why = LoaderSaverInFile::kTooLargeReason;
+        return false;
+    }
+    return true;
+}
+
+bool JucedFileManager::KeepsLinks(const std::string& path, LinkUse use)
+{
+    std::string library;
+    std::vector<std::string> steps;
+    return StepsBelowLibrary(path, library, steps) && KeepsLinksOf(steps, use);
+}
+
+juce::String JucedFileManager::LinkPredicate(const juce::String& path, const juce::String& link)
+{
+    if (link == path)
+        return "is a link";
+    return "is reached through the link " + Printable(link);
+}
+
+int JucedFileManager::OpenFolder(const std::string& folder, LinkUse use, bool make, int& error, std::string& link)
+{
+    error = 0;
+    link.clear();
+    std::string library;
+    std::vector<std::string> steps;
+    if (!StepsBelowLibrary(folder, library, steps) || !KeepsLinksOf(steps, use))
+        return OpenFolderFollowing(folder, make, error);
+    return OpenSteps(library, steps, steps.size(), make, error, link);
+}
+
+int JucedFileManager::OpenFolderOf(const std::string& path, LinkUse use, bool make, std::string& name, bool& keeps,
+                                   int& error, std::string& link)
+{
+    error = 0;
+    link.clear();
+    std::string library;
+    std::vector<std::string> steps;
+    keeps = StepsBelowLibrary(path, library, steps) && KeepsLinksOf(steps, use);
+    if (keeps)
+    {
+        name = steps.back();
+        return OpenSteps(library, steps, steps.size() - 1, make, error, link);
+    }
+    std::string whole = path;
+    while (whole.size() > 1 && whole.back() == '/')
+        whole.pop_back();
+    const size_t slash = whole.find_last_of('/');
+    name = whole == "/" ? "." : slash == std::string::npos ? whole : whole.substr(slash + 1);
+    return OpenFolderFollowing(slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash), make,
+                               error);
+}
+
+bool JucedFileManager::MakeFolders(const std::string& folder, int& error, std::string& failed)
+{
+    struct stat info;
+    if (::stat(folder.c_str(), &info) == 0)
+    {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        error = ENOTDIR;
+        failed = folder;
+        return false;
+    }
+    const size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (!MakeFolders(folder.substr(0, slash), error, failed))
+            return false;
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+    {
+        error = errno;
+        failed = folder;
+        return false;
+    }
+    return true;
+}
+
+bool JucedFileManager::RemoveEmptyFolder(const juce::File& folder)
+{
+    std::string name, link;
+    bool keeps = false;
+    int error = 0;
+    const Descriptor parent(
+        OpenFolderOf(folder.getFullPathName().toStdString(), LinkUse::kWrite, false, name, keeps, error, link));
+    // Removing a folder never follows a link, here or anywhere.
+    return parent.Get() >= 0 && ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& target, bool replace, bool& taken)
+{
+    taken = false;
+    std::string fromName, toName, link;
+    bool keeps = false;
+    int error = 0;
+    const Descriptor from(OpenFolderOf(source.getFullPathName().toStdString(), LinkUse::kWrite, false, fromName,
+                                       keeps, error, link));
+    // A move within one folder (a new name) opens it once.
+    const bool oneFolder = source.getParentDirectory() == target.getParentDirectory();
+    const Descriptor other(oneFolder ? -1
+                                     : OpenFolderOf(target.getFullPathName().toStdString(), LinkUse::kWrite, false,
+                                                    toName, keeps, error, link));
+    if (oneFolder)
+        toName = target.getFileName().toStdString();
+    const Descriptor& to = oneFolder ? from : other;
+    if (from.Get() < 0 || to.Get() < 0)
+        return false;
+    if (replace)
+        return ::renameat(from.Get(), fromName.c_str(), to.Get(), toName.c_str()) == 0;
+    // A second name first, then the old one goes: no file is ever replaced (a link is moved as
+    // itself, never followed).
+    if (::linkat(from.Get(), fromName.c_str(), to.Get(), toName.c_str(), 0) == 0)
+        return ::unlinkat(from.Get(), fromName.c_str(), 0) == 0;
+    if (errno == EEXIST)
+    {
+        taken = true;
+        return false;
+    }
+    // A file system without hard links: check, then rename.
+    struct stat info;
+    if (::fstatat(to.Get(), toName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+    {
+        taken = true;
+        return false;
+    }
+    return ::renameat(from.Get(), fromName.c_str(), to.Get(), toName.c_str()) == 0;
+}
+
+juce::String JucedFileManager::NotRegularReason(const juce::File& file, uint32_t mode, bool followsLinks)
+{
+    const mode_t kind = mode_t(mode);
+    if (S_ISREG(kind))
+        return {};
+    if (!S_ISLNK(kind))
+        return "it is " + KindOf(kind);
+    if (!followsLinks)
+        return kLinkText;
+    struct stat info;
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "it is a link that leads nowhere";
+    return S_ISREG(info.st_mode) ? juce::String() : "it is a link to " + KindOf(info.st_mode);
 }
 
 IBStream* JucedFileManager::OpenInputStream(const PathString& path)
@@ -367,19 +731,51 @@ bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
     if (path.IsEmpty())
         return false;
     const std::string native = ToNative(path);
+    std::string name, link;
+    bool keeps = false;
+    int error = 0;
+    const Descriptor parent(OpenFolderOf(native, LinkUse::kWrite, false, name, keeps, error, link));
+    if (parent.Get() < 0 && !link.empty())
+        throw ECantDeleteFile(path, ELOOP, LinkWords(native, link));
     struct stat info;
-    if (::lstat(native.c_str(), &info) != 0)
+    if (parent.Get() < 0 || ::fstatat(parent.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    if (recursive)
-        return S_ISDIR(info.st_mode) && DeleteTree(native);
-    return !S_ISDIR(info.st_mode) && ::unlink(native.c_str()) == 0;
+    // Inside the library a link is left as it is, and so is a folder that holds one.
+    if (keeps && S_ISLNK(info.st_mode))
+        throw ECantDeleteFile(path, ELOOP, kLinkText);
+    if (!recursive)
+        return !S_ISDIR(info.st_mode) && ::unlinkat(parent.Get(), name.c_str(), 0) == 0;
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    if (keeps)
+    {
+        const Descriptor folder(::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const std::string found = folder.Get() >= 0 ? FindLinkBelow(folder.Get(), native) : std::string();
+        if (!found.empty())
+            throw ECantDeleteFile(path, ELOOP, "it holds the link " + Printable(juce::String::fromUTF8(found.c_str())).toStdString());
+    }
+    return DeleteTree(parent.Get(), name);
 }
 
 bool JucedFileManager::DeleteFilesInFolder(const PathString& folder)
 {
     if (folder.IsEmpty())
         return false;
-    return DeleteFilesBelow(ToNative(folder));
+    const std::string native = ToNative(folder);
+    int error = 0;
+    std::string link;
+    const Descriptor fd(OpenFolder(native, LinkUse::kWrite, false, error, link));
+    if (fd.Get() < 0 && !link.empty())
+        throw ECantDeleteFile(folder, ELOOP, LinkWords(native, link));
+    if (fd.Get() < 0)
+        return false;
+    if (KeepsLinks(native, LinkUse::kWrite))
+    {
+        const std::string found = FindLinkBelow(fd.Get(), native);
+        if (!found.empty())
+            throw ECantDeleteFile(folder, ELOOP, "it holds the link " + Printable(juce::String::fromUTF8(found.c_str())).toStdString());
+    }
+    return DeleteFilesBelow(fd.Get());
 }
 
 void JucedFileManager::GetPathSeparator(UnicodeString<2>& separator)

@@ -65,8 +65,10 @@ public:
     // The entries of a folder (no "." or ".."), each looked at once, sorted by name without
     // regard to case (then with it) so that no order depends on the file system. Entries whose
     // names are not valid UTF-8 cannot be named by a path of ours: they are left out, and their
-    // paths (printable) go to unnamed.
-    static std::vector<FolderEntry> ListFolder(const juce::File& folder, juce::StringArray* unnamed = nullptr);
+    // paths (printable) go to unnamed. The folder is opened as the library's rule for links allows
+    // reading; one that a link stands in the way of lists nothing, and link gets the link's path.
+    static std::vector<FolderEntry> ListFolder(const juce::File& folder, juce::StringArray* unnamed = nullptr,
+                                               juce::String* link = nullptr);
     // The files or folders (or both) of such a listing.
     static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders,
                                                     juce::StringArray* unnamed = nullptr);
@@ -81,8 +83,51 @@ public:
     static bool IsRegularFile(const juce::File& file);
     // Opens a regular file for reading without ever waiting on something else (a named pipe, a
     // device): its descriptor, or -1 with the error number and, when the system has no text for
-    // the failure, text (kNotRegularFileText).
+    // the failure, text (kNotRegularFileText, or the words of a link the library does not follow).
     static int OpenRegularFile(const std::string& path, int& error, std::string& text);
+    // Reads a whole regular file of at most maxBytes as OpenRegularFile opens it; false with the
+    // reason in words. modified: the file's time of last change.
+    static bool ReadWholeFile(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes,
+                              juce::String& why, juce::Time* modified = nullptr);
+
+    // Links inside the preset library. Below the library folder a link is never followed, save
+    // for reading below "Factory", whose banks may be installed by hand as links; nothing is ever
+    // written or deleted through one. The library folder itself and the folders above it may be
+    // links (a library kept on another disk). Everywhere else links are followed as usual. What a
+    // link stands in the way of is refused in words and left as it is.
+    enum class LinkUse
+    {
+        kRead,
+        kWrite, // writing, moving or deleting
+    };
+    static constexpr const char* kLinkText = "it is a link";
+    // Whether a path's links are left unfollowed for that use (it lies below the library folder).
+    static bool KeepsLinks(const std::string& path, LinkUse use);
+    // What a link met on the way to a path is to it: "is a link" when it is the path itself, else
+    // "is reached through the link <link>" (a sentence's predicate: "it ..." or "its place ...").
+    static juce::String LinkPredicate(const juce::String& path, const juce::String& link);
+    // Opens a folder (O_DIRECTORY) as the rule allows; make: the folders missing on its way are
+    // made first. A descriptor, or -1 with the error number; when a link stood in the way, error is
+    // ELOOP and link its path.
+    static int OpenFolder(const std::string& folder, LinkUse use, bool make, int& error, std::string& link);
+    // The same for the folder that holds a path; name gets the path's last step and keeps whether
+    // the rule holds for it (then that step must not be followed either).
+    static int OpenFolderOf(const std::string& path, LinkUse use, bool make, std::string& name, bool& keeps,
+                            int& error, std::string& link);
+    // Makes a folder with its parents; false with the error number and the folder that could not
+    // be made.
+    static bool MakeFolders(const std::string& folder, int& error, std::string& failed);
+    // Removes a folder of the library when it is empty and no link; false otherwise.
+    static bool RemoveEmptyFolder(const juce::File& folder);
+    // Moves a file as the rule allows (a link is moved as itself, never followed). Without replace
+    // no file is ever replaced: false with taken when the target's name is taken. With replace the
+    // target's name is given to the file whatever held it (a change of letter case only).
+    static bool MoveFile(const juce::File& source, const juce::File& target, bool replace, bool& taken);
+    // Why a file that a listing gave (its lstat mode) is not a file to read: a named pipe, a
+    // device, a socket, a folder, a link where links are kept ("it is a link"), or one that leads
+    // nowhere or to something other than a regular file; empty for a regular file, or a link to
+    // one where links are followed.
+    static juce::String NotRegularReason(const juce::File& file, uint32_t mode, bool followsLinks);
 
     // Paths of the library and of the files beside it are built as text. The toolkit's own ways of
     // making a path from a name (getChildFile, getSiblingFile, a File made from relative text) read

@@ -1,5 +1,7 @@
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 
+#include "JuceMelvoraLib/src/JucedFileManager.h"
+
 #include "SharedSources/SyloAssert.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
 #include "WrapperLib/src/Preset/PresetManager.h"
@@ -174,39 +176,11 @@ std::unique_ptr<juce::InputStream> MakeDescriptorInputStream(int fileDescriptor)
 // ---------------------------------------------------------------------------------------------
 namespace
 {
-// Creates a folder with its parents. On failure gives the error number and the folder that could
-// not be made.
-bool MakeFolderChain(const std::string& folder, int& error, std::string& failed)
-{
-    struct stat info;
-    if (::stat(folder.c_str(), &info) == 0)
-    {
-        if (S_ISDIR(info.st_mode))
-            return true;
-        error = ENOTDIR;
-        failed = folder;
-        return false;
-    }
-    const size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        if (!MakeFolderChain(folder.substr(0, slash), error, failed))
-            return false;
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-    {
-        error = errno;
-        failed = folder;
-        return false;
-    }
-    return true;
-}
-
-std::string NewTempPath(const std::string& target)
+// The name of a new file of a save of the file named name.
+std::string NewTempName(const std::string& name)
 {
     static std::atomic<uint32_t> sCounter{0};
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "/." + name + JucedFileOutputStream::kSavingMark + std::to_string(::getpid()) + "-"
+    return "." + name + JucedFileOutputStream::kSavingMark + std::to_string(::getpid()) + "-"
            + std::to_string(++sCounter);
 }
 
@@ -236,13 +210,24 @@ bool IsPresetFileName(const std::string& name)
     return text.length() > extension.length() && text.endsWithIgnoreCase(extension);
 }
 
-// Removes the stale new files in a folder whose saved file's name the rule accepts.
+// Removes the stale new files in a folder whose saved file's name the rule accepts. Inside the
+// library a folder that a link stands in the way of is left alone.
 template <class Rule>
 int RemoveStale(const std::string& folder, Rule isOurs)
 {
-    DIR* dir = ::opendir(folder.c_str());
+    int error = 0;
+    std::string link;
+    const int fd = JucedFileManager::OpenFolder(folder, JucedFileManager::LinkUse::kWrite, false, error, link);
+    const int listed = fd >= 0 ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (dir == nullptr)
+    {
+        if (listed >= 0)
+            ::close(listed);
+        if (fd >= 0)
+            ::close(fd);
         return 0;
+    }
     std::vector<std::string> stale;
     const time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(dir))
@@ -254,18 +239,18 @@ int RemoveStale(const std::string& folder, Rule isOurs)
         // still be saving.
         if (pid <= 0 || !isOurs(target) || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
-        const std::string path = folder + "/" + entry->d_name;
         struct stat info;
         // Only plain files that have not changed for a while: a process id says nothing about
         // another machine's saves into a shared folder.
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
             && now - info.st_mtime >= JucedFileOutputStream::kStaleSaveAgeSeconds)
-            stale.push_back(path);
+            stale.push_back(entry->d_name);
     }
     ::closedir(dir);
     int removed = 0;
-    for (const std::string& path : stale)
-        removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
+    for (const std::string& name : stale)
+        removed += ::unlinkat(fd, name.c_str(), 0) == 0 ? 1 : 0;
+    ::close(fd);
     return removed;
 }
 
@@ -280,16 +265,6 @@ int SyncDescriptor(int fd)
     return 0;
 }
 
-// The same for a file or a folder by its path.
-int SyncToDisk(const std::string& path, int openFlags)
-{
-    const int fd = ::open(path.c_str(), openFlags | O_CLOEXEC);
-    if (fd < 0)
-        return errno != 0 ? errno : EIO;
-    const int error = SyncDescriptor(fd);
-    ::close(fd);
-    return error;
-}
 } // namespace
 
 int JucedFileOutputStream::RemoveStaleSaveFiles(const std::string& folder)
@@ -405,42 +380,67 @@ JucedFileOutputStream::DiskSync JucedFileOutputStream::SetDiskSync(DiskSync sync
 JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
     : mPath(path), mTargetPath(ToJuceString(path).toStdString())
 {
-    // An empty path names no file: its new file would land in the working folder.
+    // An empty path names no file: its new file would land in the working folder. A path that ends
+    // with a separator names a folder.
     if (mTargetPath.empty())
         throw ECantOpenFile(path, ENOENT);
-    // The new file would take the old one's name and the default mode: a file the user made
-    // read-only (no write permission for anyone, or none for us) stays as it is.
-    struct stat existing;
-    if (::stat(mTargetPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-        && ((existing.st_mode & 0222) == 0 || ::access(mTargetPath.c_str(), W_OK) != 0))
-        throw ECantOpenFile(path, EACCES, kReadOnlyText);
-    const size_t slash = mTargetPath.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
+    if (mTargetPath.back() == '/')
+        throw ECantOpenFile(path, EISDIR);
+    // The file's folder, made when missing, and held open: the new file is made, named and
+    // flushed in that very folder. Inside the library no link on its way is followed.
+    int error = 0;
+    std::string link;
+    bool keeps = false;
+    mFolder = JucedFileManager::OpenFolderOf(mTargetPath, JucedFileManager::LinkUse::kWrite, true, mTargetName, keeps,
+                                             error, link);
+    if (mFolder < 0 && !link.empty())
+        throw ECantOpenFile(path, ELOOP,
+                            "it " + JucedFileManager::LinkPredicate(ToJuceString(path), juce::String::fromUTF8(link.c_str()))
+                                        .toStdString());
+    if (mFolder < 0)
     {
-        int error = 0;
-        std::string failed;
-        if (!MakeFolderChain(mTargetPath.substr(0, slash), error, failed))
+        // The folder's path is the path's text up to its last separator.
+        UnicodeString<1024> parent;
+        size_t end = path.GetLength();
+        while (end > 0 && path.GetBuffer()[end - 1] != u'/')
+            --end;
+        parent.Set(path.GetBuffer(), end > 0 ? end - 1 : 0);
+        throw ECantCreateDir(parent, error);
+    }
+    struct stat existing;
+    if (::fstatat(mFolder, mTargetName.c_str(), &existing, keeps ? AT_SYMLINK_NOFOLLOW : 0) == 0)
+    {
+        // A link in the library is left as it is: the new file would take its place.
+        if (keeps && S_ISLNK(existing.st_mode))
         {
-            // The folder's path is the path's text up to its last separator.
-            UnicodeString<1024> parent;
-            size_t end = path.GetLength();
-            while (end > 0 && path.GetBuffer()[end - 1] != u'/')
-                --end;
-            parent.Set(path.GetBuffer(), end > 0 ? end - 1 : 0);
-            throw ECantCreateDir(parent, error);
+            ::close(std::exchange(mFolder, -1));
+            throw ECantOpenFile(path, ELOOP, JucedFileManager::kLinkText);
+        }
+        // The new file would take the old one's name and the default mode: a file the user made
+        // read-only (no write permission for anyone, or none for us) stays as it is.
+        if (S_ISREG(existing.st_mode)
+            && ((existing.st_mode & 0222) == 0 || ::faccessat(mFolder, mTargetName.c_str(), W_OK, 0) != 0))
+        {
+            ::close(std::exchange(mFolder, -1));
+            throw ECantOpenFile(path, EACCES, kReadOnlyText);
         }
     }
     // A new file of our own, never one that exists already.
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
-        mTempPath = NewTempPath(mTargetPath);
-        fd = ::open(mTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        mTempName = NewTempName(mTargetName);
+        fd = ::openat(mFolder, mTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0)
-        throw ECantOpenFile(path, errno);
+    {
+        error = errno;
+        mTempName.clear();
+        ::close(std::exchange(mFolder, -1));
+        throw ECantOpenFile(path, error);
+    }
     mStream = std::make_unique<Output>(fd, kBufferSize);
 }
 
@@ -448,14 +448,16 @@ JucedFileOutputStream::~JucedFileOutputStream()
 {
     if (!mCommitted)
         Discard();
+    if (mFolder >= 0)
+        ::close(mFolder);
 }
 
 void JucedFileOutputStream::Discard()
 {
     mStream.reset();
-    if (!mTempPath.empty())
-        ::unlink(mTempPath.c_str());
-    mTempPath.clear();
+    if (!mTempName.empty() && mFolder >= 0)
+        ::unlinkat(mFolder, mTempName.c_str(), 0);
+    mTempName.clear();
 }
 
 bool JucedFileOutputStream::Commit(int32_t& errorCode)
@@ -501,20 +503,18 @@ bool JucedFileOutputStream::Commit(int32_t& errorCode)
         return false;
     }
     mStream.reset();
-    if (::rename(mTempPath.c_str(), mTargetPath.c_str()) != 0)
+    if (::renameat(mFolder, mTempName.c_str(), mFolder, mTargetName.c_str()) != 0)
     {
         errorCode = errno;
         Discard();
         return false;
     }
-    mTempPath.clear();
+    mTempName.clear();
     mCommitted = true;
     // The folder's new entry: until it reaches the disk a power cut may bring the old file back.
     // The new file is in place whatever this says, so a failure here is not the save's failure
     // (some file systems refuse to flush a folder).
-    const size_t slash = mTargetPath.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : mTargetPath.substr(0, slash);
-    SyncToDisk(folder, O_RDONLY | O_DIRECTORY);
+    SyncDescriptor(mFolder);
     return true;
 }
 

@@ -47,8 +47,9 @@ class JucedFileOutputStream : public JucedStreamBase
 {
 public:
     // Creates the parent folders (ECantCreateDir with the parent's path) and the new file
-    // (ECantOpenFile with the path; also for an empty path). A file the user made read-only is not replaced: ECantOpenFile
-    // with kReadOnlyText.
+    // (ECantOpenFile with the path; also for an empty path). A file the user made read-only is not
+    // replaced: ECantOpenFile with kReadOnlyText. Inside the preset library a link in the file's
+    // place or on its way is neither followed nor replaced: ECantOpenFile with the link's words.
     explicit JucedFileOutputStream(const UnicodeString<1024>& path);
     ~JucedFileOutputStream() override;
 
@@ -96,7 +97,9 @@ private:
 
     UnicodeString<1024> mPath;
     std::string mTargetPath;
-    std::string mTempPath;
+    int mFolder = -1;         // the file's folder, held open
+    std::string mTargetName;  // the file's name in it
+    std::string mTempName;    // the new file's name in it
     std::unique_ptr<Output> mStream;
     juce::int64 mHighWater = 0; // the end of the bytes written so far
     bool mFailed = false;

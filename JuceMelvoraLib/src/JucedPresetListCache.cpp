@@ -3,7 +3,6 @@
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 #include "JuceMelvoraLib/src/PresetBankFolder.h"
-#include "JuceMelvoraLib/src/PresetFileLayout.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
 #include "WrapperLib/src/Preset/GzipStreamFactory.h"
 #include "WrapperLib/src/Preset/LoaderSaverInFile.h"
@@ -194,14 +193,7 @@ bool CheckPresetFile(JucedFileManager& files, const juce::File& file, NameString
     auto* memory = new JucedInputStream(new juce::MemoryInputStream(bytes, false), true);
     const bool preset = LoaderSaverInFile::CheckPresetFile(memory, type, why);
     memory->release();
-    if (!preset)
-        return false;
-    if (!PresetFileLayout::HoldsOnlyThePreset(bytes))
-    {
-        why = PresetFileLayout::kPaddedReason;
-        return false;
-    }
-    return true;
+    return preset;
 }
 } // namespace
 
@@ -214,9 +206,15 @@ std::shared_ptr<JucedPresetListCache::Scan> JucedPresetListCache::ScanLibrary(co
     bool hasUser = false;
     for (const JucedFileManager::FolderEntry& entry : JucedFileManager::ListFolder(library))
     {
-        const bool folder = entry.IsFolder() || (S_ISLNK(entry.mMode) && entry.mFile.isDirectory());
-        hasFactory = hasFactory || (folder && entry.mName == "Factory");
-        hasUser = hasUser || (folder && entry.mName == "User");
+        // "Factory" is only read: it may be a link (installed by hand). "User" is written: a link
+        // there is not followed, and the user is told.
+        if (entry.mName == "Factory")
+            hasFactory = entry.IsFolder() || (S_ISLNK(entry.mMode) && entry.mFile.isDirectory());
+        else if (entry.mName == "User" && S_ISLNK(entry.mMode))
+            scan->mLeftOut.push_back(
+                {{}, false, JucedFileManager::Printable(entry.mFile.getFullPathName()) + ": " + JucedFileManager::kLinkText});
+        else if (entry.mName == "User")
+            hasUser = entry.IsFolder();
     }
     // Factory banks first, so that a user bank of the same name is the one left out.
     if (hasFactory)
@@ -237,32 +235,47 @@ void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool
         scan.mLeftOut.push_back({bank, factory, printablePath + ": " + why});
     };
     juce::StringArray unnamed;
-    const juce::Array<juce::File> folders = JucedFileManager::ListFolderSorted(top, false, true, &unnamed);
+    const std::vector<JucedFileManager::FolderEntry> entries = JucedFileManager::ListFolder(top, &unnamed);
     for (const juce::String& path : unnamed)
         leaveOut({}, path, "its name is not valid UTF-8 text");
-    for (const juce::File& folder : folders)
+    for (const JucedFileManager::FolderEntry& entry : entries)
     {
         if (stopped())
             return;
+        const juce::File& folder = entry.mFile;
+        const juce::String folderName = entry.mName;
+        // A factory bank may be a link to a folder; a link among the user banks is not followed.
+        if (S_ISLNK(entry.mMode) && !factory)
+        {
+            leaveOut(folderName, JucedFileManager::Printable(folder.getFullPathName()), JucedFileManager::kLinkText);
+            continue;
+        }
+        if (!entry.IsFolder() && !(S_ISLNK(entry.mMode) && folder.isDirectory()))
+            continue;
         // Saves into a user bank that were cut off left their new files behind.
         if (!factory)
             JucedFileOutputStream::RemoveStaleSaveFiles(folder.getFullPathName().toStdString());
         unnamed.clear();
         const PresetBankFolder bankFolder(folder, extension, &unnamed);
-        const juce::String folderName = folder.getFileName();
         for (const juce::String& path : unnamed)
             if (path.endsWithIgnoreCase(extension))
                 leaveOut(folderName, path, "its name is not valid UTF-8 text");
         // Only regular files are presets: a named pipe or a device of a preset's name would block
-        // the scan.
+        // the scan, and a link is followed only below "Factory". Each of the others is named.
         bool anyPreset = false;
         for (const PresetBankFolder::Preset& preset : bankFolder.GetPresets())
+        {
             anyPreset = anyPreset || preset.GetPick().mRegular;
+            for (const PresetBankFolder::File& file : preset.mFiles)
+                if (!file.mRegular)
+                    leaveOut(folderName, JucedFileManager::Printable(file.mPath.getFullPathName()),
+                             JucedFileManager::NotRegularReason(file.mPath, file.mMode, bankFolder.FollowsLinks()));
+        }
         if (!anyPreset)
         {
             // Only a truly empty user bank folder goes; anything else the user keeps stays.
             if (!factory && !bankFolder.HoldsAnything())
-                folder.deleteFile();
+                JucedFileManager::RemoveEmptyFolder(folder);
             continue;
         }
         const juce::String bankFault = NameFault(folderName, "bank");
@@ -275,7 +288,11 @@ void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool
         const bool listed = std::any_of(scan.mBanks.begin(), scan.mBanks.end(),
                                         [&bankName](const BankInfo* bank) { return bank->GetName() == bankName; });
         if (listed)
+        {
+            // Factory banks come first: a user bank of the same name is the one never listed.
+            leaveOut(folderName, JucedFileManager::Printable(folder.getFullPathName()), kFactoryBankNameText);
             continue;
+        }
         auto* bank = new BankInfo(bankName, factory);
         scan.mBanks.push_back(bank);
         for (const PresetBankFolder::Preset& preset : bankFolder.GetPresets())

@@ -23,6 +23,8 @@ public:
     // Said once for each new set of files that a rebuild leaves out, followed by each file's
     // printable path and the reason.
     static constexpr const char* kLeftOutText = "These files of the preset library are not listed:";
+    // Why a user bank, or an entry of an archive for one, is refused: the name is a factory bank's.
+    static constexpr const char* kFactoryBankNameText = "a factory bank has that name";
 
     JucedPresetListCache(PresetManager* owner, const PathString& libraryPath, const juce::String& extension);
     ~JucedPresetListCache() override;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -207,46 +208,13 @@ juce::String Text(const BaseUnicodeString& s)
     return ToJuceString(s);
 }
 
-bool IsSymlink(const juce::File& file)
-{
-    struct stat info;
-    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool IsRegularFile(const juce::File& file)
-{
-    struct stat info;
-    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
+// Whether two paths name one file (a change of letter case on a file system that ignores it);
+// links are not followed.
 bool SameFile(const juce::File& a, const juce::File& b)
 {
     struct stat x, y;
-    return ::stat(a.getFullPathName().toRawUTF8(), &x) == 0 && ::stat(b.getFullPathName().toRawUTF8(), &y) == 0
+    return ::lstat(a.getFullPathName().toRawUTF8(), &x) == 0 && ::lstat(b.getFullPathName().toRawUTF8(), &y) == 0
            && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
-// Moves a file without ever replacing another: false when the target name is taken.
-bool MoveWithoutReplacing(const juce::File& source, const juce::File& target, bool& targetTaken)
-{
-    targetTaken = false;
-    const std::string from = source.getFullPathName().toStdString();
-    const std::string to = target.getFullPathName().toStdString();
-    if (::link(from.c_str(), to.c_str()) == 0)
-        return ::unlink(from.c_str()) == 0;
-    if (errno == EEXIST)
-    {
-        targetTaken = true;
-        return false;
-    }
-    // A file system without hard links: check, then rename.
-    struct stat info;
-    if (::lstat(to.c_str(), &info) == 0)
-    {
-        targetTaken = true;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // The checks an import makes of an entry (below), which an export makes of what it writes.
@@ -289,6 +257,27 @@ std::vector<PresetBankFolder::File> PickFirst(const PresetBankFolder::Preset& pr
         if (i != preset.mPick)
             files.push_back(preset.mFiles[i]);
     return files;
+}
+
+// The first of the presets (and of the names they would take) that a link stands in the way of,
+// as "<file> is a link" or "<file> is reached through the link <link>"; empty when none is. An
+// operation that would meet a link does nothing at all.
+juce::String LinkInTheWay(UserBanks& banks, const std::vector<BankAndName>& presets,
+                          const std::function<juce::String(const juce::String&)>& newName = nullptr)
+{
+    for (const BankAndName& preset : presets)
+    {
+        PresetBankFolder& folder = banks.Of(ToJuceString(preset.mBank));
+        for (const juce::String& name : {ToJuceString(preset.mName), newName ? newName(ToJuceString(preset.mName))
+                                                                             : juce::String()})
+        {
+            juce::File path;
+            const juce::String predicate = name.isEmpty() ? juce::String() : folder.LinkInTheWay(name, path);
+            if (predicate.isNotEmpty())
+                return JucedFileManager::Printable(path.getFullPathName()) + " " + predicate;
+        }
+    }
+    return {};
 }
 } // namespace
 
@@ -367,13 +356,47 @@ void JucedPresetManager::WriteFileSafely(const juce::File& file, const void* dat
     WriteFileThrough(*mFileManager, file, data, size);
 }
 
+bool JucedPresetManager::WaitForList(bool andImport)
+{
+    const auto current = [this, andImport] {
+        // The import first: it ends by starting the rescan, so once it is seen ended the list is
+        // seen pending until the rescan is done. (Looked at the other way round, a list seen ready
+        // just before the import ended would be the one from before the import.)
+        const bool importRunning = andImport && IsImportRunning();
+        IPresetListCache** holder = GetPresetListCacheHolder();
+        return holder == nullptr || *holder == nullptr || (!importRunning && (*holder)->IsReady());
+    };
+    // The list is put in place on the toolkit's thread: waiting there would never end.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return current();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kListWaitMs);
+    while (!current())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool JucedPresetManager::WaitForListOrSay(const char* nothingDone)
+{
+    if (WaitForList(false))
+        return true;
+    ShowError(std::string("Error: ") + nothingDone + ": " + kBeingListedText + "\n");
+    return false;
+}
+
 bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString& type, const NameString& name)
 {
+    const bool anyBank = IsNoBankFilter(bank);
+    const bool anyType = IsNoTypeFilter(type);
+    // Deleting a type works on the listed presets: not on a list about to be replaced.
+    if (!anyType && name.IsEmpty() && !WaitForListOrSay("no preset was deleted"))
+        return false;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (mFileManager == nullptr)
         return false;
-    const bool anyBank = IsNoBankFilter(bank);
-    const bool anyType = IsNoTypeFilter(type);
     bool result = false;
     // Names become paths: nothing acts on "User" itself or on the library root.
     if ((!anyBank && !IsLegalName(bank)) || (!name.IsEmpty() && !IsLegalName(name)))
@@ -387,8 +410,11 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
     {
         if (anyBank && anyType && name.IsEmpty())
         {
+            // The file manager leaves a "User" that is a link, or that holds one, as it is.
             const juce::File user = GetUserFolder();
-            result = !user.isDirectory() || mFileManager->DeleteFilesInFolder(Files::PathOf(user));
+            struct stat info;
+            result = ::lstat(user.getFullPathName().toRawUTF8(), &info) != 0
+                     || mFileManager->DeleteFilesInFolder(Files::PathOf(user));
         }
         else if (!anyBank && anyType && name.IsEmpty())
         {
@@ -398,6 +424,10 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
         else if (!anyBank && !name.IsEmpty())
         {
             UserBanks banks(GetUserFolder(), false);
+            juce::File path;
+            const juce::String inTheWay = banks.Of(Text(bank)).LinkInTheWay(Text(name), path);
+            if (inTheWay.isNotEmpty())
+                throw ECantDeleteFile(path.getFullPathName().toStdString(), ELOOP, ("it " + inTheWay).toStdString());
             result = DeletePresetFiles(banks.Of(Text(bank)), Text(name));
         }
         else if (!anyType && name.IsEmpty())
@@ -405,18 +435,17 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
             std::vector<BankAndName> presets;
             CollectPresets(&mPresetListCacheHolder, bank, type, presets, true);
             UserBanks banks(GetUserFolder(), false);
-            result = true;
-            for (const BankAndName& preset : presets)
-                if (!DeletePresetFiles(banks.Of(Text(preset.mBank)), Text(preset.mName)))
-                {
-                    result = false;
-                    break;
-                }
+            const juce::String inTheWay = LinkInTheWay(banks, presets);
+            if (inTheWay.isNotEmpty())
+                ShowError("Error: no preset was deleted: " + inTheWay.toStdString() + "\n");
+            result = inTheWay.isEmpty();
+            for (size_t i = 0; result && i < presets.size(); ++i)
+                result = DeletePresetFiles(banks.Of(Text(presets[i].mBank)), Text(presets[i].mName));
         }
     }
     catch (const EFileException& e)
     {
-        // A path too long to be held: nothing of it was touched.
+        // A path too long to be held, or a link in the way: nothing of it was touched.
         ShowError("Error: " + e.GetPathText() + " was not deleted: " + e.GetSystemText() + "\n");
         result = false;
     }
@@ -445,17 +474,31 @@ bool JucedPresetManager::DeletePresetFiles(PresetBankFolder& folder, const juce:
 
 bool JucedPresetManager::RenameType(const NameString& bank, const NameString& oldType, const NameString& newType)
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (!SYLO_ASSERT(!IsNoTypeFilter(oldType) && !IsNoTypeFilter(newType)))
         return false;
     // The type field holds 31 units and the zero after them.
-    if (newType.GetLength() > 31 || mFileManager == nullptr)
+    if (newType.GetLength() > 31)
+    {
+        ShowError("Error: the type was not renamed: its new name is longer than 31 characters\n");
+        return false;
+    }
+    if (!WaitForListOrSay("the type was not renamed"))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (mFileManager == nullptr)
         return false;
     std::printf("\nold:%s\nnew:%s", Text(oldType).toRawUTF8(), Text(newType).toRawUTF8());
     std::fflush(stdout);
     std::vector<BankAndName> presets;
     CollectPresets(&mPresetListCacheHolder, bank, oldType, presets, true);
     UserBanks banks(GetUserFolder(), true);
+    const juce::String inTheWay = LinkInTheWay(banks, presets);
+    if (inTheWay.isNotEmpty())
+    {
+        ShowError("Error: the type of no preset was changed: " + inTheWay.toStdString() + "\n");
+        Rescan();
+        return false;
+    }
     JucedFileManager files;
     juce::StringArray untouched;
     // Every file of a preset gets the new type: whichever of them the listing takes for the
@@ -471,7 +514,8 @@ bool JucedPresetManager::RenameType(const NameString& bank, const NameString& ol
         if (!IsInsideUserFolder(file))
             continue;
         juce::MemoryBlock bytes;
-        const bool read = file.getSize() <= kMaxPresetFileSize && file.loadFileAsData(bytes);
+        juce::String why;
+        const bool read = JucedFileManager::ReadWholeFile(file, kMaxPresetFileSize, bytes, why);
         auto* data = static_cast<uint8_t*>(bytes.getData());
         int32_t pruiSize = 0;
         if (read && bytes.getSize() >= LoaderSaverInFile::kPresetTypeOffset + LoaderSaverInFile::kPresetTypeSize)
@@ -483,8 +527,7 @@ bool JucedPresetManager::RenameType(const NameString& bank, const NameString& ol
                                && bytes.getSize() >= size_t(20) + size_t(pruiSize);
         if (!pruiFirst)
         {
-            untouched.add(file.getFullPathName() + ": "
-                          + (read ? LoaderSaverInFile::kNotPresetFileReason : "it could not be read"));
+            untouched.add(file.getFullPathName() + ": " + (read ? LoaderSaverInFile::kNotPresetFileReason : why));
             continue;
         }
         std::memset(data + LoaderSaverInFile::kPresetTypeOffset, 0, LoaderSaverInFile::kPresetTypeSize);
@@ -506,16 +549,33 @@ bool JucedPresetManager::RenameType(const NameString& bank, const NameString& ol
 
 bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
 {
+    if (!SYLO_ASSERT(!IsNoBankFilter(bank)) || !IsLegalName(bank))
+        return false;
+    if (!WaitForListOrSay("no file name was changed"))
+        return false;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (!SYLO_ASSERT(!IsNoBankFilter(bank)) || !IsLegalName(bank) || mFileManager == nullptr)
+    if (mFileManager == nullptr)
         return false;
     juce::StringArray notes;
     UserBanks banks(GetUserFolder(), false);
+    // Each type's presets of the bank with the code their names would end with.
+    std::vector<std::pair<juce::String, std::vector<BankAndName>>> byCode;
     for (const TypeCode& code : kTypeCodes)
     {
         const juce::String suffix = "_" + juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(code.mCode)));
-        std::vector<BankAndName> presets;
-        CollectPresets(&mPresetListCacheHolder, bank, NameString(code.mType), presets, false);
+        byCode.emplace_back(suffix, std::vector<BankAndName>());
+        CollectPresets(&mPresetListCacheHolder, bank, NameString(code.mType), byCode.back().second, false);
+        const juce::String inTheWay =
+            LinkInTheWay(banks, byCode.back().second, [&suffix](const juce::String& stem) { return stem + suffix; });
+        if (inTheWay.isNotEmpty())
+        {
+            ShowError("Error: no file name was changed: " + inTheWay.toStdString() + "\n");
+            Rescan();
+            return false;
+        }
+    }
+    for (const auto& [suffix, presets] : byCode)
+    {
         for (const BankAndName& preset : presets)
         {
             PresetBankFolder& folder = banks.Of(Text(preset.mBank));
@@ -536,7 +596,8 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
             if (SameFile(source, target))
             {
                 // Only the letter case differs.
-                if (source.moveFileTo(target))
+                bool taken = false;
+                if (JucedFileManager::MoveFile(source, target, true, taken))
                 {
                     folder.Remove(source);
                     folder.Add(target, true);
@@ -585,7 +646,7 @@ JucedPresetManager::Move JucedPresetManager::MovePresetFiles(PresetBankFolder& f
         const juce::String extension = file.mPath.getFileName().getLastCharacters(extensionLength);
         const juce::File target = JucedFileManager::JoinPath(file.mPath.getParentDirectory(), newName + extension);
         bool taken = false;
-        if (IsInsideUserFolder(target) && MoveWithoutReplacing(file.mPath, target, taken))
+        if (IsInsideUserFolder(target) && JucedFileManager::MoveFile(file.mPath, target, false, taken))
         {
             folder.Remove(file.mPath);
             folder.Add(target, file.mRegular);
@@ -630,8 +691,17 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                     factoryPresetMatched = true;
                     continue;
                 }
-                const juce::File file = banks.Of(Text(bank->GetName())).FileOf(Text(preset->GetName()));
-                if (!file.existsAsFile())
+                PresetBankFolder& folder = banks.Of(Text(bank->GetName()));
+                juce::File file;
+                const juce::String inTheWay = folder.LinkInTheWay(Text(preset->GetName()), file);
+                const juce::String shown = JucedFileManager::Printable(file.getFullPathName());
+                // No link of the library is followed, not even to read it.
+                if (inTheWay.isNotEmpty())
+                {
+                    unreadable.add(shown + ": it " + inTheWay);
+                    continue;
+                }
+                if (folder.Find(Text(preset->GetName())) == nullptr)
                     continue;
                 // Only files of the library go into an archive.
                 if (!JucedFileManager::LiesInside(file, user))
@@ -641,28 +711,12 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                 }
                 PresetArchive::EntryToWrite entry;
                 entry.mName = Text(bank->GetName()) + "/" + Text(preset->GetName()) + kPresetExtension;
-                entry.mTime = file.getLastModificationTime();
-                const juce::String shown = JucedFileManager::Printable(file.getFullPathName());
                 // Only a regular file is read (anything else could block the read), and no more of
-                // it than a preset file may hold.
-                std::unique_ptr<juce::FileInputStream> in;
-                if (IsRegularFile(file))
-                    in = std::make_unique<juce::FileInputStream>(file);
-                if (in == nullptr || !in->openedOk())
-                {
-                    unreadable.add(shown + ": it could not be read");
-                    continue;
-                }
-                in->readIntoMemoryBlock(entry.mData, static_cast<ssize_t>(kMaxPresetFileSize) + 1);
-                // The archive holds only what its import takes.
+                // it than a preset file may hold. The archive holds only what its import takes.
                 juce::String bankPart, filePart, why;
-                if (juce::int64(entry.mData.getSize()) > kMaxPresetFileSize)
-                    why = LoaderSaverInFile::kTooLargeReason;
-                else if (SplitEntryName(entry.mName, bankPart, filePart, why)
-                         && !PresetFileLayout::ReadsAsPreset(entry.mData))
-                    why = LoaderSaverInFile::kNotPresetFileReason;
-                else if (why.isEmpty() && !PresetFileLayout::HoldsOnlyThePreset(entry.mData))
-                    why = PresetFileLayout::kPaddedReason;
+                if (JucedFileManager::ReadWholeFile(file, kMaxPresetFileSize, entry.mData, why, &entry.mTime)
+                    && SplitEntryName(entry.mName, bankPart, filePart, why))
+                    PresetFileLayout::IsWholePreset(entry.mData, why);
                 if (why.isNotEmpty())
                 {
                     unreadable.add(shown + ": " + why);
@@ -753,10 +807,11 @@ juce::String DescribeRefused(const juce::StringArray& refused)
 class JucedPresetManager::ImportRun final : public IPresetWorkerThreadClient
 {
 public:
+    // factoryBanks: the names of the listed factory banks, which no user bank can have.
     ImportRun(const juce::File& archive, const juce::File& user, IUIThreadMessenger* messenger,
-              std::shared_ptr<IPresetDialogs> answers)
+              std::shared_ptr<IPresetDialogs> answers, juce::StringArray factoryBanks)
         : mArchiveFile(archive), mUser(user), mMessenger(messenger), mAnswers(std::move(answers)),
-          mTally(std::make_shared<ImportTally>()), mBanks(user, true)
+          mTally(std::make_shared<ImportTally>()), mFactoryBanks(std::move(factoryBanks)), mBanks(user, true)
     {
     }
 
@@ -837,6 +892,7 @@ private:
     IUIThreadMessenger* const mMessenger;
     const std::shared_ptr<IPresetDialogs> mAnswers;
     const std::shared_ptr<ImportTally> mTally;
+    const juce::StringArray mFactoryBanks;
     JucedFileManager mFiles;
     // The bank folders the entries go to, each listed once.
     UserBanks mBanks;
@@ -881,7 +937,14 @@ std::shared_ptr<const JucedPresetManager::ImportTally> JucedPresetManager::Start
     // The entries are read, checked and written off the GUI thread: an archive of thousands of
     // presets takes seconds. Never on the GUI thread itself: its overwrite questions wait for an
     // answer that only that thread can give.
-    auto run = std::make_shared<ImportRun>(archiveFile, GetUserFolder(), mUiThreadMessenger, std::move(answers));
+    // A user bank named like a listed factory bank would never be listed (the factory bank is).
+    juce::StringArray factoryBanks;
+    if (mPresetListCacheHolder != nullptr)
+        for (const BankInfo* bank : mPresetListCacheHolder->WaitForBanks())
+            if (bank->IsFactory())
+                factoryBanks.add(Text(bank->GetName()));
+    auto run = std::make_shared<ImportRun>(archiveFile, GetUserFolder(), mUiThreadMessenger, std::move(answers),
+                                           std::move(factoryBanks));
     mImporting.store(true);
     auto thread = std::make_unique<JucedPresetWorkerThread>(run, 0, false);
     if (!thread->HasStarted())
@@ -1001,6 +1064,13 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
     bool overwriteAll = false;
     bool keepAll = false;
     const auto& entries = archive.GetEntries();
+    // An archive that is empty, or whose directory says so whatever it holds, brings nothing.
+    if (entries.empty())
+    {
+        Finish("The archive " + archiveFile.getFullPathName().toStdString() + " was not imported: "
+               + kNoPresetsInArchiveText + ".\n");
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mEntryCount = entries.size();
@@ -1026,18 +1096,35 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
             refused.add(entryName + ": " + nameFault);
             continue;
         }
+        // An entry that the archive keeps as a link is no preset file.
+        if (((entry.mExternalAttributes >> 28) & 0xF) == 0xA)
+        {
+            refused.add(entryName + ": " + JucedFileManager::kLinkText);
+            continue;
+        }
         const juce::File bankFolder = JucedFileManager::JoinPath(user, bankPart);
-        const bool symbolicLink = ((entry.mExternalAttributes >> 28) & 0xF) == 0xA;
-        if (symbolicLink || IsSymlink(bankFolder) || IsSymlink(user) || bankFolder.getParentDirectory() != user)
+        if (bankFolder.getParentDirectory() != user)
         {
             refused.add(entryName + ": it is not a preset of a bank");
+            continue;
+        }
+        if (mFactoryBanks.contains(bankPart))
+        {
+            refused.add(entryName + ": " + JucedPresetListCache::kFactoryBankNameText);
             continue;
         }
         // Within a bank a preset is its name, whatever the case of its file's extension: the
         // entry goes to the local file of that name, if there is one.
         const juce::String presetName = filePart.dropLastCharacters(juce::String(kPresetExtension).length());
         PresetBankFolder& bankListing = mBanks.Of(bankPart);
-        const juce::File target = bankListing.FileOf(presetName);
+        juce::File target;
+        // A link of the library in its place or on its way is left as it is.
+        const juce::String inTheWay = bankListing.LinkInTheWay(presetName, target);
+        if (inTheWay.isNotEmpty())
+        {
+            refused.add(entryName + ": its place " + inTheWay);
+            continue;
+        }
         if (!JucedFileManager::LiesInside(target, user))
         {
             refused.add(entryName + ": its place lies outside the \"User\" folder");
@@ -1048,7 +1135,8 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
             refused.add(entryName + ": " + EFileException::kPathTooLongText);
             continue;
         }
-        if (IsSymlink(target) || (target.exists() && !IsRegularFile(target)))
+        const PresetBankFolder::Preset* local = bankListing.Find(presetName);
+        if (local != nullptr && !local->GetPick().mRegular)
         {
             refused.add(entryName + ": something that is not a preset file has its place");
             continue;
@@ -1062,17 +1150,12 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
             refused.add(entryName + ": " + damage);
             continue;
         }
-        if (!PresetFileLayout::ReadsAsPreset(data))
+        if (!PresetFileLayout::IsWholePreset(data, damage))
         {
-            refused.add(entryName + ": " + LoaderSaverInFile::kNotPresetFileReason);
+            refused.add(entryName + ": " + damage);
             continue;
         }
-        if (!PresetFileLayout::HoldsOnlyThePreset(data))
-        {
-            refused.add(entryName + ": " + PresetFileLayout::kPaddedReason);
-            continue;
-        }
-        if (target.existsAsFile())
+        if (local != nullptr)
         {
             if (keepAll)
                 continue;

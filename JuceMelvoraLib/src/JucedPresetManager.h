@@ -64,6 +64,13 @@ public:
     // that no bank of the library is named after is named in the words.)
     static constexpr const char* kFactoryPresetsText = "It is impossible to export factory presets.";
     static constexpr const char* kNoUserPresetText = "There is no user preset to export.";
+    // Why an operation that works on the listed presets (delete by type, retype, type codes) did
+    // nothing: the list is being made again, and it would have worked on the one from before.
+    static constexpr const char* kBeingListedText = "the library is being listed; try again";
+    // Why an import did nothing: its archive holds no entries at all.
+    static constexpr const char* kNoPresetsInArchiveText = "the archive holds no presets";
+    // How long a thread other than the toolkit's waits for a pending list.
+    static constexpr int kListWaitMs = 20000;
 
     struct TypeCode
     {
@@ -111,6 +118,12 @@ public:
     juce::File GetUserFolder();
     juce::File GetUserBankFolder(const NameString& bank);
 
+    // Whether the list is the library's as it stands: no rebuild pending and, with andImport, no
+    // import running (it ends with one). The toolkit's thread never waits; any other thread waits
+    // for it at most kListWaitMs. Called without the manager's lock (the list is put in place
+    // under it).
+    bool WaitForList(bool andImport);
+
 protected:
     std::unique_ptr<IPresetListCache> CreatePresetListCache() override;
     void DestroyPresetListCache(std::unique_ptr<IPresetListCache> cache) override;
@@ -139,6 +152,9 @@ private:
     // Checked before a path of the "User" folder is written or deleted: true when the path lies
     // inside it; otherwise the user is told and the caller leaves the path alone.
     bool IsInsideUserFolder(const juce::File& path);
+    // WaitForList for an operation on the listed presets; false, with "Error: <nothingDone>: " and
+    // kBeingListedText shown, when the list is not the library's as it stands.
+    bool WaitForListOrSay(const char* nothingDone);
     // Ends a running import (shutdown); says what was left undone.
     void StopImport();
     // Starts the import of an archive on a thread of its own; null, said in words, when it cannot.

@@ -17,13 +17,20 @@ bool ListedBefore(const juce::String& a, const juce::String& b)
 }
 } // namespace
 
+bool PresetBankFolder::File::IsLink() const
+{
+    return S_ISLNK(mode_t(mMode));
+}
+
 PresetBankFolder::PresetBankFolder(const juce::File& folder, const juce::String& extension,
                                    juce::StringArray* unnamed)
     : mFolder(folder), mExtension(extension)
 {
     juce::StringArray notText;
-    const std::vector<JucedFileManager::FolderEntry> entries = JucedFileManager::ListFolder(folder, &notText);
+    const std::vector<JucedFileManager::FolderEntry> entries = JucedFileManager::ListFolder(folder, &notText, &mLink);
     mHoldsAnything = !entries.empty() || !notText.isEmpty();
+    mFollowsLinks = !JucedFileManager::KeepsLinks(folder.getFullPathName().toStdString() + "/-",
+                                                  JucedFileManager::LinkUse::kRead);
     if (unnamed != nullptr)
         unnamed->addArray(notText);
     for (const JucedFileManager::FolderEntry& entry : entries)
@@ -31,11 +38,12 @@ PresetBankFolder::PresetBankFolder(const juce::File& folder, const juce::String&
         const juce::String name = PresetNameOf(entry.mName, mExtension);
         if (entry.IsFolder() || name.isEmpty())
             continue;
-        // A link counts as what it leads to.
+        // Where links are followed a link counts as what it leads to; elsewhere it is no file to
+        // read.
         bool regular = S_ISREG(entry.mMode);
-        if (S_ISLNK(entry.mMode))
+        if (S_ISLNK(entry.mMode) && mFollowsLinks)
             regular = JucedFileManager::IsRegularFile(entry.mFile);
-        PresetNamed(name).mFiles.push_back({entry.mFile, regular});
+        PresetNamed(name).mFiles.push_back({entry.mFile, regular, entry.mMode});
     }
     for (Preset& preset : mPresets)
         Pick(preset);
@@ -95,6 +103,23 @@ juce::File PresetBankFolder::FileOf(const juce::String& name) const
     return JucedFileManager::JoinPath(mFolder, name + mExtension);
 }
 
+juce::String PresetBankFolder::LinkInTheWay(const juce::String& name, juce::File& path) const
+{
+    path = FileOf(name);
+    if (mLink.isNotEmpty())
+        return JucedFileManager::LinkPredicate(path.getFullPathName(), mLink);
+    if (mFollowsLinks)
+        return {};
+    if (const Preset* preset = Find(name))
+        for (const File& file : preset->mFiles)
+            if (file.IsLink())
+            {
+                path = file.mPath;
+                return JucedFileManager::LinkPredicate(path.getFullPathName(), path.getFullPathName());
+            }
+    return {};
+}
+
 void PresetBankFolder::Add(const juce::File& file, bool regular)
 {
     const juce::String name = PresetNameOf(file.getFileName(), mExtension);
@@ -106,7 +131,7 @@ void PresetBankFolder::Add(const juce::File& file, bool regular)
     const auto at = std::find_if(preset.mFiles.begin(), preset.mFiles.end(), [&fileName](const File& listed) {
         return ListedBefore(fileName, listed.mPath.getFileName());
     });
-    preset.mFiles.insert(at, {file, regular});
+    preset.mFiles.insert(at, {file, regular, uint32_t(regular ? S_IFREG : 0)});
     Pick(preset);
 }
 

@@ -17,7 +17,10 @@ public:
     struct File
     {
         juce::File mPath;
-        bool mRegular = false; // a regular file, or a link that leads to one
+        bool mRegular = false; // a regular file, or a link that leads to one where links are followed
+        uint32_t mMode = 0;    // the file type bits as the listing saw them (a link is a link)
+
+        bool IsLink() const;
     };
     struct Preset
     {
@@ -33,10 +36,20 @@ public:
 
     PresetBankFolder() = default;
     // Lists the folder (nothing when it cannot be read). Entries whose names are not valid UTF-8
-    // are left out; their printable paths go to unnamed.
+    // are left out; their printable paths go to unnamed. Links are followed only where the
+    // library's rule lets a read follow them.
     PresetBankFolder(const juce::File& folder, const juce::String& extension, juce::StringArray* unnamed = nullptr);
 
     const juce::File& GetFolder() const { return mFolder; }
+    // The link that stood in the way of the folder (itself, or a folder above it in the library),
+    // so that nothing was listed; empty when none did.
+    const juce::String& GetLink() const { return mLink; }
+    // Whether the listing followed links in the folder.
+    bool FollowsLinks() const { return mFollowsLinks; }
+    // What stands in the way of a library operation on a preset of this folder (found or not) or on
+    // its files: "is reached through the link ..." when the folder lies behind a link, "is a link"
+    // when one of the preset's files is one; otherwise empty. path: the file it names.
+    juce::String LinkInTheWay(const juce::String& name, juce::File& path) const;
     // The folder held any entry at all when it was listed.
     bool HoldsAnything() const { return mHoldsAnything; }
     // The presets in listing order (a preset whose files an operation removed has none left).
@@ -61,6 +74,8 @@ private:
     void Pick(Preset& preset) const;
 
     juce::File mFolder;
+    juce::String mLink;
+    bool mFollowsLinks = true;
     juce::String mExtension;
     bool mHoldsAnything = false;
     std::vector<Preset> mPresets;

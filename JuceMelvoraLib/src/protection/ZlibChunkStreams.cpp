@@ -138,6 +138,12 @@ bool ZlibChunkInputStream::IsComplete()
     return mState->mFinished && !mState->mError;
 }
 
+int64_t ZlibChunkInputStream::SourceBytesUsed() const
+{
+    // The source is read ahead in blocks, but inflate takes nothing past the stream's end.
+    return mState->mFinished && !mState->mError ? int64_t(mState->mStream.total_in) : -1;
+}
+
 tresult PLUGIN_API ZlibChunkInputStream::read(void* buffer, int32 numBytes, int32* numBytesRead)
 {
     int32 count = 0;
@@ -258,6 +264,12 @@ bool SyloGzipStreamFactory::IsInputStreamComplete(IBStream* stream)
 {
     auto* input = dynamic_cast<ZlibChunkInputStream*>(stream);
     return SYLO_ASSERT(input != 0) && input->IsComplete();
+}
+
+int64_t SyloGzipStreamFactory::GetInputStreamSourceUsed(IBStream* stream)
+{
+    auto* input = dynamic_cast<ZlibChunkInputStream*>(stream);
+    return SYLO_ASSERT(input != 0) ? input->SourceBytesUsed() : -1;
 }
 
 void SyloGzipStreamFactory::Acquire()

@@ -56,6 +56,9 @@ public:
 
     // True when the zlib stream ended with a valid checksum and nothing of it is left unread.
     bool IsComplete();
+    // The bytes of the source that the zlib stream took up to its end (checksum included); -1
+    // while it has not ended.
+    int64_t SourceBytesUsed() const;
 
     Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
                                        Steinberg::int32* numBytesRead) SMTG_OVERRIDE;
@@ -111,6 +114,7 @@ public:
     Steinberg::IBStream* CreateOutputStream(Steinberg::IBStream* target) override;
     bool ReleaseOutputStream(Steinberg::IBStream* stream) override;
     bool IsInputStreamComplete(Steinberg::IBStream* stream) override;
+    int64_t GetInputStreamSourceUsed(Steinberg::IBStream* stream) override;
 
     // A controller's use of the process-wide instance: made by the first Acquire, deleted when its
     // last user (a controller or a preset job) lets go.

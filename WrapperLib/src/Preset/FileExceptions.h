@@ -97,6 +97,9 @@ public:
 class ECantLoadInvalidData : public std::exception
 {
 public:
+    // What a code means, for messages (the code alone says nothing to a user).
+    static const char* DescribeCode(int32_t code);
+
     explicit ECantLoadInvalidData(int32_t code) : mCode(code) {}
     const char* what() const noexcept override { return "Error: invalid data"; }
     int32_t GetCode() const { return mCode; }
@@ -140,9 +143,14 @@ private:
     std::string mSystemText;
 };
 
+// Codes: 0 a block of values of a version not read here, 1 one that could not be brought to the
+// current version; 2 and 3 the same for the block of host values.
 class ECantLoadParams : public std::exception
 {
 public:
+    // What a code means, for messages.
+    static const char* DescribeCode(int32_t code);
+
     explicit ECantLoadParams(int32_t code) : mCode(code) {}
     const char* what() const noexcept override { return "Error: unable to load specified params chunk"; }
     int32_t GetCode() const { return mCode; }

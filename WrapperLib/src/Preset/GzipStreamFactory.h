@@ -34,6 +34,9 @@ public:
     virtual void ReleaseInputStream(Steinberg::IBStream* stream) = 0;
     // True when the input stream's zlib data ended with its checksum and is used up.
     virtual bool IsInputStreamComplete(Steinberg::IBStream* stream) = 0;
+    // How many bytes of its source the input stream's zlib data took, checksum included, once it
+    // has ended; -1 before.
+    virtual int64_t GetInputStreamSourceUsed(Steinberg::IBStream* stream) = 0;
     // A stream that compresses what is written to it into target.
     virtual Steinberg::IBStream* CreateOutputStream(Steinberg::IBStream* target) = 0;
     // Ends the zlib stream and deletes the stream; false when any byte did not reach the target.

@@ -328,22 +328,34 @@ void LoaderSaverInFile::WriteTree(const PathString& path)
     mFiles->CloseOutputStream(stream);
 }
 
-void LoaderSaverInFile::ReadTree(const PathString& path)
+int64_t LoaderSaverInFile::ReadTree(const PathString& path)
 {
     SYLO_ASSERT(mTempChunk == 0);
     mTempChunk.reset();
     Steinberg::IBStream* stream = mFiles->OpenInputStream(path);
     InputGuard guard(mFiles, stream);
-    if (StreamLength(stream) > kMaxPresetFileBytes)
+    const int64_t length = StreamLength(stream);
+    if (length > kMaxPresetFileBytes)
         throw ECantOpenFile(path, EFBIG, kFileTooLargeText);
     auto tree = std::make_unique<PresetRiffChunk>();
-    tree->LoadTopLevel(stream, -1);
+    const int64_t declared = tree->LoadTopLevel(stream, -1);
     mTempChunk = std::move(tree);
+    return declared >= 0 && length > declared ? length - declared : 0;
 }
 
 void LoaderSaverInFile::WritePresetFile(const PathString& path) { WriteTree(path); }
 void LoaderSaverInFile::WritePreferencesFile(const PathString& path) { WriteTree(path); }
-void LoaderSaverInFile::ReadPresetFile(const PathString& path) { ReadTree(path); }
+
+void LoaderSaverInFile::ReadPresetFile(const PathString& path)
+{
+    // A preset file is taken only as the library's listing, export and import take it.
+    if (ReadTree(path) > 0)
+    {
+        mTempChunk.reset();
+        throw ECantOpenFile(path, EINVAL, kFilePaddedText);
+    }
+}
+
 void LoaderSaverInFile::ReadPreferencesFile(const PathString& path) { ReadTree(path); }
 
 void LoaderSaverInFile::ApplyParamValues(ParamId first, uint32_t count, const uint8_t* bytes)
@@ -454,26 +466,34 @@ bool LoaderSaverInFile::ReadPresetType(const PathString& path, NameString& type)
 
 bool LoaderSaverInFile::CheckPresetFile(Steinberg::IBStream* stream, NameString& type, std::string& why)
 {
-    if (StreamLength(stream) > kMaxPresetFileBytes)
+    const int64_t length = StreamLength(stream);
+    if (length > kMaxPresetFileBytes)
     {
         why = kTooLargeReason;
         return false;
     }
-    if (!ReadsAsPresetFile(stream) || stream->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) != Steinberg::kResultOk
+    int64_t declared = -1;
+    if (!ReadsAsPresetFile(stream, &declared)
+        || stream->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) != Steinberg::kResultOk
         || !ReadTypeBlock(stream, type))
     {
         why = kNotPresetFileReason;
         return false;
     }
+    if (declared >= 0 && length >= 0 && declared != length)
+    {
+        why = kPaddedReason;
+        return false;
+    }
     return true;
 }
 
-bool LoaderSaverInFile::ReadsAsPresetFile(Steinberg::IBStream* stream)
+bool LoaderSaverInFile::ReadsAsPresetFile(Steinberg::IBStream* stream, int64_t* declaredLength)
 {
     try
     {
         PresetRiffChunk root;
-        root.LoadTopLevel(stream, -1);
+        const int64_t declared = root.LoadTopLevel(stream, -1);
         const RiffChunk* type = root.FindSubChunk<PresetRiffChunk>(GetChunkId(ParamBlockKinds::kPresetUiParam));
         const PresetRiffChunk* list = root.GetDataList();
         if (type == nullptr || list == nullptr)
@@ -485,6 +505,8 @@ bool LoaderSaverInFile::ReadsAsPresetFile(Steinberg::IBStream* stream)
         PresetBlocks::ReadInternalValues(*type, ParamBlockKinds::kPresetUiParam);
         PresetBlocks::ReadInternalValues(*processed, ParamBlockKinds::kProcessed);
         PresetBlocks::ReadVstValues(*host);
+        if (declaredLength != nullptr)
+            *declaredLength = declared;
         return true;
     }
     catch (const std::exception&)

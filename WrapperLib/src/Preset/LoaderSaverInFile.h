@@ -38,6 +38,12 @@ public:
     static constexpr const char* kFileTooLargeText = "The file is larger than a preset file can be";
     static constexpr const char* kTooLargeReason = "it is larger than a preset file can be";
     static constexpr const char* kNotPresetFileReason = "it is not a preset file of this instrument";
+    // A preset followed by more bytes: what a load says of such a file, and the reason the others
+    // give. Only a file that holds the preset and nothing else is taken anywhere, so that what one
+    // of them accepts the others accept too (a preset padded to the largest size a file may have
+    // would make an archive swell a thousandfold).
+    static constexpr const char* kFilePaddedText = "The file holds more bytes than the preset in it";
+    static constexpr const char* kPaddedReason = "it holds more bytes than the preset in it";
 
     LoaderSaverInFile(ParamManagerInterface* params, IFileManager* files);
     virtual ~LoaderSaverInFile();
@@ -63,8 +69,8 @@ public:
     // exceptions reach the caller.
     bool ReadPresetType(const PathString& path, NameString& type);
     // Whether the bytes of a stream are a preset file that a load reads and an import takes whole
-    // (its size, then everything ReadsAsPresetFile checks), and its type; false with the reason
-    // otherwise.
+    // (its size, everything ReadsAsPresetFile checks, nothing after the preset), and its type;
+    // false with the reason otherwise.
     static bool CheckPresetFile(Steinberg::IBStream* stream, NameString& type, std::string& why);
 
     void AddDelayedParam(ParamId id, const void* bytes, int32_t type, uint32_t size);
@@ -80,7 +86,8 @@ public:
 
     // Whether the stream holds a preset file that a load would read: its header, its blocks and
     // their versions and sizes, as reading and applying check them (nothing is applied).
-    static bool ReadsAsPresetFile(Steinberg::IBStream* stream);
+    // declaredLength: the file's length as its layout declares it (-1 when the stream cannot tell).
+    static bool ReadsAsPresetFile(Steinberg::IBStream* stream, int64_t* declaredLength = nullptr);
 
 private:
     struct DelayedParam
@@ -92,7 +99,8 @@ private:
     void ApplyParamValues(ParamId first, uint32_t count, const uint8_t* bytes);
     std::unique_ptr<PresetRiffChunk> NewRoot() const;
     void WriteTree(const PathString& path);
-    void ReadTree(const PathString& path);
+    // Returns how much longer the file is than its layout declares (0: it holds the tree alone).
+    int64_t ReadTree(const PathString& path);
 
     std::vector<DelayedParam> mDelayedParams;
     ParamManagerInterface* mParams;

@@ -25,9 +25,10 @@ ParamValue String32Value(const NameString& text)
     return value;
 }
 
-std::string CodeText(const char* what, int32_t code)
+// The exception's own first line, then what its code means in words.
+std::string CodeText(const char* what, const char* meaning)
 {
-    return std::string(what) + "\n" + std::to_string(uint32_t(code)) + "\n";
+    return std::string(what) + "\n" + meaning + "\n";
 }
 } // namespace
 
@@ -420,19 +421,19 @@ std::string PresetManager::DescribeJobFailure(int32_t kind, std::exception_ptr e
     {
         if (kind == kLoadPreferences)
             return {};
-        return CodeText(e.what(), e.GetCode());
+        return CodeText(e.what(), ECantLoadInvalidData::DescribeCode(e.GetCode()));
     }
     catch (const ECantSaveData& e)
     {
         if (e.HasPath())
             return std::string(e.what()) + "\n" + e.GetPath().ToUtf8() + "\n" + e.GetSystemText() + "\n";
-        return std::string(e.what()) + "\n" + ECantSaveData::DescribeCode(e.GetCode()) + "\n";
+        return CodeText(e.what(), ECantSaveData::DescribeCode(e.GetCode()));
     }
     catch (const ECantLoadParams& e)
     {
         if (kind == kLoadPreferences)
             return "Could not open plugin's preferences";
-        return CodeText(e.what(), e.GetCode());
+        return CodeText(e.what(), ECantLoadParams::DescribeCode(e.GetCode()));
     }
     catch (const std::exception& e)
     {

@@ -25,9 +25,9 @@ bool PresetRiffChunk::IsCompressedList() const
     return HasId("ZIPP") || HasId("CRYP") || HasId("ZIYP");
 }
 
-void PresetRiffChunk::LoadTopLevel(IBStream* stream, int32_t depth)
+int64_t PresetRiffChunk::LoadTopLevel(IBStream* stream, int32_t depth)
 {
-    LoadRoot(stream, depth, kFormType);
+    return LoadRoot(stream, depth, kFormType);
 }
 
 PresetRiffChunk* PresetRiffChunk::AddCompressedList(RiffChunk* parent)
@@ -86,6 +86,8 @@ void PresetRiffChunk::LoadCompressedList(IBStream* stream, int32_t depth, int64_
     GzipStreamFactory* factory = GzipStreamFactory::sInstance.load();
     if (!SYLO_ASSERT(factory != 0))
         throw ECantLoadInvalidData(1);
+    Steinberg::int64 start = -1;
+    const bool told = stream->tell(&start) == Steinberg::kResultOk && start >= 0;
     IBStream* in = factory->CreateInputStream(stream);
     try
     {
@@ -98,6 +100,9 @@ void PresetRiffChunk::LoadCompressedList(IBStream* stream, int32_t depth, int64_
         // cut short or damaged.
         if (!factory->IsInputStreamComplete(in))
             throw ECantLoadInvalidData(6);
+        const int64_t used = factory->GetInputStreamSourceUsed(in);
+        if (told && used >= 0)
+            context.mCompressedEnd = int64_t(start) + used;
     }
     catch (...)
     {

@@ -17,8 +17,10 @@ public:
     bool IsCompressedList() const override;
 
     // Reads a whole preset or preferences file: no stream raises code 1, a first chunk that is
-    // not "RIFF" code 2, a form type other than the product's code 4.
-    void LoadTopLevel(Steinberg::IBStream* stream, int32_t depth);
+    // not "RIFF" code 2, a form type other than the product's code 4. Returns where the file's
+    // bytes end as its layout declares them (see LoadRoot; meaningful when the whole tree is read,
+    // depth -1).
+    int64_t LoadTopLevel(Steinberg::IBStream* stream, int32_t depth);
     // Appends a new owned "LIST" of type "ZIYP" to parent and returns it.
     static PresetRiffChunk* AddCompressedList(RiffChunk* parent);
     // The root's data list: the first list of type "PLAI", else "CRYP", "ZIPP", "ZIYP"; none when

@@ -200,14 +200,19 @@ void RiffChunk::Load(IBStream* stream, int32_t depth)
     LoadNode(stream, depth, context, 0, kUnlimitedRoom, 2);
 }
 
-void RiffChunk::LoadRoot(IBStream* stream, int32_t depth, const char* form)
+int64_t RiffChunk::LoadRoot(IBStream* stream, int32_t depth, const char* form)
 {
     if (stream == nullptr)
         throw ECantLoadInvalidData(1);
     LoadContext context;
     context.mExpectRoot = true;
     context.mRootForm = form;
-    LoadNode(stream, depth, context, 0, kUnlimitedRoom, 2);
+    Steinberg::int64 start = -1;
+    const bool told = stream->tell(&start) == Steinberg::kResultOk && start >= 0;
+    const int64_t read = LoadNode(stream, depth, context, 0, kUnlimitedRoom, 2);
+    if (context.mCompressedEnd >= 0)
+        return context.mCompressedEnd;
+    return told ? int64_t(start) + read : -1;
 }
 
 int64_t RiffChunk::LoadNode(IBStream* stream, int32_t depth, LoadContext& context, int32_t level, int64_t room,

@@ -82,6 +82,9 @@ protected:
         int64_t mBudget = kMaxLoadBytes;
         bool mExpectRoot = false;   // the first chunk must be "RIFF" with the form type mRootForm
         const char* mRootForm = nullptr;
+        // Where in the stream a compressed list's zlib data ended (nothing of its parents can follow
+        // it); -1 when none was read or the stream cannot tell.
+        int64_t mCompressedEnd = -1;
     };
 
     // Reads this node; room is what the parent has left for it (header included); overrunCode is
@@ -95,7 +98,10 @@ protected:
     // Reads children one after another from the stream; returns what was left over.
     int64_t LoadChildren(Steinberg::IBStream* stream, int32_t depth, int64_t bytesLeft, LoadContext& context,
                          int32_t level, int32_t overrunCode);
-    void LoadRoot(Steinberg::IBStream* stream, int32_t depth, const char* form);
+    // Reads a root "RIFF" chunk of the form; returns where in the stream its bytes end as its
+    // layout declares them (past a compressed list's zlib data, which ends the file), -1 when the
+    // stream cannot tell.
+    int64_t LoadRoot(Steinberg::IBStream* stream, int32_t depth, const char* form);
     // Skips the pad byte after an odd payload when the parent has room for one; bytes skipped.
     static int64_t SkipPad(Steinberg::IBStream* stream, int32_t size, int64_t room);
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -833,5 +834,134 @@ void CheckLongPathsAreRefusedInWords(CheckContext& ctx)
 }
 
 const bool sLongPathsRegistered = RegisterCheck("preset-library-long-paths", 42, CheckLongPathsAreRefusedInWords);
+
+// Links as a host's user may have made them in a library kept on another disk (its own folder a
+// link): a user bank and a preset that are links to a folder and a file elsewhere. The listing
+// lists what lies in the library itself and says what it leaves out, the export archives only
+// that and says what it left out, and the import writes nothing behind a link, nor into a bank
+// named like a factory bank, and says so; an archive without entries is said to hold no presets.
+// Nothing outside the library changes.
+void CheckLinksInTheLibraryAreNotFollowed(CheckContext& ctx)
+{
+    ScratchFolders scratch;
+    if (!scratch.IsReady())
+    {
+        ctx.Fail("no scratch folder could be made");
+        return;
+    }
+    const juce::File disk(scratch.Home().getParentDirectory().getFullPathName() + "/disk/Library");
+    const juce::File outside(scratch.Home().getParentDirectory().getFullPathName() + "/outside");
+    const juce::String lib = scratch.Library().getFullPathName();
+    disk.createDirectory();
+    scratch.Library().getParentDirectory().createDirectory();
+    ctx.Expect(::symlink(disk.getFullPathName().toRawUTF8(), lib.toRawUTF8()) == 0, "the library's link was not made");
+    ctx.mExpectedOutput.addArray({"These files of the preset library are not listed:", ": it is a link",
+                                  "These files were not exported:", "These entries of the archive were not imported:",
+                                  "L/y.qrmp", "B/n.qrmp", "F/z.qrmp", "the archive holds no presets"});
+    juce::String error;
+    {
+        Loaded maker;
+        if (!Load(ctx.mBundle, kRate, kBlock, maker, error)
+            || !SavePresetFile(*maker.mInstance, juce::File(lib + "/User/B/p.qrmp"), error))
+        {
+            ctx.Fail(error);
+            return;
+        }
+        maker.mInstance->releaseResources();
+    }
+    juce::MemoryBlock preset;
+    juce::File(lib + "/User/B/p.qrmp").loadFileAsData(preset);
+    outside.getChildFile("L").createDirectory();
+    for (const juce::String& path : {outside.getFullPathName() + "/L/x.qrmp", outside.getFullPathName() + "/q.qrmp",
+                                     lib + "/Factory/F/f.qrmp"})
+    {
+        juce::File(path).getParentDirectory().createDirectory();
+        juce::File(path).replaceWithData(preset.getData(), preset.getSize());
+    }
+    ctx.Expect(::symlink((outside.getFullPathName() + "/L").toRawUTF8(), (lib + "/User/L").toRawUTF8()) == 0
+                   && ::symlink((outside.getFullPathName() + "/q.qrmp").toRawUTF8(), (lib + "/User/B/q.qrmp").toRawUTF8())
+                          == 0,
+               "the links in the library were not made");
+    const auto outsideBefore = FolderContent(outside);
+    const auto homeBefore = FolderContent(scratch.Home());
+    const auto workBefore = FolderContent(scratch.Work());
+
+    Loaded loaded;
+    if (!Load(ctx.mBundle, kRate, kBlock, loaded, error))
+    {
+        ctx.Fail(error);
+        return;
+    }
+    auto& plugin = *loaded.mInstance;
+    // What the first listing said of the files it left out.
+    if (IPresetFileAccess* access = Access(plugin))
+    {
+        access->ListLibrary(nullptr, 0);
+        char text[4096] = {};
+        access->GetLastPresetError(text, sizeof(text));
+        const juce::String said = juce::String::fromUTF8(text);
+        for (const juce::String& left : {lib + "/User/B/q.qrmp: it is a link", lib + "/User/L: it is a link"})
+            ctx.Expect(said.contains(left), "the listing did not say \"" + left + "\": " + said);
+        access->release();
+    }
+    juce::String listing;
+    if (!ListPresetLibrary(plugin, listing, error))
+        ctx.Fail("list: " + error);
+    ctx.Expect(CountLines(listing, "preset\t") == 2 && CountLines(listing, "preset\tB\tp\t") == 1
+                   && CountLines(listing, "preset\tF\tf\t") == 1,
+               "the listing is not p and the factory preset f: " + listing);
+
+    const juce::File archive = scratch.Data().getChildFile("all.qrmx");
+    ExportPresetArchive(plugin, "", "", "", archive, error);
+    for (const juce::String& said : {juce::String("These files were not exported:"), lib + "/User/B/q.qrmp: it is a link",
+                                     lib + "/User/L: it is a link"})
+        ctx.Expect(error.contains(said), "the export did not say \"" + said + "\": " + error);
+    juce::StringArray entries;
+    {
+        juce::ZipFile zip(archive);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            entries.add(zip.getEntry(i)->filename);
+    }
+    ctx.Expect(entries == juce::StringArray{"B/p.qrmp"}, "the export holds " + entries.joinIntoString(", "));
+
+    const juce::File incoming = scratch.Data().getChildFile("in.qrmx");
+    {
+        juce::ZipFile::Builder builder;
+        for (const char* name : {"L/y.qrmp", "B/n.qrmp", "F/z.qrmp"})
+            builder.addEntry(new juce::MemoryInputStream(preset, false), 0, name, juce::Time::getCurrentTime());
+        juce::FileOutputStream out(incoming);
+        builder.writeToStream(out, nullptr);
+    }
+    bool ok = false;
+    ImportCatchingOutput(plugin, incoming, 0, error, ok);
+    ctx.Expect(error.contains("L/y.qrmp: its place is reached through the link " + lib + "/User/L")
+                   && error.contains("F/z.qrmp: a factory bank has that name"),
+               "the import did not say what it refused: " + error);
+    if (!ListPresetLibrary(plugin, listing, error))
+        ctx.Fail("list: " + error);
+    ctx.Expect(CountLines(listing, "preset\tB\tn\t") == 1 && CountLines(listing, "preset\t") == 3,
+               "the import did not bring n alone: " + listing);
+
+    const juce::File empty = scratch.Data().getChildFile("empty.qrmx");
+    {
+        juce::ZipFile::Builder builder;
+        juce::FileOutputStream out(empty);
+        builder.writeToStream(out, nullptr);
+    }
+    ImportCatchingOutput(plugin, empty, 0, error, ok);
+    ctx.Expect(!ok && error.contains("the archive holds no presets"), "an empty archive was not refused: " + error);
+    plugin.releaseResources();
+
+    for (const auto& [what, before, after] :
+         {std::make_tuple("the folder the links lead to", outsideBefore, FolderContent(outside)),
+          std::make_tuple("the home folder", homeBefore, FolderContent(scratch.Home())),
+          std::make_tuple("the working folder", workBefore, FolderContent(scratch.Work()))})
+    {
+        const juce::String changes = ContentChanges(before, after);
+        ctx.Expect(changes.isEmpty(), juce::String(what) + " changed: " + changes);
+    }
+}
+
+const bool sLinksRegistered = RegisterCheck("preset-library-links", 42, CheckLinksInTheLibraryAreNotFollowed);
 } // namespace
 } // namespace Sylo::TestHost

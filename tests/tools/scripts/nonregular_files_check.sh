@@ -2,7 +2,8 @@
 # Files that are not regular files, given preset names in a bank: a named pipe, a device (a link to
 # /dev/zero, and a device node where this system lets us make one), a link that leads to itself and
 # a folder. The library listing shows only the real preset, and loading each of them ends at once
-# with a clear message; every call of the test host has 30 s before it counts as frozen.
+# with a clear message (a link in a user bank is not followed at all); every call of the test host
+# has 30 s before it counts as frozen.
 # Arguments: data folder, test host, bundle.
 set -u
 DATA="$1"; HOST="$2"; BUNDLE="$3"
@@ -31,7 +32,7 @@ grep -q "^preset	Odd	Good	" "$DATA/listing.txt" || fail "Good is not listed: $(c
 # The reason each one is refused with, after "Can't open file <path>".
 reason() {
   case "$1" in
-    loop) echo "Too many levels of symbolic links" ;;
+    loop|zero) echo "it is a link" ;;
     folder) echo "Is a directory" ;;
     *) echo "Not a regular file" ;;
   esac

@@ -1,11 +1,12 @@
 // The library's edges and what the user is told of them, in words: paths too long to be held,
-// archives and names the import does not take, exports that find nothing. Each case runs on a
+// archives and names the import does not take, exports that find nothing, files the listing leaves
+// out and files a load refuses. Each case runs on a
 // data folder of its own (some of them nearly 1,024 characters long), with the home folder and the
 // working folder pointed at folders of the test's own; the files around the library are compared
 // byte for byte before and after.
 #include "JuceMelvoraLib/src/PresetArchive.h"
 #include "tests/support/AssertCapture.h"
-#include "tests/unit/presetlibrary/LibraryRig.h"
+#include "tests/unit/presetlibrary/ScratchLibraryRig.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +17,6 @@ namespace Sylo::TestSupport
 {
 namespace
 {
-using Strings = std::vector<std::string>;
-
 void Put64(std::vector<uint8_t>& b, uint64_t v)
 {
     Put32(b, uint32_t(v));
@@ -90,120 +89,8 @@ std::string Repeat(const std::string& text, int times)
     return out;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to)
+class EdgeWordsTest : public ScratchLibraryTest
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-// A home folder and a working folder of the test's own, and for each case a data folder whose path
-// has the length the case asks for; a sentinel file in each of them and beside the library.
-class EdgeWordsTest : public LibraryTest
-{
-protected:
-    void SetUp() override
-    {
-        LibraryTest::SetUp();
-        mScratch = mHome.Path("scratch");
-        for (const char* folder : {"home", "work"})
-            WriteFileBytes(mScratch + "/" + folder + "/sentinel.txt", Bytes(std::string("the user's own ") + folder));
-        mFolders = std::make_unique<HomeAndWorkFolders>(mScratch + "/home", mScratch + "/work");
-        ASSERT_TRUE(mFolders->IsReady());
-    }
-    void TearDown() override
-    {
-        mFolders.reset();
-        LibraryTest::TearDown();
-    }
-
-    static std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-    // A new data folder whose path is length characters long (0: a short one) and a controller on
-    // it; the files outside the library are taken down afterwards.
-    void UseDataFolder(int caseNumber, int length)
-    {
-        if (mController != nullptr)
-            Close(mController);
-        std::string data = mScratch + "/data" + std::to_string(caseNumber);
-        while (length > 0 && int(data.size()) + 1 < length)
-        {
-            const int step = std::min(200, length - int(data.size()) - 1);
-            // A last step of one character would leave none for the step after it.
-            data += "/" + std::string(size_t(length - int(data.size()) - 1 - step == 1 ? step - 1 : step), 'd');
-        }
-        ASSERT_TRUE(length == 0 || int(data.size()) == length) << data.size();
-        mData = data;
-        mProduct = mData + "/Melvora/Vantorin Qorm V";
-        mLibrary = mProduct + "/Preset Library";
-        WriteFileBytes(mData + "/sentinel.txt", Bytes("beside the maker's folder"));
-        WriteFileBytes(mProduct + "/sentinel.txt", Bytes("beside the library"));
-        ::setenv("XDG_DATA_HOME", mData.c_str(), 1);
-        mController = MakeController();
-        Manager()->SetDialogs(&mDialogs);
-        WaitForList();
-        mOutsideBefore = Outside();
-    }
-
-    // Everything below the scratch folder but the library.
-    FolderSnapshot Outside()
-    {
-        FolderSnapshot all = TakeSnapshot(mScratch);
-        const std::string library = mLibrary.substr(mScratch.size() + 1);
-        for (auto it = all.begin(); it != all.end();)
-            it = it->first == library || it->first.rfind(library + "/", 0) == 0 ? all.erase(it) : std::next(it);
-        return all;
-    }
-    // The files below the library.
-    Strings LibraryFiles()
-    {
-        Strings files;
-        for (const auto& [path, bytes] : TakeSnapshot(mLibrary))
-            if (bytes != "<folder>")
-                files.push_back(path);
-        return files;
-    }
-    std::string Words(const std::string& text)
-    {
-        return Replace(Replace(Replace(Replace(text, "{lib}", mLibrary), "{product}", mProduct), "{data}", mData),
-                       "{work}", mScratch + "/work");
-    }
-
-    void AddUserPreset(const std::string& relative, const std::u16string& type)
-    {
-        WriteFileBytes(mLibrary + "/" + relative, PresetBytes(type));
-    }
-    void Import(const std::string& archive)
-    {
-        mDialogs.mImportPath = archive;
-        OnGui([&] { Manager()->ImportPresets(); });
-        WaitForList();
-    }
-    void ImportEntries(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries)
-    {
-        std::vector<PresetArchive::EntryToWrite> toWrite(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-        {
-            toWrite[i].mName = juce::String::fromUTF8(entries[i].first.c_str());
-            toWrite[i].mData.append(entries[i].second.data(), entries[i].second.size());
-        }
-        juce::MemoryOutputStream zip;
-        ASSERT_TRUE(PresetArchive::Write(zip, toWrite));
-        const auto* bytes = static_cast<const uint8_t*>(zip.getData());
-        WriteFileBytes(mData + "/in.qrmx", std::vector<uint8_t>(bytes, bytes + zip.getDataSize()));
-        Import(mData + "/in.qrmx");
-        juce::File(mData + "/in.qrmx").deleteFile();
-    }
-    bool Export(const std::string& bank, const std::string& type)
-    {
-        bool done = false;
-        OnGui([&] { done = Manager()->ExportPresets(N(bank), N(type), N("")); });
-        return done;
-    }
-
-    std::string mScratch, mData, mProduct, mLibrary;
-    std::unique_ptr<HomeAndWorkFolders> mFolders;
-    FolderSnapshot mOutsideBefore;
 };
 } // namespace
 
@@ -341,6 +228,94 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
         {"an import from a device", 0, [&] { Import("/dev/null"); },
          {"The archive /dev/null was not imported: it could not be opened (Not a regular file).\n"},
          {}},
+        {"an import entry whose bank has a factory bank's name", 0,
+         [&] {
+             AddUserPreset("Factory/Fac/f.qrmp", u"Pad");
+             RescanAndWait();
+             ImportEntries({{"Fac/x.qrmp", PresetBytes(u"Pad")}, {"Mine/y.qrmp", PresetBytes(u"Pad")}});
+         },
+         {"These entries of the archive were not imported:\nFac/x.qrmp: a factory bank has that name\n"},
+         {"Factory/Fac/f.qrmp", "User/Mine/y.qrmp"}},
+        {"a user bank that has a factory bank's name", 0,
+         [&] {
+             AddUserPreset("Factory/Fac/f.qrmp", u"Pad");
+             AddUserPreset("User/Fac/u.qrmp", u"Pad");
+             RescanAndWait();
+         },
+         {"These files of the preset library are not listed:\n{lib}/User/Fac: a factory bank has that name\n"},
+         {"Factory/Fac/f.qrmp", "User/Fac/u.qrmp"}},
+        {"an archive with no entries", 0, [&] { ImportEntries({}); },
+         {"The archive {data}/in.qrmx was not imported: the archive holds no presets.\n"},
+         {}},
+        {"an archive whose directory says 0 while it holds a preset", 0,
+         [&] {
+             std::vector<PresetArchive::EntryToWrite> entry(1);
+             entry[0].mName = "b/p.qrmp";
+             const std::vector<uint8_t> preset = PresetBytes(u"Pad");
+             entry[0].mData.append(preset.data(), preset.size());
+             juce::MemoryOutputStream zip;
+             ASSERT_TRUE(PresetArchive::Write(zip, entry));
+             const auto* bytes = static_cast<const uint8_t*>(zip.getData());
+             std::vector<uint8_t> archive(bytes, bytes + zip.getDataSize());
+             // The end record's two counts of entries.
+             for (size_t at : {archive.size() - 14, archive.size() - 12})
+                 archive[at] = archive[at + 1] = 0;
+             WriteFileBytes(mData + "/zero.qrmx", archive);
+             Import(mData + "/zero.qrmx");
+             juce::File(mData + "/zero.qrmx").deleteFile();
+         },
+         {"The archive {data}/zero.qrmx was not imported: the archive holds no presets.\n"},
+         {}},
+        {"named pipes, devices and links that lead nowhere among the presets", 0,
+         [&] {
+             AddUserPreset("Factory/F/f.qrmp", u"Pad");
+             ASSERT_EQ(::symlink("/dev/null", (mLibrary + "/Factory/F/device.qrmp").c_str()), 0);
+             ASSERT_EQ(::symlink((mData + "/none").c_str(), (mLibrary + "/Factory/F/gone.qrmp").c_str()), 0);
+             AddUserPreset("User/B/b.qrmp", u"Pad");
+             ASSERT_EQ(::mkfifo((mLibrary + "/User/B/pipe.qrmp").c_str(), 0600), 0);
+             ASSERT_EQ(::symlink((mData + "/none").c_str(), (mLibrary + "/User/B/gone.qrmp").c_str()), 0);
+             RescanAndWait();
+             EXPECT_EQ(Listing(), (Strings{"F:F/", "F:F/f:Pad", "B/", "B/b:Pad"}));
+         },
+         {"These files of the preset library are not listed:\n{lib}/Factory/F/device.qrmp: it is a link to a device\n"
+          "{lib}/Factory/F/gone.qrmp: it is a link that leads nowhere\n{lib}/User/B/gone.qrmp: it is a link\n"
+          "{lib}/User/B/pipe.qrmp: it is a named pipe\n"},
+         {"Factory/F/device.qrmp", "Factory/F/f.qrmp", "Factory/F/gone.qrmp", "User/B/b.qrmp", "User/B/gone.qrmp",
+          "User/B/pipe.qrmp"}},
+        {"a preset followed by more bytes, opened as a file", 0,
+         [&] {
+             AddUserPreset("User/B/padded.qrmp", u"Pad");
+             ASSERT_EQ(::truncate((mLibrary + "/User/B/padded.qrmp").c_str(), 64 << 10), 0);
+             EXPECT_EQ(mController->LoadPresetFromFile((mLibrary + "/User/B/padded.qrmp").c_str()),
+                       Steinberg::kResultOk);
+             ASSERT_TRUE(mController->WaitIdle());
+         },
+         {"Can't open file {lib}/User/B/padded.qrmp\nThe file holds more bytes than the preset in it\n"},
+         {"User/B/padded.qrmp"}},
+        {"files that are not presets of this instrument, opened as files", 0,
+         [&] {
+             WriteFileBytes(mData + "/wave.qrmp", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+             std::vector<uint8_t> newer = PresetBytes(u"Pad");
+             newer[20] = 8; // the version of the first block of values
+             WriteFileBytes(mData + "/newer.qrmp", newer);
+             for (const char* file : {"/wave.qrmp", "/newer.qrmp"})
+             {
+                 EXPECT_EQ(mController->LoadPresetFromFile((mData + file).c_str()), Steinberg::kResultOk);
+                 ASSERT_TRUE(mController->WaitIdle());
+                 juce::File(mData + file).deleteFile();
+             }
+         },
+         {"Error: invalid data\nit is not a file of this instrument\n",
+          "Error: unable to load specified params chunk\nits values are of a version this program does not read\n"},
+         {}},
+        {"a new type name of 32 units", 0,
+         [&] {
+             AddUserPreset("User/B/b.qrmp", u"Pad");
+             RescanAndWait();
+             OnGui([&] { EXPECT_FALSE(Manager()->RenameType(N("All Banks"), N("Pad"), N(std::string(32, 't')))); });
+         },
+         {"Error: the type was not renamed: its new name is longer than 31 characters\n"},
+         {"User/B/b.qrmp"}},
     };
     int n = 0;
     for (const Case& c : cases)

@@ -4,39 +4,13 @@
 #include "tests/unit/presetlibrary/LibraryRig.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utime.h>
 
 namespace Sylo::TestSupport
 {
 namespace
 {
 constexpr ParamId kVcfFreq = 17;
-
-// A process id that no process has any more: a child that has ended and been waited for.
-pid_t EndedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
-// Gives a file a modification time the given number of seconds ago.
-void Age(const std::string& path, int seconds)
-{
-    const time_t then = ::time(nullptr) - seconds;
-    utimbuf times{then, then};
-    ::utime(path.c_str(), &times);
-}
-
-std::string Leftover(const std::string& name, pid_t pid, int n)
-{
-    return "." + name + JucedFileOutputStream::kSavingMark + std::to_string(pid) + "-" + std::to_string(n);
-}
 
 using LibraryFilesTest = LibraryTest;
 } // namespace

@@ -11,7 +11,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
 
@@ -192,8 +194,9 @@ private:
 
 using FolderSnapshot = std::map<std::string, std::string>;
 
-// Every file and folder below a folder with its bytes ("<folder>" for a folder, "<link>" for a
-// link), links not followed.
+// Every file and folder below a folder with its bytes ("<folder>" for a folder, "<link> " and its
+// target for a link, "<other>" for a named pipe, a device or a socket, which are never opened),
+// links not followed.
 inline void TakeSnapshot(const std::string& folder, const std::string& prefix, FolderSnapshot& out)
 {
     DIR* dir = ::opendir(folder.c_str());
@@ -214,7 +217,13 @@ inline void TakeSnapshot(const std::string& folder, const std::string& prefix, F
             TakeSnapshot(path, prefix + name + "/", out);
         }
         else if (S_ISLNK(info.st_mode))
-            out[prefix + name] = "<link>";
+        {
+            char target[4096] = {};
+            const ssize_t length = ::readlink(path.c_str(), target, sizeof(target) - 1);
+            out[prefix + name] = "<link> " + std::string(target, size_t(std::max<ssize_t>(length, 0)));
+        }
+        else if (!S_ISREG(info.st_mode))
+            out[prefix + name] = "<other>";
         else
         {
             const std::vector<uint8_t> bytes = ReadFileBytes(path);
@@ -229,6 +238,46 @@ inline FolderSnapshot TakeSnapshot(const std::string& folder)
     FolderSnapshot out;
     TakeSnapshot(folder, "", out);
     return out;
+}
+
+// What changed from one snapshot to another: "added", "removed" or "changed" and the path.
+inline std::vector<std::string> SnapshotChanges(const FolderSnapshot& before, const FolderSnapshot& after)
+{
+    std::vector<std::string> changes;
+    for (const auto& [path, bytes] : before)
+        if (after.count(path) == 0)
+            changes.push_back("removed " + path);
+        else if (after.at(path) != bytes)
+            changes.push_back("changed " + path);
+    for (const auto& entry : after)
+        if (before.count(entry.first) == 0)
+            changes.push_back("added " + entry.first);
+    return changes;
+}
+
+// A process id that no process has any more: a child that has ended and been waited for.
+inline pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// Gives a file a modification time the given number of seconds ago.
+inline void Age(const std::string& path, int seconds)
+{
+    const time_t then = ::time(nullptr) - seconds;
+    utimbuf times{then, then};
+    ::utime(path.c_str(), &times);
+}
+
+// The name of the new file that a save of the file name by process pid left behind.
+inline std::string Leftover(const std::string& name, pid_t pid, int n)
+{
+    return "." + name + JucedFileOutputStream::kSavingMark + std::to_string(pid) + "-" + std::to_string(n);
 }
 
 inline NameString N(const std::string& utf8)

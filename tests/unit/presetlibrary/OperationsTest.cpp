@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace Sylo::TestSupport
 {
@@ -234,6 +236,76 @@ TEST_F(OperationsTest, APresetsTwinFilesGoWithIt)
                 user.push_back(path);
         EXPECT_EQ(user, c.disk);
         EXPECT_EQ(Listing(), c.listed);
+    }
+}
+
+// Deleting a type, renaming a type and appending type codes work on the listed presets. While a
+// rescan is pending the list is the one from before it: on the toolkit's thread (which never waits
+// for it) they refuse in words and change nothing; on any other thread they wait for the new list
+// and work on it.
+TEST_F(OperationsTest, OperationsOnTheListWorkOnlyOnTheListAfterAPendingRescan)
+{
+    const auto typeOf = [this](const std::string& relative) {
+        const std::vector<uint8_t> bytes = ReadFileBytes(Lib(relative));
+        return bytes.size() >= 88 && std::memcmp(bytes.data() + 24, u"Bass", 10) == 0 ? "Bass" : "other";
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> operation;
+        std::string refused;
+        std::function<bool(const std::string& preset)> actedOn;
+    };
+    const std::vector<Case> cases = {
+        {"delete a type", [&] { return Manager()->DeletePresets(N("All Banks"), N("Pad"), N("")); },
+         "Error: no preset was deleted: the library is being listed; try again\n",
+         [&](const std::string& preset) { return !juce::File(Lib("User/B/" + preset + ".qrmp")).exists(); }},
+        {"rename a type", [&] { return Manager()->RenameType(N("All Banks"), N("Pad"), N("Bass")); },
+         "Error: the type was not renamed: the library is being listed; try again\n",
+         [&](const std::string& preset) { return typeOf("User/B/" + preset + ".qrmp") == std::string("Bass"); }},
+        {"type codes", [&] { return Manager()->AppendTypeCodesToFileNames(N("B")); },
+         "Error: no file name was changed: the library is being listed; try again\n",
+         [&](const std::string& preset) { return juce::File(Lib("User/B/" + preset + "_PAD.qrmp")).exists(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::File(Lib("User")).deleteRecursively();
+        AddPreset("User/B/old.qrmp", u"Pad");
+        RescanAndWait();
+        // Not in the list yet.
+        AddPreset("User/B/new.qrmp", u"Pad");
+        const Strings disk = Disk();
+        const size_t errorsBefore = mController->Errors().size();
+        bool result = true;
+        OnGui([&] {
+            Manager()->Rescan();
+            result = c.operation();
+        });
+        EXPECT_FALSE(result);
+        const Strings errors = mController->Errors();
+        EXPECT_EQ(Strings(errors.begin() + long(errorsBefore), errors.end()), Strings{c.refused});
+        EXPECT_EQ(Disk(), disk);
+        WaitForList();
+
+        // Off the toolkit's thread, while that thread cannot put the new list in place yet.
+        AddPreset("User/B/newer.qrmp", u"Pad");
+        std::promise<void> held, release;
+        juce::MessageManager::callAsync([&held, future = release.get_future().share()] {
+            held.set_value();
+            future.wait();
+        });
+        held.get_future().wait();
+        Manager()->Rescan();
+        std::thread releaser([&release] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            release.set_value();
+        });
+        EXPECT_TRUE(c.operation());
+        releaser.join();
+        WaitForList();
+        EXPECT_TRUE(c.actedOn("old"));
+        EXPECT_TRUE(c.actedOn("newer"));
     }
 }
 

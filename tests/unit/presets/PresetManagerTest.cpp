@@ -52,12 +52,12 @@ TEST_F(PresetManagerTest, MissingFileShowsItsPathAndTheSystemTextAndLeavesTheMan
     EXPECT_EQ(mController->Errors()[1],
               "Error: could not create directory\n" + mHome.Path("blocker/Bank") + "\nNot a directory\n");
 
-    // Damaged content ends in the failure completion with the code.
+    // Damaged content ends in the failure completion, which says what is wrong in words.
     WriteFileBytes(mHome.Path("bad.qrmp"), {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
     ASSERT_EQ(mController->LoadPresetFromFile(mHome.Path("bad.qrmp").c_str()), Steinberg::kResultOk);
     ASSERT_TRUE(mController->WaitIdle());
     ASSERT_EQ(mController->Errors().size(), 3u);
-    EXPECT_EQ(mController->Errors()[2], "Error: invalid data\n4\n");
+    EXPECT_EQ(mController->Errors()[2], "Error: invalid data\nit is not a file of this instrument\n");
     EXPECT_EQ(mController->GetPresetManager()->GetBusyFlags(), 0u);
     // Nothing is shown for a missing or damaged preferences file.
     mController->GetPresetManager()->LoadPreferences();
