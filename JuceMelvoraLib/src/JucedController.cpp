@@ -332,6 +332,26 @@ Steinberg::tresult PLUGIN_API JucedController::WaitForPresetJobs(Steinberg::int3
     return Steinberg::kResultTrue;
 }
 
+Steinberg::tresult PLUGIN_API JucedController::WaitForLibraryList(Steinberg::int32 timeoutMs)
+{
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, timeoutMs));
+    const auto ready = [this] {
+        IPresetListCache** holder = mPresetManager->GetPresetListCacheHolder();
+        return holder == nullptr || *holder == nullptr || (*holder)->IsReady();
+    };
+    while (!ready())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return Steinberg::kResultFalse;
+        // On the toolkit's own thread the finished listing is put in place here.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        else
+            juce::Thread::sleep(5);
+    }
+    return Steinberg::kResultTrue;
+}
+
 Steinberg::int32 PLUGIN_API JucedController::GetLastPresetError(char* buffer, Steinberg::int32 size)
 {
     std::lock_guard<std::mutex> lock(mErrorMutex);

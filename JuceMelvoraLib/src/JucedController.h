@@ -56,6 +56,7 @@ public:
     Steinberg::tresult PLUGIN_API SavePresetToFile(const char* path) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API LoadPresetFromFile(const char* path) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API WaitForPresetJobs(Steinberg::int32 timeoutMs) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API WaitForLibraryList(Steinberg::int32 timeoutMs) SMTG_OVERRIDE;
     Steinberg::int32 PLUGIN_API GetLastPresetError(char* buffer, Steinberg::int32 size) SMTG_OVERRIDE;
     Steinberg::int32 PLUGIN_API ListLibrary(char* buffer, Steinberg::int32 size) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API ExportPresetArchive(const char* bank, const char* type, const char* name,

@@ -18,6 +18,10 @@ public:
     // kResultTrue once no preset job runs, waits for the processor or is queued; kResultFalse after
     // timeoutMs.
     virtual Steinberg::tresult PLUGIN_API WaitForPresetJobs(Steinberg::int32 timeoutMs) = 0;
+    // kResultTrue once the library's list is current (no rescan pending, the first listing of a
+    // new instance among them); kResultFalse after timeoutMs. What the listing says of files it
+    // leaves out is said by then, so it is not taken for the words of a later operation.
+    virtual Steinberg::tresult PLUGIN_API WaitForLibraryList(Steinberg::int32 timeoutMs) = 0;
     // The last error text the preset manager showed (UTF-8, zero-terminated, cut to size); the
     // number of errors shown so far.
     virtual Steinberg::int32 PLUGIN_API GetLastPresetError(char* buffer, Steinberg::int32 size) = 0;

@@ -47,6 +47,9 @@ bool RunPresetJob(juce::AudioPluginInstance& plugin, const juce::File& file, boo
         error = "the plug-in offers no preset-file access";
         return false;
     }
+    // The library's first listing comes before: what it says of files it leaves out is no failure
+    // of the job (the plug-in has printed it).
+    access->WaitForLibraryList(kPresetTimeoutMs);
     char before[2] = {};
     const Steinberg::int32 errorsBefore = access->GetLastPresetError(before, 1);
     const std::string path = file.getFullPathName().toStdString();
@@ -412,9 +415,9 @@ bool RunLibraryOperation(juce::AudioPluginInstance& plugin, juce::String& error,
     char text[2048] = {};
     // The library's first listing comes before: what it says of files it leaves out is no failure
     // of the operation (the plug-in has printed it).
-    access->ListLibrary(nullptr, 0);
-    const Steinberg::int32 errorsBefore = access->GetLastPresetError(text, 1);
     access->WaitForPresetJobs(kPresetTimeoutMs);
+    access->WaitForLibraryList(kPresetTimeoutMs);
+    const Steinberg::int32 errorsBefore = access->GetLastPresetError(text, 1);
     bool ok = operation(*access);
     if (access->GetLastPresetError(text, sizeof(text)) != errorsBefore)
     {
@@ -896,7 +899,8 @@ void CheckLinksInTheLibraryAreNotFollowed(CheckContext& ctx)
     // What the first listing said of the files it left out.
     if (IPresetFileAccess* access = Access(plugin))
     {
-        access->ListLibrary(nullptr, 0);
+        ctx.Expect(access->WaitForLibraryList(kPresetTimeoutMs) == Steinberg::kResultTrue,
+                   "the library was not listed");
         char text[4096] = {};
         access->GetLastPresetError(text, sizeof(text));
         const juce::String said = juce::String::fromUTF8(text);

@@ -116,12 +116,14 @@ protected:
         WaitForList();
     }
     // Waits here, off the toolkit's thread (which never waits for them), until a running import
-    // has ended and the list's pending rebuild is done.
+    // has ended and the list's pending rebuild is done. The bound catches a hang: an import syncs
+    // every file it writes and its folder, and on a loaded disk each sync can take tens of
+    // milliseconds, so hundreds of entries may take a minute.
     void WaitForList()
     {
         const auto start = std::chrono::steady_clock::now();
         while ((Manager()->IsImportRunning() || !(*Holder())->IsReady())
-               && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+               && std::chrono::steady_clock::now() - start < std::chrono::seconds(180))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_FALSE(Manager()->IsImportRunning());
         EXPECT_TRUE((*Holder())->IsReady());
