@@ -182,8 +182,8 @@ void BM_Library(benchmark::State& state, Operation operation)
         }
         if (operation == Operation::kDeleteByType || operation == Operation::kTypeCodes)
             library.Fill(presets, banks);
-        const double guiBefore = library.GuiCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
+        double guiBefore = library.GuiCpuSeconds();
+        auto start = std::chrono::steady_clock::now();
         switch (operation)
         {
         case Operation::kImport:
@@ -203,14 +203,25 @@ void BM_Library(benchmark::State& state, Operation operation)
             padToLead = !padToLead;
             break;
         case Operation::kTypeCodes:
-            library.OnGui([&] {
-                for (int bank = 0; bank < banks; ++bank)
-                {
-                    const juce::String name(Library::BankName(bank, banks));
+            // A bank at a time, as the editor offers it: each call ends with a rescan, and the next
+            // one acts on the list only once that is in place (it refuses while it is pending).
+            // The rescans between two banks, each of the whole library, are left out of the time
+            // (the rescan's own rows measure them); the last one is in it, as for every operation.
+            for (int bank = 0; bank < banks; ++bank)
+            {
+                const juce::String name(Library::BankName(bank, banks));
+                library.OnGui([&] {
                     manager->AppendTypeCodesToFileNames(
                         NameString(reinterpret_cast<const char16_t*>(name.toUTF16().getAddress())));
-                }
-            });
+                });
+                if (bank + 1 == banks)
+                    break;
+                const auto paused = std::chrono::steady_clock::now();
+                const double guiPaused = library.GuiCpuSeconds();
+                library.WaitForList();
+                start += std::chrono::steady_clock::now() - paused;
+                guiBefore += library.GuiCpuSeconds() - guiPaused;
+            }
             break;
         case Operation::kRescan:
             library.OnGui([&] { manager->Rescan(); });
