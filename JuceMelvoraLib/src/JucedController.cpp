@@ -316,14 +316,17 @@ Steinberg::tresult PLUGIN_API JucedController::LoadPresetFromFile(const char* pa
                : Steinberg::kResultFalse;
 }
 
-Steinberg::tresult PLUGIN_API JucedController::WaitForPresetJobs(Steinberg::int32 timeoutMs)
+namespace
+{
+// Waits until done() holds or timeoutMs ran out. On the toolkit's own thread what the wait is for
+// arrives through its queue (completions, the finished listing), so that is dispatched meanwhile.
+template <typename Done> Steinberg::tresult WaitUntil(Steinberg::int32 timeoutMs, Done done)
 {
     const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, timeoutMs));
-    while (!mPresetManager->IsIdle() || mPresetManager->IsImportRunning())
+    while (!done())
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return Steinberg::kResultFalse;
-        // On the toolkit's own thread the completions must be dispatched here.
         if (juce::MessageManager::existsAndIsCurrentThread())
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
         else
@@ -331,25 +334,19 @@ Steinberg::tresult PLUGIN_API JucedController::WaitForPresetJobs(Steinberg::int3
     }
     return Steinberg::kResultTrue;
 }
+} // namespace
+
+Steinberg::tresult PLUGIN_API JucedController::WaitForPresetJobs(Steinberg::int32 timeoutMs)
+{
+    return WaitUntil(timeoutMs, [this] { return mPresetManager->IsIdle() && !mPresetManager->IsImportRunning(); });
+}
 
 Steinberg::tresult PLUGIN_API JucedController::WaitForLibraryList(Steinberg::int32 timeoutMs)
 {
-    const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, timeoutMs));
-    const auto ready = [this] {
+    return WaitUntil(timeoutMs, [this] {
         IPresetListCache** holder = mPresetManager->GetPresetListCacheHolder();
         return holder == nullptr || *holder == nullptr || (*holder)->IsReady();
-    };
-    while (!ready())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return Steinberg::kResultFalse;
-        // On the toolkit's own thread the finished listing is put in place here.
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        else
-            juce::Thread::sleep(5);
-    }
-    return Steinberg::kResultTrue;
+    });
 }
 
 Steinberg::int32 PLUGIN_API JucedController::GetLastPresetError(char* buffer, Steinberg::int32 size)
