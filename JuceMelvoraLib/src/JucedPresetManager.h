@@ -136,9 +136,12 @@ protected:
 private:
     // Writes bytes to a file through the file manager's safe replace.
     void WriteFileSafely(const juce::File& file, const void* data, size_t size);
-    // Deletes every file that names a preset of a bank's folder; false when there is none or one
-    // could not be deleted.
+    // Deletes every file that names a preset of a bank's folder. None there, or one that could not
+    // be deleted, raises ECantDeleteFile with the reason; false (said) for a file outside "User".
     bool DeletePresetFiles(PresetBankFolder& folder, const juce::String& name);
+    // Deletes a path of the "User" folder (a file, or recursive: a folder with all it holds); true,
+    // or ECantDeleteFile with the reason in words.
+    bool DeleteUserPath(const juce::File& path, bool recursive);
     enum class Move
     {
         kMoved,
@@ -146,7 +149,8 @@ private:
         kFailed, // the preset's file could not be moved
     };
     // Moves the files of a preset of a bank's folder to another name of a preset, each keeping
-    // its extension; what a file other than the preset's own could not do goes to notes.
+    // its extension; why a file could not move (its new path too long to be held, the system's
+    // refusal) goes to notes, unless its new name is taken by another preset (kTaken).
     Move MovePresetFiles(PresetBankFolder& folder, const juce::String& name, const juce::String& newName,
                          juce::StringArray& notes);
     // Checked before a path of the "User" folder is written or deleted: true when the path lies
