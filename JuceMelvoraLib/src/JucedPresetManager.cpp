@@ -381,9 +381,11 @@ bool JucedPresetManager::WaitForList(bool andImport)
 
 bool JucedPresetManager::WaitForListOrSay(const char* nothingDone)
 {
-    if (WaitForList(false))
+    // A running import changes the library under the list, which is listed again once it ends.
+    if (WaitForList(true))
         return true;
-    ShowError(std::string("Error: ") + nothingDone + ": " + kBeingListedText + "\n");
+    ShowError(std::string("Error: ") + nothingDone + ": " + (IsImportRunning() ? kBeingImportedText : kBeingListedText)
+              + "\n");
     return false;
 }
 
@@ -693,6 +695,9 @@ JucedPresetManager::Move JucedPresetManager::MovePresetFiles(PresetBankFolder& f
 bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const NameString& typeFilter,
                                          const NameString& name)
 {
+    // An export works on the listed presets: not on a list about to be replaced.
+    if (!WaitForListOrSay("nothing was exported"))
+        return false;
     std::vector<PresetArchive::EntryToWrite> entries;
     juce::StringArray unreadable;
     // What the filters named besides the user presets: for the words when nothing is exported.
