@@ -379,6 +379,29 @@ TEST_F(OperationsTest, OperationsOnTheListWorkOnlyOnTheListAfterAPendingRescan)
     juce::File(mHome.Path("in.qrmx")).deleteFile();
 }
 
+// A save over a listed user preset writes the file that is the preset, whatever the letter case of
+// its extension: a second file of another case would be a twin of it.
+TEST_F(OperationsTest, ASaveOverAListedPresetWritesItsOwnFile)
+{
+    for (const std::string extension : {".qrmp", ".QRMP", ".Qrmp"})
+        for (const bool select : {false, true})
+        {
+            SCOPED_TRACE(extension + (select ? ", Save As" : ", Save"));
+            juce::File(Lib("User")).deleteRecursively();
+            AddPreset("User/A/Pad" + extension, u"Lead");
+            RescanAndWait();
+            bool result = false;
+            OnGui([&] { result = Manager()->SavePreset(N("A"), N("Bass"), N("Pad"), select); });
+            EXPECT_TRUE(result);
+            ASSERT_TRUE(mController->WaitIdle());
+            RescanAndWait();
+            EXPECT_EQ(Disk(), (Strings{"User", "User/A", "User/A/Pad" + extension}));
+            const std::vector<uint8_t> bytes = ReadFileBytes(Lib("User/A/Pad" + extension));
+            EXPECT_TRUE(bytes.size() >= 88 && std::memcmp(bytes.data() + 24, u"Bass", 10) == 0);
+            EXPECT_EQ(Listing(), (Strings{"A/", "A/Pad:Bass"}));
+        }
+}
+
 TEST_F(OperationsTest, SaveAsPresetSelectsTheSavedPresetAndRefusesIllegalNames)
 {
     MakeLibrary();
