@@ -407,6 +407,19 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
          },
          {"Type codes:\n{lib}/User/A/" + e14 + ".qrmp: the name with its code is taken\n"},
          {"User/A/" + e14 + ".qrmp", "User/A/" + e14 + "_LD.qrmp"}},
+        {"a save over a named pipe of a preset's name", 0,
+         [&] {
+             AddUserPreset("User/A/a.qrmp", u"Lead");
+             ASSERT_EQ(::mkfifo((mLibrary + "/User/A/p.qrmp").c_str(), 0600), 0);
+             RescanAndWait();
+             OnGui([&] { EXPECT_TRUE(Manager()->SavePreset(N("A"), N("Lead"), N("p"), false)); });
+             ASSERT_TRUE(mController->WaitIdle());
+             struct stat info;
+             EXPECT_TRUE(::lstat((mLibrary + "/User/A/p.qrmp").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+         },
+         {"These files of the preset library are not listed:\n{lib}/User/A/p.qrmp: it is a named pipe\n",
+          "Can't open file {lib}/User/A/p.qrmp\nit is a named pipe\n"},
+         {"User/A/a.qrmp", "User/A/p.qrmp"}},
         {"a new type name of 32 units", 0,
          [&] {
              AddUserPreset("User/B/b.qrmp", u"Pad");
