@@ -841,11 +841,10 @@ juce::String DescribeRefused(const juce::StringArray& refused)
 class JucedPresetManager::ImportRun final : public IPresetWorkerThreadClient
 {
 public:
-    // factoryBanks: the names of the listed factory banks, which no user bank can have.
     ImportRun(const juce::File& archive, const juce::File& user, IUIThreadMessenger* messenger,
-              std::shared_ptr<IPresetDialogs> answers, juce::StringArray factoryBanks)
+              std::shared_ptr<IPresetDialogs> answers)
         : mArchiveFile(archive), mUser(user), mMessenger(messenger), mAnswers(std::move(answers)),
-          mTally(std::make_shared<ImportTally>()), mFactoryBanks(std::move(factoryBanks)), mBanks(user, true)
+          mTally(std::make_shared<ImportTally>()), mBanks(user, true)
     {
     }
 
@@ -904,6 +903,16 @@ private:
         mQuestion.clear();
         return mAnswer != kNoAnswer ? mAnswer : int(IPresetDialogs::kKeepLocal);
     }
+    // Whether a factory bank of the library has the name: a user bank of it would never be listed.
+    // Looked up once for each bank.
+    bool IsFactoryBankName(const juce::String& bank)
+    {
+        auto at = mFactoryBankNames.find(bank);
+        if (at == mFactoryBankNames.end())
+            at = mFactoryBankNames.emplace(bank, JucedPresetListCache::HasFactoryBank(mUser.getParentDirectory(), bank))
+                     .first;
+        return at->second;
+    }
     bool IsCancelled()
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -926,7 +935,7 @@ private:
     IUIThreadMessenger* const mMessenger;
     const std::shared_ptr<IPresetDialogs> mAnswers;
     const std::shared_ptr<ImportTally> mTally;
-    const juce::StringArray mFactoryBanks;
+    std::unordered_map<juce::String, bool> mFactoryBankNames;
     JucedFileManager mFiles;
     // The bank folders the entries go to, each listed once.
     UserBanks mBanks;
@@ -971,14 +980,7 @@ std::shared_ptr<const JucedPresetManager::ImportTally> JucedPresetManager::Start
     // The entries are read, checked and written off the GUI thread: an archive of thousands of
     // presets takes seconds. Never on the GUI thread itself: its overwrite questions wait for an
     // answer that only that thread can give.
-    // A user bank named like a listed factory bank would never be listed (the factory bank is).
-    juce::StringArray factoryBanks;
-    if (mPresetListCacheHolder != nullptr)
-        for (const BankInfo* bank : mPresetListCacheHolder->WaitForBanks())
-            if (bank->IsFactory())
-                factoryBanks.add(Text(bank->GetName()));
-    auto run = std::make_shared<ImportRun>(archiveFile, GetUserFolder(), mUiThreadMessenger, std::move(answers),
-                                           std::move(factoryBanks));
+    auto run = std::make_shared<ImportRun>(archiveFile, GetUserFolder(), mUiThreadMessenger, std::move(answers));
     mImporting.store(true);
     auto thread = std::make_unique<JucedPresetWorkerThread>(run, 0, false);
     if (!thread->HasStarted())
@@ -1142,7 +1144,7 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
             refused.add(entryName + ": it is not a preset of a bank");
             continue;
         }
-        if (mFactoryBanks.contains(bankPart))
+        if (IsFactoryBankName(bankPart))
         {
             refused.add(entryName + ": " + JucedPresetListCache::kFactoryBankNameText);
             continue;

@@ -420,6 +420,14 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
          {"These files of the preset library are not listed:\n{lib}/User/A/p.qrmp: it is a named pipe\n",
           "Can't open file {lib}/User/A/p.qrmp\nit is a named pipe\n"},
          {"User/A/a.qrmp", "User/A/p.qrmp"}},
+        {"an import entry whose bank has the name of a factory bank not listed yet", 0,
+         [&] {
+             RescanAndWait();
+             AddUserPreset("Factory/Fac/f.qrmp", u"Pad");
+             ImportEntries({{"Fac/x.qrmp", PresetBytes(u"Pad")}, {"Mine/y.qrmp", PresetBytes(u"Pad")}});
+         },
+         {"These entries of the archive were not imported:\nFac/x.qrmp: a factory bank has that name\n"},
+         {"Factory/Fac/f.qrmp", "User/Mine/y.qrmp"}},
         {"a new type name of 32 units", 0,
          [&] {
              AddUserPreset("User/B/b.qrmp", u"Pad");
