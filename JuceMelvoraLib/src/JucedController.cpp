@@ -426,6 +426,9 @@ Steinberg::tresult PLUGIN_API JucedController::ExportPresetArchive(const char* b
 {
     bool done = false;
     FixedDialogs dialogs(archive != nullptr ? archive : "", IPresetDialogs::kKeepLocal);
+    // The export works on the list: a pending one is waited for here (the toolkit's thread would
+    // refuse it).
+    WaitForListOffToolkitThread(mPresetManager.get());
     RunOnToolkitThread([&] {
         IPresetDialogs* previous = mPresetManager->GetDialogs();
         mPresetManager->SetDialogs(&dialogs);

@@ -128,41 +128,68 @@ std::string FindLinkBelow(int folder, const std::string& path)
     return {};
 }
 
-// Deletes every file below an open folder (folders stay), never following a link; stops at the
-// first failure.
-bool DeleteFilesBelow(int folder)
+// What a deletion that the system refused stopped at: the path and the error number.
+struct DeleteFailure
+{
+    std::string mPath;
+    int mError = 0;
+
+    bool Note(const std::string& path)
+    {
+        if (mError == 0)
+        {
+            mError = errno != 0 ? errno : EIO;
+            mPath = path;
+        }
+        return false;
+    }
+    // The refusal in words, for the caller.
+    [[noreturn]] void Throw() const
+    {
+        throw ECantDeleteFile(mPath, mError, std::strerror(mError));
+    }
+};
+
+// Deletes every file below an open folder (whose path is path; folders stay), never following a
+// link; stops at the first failure.
+bool DeleteFilesBelow(int folder, const std::string& path, DeleteFailure& failure)
 {
     for (const auto& [name, mode] : EntriesOf(folder))
     {
+        const std::string inner = path + "/" + name;
         if (S_ISDIR(mode))
         {
-            const Descriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (inner.Get() < 0 || !DeleteFilesBelow(inner.Get()))
+            const Descriptor below(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (below.Get() < 0)
+                return failure.Note(inner);
+            if (!DeleteFilesBelow(below.Get(), inner, failure))
                 return false;
         }
         else if (::unlinkat(folder, name.c_str(), 0) != 0)
-            return false;
+            return failure.Note(inner);
     }
     return true;
 }
 
-// Deletes an entry of an open folder with everything below it, never following a link.
-bool DeleteTree(int parent, const std::string& name)
+// Deletes an entry of an open folder (its path is path) with everything below it, never following
+// a link; what it cannot delete stays, the first of it noted.
+bool DeleteTree(int parent, const std::string& name, const std::string& path, DeleteFailure& failure)
 {
     struct stat info;
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+        return failure.Note(path);
     if (!S_ISDIR(info.st_mode))
-        return ::unlinkat(parent, name.c_str(), 0) == 0;
+        return ::unlinkat(parent, name.c_str(), 0) == 0 || failure.Note(path);
     bool ok = true;
     {
         const Descriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.Get() < 0)
-            return false;
+            return failure.Note(path);
         for (const auto& entry : EntriesOf(folder.Get()))
-            ok = DeleteTree(folder.Get(), entry.first) && ok;
+            ok = DeleteTree(folder.Get(), entry.first, path + "/" + entry.first, failure) && ok;
     }
-    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+    // A folder that still holds what could not be deleted says nothing more of its own.
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? ok : ok ? failure.Note(path) : false;
 }
 
 // The steps of a path below the library folder, "." and empty steps dropped and ".." taken as text
@@ -617,7 +644,10 @@ bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& targ
         toName = target.getFileName().toStdString();
     const Descriptor& to = oneFolder ? from : other;
     if (from.Get() < 0 || to.Get() < 0)
+    {
+        errno = error != 0 ? error : ENOENT;
         return false;
+    }
     if (replace)
         return ::renameat(from.Get(), fromName.c_str(), to.Get(), toName.c_str()) == 0;
     // A second name first, then the old one goes: no file is ever replaced (a link is moved as
@@ -634,6 +664,7 @@ bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& targ
     if (::fstatat(to.Get(), toName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
     {
         taken = true;
+        errno = EEXIST;
         return false;
     }
     return ::renameat(from.Get(), fromName.c_str(), to.Get(), toName.c_str()) == 0;
@@ -743,8 +774,15 @@ bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
     // Inside the library a link is left as it is, and so is a folder that holds one.
     if (keeps && S_ISLNK(info.st_mode))
         throw ECantDeleteFile(path, ELOOP, kLinkText);
+    // Nothing of the kind asked for is there: false. What the system refuses is said (thrown).
     if (!recursive)
-        return !S_ISDIR(info.st_mode) && ::unlinkat(parent.Get(), name.c_str(), 0) == 0;
+    {
+        if (S_ISDIR(info.st_mode))
+            return false;
+        if (::unlinkat(parent.Get(), name.c_str(), 0) != 0)
+            throw ECantDeleteFile(path, errno);
+        return true;
+    }
     if (!S_ISDIR(info.st_mode))
         return false;
     if (keeps)
@@ -754,7 +792,10 @@ bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
         if (!found.empty())
             throw ECantDeleteFile(path, ELOOP, "it holds the link " + Printable(juce::String::fromUTF8(found.c_str())).toStdString());
     }
-    return DeleteTree(parent.Get(), name);
+    DeleteFailure failure;
+    if (!DeleteTree(parent.Get(), name, native, failure))
+        failure.Throw();
+    return true;
 }
 
 bool JucedFileManager::DeleteFilesInFolder(const PathString& folder)
@@ -767,6 +808,8 @@ bool JucedFileManager::DeleteFilesInFolder(const PathString& folder)
     const Descriptor fd(OpenFolder(native, LinkUse::kWrite, false, error, link));
     if (fd.Get() < 0 && !link.empty())
         throw ECantDeleteFile(folder, ELOOP, LinkWords(native, link));
+    if (fd.Get() < 0 && error != ENOENT)
+        throw ECantDeleteFile(folder, error);
     if (fd.Get() < 0)
         return false;
     if (KeepsLinks(native, LinkUse::kWrite))
@@ -775,7 +818,10 @@ bool JucedFileManager::DeleteFilesInFolder(const PathString& folder)
         if (!found.empty())
             throw ECantDeleteFile(folder, ELOOP, "it holds the link " + Printable(juce::String::fromUTF8(found.c_str())).toStdString());
     }
-    return DeleteFilesBelow(fd.Get());
+    DeleteFailure failure;
+    if (!DeleteFilesBelow(fd.Get(), native, failure))
+        failure.Throw();
+    return true;
 }
 
 void JucedFileManager::GetPathSeparator(UnicodeString<2>& separator)

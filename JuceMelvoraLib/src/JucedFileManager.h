@@ -121,7 +121,8 @@ public:
     static bool RemoveEmptyFolder(const juce::File& folder);
     // Moves a file as the rule allows (a link is moved as itself, never followed). Without replace
     // no file is ever replaced: false with taken when the target's name is taken. With replace the
-    // target's name is given to the file whatever held it (a change of letter case only).
+    // target's name is given to the file whatever held it (a change of letter case only). A move
+    // that fails leaves errno saying why.
     static bool MoveFile(const juce::File& source, const juce::File& target, bool replace, bool& taken);
     // Why a file that a listing gave (its lstat mode) is not a file to read: a named pipe, a
     // device, a socket, a folder, a link where links are kept ("it is a link"), or one that leads

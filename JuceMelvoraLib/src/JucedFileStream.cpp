@@ -416,6 +416,15 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
             ::close(std::exchange(mFolder, -1));
             throw ECantOpenFile(path, ELOOP, JucedFileManager::kLinkText);
         }
+        // Only a file is replaced: a named pipe, a device or a socket in its place is not ours to
+        // remove (the listing names it).
+        if (!S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode) && !S_ISLNK(existing.st_mode))
+        {
+            ::close(std::exchange(mFolder, -1));
+            throw ECantOpenFile(path, EINVAL,
+                                JucedFileManager::NotRegularReason(juce::File(ToJuceString(path)), existing.st_mode, true)
+                                    .toStdString());
+        }
         // The new file would take the old one's name and the default mode: a file the user made
         // read-only (no write permission for anyone, or none for us) stays as it is.
         if (S_ISREG(existing.st_mode)

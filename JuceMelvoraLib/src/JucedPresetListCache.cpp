@@ -165,6 +165,15 @@ juce::String JucedPresetListCache::NameFault(const juce::String& name, const cha
     return {};
 }
 
+bool JucedPresetListCache::HasFactoryBank(const juce::File& library, const juce::String& name)
+{
+    // As the listing finds factory banks: a folder, or a link to one, with a preset in it.
+    const juce::File folder = JucedFileManager::JoinPath(JucedFileManager::JoinPath(library, "Factory"), name);
+    if (folder == juce::File() || NameFault(name, "bank").isNotEmpty() || !folder.isDirectory())
+        return false;
+    return PresetBankFolder(folder, PresetManager::kPresetExtension).HoldsAPreset();
+}
+
 namespace
 {
 // Reads a preset file once and checks it as an import checks an entry: its size, that it reads as
@@ -262,16 +271,12 @@ void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool
                 leaveOut(folderName, path, "its name is not valid UTF-8 text");
         // Only regular files are presets: a named pipe or a device of a preset's name would block
         // the scan, and a link is followed only below "Factory". Each of the others is named.
-        bool anyPreset = false;
         for (const PresetBankFolder::Preset& preset : bankFolder.GetPresets())
-        {
-            anyPreset = anyPreset || preset.GetPick().mRegular;
             for (const PresetBankFolder::File& file : preset.mFiles)
                 if (!file.mRegular)
                     leaveOut(folderName, JucedFileManager::Printable(file.mPath.getFullPathName()),
                              JucedFileManager::NotRegularReason(file.mPath, file.mMode, bankFolder.FollowsLinks()));
-        }
-        if (!anyPreset)
+        if (!bankFolder.HoldsAPreset())
         {
             // Only a truly empty user bank folder goes; anything else the user keeps stays.
             if (!factory && !bankFolder.HoldsAnything())

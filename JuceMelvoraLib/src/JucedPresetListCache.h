@@ -45,6 +45,10 @@ public:
     // Why a bank's or a preset's name (what: "bank" or "preset") is not one that the listing shows,
     // an export writes and an import takes; empty when it is.
     static juce::String NameFault(const juce::String& name, const char* what);
+    // Whether the listing of the library would list a factory bank of that name, which hides a user
+    // bank of the same name: looked up in the library's "Factory" folder itself, so that it holds
+    // whether the list is ready or not.
+    static bool HasFactoryBank(const juce::File& library, const juce::String& name);
 
 private:
     // What one scan of the library found: the banks with their presets, and the files left out.

@@ -381,9 +381,11 @@ bool JucedPresetManager::WaitForList(bool andImport)
 
 bool JucedPresetManager::WaitForListOrSay(const char* nothingDone)
 {
-    if (WaitForList(false))
+    // A running import changes the library under the list, which is listed again once it ends.
+    if (WaitForList(true))
         return true;
-    ShowError(std::string("Error: ") + nothingDone + ": " + kBeingListedText + "\n");
+    ShowError(std::string("Error: ") + nothingDone + ": " + (IsImportRunning() ? kBeingImportedText : kBeingListedText)
+              + "\n");
     return false;
 }
 
@@ -419,7 +421,7 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
         else if (!anyBank && anyType && name.IsEmpty())
         {
             const juce::File folder = GetUserBankFolder(bank);
-            result = IsInsideUserFolder(folder) && mFileManager->DeletePath(Files::PathOf(folder), true);
+            result = IsInsideUserFolder(folder) && DeleteUserPath(folder, true);
         }
         else if (!anyBank && !name.IsEmpty())
         {
@@ -445,7 +447,8 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
     }
     catch (const EFileException& e)
     {
-        // A path too long to be held, or a link in the way: nothing of it was touched.
+        // A path too long to be held, a link in the way, a file gone since it was listed or one
+        // that the system keeps: said, with what the delete stopped at.
         ShowError("Error: " + e.GetPathText() + " was not deleted: " + e.GetSystemText() + "\n");
         result = false;
     }
@@ -456,20 +459,30 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
 bool JucedPresetManager::DeletePresetFiles(PresetBankFolder& folder, const juce::String& name)
 {
     const PresetBankFolder::Preset* preset = folder.Find(name);
+    // Gone since it was listed (another instance, or by hand).
     if (preset == nullptr)
-        return false;
+        throw ECantDeleteFile(JucedFileManager::PathOf(folder.FileOf(name)), ENOENT);
     // A preset is its name: a file of it left behind (its extension in other letters) would be
     // the preset again at the next rescan.
-    bool deleted = true;
     for (const PresetBankFolder::File& file : std::vector<PresetBankFolder::File>(preset->mFiles))
     {
-        if (IsInsideUserFolder(file.mPath)
-            && mFileManager->DeletePath(JucedFileManager::PathOf(file.mPath), false))
-            folder.Remove(file.mPath);
-        else
-            deleted = false;
+        if (!IsInsideUserFolder(file.mPath) || !DeleteUserPath(file.mPath, false))
+            return false;
+        folder.Remove(file.mPath);
     }
-    return deleted;
+    return true;
+}
+
+bool JucedPresetManager::DeleteUserPath(const juce::File& path, bool recursive)
+{
+    const PathString held = JucedFileManager::PathOf(path);
+    if (mFileManager->DeletePath(held, recursive))
+        return true;
+    // Nothing of the kind asked for is there: missing, or a file for a folder or the other way.
+    struct stat info;
+    throw ECantDeleteFile(held, ::lstat(path.getFullPathName().toRawUTF8(), &info) != 0 ? errno
+                                : recursive                                              ? ENOTDIR
+                                                                                         : EISDIR);
 }
 
 bool JucedPresetManager::RenameType(const NameString& bank, const NameString& oldType, const NameString& newType)
@@ -608,17 +621,21 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
             if (move != Move::kTaken)
                 continue;
             // The name belongs to another preset: both stay, the renamed one takes a free name.
-            bool moved = false;
-            for (int n = 2; n < 100 && !moved; ++n)
+            Move freeMove = Move::kTaken;
+            for (int n = 2; n < 100 && freeMove == Move::kTaken; ++n)
             {
                 const juce::String free = stem + suffix + " " + juce::String(n);
-                if (free.length() > 31)
+                // Counted as the files count names, in UTF-16 units.
+                if (Utf16Length(free) > JucedPresetListCache::kMaxNameLength)
                     break;
                 target = JucedFileManager::JoinPath(source.getParentDirectory(), free + extension);
-                moved = IsInsideUserFolder(target) && MovePresetFiles(folder, stem, free, notes) == Move::kMoved;
+                freeMove = MovePresetFiles(folder, stem, free, notes);
             }
-            notes.add(source.getFullPathName() + (moved ? " -> " + target.getFileName() + " (the name was taken)"
-                                                        : ": the name with its code is taken"));
+            // A move that failed has said why.
+            if (freeMove != Move::kFailed)
+                notes.add(source.getFullPathName()
+                          + (freeMove == Move::kMoved ? " -> " + target.getFileName() + " (the name was taken)"
+                                                      : juce::String(": the name with its code is taken")));
         }
     }
     if (!notes.isEmpty())
@@ -645,17 +662,31 @@ JucedPresetManager::Move JucedPresetManager::MovePresetFiles(PresetBankFolder& f
     {
         const juce::String extension = file.mPath.getFileName().getLastCharacters(extensionLength);
         const juce::File target = JucedFileManager::JoinPath(file.mPath.getParentDirectory(), newName + extension);
+        if (!IsInsideUserFolder(target))
+            return Move::kFailed;
         bool taken = false;
-        if (IsInsideUserFolder(target) && JucedFileManager::MoveFile(file.mPath, target, false, taken))
+        // A file whose new path could not be held would never be listed again.
+        const bool fits = JucedFileManager::FitsPath(target);
+        const bool moved = fits && JucedFileManager::MoveFile(file.mPath, target, false, taken);
+        const juce::String why = !fits ? juce::String(EFileException::kPathTooLongText)
+                                 : taken ? juce::String("its name is taken")
+                                         : juce::String(std::strerror(errno));
+        if (moved)
         {
             folder.Remove(file.mPath);
             folder.Add(target, file.mRegular);
         }
+        else if (first && taken)
+            return Move::kTaken;
         else if (first)
-            return taken ? Move::kTaken : Move::kFailed;
+        {
+            notes.add(file.mPath.getFullPathName() + ": it could not be renamed to " + target.getFileName() + " ("
+                      + why + ")");
+            return Move::kFailed;
+        }
         else
             notes.add(file.mPath.getFullPathName() + ": it names the same preset and could not follow it to "
-                      + target.getFileName());
+                      + target.getFileName() + " (" + why + ")");
         first = false;
     }
     return Move::kMoved;
@@ -664,6 +695,9 @@ JucedPresetManager::Move JucedPresetManager::MovePresetFiles(PresetBankFolder& f
 bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const NameString& typeFilter,
                                          const NameString& name)
 {
+    // An export works on the listed presets: not on a list about to be replaced.
+    if (!WaitForListOrSay("nothing was exported"))
+        return false;
     std::vector<PresetArchive::EntryToWrite> entries;
     juce::StringArray unreadable;
     // What the filters named besides the user presets: for the words when nothing is exported.
@@ -807,11 +841,10 @@ juce::String DescribeRefused(const juce::StringArray& refused)
 class JucedPresetManager::ImportRun final : public IPresetWorkerThreadClient
 {
 public:
-    // factoryBanks: the names of the listed factory banks, which no user bank can have.
     ImportRun(const juce::File& archive, const juce::File& user, IUIThreadMessenger* messenger,
-              std::shared_ptr<IPresetDialogs> answers, juce::StringArray factoryBanks)
+              std::shared_ptr<IPresetDialogs> answers)
         : mArchiveFile(archive), mUser(user), mMessenger(messenger), mAnswers(std::move(answers)),
-          mTally(std::make_shared<ImportTally>()), mFactoryBanks(std::move(factoryBanks)), mBanks(user, true)
+          mTally(std::make_shared<ImportTally>()), mBanks(user, true)
     {
     }
 
@@ -870,6 +903,16 @@ private:
         mQuestion.clear();
         return mAnswer != kNoAnswer ? mAnswer : int(IPresetDialogs::kKeepLocal);
     }
+    // Whether a factory bank of the library has the name: a user bank of it would never be listed.
+    // Looked up once for each bank.
+    bool IsFactoryBankName(const juce::String& bank)
+    {
+        auto at = mFactoryBankNames.find(bank);
+        if (at == mFactoryBankNames.end())
+            at = mFactoryBankNames.emplace(bank, JucedPresetListCache::HasFactoryBank(mUser.getParentDirectory(), bank))
+                     .first;
+        return at->second;
+    }
     bool IsCancelled()
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -892,7 +935,7 @@ private:
     IUIThreadMessenger* const mMessenger;
     const std::shared_ptr<IPresetDialogs> mAnswers;
     const std::shared_ptr<ImportTally> mTally;
-    const juce::StringArray mFactoryBanks;
+    std::unordered_map<juce::String, bool> mFactoryBankNames;
     JucedFileManager mFiles;
     // The bank folders the entries go to, each listed once.
     UserBanks mBanks;
@@ -937,14 +980,7 @@ std::shared_ptr<const JucedPresetManager::ImportTally> JucedPresetManager::Start
     // The entries are read, checked and written off the GUI thread: an archive of thousands of
     // presets takes seconds. Never on the GUI thread itself: its overwrite questions wait for an
     // answer that only that thread can give.
-    // A user bank named like a listed factory bank would never be listed (the factory bank is).
-    juce::StringArray factoryBanks;
-    if (mPresetListCacheHolder != nullptr)
-        for (const BankInfo* bank : mPresetListCacheHolder->WaitForBanks())
-            if (bank->IsFactory())
-                factoryBanks.add(Text(bank->GetName()));
-    auto run = std::make_shared<ImportRun>(archiveFile, GetUserFolder(), mUiThreadMessenger, std::move(answers),
-                                           std::move(factoryBanks));
+    auto run = std::make_shared<ImportRun>(archiveFile, GetUserFolder(), mUiThreadMessenger, std::move(answers));
     mImporting.store(true);
     auto thread = std::make_unique<JucedPresetWorkerThread>(run, 0, false);
     if (!thread->HasStarted())
@@ -1108,7 +1144,7 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
             refused.add(entryName + ": it is not a preset of a bank");
             continue;
         }
-        if (mFactoryBanks.contains(bankPart))
+        if (IsFactoryBankName(bankPart))
         {
             refused.add(entryName + ": " + JucedPresetListCache::kFactoryBankNameText);
             continue;

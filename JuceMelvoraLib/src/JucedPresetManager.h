@@ -64,9 +64,11 @@ public:
     // that no bank of the library is named after is named in the words.)
     static constexpr const char* kFactoryPresetsText = "It is impossible to export factory presets.";
     static constexpr const char* kNoUserPresetText = "There is no user preset to export.";
-    // Why an operation that works on the listed presets (delete by type, retype, type codes) did
-    // nothing: the list is being made again, and it would have worked on the one from before.
+    // Why an operation that works on the listed presets (delete by type, retype, type codes,
+    // export) did nothing: the list is being made again, or an import is changing the library
+    // under it, and it would have worked on the one from before.
     static constexpr const char* kBeingListedText = "the library is being listed; try again";
+    static constexpr const char* kBeingImportedText = "presets are being imported; try again";
     // Why an import did nothing: its archive holds no entries at all.
     static constexpr const char* kNoPresetsInArchiveText = "the archive holds no presets";
     // How long a thread other than the toolkit's waits for a pending list.
@@ -136,9 +138,12 @@ protected:
 private:
     // Writes bytes to a file through the file manager's safe replace.
     void WriteFileSafely(const juce::File& file, const void* data, size_t size);
-    // Deletes every file that names a preset of a bank's folder; false when there is none or one
-    // could not be deleted.
+    // Deletes every file that names a preset of a bank's folder. None there, or one that could not
+    // be deleted, raises ECantDeleteFile with the reason; false (said) for a file outside "User".
     bool DeletePresetFiles(PresetBankFolder& folder, const juce::String& name);
+    // Deletes a path of the "User" folder (a file, or recursive: a folder with all it holds); true,
+    // or ECantDeleteFile with the reason in words.
+    bool DeleteUserPath(const juce::File& path, bool recursive);
     enum class Move
     {
         kMoved,
@@ -146,14 +151,16 @@ private:
         kFailed, // the preset's file could not be moved
     };
     // Moves the files of a preset of a bank's folder to another name of a preset, each keeping
-    // its extension; what a file other than the preset's own could not do goes to notes.
+    // its extension; why a file could not move (its new path too long to be held, the system's
+    // refusal) goes to notes, unless its new name is taken by another preset (kTaken).
     Move MovePresetFiles(PresetBankFolder& folder, const juce::String& name, const juce::String& newName,
                          juce::StringArray& notes);
     // Checked before a path of the "User" folder is written or deleted: true when the path lies
     // inside it; otherwise the user is told and the caller leaves the path alone.
     bool IsInsideUserFolder(const juce::File& path);
-    // WaitForList for an operation on the listed presets; false, with "Error: <nothingDone>: " and
-    // kBeingListedText shown, when the list is not the library's as it stands.
+    // WaitForList (import included) for an operation on the listed presets; false, with
+    // "Error: <nothingDone>: " and kBeingListedText or kBeingImportedText shown, when the list is
+    // not the library's as it stands.
     bool WaitForListOrSay(const char* nothingDone);
     // Ends a running import (shutdown); says what was left undone.
     void StopImport();

@@ -88,6 +88,12 @@ void PresetBankFolder::Pick(Preset& preset) const
         }
 }
 
+bool PresetBankFolder::HoldsAPreset() const
+{
+    return std::any_of(mPresets.begin(), mPresets.end(),
+                       [](const Preset& preset) { return !preset.mFiles.empty() && preset.GetPick().mRegular; });
+}
+
 const PresetBankFolder::Preset* PresetBankFolder::Find(const juce::String& name) const
 {
     const auto at = mIndex.find(name);

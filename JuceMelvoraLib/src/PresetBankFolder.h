@@ -52,6 +52,8 @@ public:
     juce::String LinkInTheWay(const juce::String& name, juce::File& path) const;
     // The folder held any entry at all when it was listed.
     bool HoldsAnything() const { return mHoldsAnything; }
+    // Some preset of it is a file to read (what makes a folder a bank of the list).
+    bool HoldsAPreset() const;
     // The presets in listing order (a preset whose files an operation removed has none left).
     const std::vector<Preset>& GetPresets() const { return mPresets; }
     // The preset of that name; none when no file names it.

@@ -53,8 +53,11 @@ public:
     // An existing folder sets existed and gives false; else creates it with its parents.
     virtual bool CreateFolder(const PathString& path, bool& existed) = 0;
     // recursive: an existing folder with everything below it; otherwise an existing file only.
+    // False when nothing of that kind is there; what the system refuses to delete raises
+    // ECantDeleteFile with the first path it refused and why.
     virtual bool DeletePath(const PathString& path, bool recursive) = 0;
-    // Deletes every file below the folder (folders stay); stops at the first failure.
+    // Deletes every file below the folder (folders stay); stops at the first failure, which raises
+    // ECantDeleteFile as above.
     virtual bool DeleteFilesInFolder(const PathString& folder) = 0;
     virtual void GetPathSeparator(UnicodeString<2>& separator) = 0;
     // The paths of our own files and folders. One that does not fit a PathString raises

@@ -615,9 +615,14 @@ bool PresetManager::SavePreset(const NameString& bank, const NameString& type, c
     }
     PresetJob job;
     job.mKind = selectAfterSave ? kSaveAndSelectPreset : kSavePreset;
+    // A save over a listed user preset goes to its file, whatever the letter case of its extension:
+    // a file of another case beside it would be a second file of the same preset.
+    const PresetInfo* listed = PresetQueries::FindPreset(&mPresetListCacheHolder, bank, NameString(), name);
+    const bool overListed =
+        listed != nullptr && listed->GetParentBankInfo() != nullptr && !listed->GetParentBankInfo()->IsFactory();
     try
     {
-        BuildPresetPath(bank, name, false, job.mPath);
+        BuildPresetPath(bank, name, false, job.mPath, overListed ? listed->GetFileExtension() : u".qrmp");
     }
     catch (...)
     {

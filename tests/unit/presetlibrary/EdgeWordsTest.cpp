@@ -8,10 +8,15 @@
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/presetlibrary/ScratchLibraryRig.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
+#include <iostream>
 
 namespace Sylo::TestSupport
 {
@@ -89,8 +94,37 @@ std::string Repeat(const std::string& text, int times)
     return out;
 }
 
+// Makes a folder one whose entries the system refuses to change (on), or undoes it. Gives the reason
+// the system will say: an immutable folder where the file system has the flag, else (not as root)
+// one without write permission; empty when neither can be had here.
+std::string KeepAsItIs(const std::string& folder, bool on)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool immutable = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    immutable = immutable && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (immutable)
+        return std::strerror(EPERM);
+    ::chmod(folder.c_str(), on ? 0555 : 0755);
+    return ::geteuid() != 0 ? std::strerror(EACCES) : std::string();
+}
+
 class EdgeWordsTest : public ScratchLibraryTest
 {
+protected:
+    void Delete(const std::string& bank, const std::string& type, const std::string& name)
+    {
+        OnGui([&] { EXPECT_FALSE(Manager()->DeletePresets(N(bank), N(type), N(name))); });
+        WaitForList();
+    }
+    void TypeCodes(const std::string& bank)
+    {
+        OnGui([&] { Manager()->AppendTypeCodesToFileNames(N(bank)); });
+        WaitForList();
+    }
 };
 } // namespace
 
@@ -104,6 +138,12 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
     const std::string b31(31, 'b'), n31(31, 'n');
     const std::string emoji = "\xF0\x9F\x8E\xB9"; // two UTF-16 units
     const std::string outsideArchive = "{data}/" + std::string(200, 'e') + "/out.qrmx";
+    const std::string e14 = Repeat(emoji, 14);
+    // How the system refuses a change to a bank folder it keeps as it is.
+    const std::string kept = mScratch + "/kept";
+    juce::File(kept).createDirectory();
+    const std::string refusal = KeepAsItIs(kept, true);
+    KeepAsItIs(kept, false);
     struct Case
     {
         std::string mName;
@@ -111,6 +151,9 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
         std::function<void()> mRun;
         Strings mWords; // errors, then messages, each with {lib}, {product}, {data} and {work}
         Strings mLibraryAfter;
+        // Needs a folder the system keeps as it is: an immutable one (a capability a container may
+        // lack) or, not as root, one without write permission.
+        bool mNeedsAKeptFolder = false;
     };
     const std::vector<Case> cases = {
         {"an import entry whose path passes 1,024 units", kLong,
@@ -308,6 +351,87 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
          {"Error: invalid data\nit is not a file of this instrument\n",
           "Error: unable to load specified params chunk\nits values are of a version this program does not read\n"},
          {}},
+        {"every change to a bank that the system keeps as it is", 0,
+         [&] {
+             AddUserPreset("User/A/a.qrmp", u"Lead");
+             RescanAndWait();
+             ASSERT_EQ(KeepAsItIs(mLibrary + "/User/A", true), refusal);
+             Delete("A", "", "a");
+             Delete("All Banks", "Lead", "");
+             Delete("A", "", "");
+             Delete("All Banks", "All Types", "");
+             TypeCodes("A");
+             OnGui([&] { EXPECT_FALSE(Manager()->RenameType(N("A"), N("Lead"), N("Bass"))); });
+             WaitForList();
+             OnGui([&] { EXPECT_TRUE(Manager()->SavePreset(N("A"), N("Lead"), N("c"), false)); });
+             ASSERT_TRUE(mController->WaitIdle());
+             ImportEntries({{"A/d.qrmp", PresetBytes(u"Pad")}});
+             KeepAsItIs(mLibrary + "/User/A", false);
+         },
+         {"Error: {lib}/User/A/a.qrmp was not deleted: " + refusal + "\n",
+          "Error: {lib}/User/A/a.qrmp was not deleted: " + refusal + "\n",
+          "Error: {lib}/User/A/a.qrmp was not deleted: " + refusal + "\n",
+          "Error: {lib}/User/A/a.qrmp was not deleted: " + refusal + "\n",
+          "Type codes:\n{lib}/User/A/a.qrmp: it could not be renamed to a_LD.qrmp (" + refusal + ")\n",
+          "The type of these presets could not be changed:\n{lib}/User/A/a.qrmp: it could not be written (" + refusal
+              + ")\n",
+          "Can't open file {lib}/User/A/c.qrmp\n" + refusal + "\n",
+          "These entries of the archive were not imported:\nA/d.qrmp: it could not be written (" + refusal + ")\n"},
+         {"User/A/a.qrmp"},
+         true},
+        {"deletes of presets and banks gone since they were listed", 0,
+         [&] {
+             AddUserPreset("User/A/a.qrmp", u"Lead");
+             AddUserPreset("User/A/b.qrmp", u"Lead");
+             RescanAndWait();
+             juce::File(mLibrary + "/User/A/a.qrmp").deleteFile();
+             Delete("A", "", "a");
+             juce::File(mLibrary + "/User/A/b.qrmp").deleteFile();
+             Delete("All Banks", "Lead", "");
+             Delete("A", "", "");
+         },
+         {"Error: {lib}/User/A/a.qrmp was not deleted: No such file or directory\n",
+          "Error: {lib}/User/A/b.qrmp was not deleted: No such file or directory\n",
+          "Error: {lib}/User/A was not deleted: No such file or directory\n"},
+         {}},
+        {"type codes for a preset whose new path passes 1,024 units", kLong,
+         [&] {
+             AddUserPreset("User/" + b31 + "/n.qrmp", u"Lead");
+             RescanAndWait();
+             TypeCodes(b31);
+         },
+         {"Type codes:\n{lib}/User/" + b31 + "/n.qrmp: it could not be renamed to n_LD.qrmp (its path is too long)\n"},
+         {"User/" + b31 + "/n.qrmp"}},
+        {"type codes whose free name passes 31 units, of characters outside the first plane", 0,
+         [&] {
+             AddUserPreset("User/A/" + e14 + ".qrmp", u"Lead");
+             AddUserPreset("User/A/" + e14 + "_LD.qrmp", u"Lead");
+             RescanAndWait();
+             TypeCodes("A");
+         },
+         {"Type codes:\n{lib}/User/A/" + e14 + ".qrmp: the name with its code is taken\n"},
+         {"User/A/" + e14 + ".qrmp", "User/A/" + e14 + "_LD.qrmp"}},
+        {"a save over a named pipe of a preset's name", 0,
+         [&] {
+             AddUserPreset("User/A/a.qrmp", u"Lead");
+             ASSERT_EQ(::mkfifo((mLibrary + "/User/A/p.qrmp").c_str(), 0600), 0);
+             RescanAndWait();
+             OnGui([&] { EXPECT_TRUE(Manager()->SavePreset(N("A"), N("Lead"), N("p"), false)); });
+             ASSERT_TRUE(mController->WaitIdle());
+             struct stat info;
+             EXPECT_TRUE(::lstat((mLibrary + "/User/A/p.qrmp").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+         },
+         {"These files of the preset library are not listed:\n{lib}/User/A/p.qrmp: it is a named pipe\n",
+          "Can't open file {lib}/User/A/p.qrmp\nit is a named pipe\n"},
+         {"User/A/a.qrmp", "User/A/p.qrmp"}},
+        {"an import entry whose bank has the name of a factory bank not listed yet", 0,
+         [&] {
+             RescanAndWait();
+             AddUserPreset("Factory/Fac/f.qrmp", u"Pad");
+             ImportEntries({{"Fac/x.qrmp", PresetBytes(u"Pad")}, {"Mine/y.qrmp", PresetBytes(u"Pad")}});
+         },
+         {"These entries of the archive were not imported:\nFac/x.qrmp: a factory bank has that name\n"},
+         {"Factory/Fac/f.qrmp", "User/Mine/y.qrmp"}},
         {"a new type name of 32 units", 0,
          [&] {
              AddUserPreset("User/B/b.qrmp", u"Pad");
@@ -321,6 +445,12 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
+        if (c.mNeedsAKeptFolder && refusal.empty())
+        {
+            std::cout << "[  NOTE    ] left out here, no folder can be kept from changes: " << c.mName << "\n";
+            ++n;
+            continue;
+        }
         UseDataFolder(++n, c.mDataLength);
         if (mController == nullptr)
             break;

@@ -239,15 +239,24 @@ TEST_F(OperationsTest, APresetsTwinFilesGoWithIt)
     }
 }
 
-// Deleting a type, renaming a type and appending type codes work on the listed presets. While a
-// rescan is pending the list is the one from before it: on the toolkit's thread (which never waits
-// for it) they refuse in words and change nothing; on any other thread they wait for the new list
-// and work on it.
+// Deleting a type, renaming a type, appending type codes and exporting work on the listed presets.
+// While a rescan is pending the list is the one from before it: on the toolkit's thread (which
+// never waits for it) they refuse in words and change nothing; on any other thread they wait for the
+// new list and work on it. While an import runs it changes the library under the list: they refuse
+// in words and leave what it brings in as it came.
 TEST_F(OperationsTest, OperationsOnTheListWorkOnlyOnTheListAfterAPendingRescan)
 {
     const auto typeOf = [this](const std::string& relative) {
         const std::vector<uint8_t> bytes = ReadFileBytes(Lib(relative));
         return bytes.size() >= 88 && std::memcmp(bytes.data() + 24, u"Bass", 10) == 0 ? "Bass" : "other";
+    };
+    const std::string archive = mHome.Path("export.qrmx");
+    mDialogs.mExportPath = archive;
+    const auto exported = [&](const std::string& preset) {
+        for (const auto& entry : ArchiveEntries(archive))
+            if (entry.first == "B/" + preset + ".qrmp")
+                return true;
+        return false;
     };
     struct Case
     {
@@ -266,6 +275,35 @@ TEST_F(OperationsTest, OperationsOnTheListWorkOnlyOnTheListAfterAPendingRescan)
         {"type codes", [&] { return Manager()->AppendTypeCodesToFileNames(N("B")); },
          "Error: no file name was changed: the library is being listed; try again\n",
          [&](const std::string& preset) { return juce::File(Lib("User/B/" + preset + "_PAD.qrmp")).exists(); }},
+        {"export",
+         [&] {
+             juce::File(archive).deleteFile();
+             return Manager()->ExportPresets(N("B"), N(""), N(""));
+         },
+         "Error: nothing was exported: the library is being listed; try again\n", exported},
+    };
+    // An import that brings old and new in again, each with the type "Lead", asks before each.
+    std::vector<PresetArchive::EntryToWrite> incoming(2);
+    const std::vector<uint8_t> lead = PresetBytes(u"Lead");
+    for (size_t i = 0; i < incoming.size(); ++i)
+    {
+        incoming[i].mName = i == 0 ? "B/old.qrmp" : "B/new.qrmp";
+        incoming[i].mData.append(lead.data(), lead.size());
+    }
+    juce::MemoryOutputStream zip;
+    ASSERT_TRUE(PresetArchive::Write(zip, incoming));
+    const auto* zipBytes = static_cast<const uint8_t*>(zip.getData());
+    WriteFileBytes(mHome.Path("in.qrmx"), std::vector<uint8_t>(zipBytes, zipBytes + zip.getDataSize()));
+    struct AskingDialogs : ScriptedDialogs
+    {
+        int AskOverwrite(const std::string& text) override
+        {
+            // The second question: old has come in already.
+            if (mQuestions.size() == 1 && mOnSecond)
+                mOnSecond();
+            return ScriptedDialogs::AskOverwrite(text);
+        }
+        std::function<void()> mOnSecond;
     };
     for (const Case& c : cases)
     {
@@ -306,7 +344,62 @@ TEST_F(OperationsTest, OperationsOnTheListWorkOnlyOnTheListAfterAPendingRescan)
         WaitForList();
         EXPECT_TRUE(c.actedOn("old"));
         EXPECT_TRUE(c.actedOn("newer"));
+
+        // On the toolkit's thread, while an import runs (at its second question).
+        juce::File(Lib("User")).deleteRecursively();
+        juce::File(archive).deleteFile();
+        AddPreset("User/B/old.qrmp", u"Pad");
+        AddPreset("User/B/new.qrmp", u"Pad");
+        RescanAndWait();
+        AskingDialogs asking;
+        asking.mImportPath = mHome.Path("in.qrmx");
+        asking.mExportPath = archive;
+        result = true;
+        Strings said;
+        asking.mOnSecond = [&] {
+            const size_t before = mController->Errors().size();
+            result = c.operation();
+            const Strings all = mController->Errors();
+            said.assign(all.begin() + long(before), all.end());
+        };
+        Manager()->SetDialogs(&asking);
+        OnGui([&] { Manager()->ImportPresets(); });
+        WaitForList();
+        Manager()->SetDialogs(&mDialogs);
+        EXPECT_EQ(asking.mQuestions.size(), 2u);
+        EXPECT_FALSE(result);
+        std::string refused = c.refused;
+        refused.replace(refused.find("the library is being listed"), std::strlen("the library is being listed"),
+                        "presets are being imported");
+        EXPECT_EQ(said, Strings{refused});
+        EXPECT_FALSE(c.actedOn("old"));
+        EXPECT_EQ(ReadFileBytes(Lib("User/B/old.qrmp")), lead);
+        EXPECT_EQ(ReadFileBytes(Lib("User/B/new.qrmp")), lead);
     }
+    juce::File(mHome.Path("in.qrmx")).deleteFile();
+}
+
+// A save over a listed user preset writes the file that is the preset, whatever the letter case of
+// its extension: a second file of another case would be a twin of it.
+TEST_F(OperationsTest, ASaveOverAListedPresetWritesItsOwnFile)
+{
+    for (const std::string extension : {".qrmp", ".QRMP", ".Qrmp"})
+        for (const bool select : {false, true})
+        {
+            SCOPED_TRACE(extension + (select ? ", Save As" : ", Save"));
+            juce::File(Lib("User")).deleteRecursively();
+            AddPreset("User/A/Pad" + extension, u"Lead");
+            RescanAndWait();
+            bool result = false;
+            OnGui([&] { result = Manager()->SavePreset(N("A"), N("Bass"), N("Pad"), select); });
+            EXPECT_TRUE(result);
+            ASSERT_TRUE(mController->WaitIdle());
+            RescanAndWait();
+            EXPECT_EQ(Disk(), (Strings{"User", "User/A", "User/A/Pad" + extension}));
+            const std::vector<uint8_t> bytes = ReadFileBytes(Lib("User/A/Pad" + extension));
+            EXPECT_TRUE(bytes.size() >= 88 && std::memcmp(bytes.data() + 24, u"Bass", 10) == 0);
+            EXPECT_EQ(Listing(), (Strings{"A/", "A/Pad:Bass"}));
+        }
 }
 
 TEST_F(OperationsTest, SaveAsPresetSelectsTheSavedPresetAndRefusesIllegalNames)
