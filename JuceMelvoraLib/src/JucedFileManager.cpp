@@ -128,6 +128,18 @@ std::string FindLinkBelow(int folder, const std::string& path)
     return {};
 }
 
+// A folder to be emptied or deleted (path, open as folder) that holds a link is left as it is: its
+// deletion would take the link, which was not ours to remove, and what it holds stays.
+void RefuseLinkBelow(int folder, const std::string& native, const PathString& path)
+{
+    const std::string found = FindLinkBelow(folder, native);
+    if (!found.empty())
+    {
+        const juce::String printable = JucedFileManager::Printable(juce::String::fromUTF8(found.c_str()));
+        throw ECantDeleteFile(path, ELOOP, "it holds the link " + printable.toStdString());
+    }
+}
+
 // What a deletion that the system refused stopped at: the path and the error number.
 struct DeleteFailure
 {
@@ -143,10 +155,12 @@ struct DeleteFailure
         }
         return false;
     }
-    // The refusal in words, for the caller.
+    // The refusal in words, for the caller. The path may be of a file the user made below a bank,
+    // whatever its name holds: it is shown printable.
     [[noreturn]] void Throw() const
     {
-        throw ECantDeleteFile(mPath, mError, std::strerror(mError));
+        throw ECantDeleteFile(JucedFileManager::Printable(juce::String::fromUTF8(mPath.c_str())).toStdString(), mError,
+                              SystemText(mError));
     }
 };
 
@@ -282,13 +296,6 @@ int OpenFolderFollowing(const std::string& folder, bool make, int& error)
     return fd;
 }
 
-// A path's words for a link that stood in the way of an operation on it.
-std::string LinkWords(const std::string& path, const std::string& link)
-{
-    return "it " + JucedFileManager::LinkPredicate(juce::String::fromUTF8(path.c_str()),
-                                                   juce::String::fromUTF8(link.c_str()))
-                       .toStdString();
-}
 
 // What something that is not a regular file is, in words.
 juce::String KindOf(mode_t mode)
@@ -524,7 +531,7 @@ bool JucedFileManager::ReadWholeFile(const juce::File& file, juce::int64 maxByte
         if (error == ELOOP && !text.empty())
             why = juce::String::fromUTF8(text.c_str());
         else
-            why = "it could not be read (" + juce::String(text.empty() ? std::strerror(error) : text.c_str()) + ")";
+            why = "it could not be read (" + juce::String(text.empty() ? SystemText(error) : text) + ")";
         return false;
     }
     struct stat info;
@@ -550,6 +557,11 @@ bool JucedFileManager::KeepsLinks(const std::string& path, LinkUse use)
     std::string library;
     std::vector<std::string> steps;
     return StepsBelowLibrary(path, library, steps) && KeepsLinksOf(steps, use);
+}
+
+std::string JucedFileManager::LinkWords(const std::string& path, const std::string& link)
+{
+    return "it " + LinkPredicate(juce::String::fromUTF8(path.c_str()), juce::String::fromUTF8(link.c_str())).toStdString();
 }
 
 juce::String JucedFileManager::LinkPredicate(const juce::String& path, const juce::String& link)
@@ -637,15 +649,18 @@ bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& targ
                                        keeps, error, link));
     // A move within one folder (a new name) opens it once.
     const bool oneFolder = source.getParentDirectory() == target.getParentDirectory();
+    int toError = 0;
     const Descriptor other(oneFolder ? -1
                                      : OpenFolderOf(target.getFullPathName().toStdString(), LinkUse::kWrite, false,
-                                                    toName, keeps, error, link));
+                                                    toName, keeps, toError, link));
     if (oneFolder)
         toName = target.getFileName().toStdString();
     const Descriptor& to = oneFolder ? from : other;
+    // Why the first folder that could not be opened could not be.
     if (from.Get() < 0 || to.Get() < 0)
     {
-        errno = error != 0 ? error : ENOENT;
+        const int why = from.Get() < 0 ? error : toError;
+        errno = why != 0 ? why : ENOENT;
         return false;
     }
     if (replace)
@@ -769,8 +784,16 @@ bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
     if (parent.Get() < 0 && !link.empty())
         throw ECantDeleteFile(path, ELOOP, LinkWords(native, link));
     struct stat info;
-    if (parent.Get() < 0 || ::fstatat(parent.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    const int seen = parent.Get() < 0 ? error
+                     : ::fstatat(parent.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                               : errno;
+    // Missing is "nothing there"; any other failure to look is the system's refusal, said as such.
+    if (parent.Get() < 0 || seen != 0)
+    {
+        if (seen != 0 && seen != ENOENT)
+            throw ECantDeleteFile(path, seen);
         return false;
+    }
     // Inside the library a link is left as it is, and so is a folder that holds one.
     if (keeps && S_ISLNK(info.st_mode))
         throw ECantDeleteFile(path, ELOOP, kLinkText);
@@ -788,9 +811,8 @@ bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
     if (keeps)
     {
         const Descriptor folder(::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const std::string found = folder.Get() >= 0 ? FindLinkBelow(folder.Get(), native) : std::string();
-        if (!found.empty())
-            throw ECantDeleteFile(path, ELOOP, "it holds the link " + Printable(juce::String::fromUTF8(found.c_str())).toStdString());
+        if (folder.Get() >= 0)
+            RefuseLinkBelow(folder.Get(), native, path);
     }
     DeleteFailure failure;
     if (!DeleteTree(parent.Get(), name, native, failure))
@@ -813,11 +835,7 @@ bool JucedFileManager::DeleteFilesInFolder(const PathString& folder)
     if (fd.Get() < 0)
         return false;
     if (KeepsLinks(native, LinkUse::kWrite))
-    {
-        const std::string found = FindLinkBelow(fd.Get(), native);
-        if (!found.empty())
-            throw ECantDeleteFile(folder, ELOOP, "it holds the link " + Printable(juce::String::fromUTF8(found.c_str())).toStdString());
-    }
+        RefuseLinkBelow(fd.Get(), native, folder);
     DeleteFailure failure;
     if (!DeleteFilesBelow(fd.Get(), native, failure))
         failure.Throw();

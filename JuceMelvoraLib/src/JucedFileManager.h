@@ -106,6 +106,8 @@ public:
     // What a link met on the way to a path is to it: "is a link" when it is the path itself, else
     // "is reached through the link <link>" (a sentence's predicate: "it ..." or "its place ...").
     static juce::String LinkPredicate(const juce::String& path, const juce::String& link);
+    // The words of an operation on path refused for the link on its way: "it " and the predicate.
+    static std::string LinkWords(const std::string& path, const std::string& link);
     // Opens a folder (O_DIRECTORY) as the rule allows; make: the folders missing on its way are
     // made first. A descriptor, or -1 with the error number; when a link stood in the way, error is
     // ELOOP and link its path.

@@ -394,9 +394,7 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
     mFolder = JucedFileManager::OpenFolderOf(mTargetPath, JucedFileManager::LinkUse::kWrite, true, mTargetName, keeps,
                                              error, link);
     if (mFolder < 0 && !link.empty())
-        throw ECantOpenFile(path, ELOOP,
-                            "it " + JucedFileManager::LinkPredicate(ToJuceString(path), juce::String::fromUTF8(link.c_str()))
-                                        .toStdString());
+        throw ECantOpenFile(path, ELOOP, JucedFileManager::LinkWords(mTargetPath, link));
     if (mFolder < 0)
     {
         // The folder's path is the path's text up to its last separator.
@@ -418,12 +416,12 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
         }
         // Only a file is replaced: a named pipe, a device or a socket in its place is not ours to
         // remove (the listing names it).
-        if (!S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode) && !S_ISLNK(existing.st_mode))
+        if (!S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
         {
             ::close(std::exchange(mFolder, -1));
-            throw ECantOpenFile(path, EINVAL,
-                                JucedFileManager::NotRegularReason(juce::File(ToJuceString(path)), existing.st_mode, true)
-                                    .toStdString());
+            throw ECantOpenFile(
+                path, EINVAL,
+                JucedFileManager::NotRegularReason(juce::File(ToJuceString(path)), existing.st_mode, true).toStdString());
         }
         // The new file would take the old one's name and the default mode: a file the user made
         // read-only (no write permission for anyone, or none for us) stays as it is.

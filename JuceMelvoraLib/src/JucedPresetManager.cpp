@@ -670,7 +670,7 @@ JucedPresetManager::Move JucedPresetManager::MovePresetFiles(PresetBankFolder& f
         const bool moved = fits && JucedFileManager::MoveFile(file.mPath, target, false, taken);
         const juce::String why = !fits ? juce::String(EFileException::kPathTooLongText)
                                  : taken ? juce::String("its name is taken")
-                                         : juce::String(std::strerror(errno));
+                                         : juce::String(SystemText(errno));
         if (moved)
         {
             folder.Remove(file.mPath);
@@ -1088,7 +1088,7 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
     std::unique_ptr<juce::InputStream> in = fd >= 0 ? MakeDescriptorInputStream(fd) : nullptr;
     PresetArchive::Reader archive;
     juce::String why = "it could not be opened ("
-                       + juce::String(systemText.empty() ? std::strerror(error) : systemText.c_str()) + ")";
+                       + juce::String(systemText.empty() ? SystemText(error) : systemText) + ")";
     if (in == nullptr || !archive.Open(*in, why))
     {
         Finish("The archive " + archiveFile.getFullPathName().toStdString() + " was not imported: " + why.toStdString()

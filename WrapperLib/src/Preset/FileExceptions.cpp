@@ -4,8 +4,6 @@
 
 namespace Sylo
 {
-namespace
-{
 std::string SystemText(int32_t errorCode)
 {
     char buffer[256] = {};
@@ -19,7 +17,6 @@ std::string SystemText(int32_t errorCode)
     return std::string(buffer);
 #endif
 }
-} // namespace
 
 EWindowsApiError::EWindowsApiError(int32_t errorCode) : mErrorCode(errorCode), mSystemText(SystemText(errorCode)) {}
 

@@ -12,6 +12,9 @@
 
 namespace Sylo
 {
+// The system's text for an error number; safe on any thread (strerror is not).
+std::string SystemText(int32_t errorCode);
+
 // A failed system call: the error number captured right after it and the system's text for it.
 class EWindowsApiError : public std::exception
 {
