@@ -961,8 +961,6 @@ bool JucedPresetManager::DoImportPresets()
 std::shared_ptr<const JucedPresetManager::ImportTally> JucedPresetManager::ImportArchive(
     const std::string& archive, std::shared_ptr<IPresetDialogs> answers)
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    KeepCurrentPresetAfterRescan();
     return StartImport(archive, std::move(answers));
 }
 

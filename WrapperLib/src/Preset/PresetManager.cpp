@@ -303,7 +303,7 @@ void PresetManager::Shutdown()
     }
     mJobQueue.clear();
     mBusyFlags.store(0);
-    mCurrentPreset = nullptr;
+    SetCurrentPreset(nullptr);
     mPresetListCacheHolder = nullptr;
     std::unique_ptr<IPresetListCache> cache = std::move(mPresetListCache);
     lock.unlock();
@@ -569,7 +569,7 @@ void PresetManager::RunNextQueuedJob()
 bool PresetManager::Rescan()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    mCurrentPreset = nullptr;
+    SetCurrentPreset(nullptr);
     if (mPresetListCache == nullptr)
     {
         OnPresetListChanged();
@@ -581,19 +581,33 @@ bool PresetManager::Rescan()
 void PresetManager::OnPresetListChanged()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (!mPendingPresetName.IsEmpty() && !mPendingBankName.IsEmpty())
+    // The preset to select once the list is in place, else the current one (whose list may be the
+    // one just freed), each found again by its names in the new list.
+    const bool pending = !mPendingPresetName.IsEmpty() && !mPendingBankName.IsEmpty();
+    if (pending || mCurrentPreset != nullptr)
     {
-        mCurrentPreset = nullptr;
+        const NameString bankName = pending ? mPendingBankName : mCurrentBankName;
+        const NameString presetName = pending ? mPendingPresetName : mCurrentPresetName;
+        PresetInfo* found = nullptr;
         if (mPresetListCache != nullptr)
             for (BankInfo* bank : mPresetListCache->WaitForBanks())
-                if (bank->GetName() == mPendingBankName)
+                if (bank->GetName() == bankName)
                     for (PresetInfo* preset : bank->GetPresets())
-                        if (mCurrentPreset == nullptr && preset->GetName() == mPendingPresetName)
-                            mCurrentPreset = preset;
+                        if (found == nullptr && preset->GetName() == presetName)
+                            found = preset;
+        SetCurrentPreset(found);
         mPendingPresetName.Clear();
         mPendingBankName.Clear();
     }
     mUiThreadMessenger->PostUiMessage(IUIThreadMessenger::kUpdatePresetDisplay, 0, 0, nullptr);
+}
+
+void PresetManager::SetCurrentPreset(PresetInfo* preset)
+{
+    mCurrentPreset = preset;
+    const BankInfo* bank = preset != nullptr ? preset->GetParentBankInfo() : nullptr;
+    mCurrentPresetName = preset != nullptr ? preset->GetName() : NameString();
+    mCurrentBankName = bank != nullptr ? bank->GetName() : NameString();
 }
 
 bool PresetManager::SavePreset(const NameString& bank, const NameString& type, const NameString& name,
@@ -607,11 +621,6 @@ bool PresetManager::SavePreset(const NameString& bank, const NameString& type, c
     {
         ShowError("Error: the name of a bank, a type or a preset is not valid\n");
         return false;
-    }
-    if (selectAfterSave)
-    {
-        mPendingPresetName = name;
-        mPendingBankName = bank;
     }
     PresetJob job;
     job.mKind = selectAfterSave ? kSaveAndSelectPreset : kSavePreset;
@@ -628,6 +637,12 @@ bool PresetManager::SavePreset(const NameString& bank, const NameString& type, c
     {
         ShowError(DescribeJobFailure(job.mKind, std::current_exception()));
         return false;
+    }
+    // Selected once the list holds it; a save that was refused selects nothing.
+    if (selectAfterSave)
+    {
+        mPendingPresetName = name;
+        mPendingBankName = bank;
     }
     mParamManager->SetParamValue(ChangeSources::kController, InternalParamIds::kPresetType, String32Value(type));
     mParamManager->SetParamValue(ChangeSources::kController, InternalParamIds::kPresetModified, ParamValue(0.0f));
@@ -656,7 +671,11 @@ bool PresetManager::LoadPreset(PresetInfo* preset)
         return false;
     }
     SubmitJob(job);
-    mCurrentPreset = preset;
+    SetCurrentPreset(preset);
+    // The preset loaded last is the current one: a selection still waiting for a list would put
+    // another in its place, and a Save would then write this sound over that one.
+    mPendingPresetName.Clear();
+    mPendingBankName.Clear();
     mParamManager->SetParamValue(ChangeSources::kPresetLoad, InternalParamIds::kLastLoadedPresetName,
                                  String32Value(preset->GetName()));
     mParamManager->SetParamValue(ChangeSources::kPresetLoad, InternalParamIds::kLastLoadedPresetBank,
@@ -701,7 +720,6 @@ bool PresetManager::ExportPresets(const NameString& bankFilter, const NameString
 bool PresetManager::ImportPresets()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    KeepCurrentPresetAfterRescan();
     return DoImportPresets();
 }
 
@@ -710,9 +728,8 @@ void PresetManager::KeepCurrentPresetAfterRescan()
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (mCurrentPreset == nullptr)
         return;
-    mPendingPresetName = mCurrentPreset->GetName();
-    if (const BankInfo* bank = mCurrentPreset->GetParentBankInfo())
-        mPendingBankName = bank->GetName();
+    mPendingPresetName = mCurrentPresetName;
+    mPendingBankName = mCurrentBankName;
 }
 
 bool PresetManager::DeletePresets(const NameString&, const NameString&, const NameString&)

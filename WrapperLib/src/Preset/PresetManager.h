@@ -165,6 +165,8 @@ protected:
     virtual bool DoImportPresets() { return false; }
     // The current preset becomes current again after the next rebuild, when it is still listed.
     void KeepCurrentPresetAfterRescan();
+    // The current preset and its names.
+    void SetCurrentPreset(PresetInfo* preset);
     virtual uint32_t NowMs() const;
 
     std::unique_ptr<LoaderSaverInFile> mLoaderSaver;
@@ -179,6 +181,10 @@ protected:
     IUIThreadMessenger* mUiThreadMessenger;
     IControllerProcessorNotifier* mNotifier;
     PresetInfo* mCurrentPreset = nullptr;
+    // The names of the current preset: a list put in place frees the one it was loaded from (it may
+    // be the list still shown while a rescan runs), and it is found again by them.
+    NameString mCurrentPresetName;
+    NameString mCurrentBankName;
     std::atomic<uint32_t> mBusyFlags{0};
     IPresetListCache* mPresetListCacheHolder = nullptr;
     PathString mCurrentJobPath;
