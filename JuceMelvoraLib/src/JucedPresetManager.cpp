@@ -208,15 +208,6 @@ juce::String Text(const BaseUnicodeString& s)
     return ToJuceString(s);
 }
 
-// Whether two paths name one file (a change of letter case on a file system that ignores it);
-// links are not followed.
-bool SameFile(const juce::File& a, const juce::File& b)
-{
-    struct stat x, y;
-    return ::lstat(a.getFullPathName().toRawUTF8(), &x) == 0 && ::lstat(b.getFullPathName().toRawUTF8(), &y) == 0
-           && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 // The checks an import makes of an entry (below), which an export makes of what it writes.
 bool SplitEntryName(const juce::String& entryName, juce::String& bank, juce::String& file, juce::String& why);
 
@@ -601,20 +592,11 @@ bool JucedPresetManager::AppendTypeCodesToFileNames(const NameString& bank)
             juce::File target = JucedFileManager::JoinPath(source.getParentDirectory(), stem + suffix + extension);
             if (!IsInsideUserFolder(source) || !IsInsideUserFolder(target))
                 continue;
-            if (FromJuceString<128>(stem + suffix).GetLength() > 31 || (stem + suffix).length() > 31)
+            // Counted as the files count names, in UTF-16 units. (The new name is longer than the
+            // old one by its code, so the two never name one file, whatever the letter case.)
+            if (Utf16Length(stem + suffix) > JucedPresetListCache::kMaxNameLength)
             {
                 notes.add(source.getFullPathName() + ": the name with its code is too long");
-                continue;
-            }
-            if (SameFile(source, target))
-            {
-                // Only the letter case differs.
-                bool taken = false;
-                if (JucedFileManager::MoveFile(source, target, true, taken))
-                {
-                    folder.Remove(source);
-                    folder.Add(target, true);
-                }
                 continue;
             }
             const Move move = MovePresetFiles(folder, stem, stem + suffix, notes);
