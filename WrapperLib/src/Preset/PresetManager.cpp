@@ -719,7 +719,8 @@ bool PresetManager::ExportPresets(const NameString& bankFilter, const NameString
 
 bool PresetManager::ImportPresets()
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    // Without the lock: the file chooser stays open for as long as the user likes, and the import
+    // takes the lock itself once it starts.
     return DoImportPresets();
 }
 
