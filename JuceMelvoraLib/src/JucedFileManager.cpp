@@ -374,10 +374,8 @@ std::vector<JucedFileManager::FolderEntry> JucedFileManager::ListFolder(const ju
         result.push_back({juce::File(juce::String::fromUTF8(full.c_str())), juce::String::fromUTF8(name.c_str()),
                           uint32_t(mode)});
     }
-    std::sort(result.begin(), result.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        const int order = a.mName.compareIgnoreCase(b.mName);
-        return order != 0 ? order < 0 : a.mName.compare(b.mName) < 0;
-    });
+    std::sort(result.begin(), result.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return ListedBefore(a.mName, b.mName); });
     return result;
 }
 
@@ -866,6 +864,12 @@ void JucedFileManager::GetPreferencesFilePath(PathString& path)
 void JucedFileManager::GetSpecialFolderPath(int32_t kind, PathString& path)
 {
     path = PathOf(GetSpecialFolder(kind));
+}
+
+bool JucedFileManager::ListedBefore(const juce::String& a, const juce::String& b)
+{
+    const int order = a.compareIgnoreCase(b);
+    return order != 0 ? order < 0 : a.compare(b) < 0;
 }
 
 bool JucedFileManager::FitsPath(const juce::String& path)

@@ -46,6 +46,8 @@ public:
     static juce::File GetLastStateFile(bool controller);
     // Whether a path fits the preset code's paths (PathString: 1,024 UTF-16 units).
     static bool FitsPath(const juce::String& path);
+    // The order of a listing: names without regard to case, then with it.
+    static bool ListedBefore(const juce::String& a, const juce::String& b);
     static bool FitsPath(const juce::File& file) { return FitsPath(file.getFullPathName()); }
     // A path as the preset code holds it. One that does not fit raises ECantOpenFile
     // (EFileException::kPathTooLongText) with the whole path, before anything is opened: a path

@@ -3,6 +3,7 @@
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
 #include "JuceMelvoraLib/src/PresetBankFolder.h"
+#include "JuceMelvoraLib/src/PresetFileLayout.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
 #include "WrapperLib/src/Preset/GzipStreamFactory.h"
 #include "WrapperLib/src/Preset/LoaderSaverInFile.h"
@@ -174,38 +175,6 @@ bool JucedPresetListCache::HasFactoryBank(const juce::File& library, const juce:
     return PresetBankFolder(folder, PresetManager::kPresetExtension).HoldsAPreset();
 }
 
-namespace
-{
-// Reads a preset file once and checks it as an import checks an entry: its size, that it reads as
-// a preset (and its type), and that nothing follows the preset in it. False with the reason;
-// file exceptions reach the caller.
-bool CheckPresetFile(JucedFileManager& files, const juce::File& file, NameString& type, std::string& why)
-{
-    Steinberg::IBStream* stream = files.OpenInputStream(JucedFileManager::PathOf(file));
-    juce::MemoryBlock bytes;
-    Steinberg::int64 length = -1;
-    if (stream->seek(0, Steinberg::IBStream::kIBSeekEnd, &length) == Steinberg::kResultOk && length >= 0
-        && length <= LoaderSaverInFile::kMaxPresetFileBytes
-        && stream->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) == Steinberg::kResultOk)
-    {
-        bytes.setSize(size_t(length));
-        Steinberg::int32 got = 0;
-        stream->read(bytes.getData(), Steinberg::int32(length), &got);
-        bytes.setSize(size_t(std::max<Steinberg::int32>(got, 0)));
-    }
-    files.CloseInputStream(stream);
-    if (length > LoaderSaverInFile::kMaxPresetFileBytes)
-    {
-        why = LoaderSaverInFile::kTooLargeReason;
-        return false;
-    }
-    auto* memory = new JucedInputStream(new juce::MemoryInputStream(bytes, false), true);
-    const bool preset = LoaderSaverInFile::CheckPresetFile(memory, type, why);
-    memory->release();
-    return preset;
-}
-} // namespace
-
 std::shared_ptr<JucedPresetListCache::Scan> JucedPresetListCache::ScanLibrary(const juce::File& library,
                                                                               const juce::String& extension,
                                                                               const std::function<bool()>& stopped)
@@ -238,7 +207,6 @@ void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool
 {
     // What it reads of compressed blocks is read through the compression streams' factory.
     GzipStreamFactory::Use factoryUse;
-    JucedFileManager files;
     const auto leaveOut = [&scan, factory](const juce::String& bank, const juce::String& printablePath,
                                            const juce::String& why) {
         scan.mLeftOut.push_back({bank, factory, printablePath + ": " + why});
@@ -322,24 +290,16 @@ void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool
                 continue;
             }
             const juce::String fileExtension = file.getFileName().getLastCharacters(extension.length());
+            // What a load or an import of it would refuse is not listed either: a path that a
+            // load cannot hold, and a file that is not a whole preset (read once, with its type).
             NameString type;
-            std::string why;
-            try
+            juce::MemoryBlock bytes;
+            juce::String why = EFileException::kPathTooLongText;
+            if (!JucedFileManager::FitsPath(file)
+                || !JucedFileManager::ReadWholeFile(file, LoaderSaverInFile::kMaxPresetFileBytes, bytes, why)
+                || !PresetFileLayout::IsWholePreset(bytes, why, &type))
             {
-                // What an import of it would refuse is not listed either.
-                if (!CheckPresetFile(files, file, type, why))
-                {
-                    leaveOut(folderName, printable, juce::String(why));
-                    continue;
-                }
-            }
-            catch (const EFileException& e)
-            {
-                leaveOut(folderName, printable, "it cannot be opened (" + juce::String(e.GetSystemText()) + ")");
-                continue;
-            }
-            catch (const std::exception&)
-            {
+                leaveOut(folderName, printable, why);
                 continue;
             }
             bank->AddPreset(new PresetInfo(FromJuceString<128>(preset.mName), type,

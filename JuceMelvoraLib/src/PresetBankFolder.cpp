@@ -7,16 +7,6 @@
 
 namespace Sylo
 {
-namespace
-{
-// The order of a listing: names without regard to case, then with it.
-bool ListedBefore(const juce::String& a, const juce::String& b)
-{
-    const int order = a.compareIgnoreCase(b);
-    return order != 0 ? order < 0 : a.compare(b) < 0;
-}
-} // namespace
-
 bool PresetBankFolder::File::IsLink() const
 {
     return S_ISLNK(mode_t(mMode));
@@ -135,7 +125,7 @@ void PresetBankFolder::Add(const juce::File& file, bool regular)
     Preset& preset = PresetNamed(name);
     const juce::String fileName = file.getFileName();
     const auto at = std::find_if(preset.mFiles.begin(), preset.mFiles.end(), [&fileName](const File& listed) {
-        return ListedBefore(fileName, listed.mPath.getFileName());
+        return JucedFileManager::ListedBefore(fileName, listed.mPath.getFileName());
     });
     preset.mFiles.insert(at, {file, regular, uint32_t(regular ? S_IFREG : 0)});
     Pick(preset);

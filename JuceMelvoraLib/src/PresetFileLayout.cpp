@@ -7,12 +7,12 @@
 
 namespace Sylo::PresetFileLayout
 {
-bool IsWholePreset(const juce::MemoryBlock& data, juce::String& why)
+bool IsWholePreset(const juce::MemoryBlock& data, juce::String& why, NameString* type)
 {
     JucedInputStream* stream = new JucedInputStream(new juce::MemoryInputStream(data, false), true);
-    NameString type;
+    NameString typeRead;
     std::string reason;
-    const bool whole = LoaderSaverInFile::CheckPresetFile(stream, type, reason);
+    const bool whole = LoaderSaverInFile::CheckPresetFile(stream, type != nullptr ? *type : typeRead, reason);
     stream->release();
     if (!whole)
         why = juce::String(reason);
