@@ -3,6 +3,7 @@
 #include "tests/support/Gate.h"
 #include "tests/unit/presetlibrary/LibraryRig.h"
 
+#include <atomic>
 #include <fstream>
 #include <future>
 
@@ -13,18 +14,14 @@ using Strings = std::vector<std::string>;
 
 namespace
 {
-// A scan's reads of a file named "stuck.qrmp" wait at the gate until it opens. The gate outlives
-// every thread that may still stand at it.
-Gate& TheReadGate()
-{
-    static Gate* gate = new Gate();
-    return *gate;
-}
+// A scan's reads of a file named "stuck.qrmp" wait at the test's gate until it opens. Each run of
+// the test has a gate of its own, which outlives every thread that may still stand at it.
+std::atomic<Gate*> sReadGate{nullptr};
 
 void HoldStuckReads(const juce::File& file)
 {
     if (file.getFileName() == "stuck.qrmp")
-        TheReadGate().Pass();
+        sReadGate.load()->Pass();
 }
 
 // The threads of this process that bear the name.
@@ -52,7 +49,8 @@ TEST_F(LibraryTest, DeletingTheCacheLeavesAScanStuckInAReadBehind)
     const std::string library = mHome.Path("Held Library");
     WriteFileBytes(library + "/User/Bank/stuck.qrmp", PresetBytes(u"Lead"));
     const int threadsBefore = ThreadsNamed("PresetCache");
-    Gate& gate = TheReadGate();
+    Gate& gate = *new Gate();
+    sReadGate.store(&gate);
     const JucedPresetListCache::ReadWatch previous = JucedPresetListCache::SetReadWatch(&HoldStuckReads);
     std::unique_ptr<JucedPresetListCache> cache;
     OnGui([&] {

@@ -443,6 +443,10 @@ TEST_F(OperationsTest, SavesAndDeletesWhileAnImportRuns)
          {"new.qrmp:Bass", "old.qrmp:Pad"}},
         {"save a preset that the archive does not bring", [&] { return save("mine"); }, true, "", {"old"},
          {"mine.qrmp:Bass", "new.qrmp:Lead", "old.qrmp:Pad"}},
+        // What takes the name is no preset file: the entry is refused and it stays as it is.
+        {"make a folder of a name that the archive brings",
+         [&] { return juce::File(Lib("User/B/new.qrmp")).createDirectory().wasOk(); }, true, "", {"old"},
+         {"new.qrmp:?", "old.qrmp:Pad"}},
         {"delete the bank", [&] { return Manager()->DeletePresets(N("B"), N("All Types"), N("")); }, false, refused,
          {"old"}, {"new.qrmp:Lead", "old.qrmp:Pad"}},
         {"delete all", [&] { return Manager()->DeletePresets(N("All Banks"), N("All Types"), N("")); }, false,
