@@ -663,10 +663,17 @@ bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& targ
     }
     if (replace)
         return ::renameat(from.Get(), fromName.c_str(), to.Get(), toName.c_str()) == 0;
+    return MoveWithoutReplacing(from.Get(), fromName, to.Get(), toName, taken);
+}
+
+bool JucedFileManager::MoveWithoutReplacing(int fromFolder, const std::string& fromName, int toFolder,
+                                            const std::string& toName, bool& taken)
+{
+    taken = false;
     // A second name first, then the old one goes: no file is ever replaced (a link is moved as
     // itself, never followed).
-    if (::linkat(from.Get(), fromName.c_str(), to.Get(), toName.c_str(), 0) == 0)
-        return ::unlinkat(from.Get(), fromName.c_str(), 0) == 0;
+    if (::linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) == 0)
+        return ::unlinkat(fromFolder, fromName.c_str(), 0) == 0;
     if (errno == EEXIST)
     {
         taken = true;
@@ -674,13 +681,13 @@ bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& targ
     }
     // A file system without hard links: check, then rename.
     struct stat info;
-    if (::fstatat(to.Get(), toName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+    if (::fstatat(toFolder, toName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
     {
         taken = true;
         errno = EEXIST;
         return false;
     }
-    return ::renameat(from.Get(), fromName.c_str(), to.Get(), toName.c_str()) == 0;
+    return ::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0;
 }
 
 juce::String JucedFileManager::NotRegularReason(const juce::File& file, uint32_t mode, bool followsLinks)
@@ -720,10 +727,12 @@ IBStream* JucedFileManager::OpenOutputStream(const PathString& path, bool delete
     return new JucedFileOutputStream(path);
 }
 
-IBStream* JucedFileManager::OpenOutputStreamInClearedFolder(const PathString& path)
+IBStream* JucedFileManager::OpenOutputStreamInClearedFolder(const PathString& path, bool replace)
 {
-    RefuseFolderInTheWay(path);
-    return new JucedFileOutputStream(path);
+    // Without replace whatever has the name stays as it is, and the commit says so.
+    if (replace)
+        RefuseFolderInTheWay(path);
+    return new JucedFileOutputStream(path, replace);
 }
 
 void JucedFileManager::CloseInputStream(IBStream* stream)

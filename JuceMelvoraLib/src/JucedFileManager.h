@@ -75,8 +75,10 @@ public:
     static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders,
                                                     juce::StringArray* unnamed = nullptr);
     // OpenOutputStream without looking for the leftovers of cut-off saves in the file's folder:
-    // for an operation that writes many files into a folder and cleared it once before.
-    Steinberg::IBStream* OpenOutputStreamInClearedFolder(const PathString& path);
+    // for an operation that writes many files into a folder and cleared it once before. Without
+    // replace the file takes its name only while nothing has it: CloseOutputStream then raises
+    // ECantSaveData with EEXIST when something has, and leaves that as it is.
+    Steinberg::IBStream* OpenOutputStreamInClearedFolder(const PathString& path, bool replace = true);
     // A name or path as it may be shown or printed: control characters (which a terminal would
     // obey) and backslashes become escapes ("\x1B", "\\"); bytes that are not UTF-8 text the same.
     static juce::String Printable(const juce::String& text);
@@ -128,6 +130,9 @@ public:
     // target's name is given to the file whatever held it (a change of letter case only). A move
     // that fails leaves errno saying why.
     static bool MoveFile(const juce::File& source, const juce::File& target, bool replace, bool& taken);
+    // The same without replace, between names in folders held open.
+    static bool MoveWithoutReplacing(int fromFolder, const std::string& fromName, int toFolder,
+                                     const std::string& toName, bool& taken);
     // Why a file that a listing gave (its lstat mode) is not a file to read: a named pipe, a
     // device, a socket, a folder, a link where links are kept ("it is a link"), or one that leads
     // nowhere or to something other than a regular file; empty for a regular file, or a link to

@@ -377,8 +377,8 @@ JucedFileOutputStream::DiskSync JucedFileOutputStream::SetDiskSync(DiskSync sync
     return sDiskSync.exchange(sync != nullptr ? sync : &::fsync);
 }
 
-JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
-    : mPath(path), mTargetPath(ToJuceString(path).toStdString())
+JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path, bool replace)
+    : mPath(path), mTargetPath(ToJuceString(path).toStdString()), mReplace(replace)
 {
     // An empty path names no file: its new file would land in the working folder. A path that ends
     // with a separator names a folder.
@@ -405,8 +405,9 @@ JucedFileOutputStream::JucedFileOutputStream(const UnicodeString<1024>& path)
         parent.Set(path.GetBuffer(), end > 0 ? end - 1 : 0);
         throw ECantCreateDir(parent, error);
     }
+    // What has the name already is looked at only when it is to be replaced.
     struct stat existing;
-    if (::fstatat(mFolder, mTargetName.c_str(), &existing, keeps ? AT_SYMLINK_NOFOLLOW : 0) == 0)
+    if (mReplace && ::fstatat(mFolder, mTargetName.c_str(), &existing, keeps ? AT_SYMLINK_NOFOLLOW : 0) == 0)
     {
         // A link in the library is left as it is: the new file would take its place.
         if (keeps && S_ISLNK(existing.st_mode))
@@ -510,9 +511,11 @@ bool JucedFileOutputStream::Commit(int32_t& errorCode)
         return false;
     }
     mStream.reset();
-    if (::renameat(mFolder, mTempName.c_str(), mFolder, mTargetName.c_str()) != 0)
+    bool taken = false;
+    if (mReplace ? ::renameat(mFolder, mTempName.c_str(), mFolder, mTargetName.c_str()) != 0
+                 : !JucedFileManager::MoveWithoutReplacing(mFolder, mTempName, mFolder, mTargetName, taken))
     {
-        errorCode = errno;
+        errorCode = taken ? EEXIST : errno;
         Discard();
         return false;
     }

@@ -50,7 +50,9 @@ public:
     // (ECantOpenFile with the path; also for an empty path). A file the user made read-only is not
     // replaced: ECantOpenFile with kReadOnlyText. Inside the preset library a link in the file's
     // place or on its way is neither followed nor replaced: ECantOpenFile with the link's words.
-    explicit JucedFileOutputStream(const UnicodeString<1024>& path);
+    // Without replace nothing that has the file's name is ever replaced: Commit fails with EEXIST
+    // when something has it by then.
+    explicit JucedFileOutputStream(const UnicodeString<1024>& path, bool replace = true);
     ~JucedFileOutputStream() override;
 
     // Writes out, checks and closes the new file, has the disk hold its bytes (once), then puts
@@ -105,6 +107,7 @@ private:
     bool mFailed = false;
     int mWriteError = 0; // the error number of the first write that failed
     bool mCommitted = false;
+    bool mReplace = true;
 };
 
 // The UTF-16 units of a text (what the preset files and the preset code's names and paths count).

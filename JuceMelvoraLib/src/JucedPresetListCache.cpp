@@ -2,6 +2,7 @@
 
 #include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "JuceMelvoraLib/src/JucedFileStream.h"
+#include "JuceMelvoraLib/src/JucedPresetManager.h"
 #include "JuceMelvoraLib/src/PresetBankFolder.h"
 #include "JuceMelvoraLib/src/PresetFileLayout.h"
 #include "WrapperLib/src/Preset/FileExceptions.h"
@@ -13,6 +14,8 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace Sylo
@@ -33,40 +36,66 @@ struct JucedPresetListCache::Scan
     std::vector<LeftOut> mLeftOut;
 };
 
+namespace
+{
+std::atomic<JucedPresetListCache::ReadWatch> sReadWatch{nullptr};
+} // namespace
+
+JucedPresetListCache::ReadWatch JucedPresetListCache::SetReadWatch(ReadWatch watch)
+{
+    return sReadWatch.exchange(watch);
+}
+
 // Scans the library when asked, one scan at a time; a scan asked for while one runs stops that one
-// and starts again. Each finished scan goes to the GUI thread.
-class JucedPresetListCache::ScanThread final : public juce::Thread
+// and starts again. Each finished scan goes to the GUI thread. The loop runs as the one job of a
+// preset worker thread and shares nothing with the cache but the cache's liveness: a cache that
+// goes while a read stands still leaves the loop behind, and the loop ends once the read returns.
+class JucedPresetListCache::ScanLoop final : public IPresetWorkerThreadClient
 {
 public:
-    ScanThread(const juce::File& library, const juce::String& extension,
-               std::shared_ptr<std::atomic<JucedPresetListCache*>> alive)
-        : juce::Thread("PresetCache"), mLibrary(library), mExtension(extension), mAlive(std::move(alive))
+    ScanLoop(const juce::File& library, const juce::String& extension,
+             std::shared_ptr<std::atomic<JucedPresetListCache*>> alive)
+        : mLibrary(library), mExtension(extension), mAlive(std::move(alive))
     {
     }
 
     void Ask(uint64_t number)
     {
+        std::lock_guard<std::mutex> lock(mMutex);
         mAsked.store(number);
-        notify();
+        mChanged.notify_all();
     }
 
-    void run() override
+    // No scan starts any more, and the one running gives up between two files.
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping.store(true);
+        mChanged.notify_all();
+    }
+
+    void DoJob(int32_t) override
     {
         uint64_t done = 0;
-        while (!threadShouldExit())
+        for (;;)
         {
-            const uint64_t asked = mAsked.load();
-            if (asked == done)
+            uint64_t asked = 0;
             {
-                wait(-1);
-                continue;
+                std::unique_lock<std::mutex> lock(mMutex);
+                mChanged.wait(lock, [this, done] { return mStopping.load() || mAsked.load() != done; });
+                if (mStopping.load())
+                    return;
+                asked = mAsked.load();
             }
             done = asked;
-            const auto stopped = [this, asked] { return threadShouldExit() || mAsked.load() != asked; };
+            const auto stopped = [this, asked] { return mStopping.load() || mAsked.load() != asked; };
             std::shared_ptr<Scan> scan = ScanLibrary(mLibrary, mExtension, stopped);
-            if (threadShouldExit() || mAsked.load() != asked)
-                continue;
             scan->mNumber = asked;
+            // Posted under the lock that Stop takes: once the cache has stopped the loop, nothing
+            // more is posted (the toolkit may be gone by the time a scan left behind ends).
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (stopped())
+                continue;
             std::shared_ptr<std::atomic<JucedPresetListCache*>> alive = mAlive;
             juce::MessageManager::callAsync([alive, scan] {
                 if (JucedPresetListCache* cache = alive->load())
@@ -79,7 +108,10 @@ private:
     const juce::File mLibrary;
     const juce::String mExtension;
     const std::shared_ptr<std::atomic<JucedPresetListCache*>> mAlive;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
     std::atomic<uint64_t> mAsked{0};
+    std::atomic<bool> mStopping{false};
 };
 
 JucedPresetListCache::JucedPresetListCache(PresetManager* owner, const PathString& libraryPath,
@@ -89,16 +121,26 @@ JucedPresetListCache::JucedPresetListCache(PresetManager* owner, const PathStrin
       mExtension(extension),
       mAlive(std::make_shared<std::atomic<JucedPresetListCache*>>(this))
 {
-    mScanThread = std::make_unique<ScanThread>(JucedFileManager::PathFromText(ToJuceString(mLibraryPath)), mExtension,
-                                               mAlive);
-    mScanThread->startThread(juce::Thread::Priority::background);
+    mScanLoop = std::make_shared<ScanLoop>(JucedFileManager::PathFromText(ToJuceString(mLibraryPath)), mExtension,
+                                           mAlive);
+    mScanThread = std::make_unique<JucedPresetWorkerThread>(mScanLoop, 0, false, "PresetCache");
+    // Without a thread of its own the scans run on the GUI thread.
+    if (!mScanThread->HasStarted())
+        mScanThread.reset();
 }
 
 JucedPresetListCache::~JucedPresetListCache()
 {
     mAlive->store(nullptr);
-    // A scan gives up between two files.
-    mScanThread->stopThread(-1);
+    if (mScanThread == nullptr)
+        return;
+    // A scan gives up between two files; one that stands in a read the file system does not
+    // answer is left behind as the preset workers are (the GUI thread never waits without bound),
+    // and ends alone once the read returns.
+    mScanLoop->Stop();
+    if (!mScanThread->WaitUntilDone(PresetManager::kWorkerExitWaitMs))
+        mScanThread->Abandon();
+    mScanThread.reset();
 }
 
 bool JucedPresetListCache::Refresh()
@@ -131,9 +173,9 @@ void JucedPresetListCache::StartScan()
 {
     const uint64_t number = ++mScansAsked;
     const juce::File library(ToJuceString(mLibraryPath));
-    // Without a toolkit loop no finished scan could reach this thread: the scan runs here. An
-    // empty library needs none.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+    // Without a toolkit loop no finished scan could reach this thread, and without a scan thread
+    // there is none to run it: the scan runs here. An empty library needs none.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || mScanThread == nullptr
         || library.getNumberOfChildFiles(juce::File::findDirectories) == 0)
     {
         std::shared_ptr<Scan> scan = ScanLibrary(library, mExtension, [] { return false; });
@@ -141,7 +183,7 @@ void JucedPresetListCache::StartScan()
         Install(scan);
         return;
     }
-    mScanThread->Ask(number);
+    mScanLoop->Ask(number);
 }
 
 const std::vector<BankInfo*>& JucedPresetListCache::WaitForBanks()
@@ -290,13 +332,13 @@ void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool
                 continue;
             }
             const juce::String fileExtension = file.getFileName().getLastCharacters(extension.length());
-            // What a load or an import of it would refuse is not listed either: a path that a
-            // load cannot hold, and a file that is not a whole preset (read once, with its type).
+            // What an import of it would refuse is not listed either (read once, with its type).
             NameString type;
             juce::MemoryBlock bytes;
-            juce::String why = EFileException::kPathTooLongText;
-            if (!JucedFileManager::FitsPath(file)
-                || !JucedFileManager::ReadWholeFile(file, LoaderSaverInFile::kMaxPresetFileBytes, bytes, why)
+            juce::String why;
+            if (const ReadWatch watch = sReadWatch.load())
+                watch(file);
+            if (!JucedFileManager::ReadWholeFile(file, LoaderSaverInFile::kMaxPresetFileBytes, bytes, why)
                 || !PresetFileLayout::IsWholePreset(bytes, why, &type))
             {
                 leaveOut(folderName, printable, why);

@@ -13,6 +13,7 @@
 
 namespace Sylo
 {
+class JucedPresetWorkerThread;
 class PresetManager;
 
 class JucedPresetListCache : public IPresetListCache
@@ -50,10 +51,15 @@ public:
     // whether the list is ready or not.
     static bool HasFactoryBank(const juce::File& library, const juce::String& name);
 
+    // Called by a scan before it reads a preset file (none by default): tests hold a read there as
+    // a file system that does not answer would. Returns the one before.
+    using ReadWatch = void (*)(const juce::File& file);
+    static ReadWatch SetReadWatch(ReadWatch watch);
+
 private:
     // What one scan of the library found: the banks with their presets, and the files left out.
     struct Scan;
-    class ScanThread;
+    class ScanLoop;
 
     // Has the library scanned for a new list (GUI thread).
     void StartScan();
@@ -74,6 +80,8 @@ private:
     uint64_t mScansAsked = 0;       // GUI thread
     // Lets a scan's result posted to the GUI thread find out whether the cache still exists.
     std::shared_ptr<std::atomic<JucedPresetListCache*>> mAlive;
-    std::unique_ptr<ScanThread> mScanThread;
+    // The scans' loop, shared with its thread so that a thread left behind ends alone.
+    std::shared_ptr<ScanLoop> mScanLoop;
+    std::unique_ptr<JucedPresetWorkerThread> mScanThread;
 };
 } // namespace Sylo

@@ -49,7 +49,7 @@ struct JucedPresetWorkerThread::State
 };
 
 JucedPresetWorkerThread::JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client, int32_t kind,
-                                                 bool runHereWithoutThread)
+                                                 bool runHereWithoutThread, const char* threadName)
     : mState(std::make_shared<State>())
 {
     mState->mClient = std::move(client);
@@ -60,8 +60,8 @@ JucedPresetWorkerThread::JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerTh
     // themselves while their starter still holds their lock, when the job is short.)
     try
     {
-        mThread = std::thread([state] {
-            juce::Thread::setCurrentThreadName("Preset Worker Thread");
+        mThread = std::thread([state, name = juce::String(threadName)] {
+            juce::Thread::setCurrentThreadName(name);
             std::shared_ptr<IPresetWorkerThreadClient> job = std::move(state->mClient);
             job->DoJob(state->mKind);
             // What the job holds goes before anyone learns that it has ended.
@@ -335,10 +335,23 @@ void WriteFileThrough(IFileManager& files, const juce::File& file, const void* d
     WriteAndClose(files, files.OpenOutputStream(JucedFileManager::PathOf(file), true), data, size);
 }
 
-// The same into a folder whose leftovers of cut-off saves the operation removed before.
-void WriteFileInClearedFolder(JucedFileManager& files, const juce::File& file, const void* data, size_t size)
+// The same into a folder whose leftovers of cut-off saves the operation removed before. Without
+// replace the file is written only where nothing has its name: false (nothing written) otherwise.
+bool WriteFileInClearedFolder(JucedFileManager& files, const juce::File& file, const void* data, size_t size,
+                              bool replace = true)
 {
-    WriteAndClose(files, files.OpenOutputStreamInClearedFolder(JucedFileManager::PathOf(file)), data, size);
+    try
+    {
+        WriteAndClose(files, files.OpenOutputStreamInClearedFolder(JucedFileManager::PathOf(file), replace), data,
+                      size);
+        return true;
+    }
+    catch (const ECantSaveData& e)
+    {
+        if (replace || e.GetErrorCode() != EEXIST)
+            throw;
+        return false;
+    }
 }
 } // namespace
 
@@ -349,11 +362,18 @@ void JucedPresetManager::WriteFileSafely(const juce::File& file, const void* dat
 
 bool JucedPresetManager::WaitForList(bool andImport)
 {
-    const auto current = [this, andImport] {
+    return WaitForLibrary(true, andImport);
+}
+
+bool JucedPresetManager::WaitForLibrary(bool list, bool import)
+{
+    const auto current = [this, list, import] {
         // The import first: it ends by starting the rescan, so once it is seen ended the list is
         // seen pending until the rescan is done. (Looked at the other way round, a list seen ready
         // just before the import ended would be the one from before the import.)
-        const bool importRunning = andImport && IsImportRunning();
+        const bool importRunning = import && IsImportRunning();
+        if (!list)
+            return !importRunning;
         IPresetListCache** holder = GetPresetListCacheHolder();
         return holder == nullptr || *holder == nullptr || (!importRunning && (*holder)->IsReady());
     };
@@ -370,10 +390,10 @@ bool JucedPresetManager::WaitForList(bool andImport)
     return true;
 }
 
-bool JucedPresetManager::WaitForListOrSay(const char* nothingDone)
+bool JucedPresetManager::WaitForListOrSay(const char* nothingDone, bool onTheList)
 {
     // A running import changes the library under the list, which is listed again once it ends.
-    if (WaitForList(true))
+    if (WaitForLibrary(onTheList, true))
         return true;
     ShowError(std::string("Error: ") + nothingDone + ": " + (IsImportRunning() ? kBeingImportedText : kBeingListedText)
               + "\n");
@@ -384,8 +404,10 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
 {
     const bool anyBank = IsNoBankFilter(bank);
     const bool anyType = IsNoTypeFilter(type);
-    // Deleting a type works on the listed presets: not on a list about to be replaced.
-    if (!anyType && name.IsEmpty() && !WaitForListOrSay("no preset was deleted"))
+    // Deleting a type works on the listed presets: not on a list about to be replaced. Deleting a
+    // bank or all of them works on the folders a running import writes to: what it wrote after
+    // the deletion would stay.
+    if (name.IsEmpty() && !WaitForListOrSay("no preset was deleted", !anyType))
         return false;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (mFileManager == nullptr)
@@ -1152,9 +1174,10 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
             continue;
         }
         const PresetBankFolder::Preset* local = bankListing.Find(presetName);
+        const juce::String notAPresetFile = entryName + ": something that is not a preset file has its place";
         if (local != nullptr && !local->GetPick().mRegular)
         {
-            refused.add(entryName + ": something that is not a preset file has its place");
+            refused.add(notAPresetFile);
             continue;
         }
         // Every check comes before the question: a local preset is only ever replaced by an entry
@@ -1171,38 +1194,67 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
             refused.add(entryName + ": " + damage);
             continue;
         }
-        if (local != nullptr)
+        // Writes the entry in its place, replacing what has the name or only where nothing has it.
+        enum class Landed
         {
-            if (keepAll)
-                continue;
-            if (!overwriteAll)
+            kWritten,
+            kTaken,  // without replace: something has the name
+            kFailed, // said in refused
+        };
+        const auto land = [&](bool replace) {
+            try
             {
-                const juce::String text = "The local preset \"" + presetName + "\" in bank \"" + bankPart
-                                          + "\" will be overwritten by the one you are importing. What would you like to do?";
-                const int answer = Ask(text.toStdString());
-                if (IsCancelled())
-                    break;
-                if (answer == IPresetDialogs::kKeepLocal)
-                    continue;
-                if (answer == IPresetDialogs::kKeepAll)
-                {
-                    keepAll = true;
-                    continue;
-                }
-                if (answer == IPresetDialogs::kOverwriteAll)
-                    overwriteAll = true;
+                if (!WriteFileInClearedFolder(mFiles, target, data.getData(), data.getSize(), replace))
+                    return Landed::kTaken;
+                bankListing.Add(target, true);
+                mTally->mImported.fetch_add(1);
+                return Landed::kWritten;
+            }
+            catch (...)
+            {
+                refused.add(entryName + ": " + NotWrittenText(std::current_exception()));
+                return Landed::kFailed;
+            }
+        };
+        // The listing is as old as the import: a file of the name that the user saved since is not
+        // in it. The new file takes the name only while nothing has it, and a file found there
+        // goes the way of a listed local preset: it is never replaced without a word.
+        if (local == nullptr)
+        {
+            if (land(false) != Landed::kTaken)
+                continue;
+            struct stat info;
+            const bool found = ::lstat(target.getFullPathName().toRawUTF8(), &info) == 0;
+            // Gone again since: the question is asked all the same, about the file it met.
+            bankListing.Add(target, !found || S_ISREG(info.st_mode));
+            local = bankListing.Find(presetName);
+            if (local == nullptr || !local->GetPick().mRegular)
+            {
+                refused.add(notAPresetFile);
+                continue;
             }
         }
-        try
+        if (keepAll)
+            continue;
+        if (!overwriteAll)
         {
-            WriteFileInClearedFolder(mFiles, target, data.getData(), data.getSize());
-            bankListing.Add(target, true);
-            mTally->mImported.fetch_add(1);
+            const juce::String text = "The local preset \"" + presetName + "\" in bank \"" + bankPart
+                                      + "\" will be overwritten by the one you are importing. "
+                                        "What would you like to do?";
+            const int answer = Ask(text.toStdString());
+            if (IsCancelled())
+                break;
+            if (answer == IPresetDialogs::kKeepLocal)
+                continue;
+            if (answer == IPresetDialogs::kKeepAll)
+            {
+                keepAll = true;
+                continue;
+            }
+            if (answer == IPresetDialogs::kOverwriteAll)
+                overwriteAll = true;
         }
-        catch (...)
-        {
-            refused.add(entryName + ": " + NotWrittenText(std::current_exception()));
-        }
+        land(true);
     }
     std::fflush(stdout);
     {

@@ -17,16 +17,16 @@ namespace Sylo
 {
 class PresetBankFolder;
 
-// Runs one job of its client on a thread of its own, "Preset Worker Thread". The thread shares the
-// client and its own state with this object, so that an abandoned job ends alone and frees what it
-// holds without anything waiting for it or for the thread.
+// Runs one job of its client on a thread of its own, "Preset Worker Thread" unless named otherwise.
+// The thread shares the client and its own state with this object, so that an abandoned job ends
+// alone and frees what it holds without anything waiting for it or for the thread.
 class JucedPresetWorkerThread : public PresetWorkerThread
 {
 public:
     // When no thread can be started, the job runs on the calling thread, or, without
     // runHereWithoutThread, not at all (HasStarted is then false).
     JucedPresetWorkerThread(std::shared_ptr<IPresetWorkerThreadClient> client, int32_t kind,
-                            bool runHereWithoutThread = true);
+                            bool runHereWithoutThread = true, const char* threadName = "Preset Worker Thread");
     // Deleted once the job has ended, after the thread itself has ended (it waits for both), or
     // once abandoned; the thread is never killed (that would abort the host). A thread that says
     // its job is done still runs this module's code for a moment: the module stays loaded until
@@ -66,7 +66,8 @@ public:
     static constexpr const char* kNoUserPresetText = "There is no user preset to export.";
     // Why an operation that works on the listed presets (delete by type, retype, type codes,
     // export) did nothing: the list is being made again, or an import is changing the library
-    // under it, and it would have worked on the one from before.
+    // under it, and it would have worked on the one from before. Deleting a bank or all of them
+    // waits for an import alone.
     static constexpr const char* kBeingListedText = "the library is being listed; try again";
     static constexpr const char* kBeingImportedText = "presets are being imported; try again";
     // Why an import did nothing: its archive holds no entries at all.
@@ -160,8 +161,11 @@ private:
     bool IsInsideUserFolder(const juce::File& path);
     // WaitForList (import included) for an operation on the listed presets; false, with
     // "Error: <nothingDone>: " and kBeingListedText or kBeingImportedText shown, when the list is
-    // not the library's as it stands.
-    bool WaitForListOrSay(const char* nothingDone);
+    // not the library's as it stands. Without onTheList, for an operation on the folders that an
+    // import writes to: only the import is waited for.
+    bool WaitForListOrSay(const char* nothingDone, bool onTheList = true);
+    // WaitForList, for the list or the import or both.
+    bool WaitForLibrary(bool list, bool import);
     // Ends a running import (shutdown); says what was left undone.
     void StopImport();
     // Starts the import of an archive on a thread of its own; null, said in words, when it cannot.

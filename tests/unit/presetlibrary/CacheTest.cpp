@@ -1,11 +1,82 @@
+#include "JuceMelvoraLib/src/JucedFileManager.h"
+#include "JuceMelvoraLib/src/JucedPresetListCache.h"
+#include "tests/support/Gate.h"
 #include "tests/unit/presetlibrary/LibraryRig.h"
 
+#include <atomic>
+#include <fstream>
 #include <future>
 
 namespace Sylo::TestSupport
 {
 using namespace PresetQueries;
 using Strings = std::vector<std::string>;
+
+namespace
+{
+// A scan's reads of a file named "stuck.qrmp" wait at the test's gate until it opens. Each run of
+// the test has a gate of its own, which outlives every thread that may still stand at it.
+std::atomic<Gate*> sReadGate{nullptr};
+
+void HoldStuckReads(const juce::File& file)
+{
+    if (file.getFileName() == "stuck.qrmp")
+        sReadGate.load()->Pass();
+}
+
+// The threads of this process that bear the name.
+int ThreadsNamed(const std::string& name)
+{
+    int count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc/self/task"), false, "*",
+                                                           juce::File::findDirectories))
+    {
+        std::ifstream comm(entry.getFile().getFullPathName().toStdString() + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            ++count;
+    }
+    return count;
+}
+} // namespace
+
+// Deleting the list cache on the GUI thread never waits without bound for its scan: a scan that
+// stands in a read the file system does not answer is left behind, and once the read returns it
+// gives up, posts nothing, and its thread ends.
+TEST_F(LibraryTest, DeletingTheCacheLeavesAScanStuckInAReadBehind)
+{
+    // A library of its own, which the controller's cache never reads.
+    const std::string library = mHome.Path("Held Library");
+    WriteFileBytes(library + "/User/Bank/stuck.qrmp", PresetBytes(u"Lead"));
+    const int threadsBefore = ThreadsNamed("PresetCache");
+    Gate& gate = *new Gate();
+    sReadGate.store(&gate);
+    const JucedPresetListCache::ReadWatch previous = JucedPresetListCache::SetReadWatch(&HoldStuckReads);
+    std::unique_ptr<JucedPresetListCache> cache;
+    OnGui([&] {
+        cache = std::make_unique<JucedPresetListCache>(nullptr, JucedFileManager::PathOf(juce::String(library)),
+                                                       PresetManager::kPresetExtension);
+        cache->Refresh();
+    });
+    ASSERT_TRUE(gate.WaitFor(gate.mWaiting, 1));
+    EXPECT_EQ(ThreadsNamed("PresetCache"), threadsBefore + 1);
+
+    // Deleted on the GUI thread, as the manager deletes it. The bound catches the wait for the
+    // read, not a slow machine.
+    auto deleted = std::async(std::launch::async, [&] { OnGui([&] { cache.reset(); }); });
+    const bool returned = deleted.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    gate.Open();
+    deleted.get();
+    EXPECT_TRUE(returned) << "the deletion waited for the read";
+
+    ASSERT_TRUE(gate.WaitFor(gate.mPassed, 1));
+    const auto start = std::chrono::steady_clock::now();
+    while (ThreadsNamed("PresetCache") > threadsBefore
+           && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ThreadsNamed("PresetCache"), threadsBefore);
+    JucedPresetListCache::SetReadWatch(previous);
+}
 
 TEST_F(LibraryTest, OnlyExactTopFoldersCountAndFactoryBanksComeFirst)
 {

@@ -12,6 +12,20 @@ using Strings = std::vector<std::string>;
 
 namespace
 {
+// Scripted dialogs that do something of the user's in the middle of an import: on the GUI thread,
+// while they are asked the question at mAt (0: the first).
+struct AskingDialogs : ScriptedDialogs
+{
+    int AskOverwrite(const std::string& text) override
+    {
+        if (mQuestions.size() == mAt && mOnQuestion)
+            mOnQuestion();
+        return ScriptedDialogs::AskOverwrite(text);
+    }
+    size_t mAt = 1;
+    std::function<void()> mOnQuestion;
+};
+
 class OperationsTest : public LibraryTest
 {
 protected:
@@ -42,7 +56,53 @@ protected:
         WaitForList();
         return result;
     }
+    // An archive at "in.qrmx" that brings "B/old" and "B/new", each with the type "Lead".
+    void WriteOldAndNewArchive()
+    {
+        std::vector<PresetArchive::EntryToWrite> incoming(2);
+        const std::vector<uint8_t> lead = PresetBytes(u"Lead");
+        for (size_t i = 0; i < incoming.size(); ++i)
+        {
+            incoming[i].mName = i == 0 ? "B/old.qrmp" : "B/new.qrmp";
+            incoming[i].mData.append(lead.data(), lead.size());
+        }
+        juce::MemoryOutputStream zip;
+        ASSERT_TRUE(PresetArchive::Write(zip, incoming));
+        const auto* zipBytes = static_cast<const uint8_t*>(zip.getData());
+        WriteFileBytes(mHome.Path("in.qrmx"), std::vector<uint8_t>(zipBytes, zipBytes + zip.getDataSize()));
+    }
+    // Imports "in.qrmx" through asking, whose question at "at" runs operation (what it returns goes
+    // to result, what it says to said); waits for the import and the list after it.
+    void ImportActingAt(AskingDialogs& asking, size_t at, const std::function<bool()>& operation, bool& result,
+                        Strings& said)
+    {
+        asking.mImportPath = mHome.Path("in.qrmx");
+        asking.mAt = at;
+        asking.mOnQuestion = [&] {
+            const size_t before = mController->Errors().size();
+            result = operation();
+            const Strings all = mController->Errors();
+            said.assign(all.begin() + long(before), all.end());
+        };
+        Manager()->SetDialogs(&asking);
+        OnGui([&] { Manager()->ImportPresets(); });
+        WaitForList();
+        Manager()->SetDialogs(&mDialogs);
+    }
+    // A preset file's type field ("?" when the file is too short to have one).
+    std::string TypeOf(const std::string& relative)
+    {
+        const std::vector<uint8_t> bytes = ReadFileBytes(Lib(relative));
+        if (bytes.size() < 88)
+            return "?";
+        // The types of these tests are ASCII: one byte of each UTF-16 unit.
+        std::string type;
+        for (size_t at = 24; at < 88 && (bytes[at] != 0 || bytes[at + 1] != 0); at += 2)
+            type += char(bytes[at]);
+        return type;
+    }
 };
+
 } // namespace
 
 TEST_F(OperationsTest, DeletePresetsFiveCases)
@@ -283,28 +343,8 @@ TEST_F(OperationsTest, OperationsOnTheListWorkOnlyOnTheListAfterAPendingRescan)
          "Error: nothing was exported: the library is being listed; try again\n", exported},
     };
     // An import that brings old and new in again, each with the type "Lead", asks before each.
-    std::vector<PresetArchive::EntryToWrite> incoming(2);
+    WriteOldAndNewArchive();
     const std::vector<uint8_t> lead = PresetBytes(u"Lead");
-    for (size_t i = 0; i < incoming.size(); ++i)
-    {
-        incoming[i].mName = i == 0 ? "B/old.qrmp" : "B/new.qrmp";
-        incoming[i].mData.append(lead.data(), lead.size());
-    }
-    juce::MemoryOutputStream zip;
-    ASSERT_TRUE(PresetArchive::Write(zip, incoming));
-    const auto* zipBytes = static_cast<const uint8_t*>(zip.getData());
-    WriteFileBytes(mHome.Path("in.qrmx"), std::vector<uint8_t>(zipBytes, zipBytes + zip.getDataSize()));
-    struct AskingDialogs : ScriptedDialogs
-    {
-        int AskOverwrite(const std::string& text) override
-        {
-            // The second question: old has come in already.
-            if (mQuestions.size() == 1 && mOnSecond)
-                mOnSecond();
-            return ScriptedDialogs::AskOverwrite(text);
-        }
-        std::function<void()> mOnSecond;
-    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -352,20 +392,11 @@ TEST_F(OperationsTest, OperationsOnTheListWorkOnlyOnTheListAfterAPendingRescan)
         AddPreset("User/B/new.qrmp", u"Pad");
         RescanAndWait();
         AskingDialogs asking;
-        asking.mImportPath = mHome.Path("in.qrmx");
         asking.mExportPath = archive;
         result = true;
         Strings said;
-        asking.mOnSecond = [&] {
-            const size_t before = mController->Errors().size();
-            result = c.operation();
-            const Strings all = mController->Errors();
-            said.assign(all.begin() + long(before), all.end());
-        };
-        Manager()->SetDialogs(&asking);
-        OnGui([&] { Manager()->ImportPresets(); });
-        WaitForList();
-        Manager()->SetDialogs(&mDialogs);
+        // At the second question: old has come in already.
+        ImportActingAt(asking, 1, c.operation, result, said);
         EXPECT_EQ(asking.mQuestions.size(), 2u);
         EXPECT_FALSE(result);
         std::string refused = c.refused;
@@ -375,6 +406,92 @@ TEST_F(OperationsTest, OperationsOnTheListWorkOnlyOnTheListAfterAPendingRescan)
         EXPECT_FALSE(c.actedOn("old"));
         EXPECT_EQ(ReadFileBytes(Lib("User/B/old.qrmp")), lead);
         EXPECT_EQ(ReadFileBytes(Lib("User/B/new.qrmp")), lead);
+    }
+    juce::File(mHome.Path("in.qrmx")).deleteFile();
+}
+
+// While an import runs a save goes on, and the import never replaces a file saved after it listed
+// the bank without asking: the name it found free is taken by then, and the entry goes the way of a
+// local preset. Deleting a bank or all of them works on the folders the import writes to: it
+// refuses in words (what the import wrote after it would stay) and leaves the import's work whole.
+// The import's questions are answered "Keep local"; the user acts at its first question (about old).
+TEST_F(OperationsTest, SavesAndDeletesWhileAnImportRuns)
+{
+    WriteOldAndNewArchive();
+    const auto save = [&](const std::string& name) {
+        if (!Manager()->SavePreset(N("B"), N("Bass"), N(name), false))
+            return false;
+        // The save runs on the worker; its file is there once it has taken its name.
+        const juce::File file(Lib("User/B/" + name + ".qrmp"));
+        const auto start = std::chrono::steady_clock::now();
+        while (!file.existsAsFile() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return file.existsAsFile();
+    };
+    const std::string refused = "Error: no preset was deleted: presets are being imported; try again\n";
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> operation;
+        bool result;
+        std::string said;
+        Strings questions; // the presets asked about
+        Strings after;     // "<file>:<type>" below "User/B"
+    };
+    const std::vector<Case> cases = {
+        {"save a preset that the archive brings", [&] { return save("new"); }, true, "", {"old", "new"},
+         {"new.qrmp:Bass", "old.qrmp:Pad"}},
+        {"save a preset that the archive does not bring", [&] { return save("mine"); }, true, "", {"old"},
+         {"mine.qrmp:Bass", "new.qrmp:Lead", "old.qrmp:Pad"}},
+        // What takes the name is no preset file: the entry is refused and it stays as it is.
+        {"make a folder of a name that the archive brings",
+         [&] { return juce::File(Lib("User/B/new.qrmp")).createDirectory().wasOk(); }, true, "", {"old"},
+         {"new.qrmp:?", "old.qrmp:Pad"}},
+        {"delete the bank", [&] { return Manager()->DeletePresets(N("B"), N("All Types"), N("")); }, false, refused,
+         {"old"}, {"new.qrmp:Lead", "old.qrmp:Pad"}},
+        {"delete all", [&] { return Manager()->DeletePresets(N("All Banks"), N("All Types"), N("")); }, false,
+         refused, {"old"}, {"new.qrmp:Lead", "old.qrmp:Pad"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::File(Lib("User")).deleteRecursively();
+        AddPreset("User/B/old.qrmp", u"Pad");
+        RescanAndWait();
+        AskingDialogs asking;
+        asking.mAnswer = IPresetDialogs::kKeepLocal;
+        bool result = !c.result;
+        Strings said;
+        ImportActingAt(asking, 0, c.operation, result, said);
+        ASSERT_TRUE(mController->WaitIdle());
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(said, c.said.empty() ? Strings{} : Strings{c.said});
+        Strings asked;
+        for (const std::string& question : asking.mQuestions)
+            asked.push_back(question.substr(question.find('"') + 1, question.find('"', question.find('"') + 1)
+                                                                         - question.find('"') - 1));
+        EXPECT_EQ(asked, c.questions);
+        Strings after;
+        for (const std::string& path : Disk())
+            if (path.rfind("User/B/", 0) == 0)
+                after.push_back(path.substr(7) + ":" + TypeOf(path));
+        EXPECT_EQ(after, c.after);
+    }
+
+    // Without an import they wait for no list: a rescan that is pending does not stop them.
+    for (const std::string bank : {"B", "All Banks"})
+    {
+        SCOPED_TRACE(bank);
+        AddPreset("User/B/old.qrmp", u"Pad");
+        RescanAndWait();
+        bool result = false;
+        OnGui([&] {
+            Manager()->Rescan();
+            result = Manager()->DeletePresets(N(bank), N("All Types"), N(""));
+        });
+        EXPECT_TRUE(result);
+        WaitForList();
+        EXPECT_FALSE(juce::File(Lib("User/B/old.qrmp")).exists());
     }
     juce::File(mHome.Path("in.qrmx")).deleteFile();
 }

@@ -8,6 +8,7 @@
 #include "JuceMelvoraLib/src/PresetArchive.h"
 #include "WrapperLib/src/Preset/GzipStreamFactory.h"
 #include "tests/support/AssertCapture.h"
+#include "tests/support/Gate.h"
 #include "tests/unit/presets/PresetRig.h"
 
 #include <condition_variable>
@@ -18,36 +19,6 @@ namespace
 {
 // Reads of a path holding "stuck" wait at the gate until it opens; saves to a path holding "slow"
 // take 800 ms before they start writing.
-struct Gate
-{
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-    int mWaiting = 0;
-    int mPassed = 0;
-
-    void Pass()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        ++mWaiting;
-        mChanged.notify_all();
-        mChanged.wait(lock, [this] { return mOpen; });
-        ++mPassed;
-        mChanged.notify_all();
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-    bool WaitFor(int& counter, int count)
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return counter >= count; });
-    }
-};
-
 // The gates outlive every thread that may still stand at them.
 Gate& TheGate()
 {
