@@ -451,8 +451,19 @@ Steinberg::tresult PLUGIN_API JucedController::ImportPresetArchive(const char* a
         return Steinberg::kResultFalse;
     // The import runs off the toolkit's thread and asks its questions there; the rescan that
     // follows it lists what came in. On the toolkit's thread nothing waits: the import has started.
-    if (!WaitForListOffToolkitThread(mPresetManager.get()) && juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         return Steinberg::kResultOk;
+    // Elsewhere the wait goes on for as long as the import moves on, however many entries it has:
+    // its bound is for an import that stalls, which has not ended (kResultFalse).
+    for (size_t started = tally->mEntriesStarted.load(); !WaitForListOffToolkitThread(mPresetManager.get());)
+    {
+        const size_t now = tally->mEntriesStarted.load();
+        if (!mPresetManager->IsImportRunning())
+            break; // it has ended; only its listing is slow
+        if (now == started)
+            return Steinberg::kResultFalse;
+        started = now;
+    }
     return tally->mImported.load() > 0 ? Steinberg::kResultOk : Steinberg::kResultFalse;
 }
 

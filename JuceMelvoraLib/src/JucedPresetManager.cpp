@@ -380,7 +380,7 @@ bool JucedPresetManager::WaitForLibrary(bool list, bool import)
     // The list is put in place on the toolkit's thread: waiting there would never end.
     if (juce::MessageManager::existsAndIsCurrentThread())
         return current();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kListWaitMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(mListWaitMs.load());
     while (!current())
     {
         if (std::chrono::steady_clock::now() >= end)
@@ -1121,6 +1121,7 @@ void JucedPresetManager::ImportRun::DoJob(int32_t)
             std::lock_guard<std::mutex> lock(mMutex);
             mEntriesDone = i;
         }
+        mTally->mEntriesStarted.store(i + 1);
         const PresetArchive::Reader::Entry& entry = entries[i];
         // Names are shown and printed with their control characters escaped: a terminal would
         // obey them.

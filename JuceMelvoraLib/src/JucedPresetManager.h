@@ -72,8 +72,9 @@ public:
     static constexpr const char* kBeingImportedText = "presets are being imported; try again";
     // Why an import did nothing: its archive holds no entries at all.
     static constexpr const char* kNoPresetsInArchiveText = "the archive holds no presets";
-    // How long a thread other than the toolkit's waits for a pending list.
+    // How long a thread other than the toolkit's waits for a pending list (tests shorten it).
     static constexpr int kListWaitMs = 20000;
+    void SetListWait(int milliseconds) { mListWaitMs.store(milliseconds); }
 
     struct TypeCode
     {
@@ -103,6 +104,7 @@ public:
     struct ImportTally
     {
         std::atomic<size_t> mImported{0}; // presets written
+        std::atomic<size_t> mEntriesStarted{0}; // entries taken in hand: how far the import has gone
     };
     // Imports an archive that our own hosts name, its overwrite questions answered by answers
     // (which the import keeps) instead of the dialogs (GUI thread). The import's tally, or null
@@ -123,8 +125,7 @@ public:
 
     // Whether the list is the library's as it stands: no rebuild pending and, with andImport, no
     // import running (it ends with one). The toolkit's thread never waits; any other thread waits
-    // for it at most kListWaitMs. Called without the manager's lock (the list is put in place
-    // under it).
+    // for it at most the list wait (kListWaitMs). Called without the manager's lock.
     bool WaitForList(bool andImport);
 
 protected:
@@ -177,5 +178,6 @@ private:
     std::shared_ptr<ImportRun> mImportRun;
     std::unique_ptr<JucedPresetWorkerThread> mImportThread;
     std::atomic<bool> mImporting{false};
+    std::atomic<int> mListWaitMs{kListWaitMs};
 };
 } // namespace Sylo

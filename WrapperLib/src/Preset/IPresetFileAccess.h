@@ -34,8 +34,9 @@ public:
     // Imports an archive; answer: what to do with an existing preset (0 overwrite, 1 overwrite all,
     // 2 keep local, 3 keep all). Returns once the import has ended and the library is listed again:
     // kResultOk when it wrote at least one preset, kResultFalse when it did not start (the reason
-    // is shown) or wrote nothing. Called on the toolkit's own thread, which never waits for it, it
-    // returns once the import has started (kResultOk).
+    // is shown), wrote nothing, or stalled (no entry taken in hand for a whole list wait; it goes
+    // on). Called on the toolkit's own thread, which never waits for it, it returns once the
+    // import has started (kResultOk).
     virtual Steinberg::tresult PLUGIN_API ImportPresetArchive(const char* archive, Steinberg::int32 answer) = 0;
 
     static constexpr char kIid[16] = {'S', 'y', 'l', 'o', 'P', 'r', 'e', 's', 'e', 't', 'F', 'i', 'l', 'e', 's', '1'};

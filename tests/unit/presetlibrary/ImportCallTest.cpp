@@ -6,6 +6,8 @@
 
 #include <pthread.h>
 
+#include <chrono>
+
 namespace Sylo::TestSupport
 {
 namespace
@@ -135,6 +137,33 @@ TEST_F(ImportCallTest, SuccessOnlyWhenTheImportStartedAndWroteSomething)
     const Strings errors = mController->Errors();
     EXPECT_EQ(Strings(errors.begin() + std::ptrdiff_t(before), errors.end()),
               Strings{"The archive " + archive + " was not imported: another import is still running.\n"});
+}
+
+// A host's call returns once the import has ended, however long it runs: the wait's bound is for
+// an import that stalls, not for one with many entries. Here the list wait is shorter than the
+// import of a couple of hundred presets (each written and flushed to the disk).
+TEST_F(ImportCallTest, AHostsCallReturnsOnceTheImportHasEndedHoweverLongItRuns)
+{
+    Strings presets;
+    for (int i = 0; i < 200; ++i)
+        presets.push_back("Bank/p" + std::to_string(i));
+    const std::string archive = MakeArchive("many.qrmx", presets);
+    constexpr int kListWaitMs = 50;
+    Manager()->SetListWait(kListWaitMs);
+    const auto start = std::chrono::steady_clock::now();
+    const Steinberg::tresult result = ImportCall(archive, IPresetDialogs::kOverwrite);
+    const bool running = Manager()->IsImportRunning();
+    const auto took = std::chrono::steady_clock::now() - start;
+    WaitForList();
+    Manager()->SetListWait(JucedPresetManager::kListWaitMs);
+    EXPECT_GT(took, std::chrono::milliseconds(kListWaitMs)) << "the import did not outlast the list wait";
+    // Said done only when done; a stall (an entry that took longer than the list wait on a
+    // loaded machine) is said as not done.
+    if (result == Steinberg::kResultOk)
+    {
+        EXPECT_FALSE(running);
+    }
+    EXPECT_EQ(Listing().size(), presets.size() + 1);
 }
 
 // Without a thread of its own the import would run on the toolkit's thread, where its first
