@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -176,12 +177,18 @@ std::unique_ptr<juce::InputStream> MakeDescriptorInputStream(int fileDescriptor)
 // ---------------------------------------------------------------------------------------------
 namespace
 {
-// The name of a new file of a save of the file named name.
+// The name of a new file of a save of the file named name. A name near the longest a folder takes
+// (an archive's name is the user's to choose) is cut, at a character's start, so that the new
+// file's name fits too.
 std::string NewTempName(const std::string& name)
 {
     static std::atomic<uint32_t> sCounter{0};
-    return "." + name + JucedFileOutputStream::kSavingMark + std::to_string(::getpid()) + "-"
-           + std::to_string(++sCounter);
+    const std::string mark =
+        JucedFileOutputStream::kSavingMark + std::to_string(::getpid()) + "-" + std::to_string(++sCounter);
+    size_t keep = std::min(name.size(), size_t(NAME_MAX) - 1 - mark.size());
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + name.substr(0, keep) + mark;
 }
 
 // The process id of a save's new file named "." + name + ".saving-<pid>-<n>", and the name of the

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -138,6 +139,26 @@ TEST_F(FileManagerTest, OutputStreamCreatesTheFolderChainAndRewritesExactly)
     EXPECT_EQ(in->write(buffer, 1, &got), Steinberg::kResultFalse);
     EXPECT_EQ(capture.CountOf("0"), 1);
     mFiles.CloseInputStream(in);
+}
+
+// Any name a folder takes can be written: the new file beside it, whose name adds a mark to the
+// target's, must fit too (an archive's name is the user's to choose, up to 255 bytes).
+TEST_F(FileManagerTest, NamesAsLongAsAFolderTakesAreWritten)
+{
+    const std::string twoByte = "\xC3\xA9"; // one character, two bytes
+    std::string halves;
+    while (halves.size() + twoByte.size() <= 250)
+        halves += twoByte;
+    for (const std::string& name : {std::string(250, 'x') + ".qrmx", std::string(255, 'y'), halves + ".qrmx",
+                                    "x" + halves + ".qr"})
+    {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), size_t(NAME_MAX));
+        WriteThrough("long/" + name, Bytes(100, 3));
+        EXPECT_EQ(ReadFileBytes(mHome.Path("long/" + name)), Bytes(100, 3));
+        EXPECT_EQ(JucedFileManager::ListFolderSorted(mHome.Root().getChildFile("long"), true, true).size(), 1);
+        juce::File(mHome.Path("long/" + name)).deleteFile();
+    }
 }
 
 TEST_F(FileManagerTest, ParentThatIsAFileRaisesCantCreateDirWithTheParentPath)
