@@ -637,7 +637,7 @@ bool JucedFileManager::RemoveEmptyFolder(const juce::File& folder)
     return parent.Get() >= 0 && ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& target, bool replace, bool& taken)
+bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& target, bool& taken)
 {
     taken = false;
     std::string fromName, toName, link;
@@ -661,8 +661,6 @@ bool JucedFileManager::MoveFile(const juce::File& source, const juce::File& targ
         errno = why != 0 ? why : ENOENT;
         return false;
     }
-    if (replace)
-        return ::renameat(from.Get(), fromName.c_str(), to.Get(), toName.c_str()) == 0;
     return MoveWithoutReplacing(from.Get(), fromName, to.Get(), toName, taken);
 }
 

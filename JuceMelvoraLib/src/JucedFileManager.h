@@ -125,12 +125,11 @@ public:
     static bool MakeFolders(const std::string& folder, int& error, std::string& failed);
     // Removes a folder of the library when it is empty and no link; false otherwise.
     static bool RemoveEmptyFolder(const juce::File& folder);
-    // Moves a file as the rule allows (a link is moved as itself, never followed). Without replace
-    // no file is ever replaced: false with taken when the target's name is taken. With replace the
-    // target's name is given to the file whatever held it (a change of letter case only). A move
-    // that fails leaves errno saying why.
-    static bool MoveFile(const juce::File& source, const juce::File& target, bool replace, bool& taken);
-    // The same without replace, between names in folders held open.
+    // Moves a file as the rule allows (a link is moved as itself, never followed). No file is ever
+    // replaced: false with taken when the target's name is taken. A move that fails leaves errno
+    // saying why.
+    static bool MoveFile(const juce::File& source, const juce::File& target, bool& taken);
+    // The same between names in folders held open.
     static bool MoveWithoutReplacing(int fromFolder, const std::string& fromName, int toFolder,
                                      const std::string& toName, bool& taken);
     // Why a file that a listing gave (its lstat mode) is not a file to read: a named pipe, a

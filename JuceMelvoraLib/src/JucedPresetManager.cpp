@@ -671,7 +671,7 @@ JucedPresetManager::Move JucedPresetManager::MovePresetFiles(PresetBankFolder& f
         bool taken = false;
         // A file whose new path could not be held would never be listed again.
         const bool fits = JucedFileManager::FitsPath(target);
-        const bool moved = fits && JucedFileManager::MoveFile(file.mPath, target, false, taken);
+        const bool moved = fits && JucedFileManager::MoveFile(file.mPath, target, taken);
         const juce::String why = !fits ? juce::String(EFileException::kPathTooLongText)
                                  : taken ? juce::String("its name is taken")
                                          : juce::String(SystemText(errno));
