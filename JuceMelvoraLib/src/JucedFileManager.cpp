@@ -164,6 +164,13 @@ struct DeleteFailure
     }
 };
 
+// Whether a removal that returned done left the entry gone: done, or it was gone already (another
+// program, or a rescan removing the empty folders it finds, took it first).
+bool Gone(bool done)
+{
+    return done || errno == ENOENT;
+}
+
 // Deletes every file below an open folder (whose path is path; folders stay), never following a
 // link; stops at the first failure.
 bool DeleteFilesBelow(int folder, const std::string& path, DeleteFailure& failure)
@@ -174,12 +181,12 @@ bool DeleteFilesBelow(int folder, const std::string& path, DeleteFailure& failur
         if (S_ISDIR(mode))
         {
             const Descriptor below(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (below.Get() < 0)
+            if (below.Get() < 0 && !Gone(false))
                 return failure.Note(inner);
-            if (!DeleteFilesBelow(below.Get(), inner, failure))
+            if (below.Get() >= 0 && !DeleteFilesBelow(below.Get(), inner, failure))
                 return false;
         }
-        else if (::unlinkat(folder, name.c_str(), 0) != 0)
+        else if (!Gone(::unlinkat(folder, name.c_str(), 0) == 0))
             return failure.Note(inner);
     }
     return true;
@@ -191,19 +198,19 @@ bool DeleteTree(int parent, const std::string& name, const std::string& path, De
 {
     struct stat info;
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return failure.Note(path);
+        return Gone(false) || failure.Note(path);
     if (!S_ISDIR(info.st_mode))
-        return ::unlinkat(parent, name.c_str(), 0) == 0 || failure.Note(path);
+        return Gone(::unlinkat(parent, name.c_str(), 0) == 0) || failure.Note(path);
     bool ok = true;
     {
         const Descriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.Get() < 0)
-            return failure.Note(path);
+            return Gone(false) || failure.Note(path);
         for (const auto& entry : EntriesOf(folder.Get()))
             ok = DeleteTree(folder.Get(), entry.first, path + "/" + entry.first, failure) && ok;
     }
     // A folder that still holds what could not be deleted says nothing more of its own.
-    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? ok : ok ? failure.Note(path) : false;
+    return Gone(::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) ? ok : ok ? failure.Note(path) : false;
 }
 
 // The steps of a path below the library folder, "." and empty steps dropped and ".." taken as text

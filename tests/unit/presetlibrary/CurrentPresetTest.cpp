@@ -38,20 +38,6 @@ protected:
         return out;
     }
     static std::string Text(const NameString& name) { return name.ToUtf8(); }
-    void WriteArchive(const std::string& path, const std::vector<std::string>& entries)
-    {
-        std::vector<PresetArchive::EntryToWrite> toWrite(entries.size());
-        const std::vector<uint8_t> bytes = PresetBytes(u"Bass");
-        for (size_t i = 0; i < entries.size(); ++i)
-        {
-            toWrite[i].mName = juce::String(entries[i]);
-            toWrite[i].mData.append(bytes.data(), bytes.size());
-        }
-        juce::MemoryOutputStream zip;
-        ASSERT_TRUE(PresetArchive::Write(zip, toWrite));
-        const auto* data = static_cast<const uint8_t*>(zip.getData());
-        WriteFileBytes(path, std::vector<uint8_t>(data, data + zip.getDataSize()));
-    }
 };
 
 // Dialogs whose overwrite question lets the test act while the import waits for the answer.
@@ -70,7 +56,7 @@ struct ActingDialogs : ScriptedDialogs
 TEST_F(CurrentPresetTest, IsThePresetLoadedLastWhateverRunsBeforeTheListIsInPlace)
 {
     const std::string archive = mHome.Path("in.qrmx");
-    WriteArchive(archive, {"A/a.qrmp", "C/new.qrmp"});
+    WriteArchive(archive, {{"A/a.qrmp", PresetBytes(u"Bass")}, {"C/new.qrmp", PresetBytes(u"Bass")}});
     struct Case
     {
         const char* what;

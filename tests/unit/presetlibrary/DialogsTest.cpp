@@ -61,15 +61,8 @@ TEST_F(DialogsTest, NoneHoldsTheManagersLockWhileItIsOpen)
 {
     AddPreset("User/A/a.qrmp", u"Lead");
     RescanAndWait();
-    std::vector<PresetArchive::EntryToWrite> entries(1);
-    entries[0].mName = "A/a.qrmp";
-    const std::vector<uint8_t> bytes = PresetBytes(u"Pad");
-    entries[0].mData.append(bytes.data(), bytes.size());
-    juce::MemoryOutputStream zip;
-    ASSERT_TRUE(PresetArchive::Write(zip, entries));
-    const auto* data = static_cast<const uint8_t*>(zip.getData());
     const std::string archive = mHome.Path("in.qrmx");
-    WriteFileBytes(archive, std::vector<uint8_t>(data, data + zip.getDataSize()));
+    WriteArchive(archive, {{"A/a.qrmp", PresetBytes(u"Pad")}});
 
     struct Case
     {

@@ -20,18 +20,11 @@ protected:
     // An archive of the presets named, each of the type given.
     std::string MakeArchive(const std::string& file, const Strings& presets)
     {
-        std::vector<PresetArchive::EntryToWrite> entries(presets.size());
-        for (size_t i = 0; i < presets.size(); ++i)
-        {
-            entries[i].mName = juce::String(presets[i]) + ".qrmp";
-            const std::vector<uint8_t> bytes = PresetBytes(u"Pad");
-            entries[i].mData.append(bytes.data(), bytes.size());
-        }
-        juce::MemoryOutputStream zip;
-        EXPECT_TRUE(PresetArchive::Write(zip, entries));
-        const auto* bytes = static_cast<const uint8_t*>(zip.getData());
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+        for (const std::string& preset : presets)
+            entries.emplace_back(preset + ".qrmp", PresetBytes(u"Pad"));
         const std::string path = mHome.Path(file);
-        WriteFileBytes(path, std::vector<uint8_t>(bytes, bytes + zip.getDataSize()));
+        WriteArchive(path, entries);
         return path;
     }
     Steinberg::tresult ImportCall(const std::string& archive, int answer)

@@ -107,6 +107,21 @@ protected:
     {
         WriteFileBytes(Lib(relative), PresetBytes(type));
     }
+    // Writes an archive file of the entries given (name in the archive, bytes).
+    static void WriteArchive(const std::string& path,
+                             const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries)
+    {
+        std::vector<PresetArchive::EntryToWrite> toWrite(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            toWrite[i].mName = juce::String::fromUTF8(entries[i].first.c_str());
+            toWrite[i].mData.append(entries[i].second.data(), entries[i].second.size());
+        }
+        juce::MemoryOutputStream zip;
+        ASSERT_TRUE(PresetArchive::Write(zip, toWrite));
+        const auto* bytes = static_cast<const uint8_t*>(zip.getData());
+        WriteFileBytes(path, std::vector<uint8_t>(bytes, bytes + zip.getDataSize()));
+    }
 
     // Runs on the toolkit's thread, as the editor does; waits for the list afterwards.
     void OnGui(const std::function<void()>& work) { OnMessageThread(work); }

@@ -59,17 +59,8 @@ protected:
     // An archive at "in.qrmx" that brings "B/old" and "B/new", each with the type "Lead".
     void WriteOldAndNewArchive()
     {
-        std::vector<PresetArchive::EntryToWrite> incoming(2);
         const std::vector<uint8_t> lead = PresetBytes(u"Lead");
-        for (size_t i = 0; i < incoming.size(); ++i)
-        {
-            incoming[i].mName = i == 0 ? "B/old.qrmp" : "B/new.qrmp";
-            incoming[i].mData.append(lead.data(), lead.size());
-        }
-        juce::MemoryOutputStream zip;
-        ASSERT_TRUE(PresetArchive::Write(zip, incoming));
-        const auto* zipBytes = static_cast<const uint8_t*>(zip.getData());
-        WriteFileBytes(mHome.Path("in.qrmx"), std::vector<uint8_t>(zipBytes, zipBytes + zip.getDataSize()));
+        WriteArchive(mHome.Path("in.qrmx"), {{"B/old.qrmp", lead}, {"B/new.qrmp", lead}});
     }
     // Imports "in.qrmx" through asking, whose question at "at" runs operation (what it returns goes
     // to result, what it says to said); waits for the import and the list after it.
@@ -489,7 +480,7 @@ TEST_F(OperationsTest, SavesAndDeletesWhileAnImportRuns)
             Manager()->Rescan();
             result = Manager()->DeletePresets(N(bank), N("All Types"), N(""));
         });
-        EXPECT_TRUE(result);
+        EXPECT_TRUE(result) << ::testing::PrintToString(mController->Errors());
         WaitForList();
         EXPECT_FALSE(juce::File(Lib("User/B/old.qrmp")).exists());
     }

@@ -128,16 +128,7 @@ protected:
     }
     void ImportEntries(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries)
     {
-        std::vector<PresetArchive::EntryToWrite> toWrite(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-        {
-            toWrite[i].mName = juce::String::fromUTF8(entries[i].first.c_str());
-            toWrite[i].mData.append(entries[i].second.data(), entries[i].second.size());
-        }
-        juce::MemoryOutputStream zip;
-        ASSERT_TRUE(PresetArchive::Write(zip, toWrite));
-        const auto* bytes = static_cast<const uint8_t*>(zip.getData());
-        WriteFileBytes(mData + "/in.qrmx", std::vector<uint8_t>(bytes, bytes + zip.getDataSize()));
+        WriteArchive(mData + "/in.qrmx", entries);
         Import(mData + "/in.qrmx");
         juce::File(mData + "/in.qrmx").deleteFile();
     }
