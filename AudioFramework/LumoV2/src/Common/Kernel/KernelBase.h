@@ -83,7 +83,8 @@ public:
 
     // --- MIDI (KernelBase_Midi.cpp).
     virtual void SustainAndArpStep();
-    virtual void NoteEvent(uint32_t midiWord, int slotIndex);
+    // press: the number of the press that a note-on makes or a note-off ends (KeyPressNumbers.h).
+    virtual void NoteEvent(uint32_t midiWord, int slotIndex, uint32_t press = kNoPressNumber);
     virtual void ProcessPendingNotes();
     // MidiWord, its two aliases and MidiWordNoNotes.
     virtual int ExecuteMidiWordCommand(uint32_t word);
@@ -104,10 +105,18 @@ public:
     // --- MIDI input, key events and voices: the pieces the frame does not call itself
     // (KernelBase_Midi.cpp, KernelBase_Voices.cpp, KernelBase_VoiceAllocation.cpp).
     // Sustain, arpeggiator or key events for a note word of the slot's channel.
-    void RouteNoteEvent(uint32_t midiWord);
+    void RouteNoteEvent(uint32_t midiWord, uint32_t press);
+    // Numbers a key's note word as it reaches the kernel from a keyboard (a host event, a word of
+    // the ring): the next press of its key, or the press that a release belongs to. False for a
+    // release of a key with no press of that keyboard waiting for one: it belongs to no note and
+    // is not played. Words of other channels are not counted (kNoPressNumber).
+    bool NumberKeyEvent(uint32_t midiWord, KeySource source, uint32_t& press);
+    // Whether the press of a note word is still held by what takes the keys now (the arpeggiator
+    // or the key events). A press not numbered counts as held.
+    bool PressIsHeld(uint32_t midiWord, uint32_t press);
     // Appends a word to the pending-note ring and publishes it. A full ring is played first
     // (ProcessPendingNotes); only a ring that stays full raises (79, 83).
-    int PushPendingNote(uint32_t word);
+    int PushPendingNote(uint32_t word, uint32_t press = kNoPressNumber);
     // A MIDI word's effect on the held-note set (by status alone) and the note priority.
     void UpdateHeldNotes(uint32_t midiWord);
     // Performance controller (1, 33, 4, 36, 16, 48, 49), channel pressure and pitch bend.
@@ -117,7 +126,9 @@ public:
     void HandlePolyPressure(int note, int value, uint32_t slotMask);
     void HandleClockWord(uint32_t status);
     // The arpeggiator's hand-off; no arpeggiator answers false and gives no step words.
-    virtual bool ArpeggiatorTakesNote(int slotIndex, uint32_t midiWord) { return false; }
+    virtual bool ArpeggiatorTakesNote(int slotIndex, uint32_t midiWord, uint32_t press) { return false; }
+    // Whether the arpeggiator holds the press: 1 or 0, or -1 when it takes no keys (it is off).
+    virtual int ArpeggiatorHoldsPress(int slotIndex, int note, uint32_t press) { return -1; }
     virtual int ArpeggiatorStep(int slotIndex, uint32_t* words, int capacity) { return 0; }
     // The slot's program has its voices set up (program flag 0x200); its voices render only then.
     virtual bool ProgramVoicesEnabled(int slotIndex) const { return true; }
@@ -158,13 +169,15 @@ public:
     // started are pressed again once the slot plays, as keys pressed during the restart.
     void ResetKeyEvents(int slotIndex, bool pressAgain);
     // A note word of the ring or of the pending-note ring: routed unless a stop is pending, and
-    // counted in the held-note set.
-    void PlayNoteWord(uint32_t midiWord);
+    // counted in the held-note set. While the slot restarts it is played once the slot plays, in
+    // its order with the other key events met meanwhile.
+    void PlayNoteWord(uint32_t midiWord, uint32_t press);
     // A note word that a switch hands to the keyboard as it is stored (the keys of the arpeggiator
-    // switched off): played at once, so that the key list after this block holds the key and a
-    // note-off in the next block finds it. While the slot restarts, a key is pressed once it plays.
-    // A note-off is the end of the arpeggiator's sounding step, which the pedal does not hold.
-    void HandNoteToKeyboard(uint32_t midiWord);
+    // switched off, with their presses' numbers): played at once, so that the key list after this
+    // block holds the key and a note-off in the next block finds it. While the slot restarts, a
+    // key is pressed once it plays. A note-off is the end of the arpeggiator's sounding step,
+    // which the pedal does not hold.
+    void HandNoteToKeyboard(uint32_t midiWord, uint32_t press);
     // The slot restarts or resets with its program (its notes are played once it plays again);
     // not while a stop or a load is pending.
     bool SlotComesBack(int slotIndex) const;
@@ -267,7 +280,10 @@ protected:
     // pressed, a key already let go as a short note.
     void RememberKeyToPressAgain(int slotIndex, const KeyEvent& event);
     // A note word played once the slot plays (KernelBase_Midi.cpp).
-    void RememberNoteToPressAgain(int slotIndex, uint32_t midiWord);
+    void RememberNoteToPressAgain(int slotIndex, uint32_t midiWord, uint32_t press);
+    // The pedal's full ring first lets go the note-offs whose presses have ended otherwise: they
+    // end nothing, and the ring keeps its room for the ones that do.
+    void PassOnEndedNoteOffs(SustainState& sustain);
     // Plays the remembered keys as host notes (the slot plays again).
     void PressKeysAgain(int slotIndex);
     KernelVoiceState mVoiceState;

@@ -61,7 +61,7 @@ void KernelBase::SustainAndArpStep()
     const int n = ArpeggiatorStep(0, words, 2);
     for (int i = 0; i < n && i < 2; ++i)
         if (CommandByte2(words[i]) != 255)
-            NoteEvent(words[i], 0);
+            NoteEvent(words[i], 0, kNoPressNumber);
 
     SustainState& sustain = mSustain[0];
     if (sustain.mChanged != 0 && sustain.mState == 0)
@@ -70,10 +70,11 @@ void KernelBase::SustainAndArpStep()
         while (sustain.mCount > 0)
         {
             const uint32_t word = sustain.mRing[sustain.mRead];
+            const uint32_t press = sustain.mPresses[sustain.mRead];
             sustain.mRead = static_cast<uint16_t>((sustain.mRead + 1) % kSustainRingSize);
             --sustain.mCount;
-            if (!ArpeggiatorTakesNote(0, word))
-                PushPendingNote(word);
+            if (!ArpeggiatorTakesNote(0, word, press))
+                PushPendingNote(word, press);
         }
     }
 }
@@ -95,45 +96,111 @@ bool KernelBase::SlotComesBack(int slotIndex) const
     }
 }
 
-void KernelBase::RouteNoteEvent(uint32_t midiWord)
+void KernelBase::RouteNoteEvent(uint32_t midiWord, uint32_t press)
 {
     if (!SlotIsPlaying(0) || (StatusOf(midiWord) & 0x0F) != kProgramChannel)
         return;
     SustainState& sustain = mSustain[0];
     if (IsNoteOff(midiWord) && sustain.mState != 0)
     {
+        if (sustain.mCount >= kSustainRingHold)
+            PassOnEndedNoteOffs(sustain);
         bool releaseOldest = false;
         uint32_t oldest = 0;
+        uint32_t oldestPress = kNoPressNumber;
         if (sustain.mCount >= kSustainRingHold)
         {
             oldest = sustain.mRing[sustain.mRead];
+            oldestPress = sustain.mPresses[sustain.mRead];
             sustain.mRead = static_cast<uint16_t>((sustain.mRead + 1) % kSustainRingSize);
             --sustain.mCount;
             releaseOldest = true;
         }
         sustain.mRing[sustain.mWrite] = midiWord;
+        sustain.mPresses[sustain.mWrite] = press;
         sustain.mWrite = static_cast<uint16_t>((sustain.mWrite + 1) % kSustainRingSize);
         ++sustain.mCount;
         // The oldest held note-off goes where the pedal's release would send it: a key the
         // arpeggiator holds is let go there, or the arpeggiator would hand it back to the
         // keyboard, pressed, when it is switched off.
-        if (releaseOldest && !ArpeggiatorTakesNote(0, oldest))
-            NoteEvent(oldest, 0);
+        if (releaseOldest && !ArpeggiatorTakesNote(0, oldest, oldestPress))
+            NoteEvent(oldest, 0, oldestPress);
         return;
     }
-    if (ArpeggiatorTakesNote(0, midiWord))
+    if (ArpeggiatorTakesNote(0, midiWord, press))
         return;
-    NoteEvent(midiWord, 0);
+    NoteEvent(midiWord, 0, press);
 }
 
-void KernelBase::PlayNoteWord(uint32_t midiWord)
+bool KernelBase::NumberKeyEvent(uint32_t midiWord, KeySource source, uint32_t& press)
 {
-    if (!mLoadInProgress && !mSlotStopPending)
-        RouteNoteEvent(midiWord);
+    press = kNoPressNumber;
+    if (!IsNoteStatus(StatusOf(midiWord)) || (StatusOf(midiWord) & 0x0F) != kProgramChannel)
+        return true;
+    KeyPressCounts& counts = mVoiceState.mPressCounts[static_cast<int>(source)];
+    const int note = static_cast<int>(CommandByte2(midiWord) & 0x7F);
+    if (!IsNoteOff(midiWord))
+    {
+        press = PressNumber(source, counts.mPresses[note]++);
+        return true;
+    }
+    if (counts.mReleases[note] == counts.mPresses[note])
+        return false;
+    press = PressNumber(source, counts.mReleases[note]++);
+    return true;
+}
+
+bool KernelBase::PressIsHeld(uint32_t midiWord, uint32_t press)
+{
+    if (press == kNoPressNumber)
+        return true;
+    const int note = static_cast<int>(CommandByte2(midiWord) & 0x7F);
+    const int arpeggiator = ArpeggiatorHoldsPress(0, note, press);
+    if (arpeggiator >= 0)
+        return arpeggiator != 0;
+    return mVoiceState.mKeyEvents[0].HoldsPress(note, press);
+}
+
+void KernelBase::PassOnEndedNoteOffs(SustainState& sustain)
+{
+    uint32_t words[kSustainRingSize];
+    uint32_t presses[kSustainRingSize];
+    int kept = 0;
+    const int count = sustain.mCount;
+    for (int i = 0; i < count; ++i)
+    {
+        const int at = (sustain.mRead + i) % kSustainRingSize;
+        words[kept] = sustain.mRing[at];
+        presses[kept] = sustain.mPresses[at];
+        if (PressIsHeld(words[kept], presses[kept]))
+        {
+            ++kept;
+            continue;
+        }
+        // It ends nothing; played, it still counts its key as let go.
+        if (!ArpeggiatorTakesNote(0, words[kept], presses[kept]))
+            NoteEvent(words[kept], 0, presses[kept]);
+    }
+    for (int i = 0; i < kept; ++i)
+    {
+        sustain.mRing[i] = words[i];
+        sustain.mPresses[i] = presses[i];
+    }
+    sustain.mRead = 0;
+    sustain.mWrite = static_cast<uint16_t>(kept % kSustainRingSize);
+    sustain.mCount = static_cast<uint16_t>(kept);
+}
+
+void KernelBase::PlayNoteWord(uint32_t midiWord, uint32_t press)
+{
+    if (!SlotIsPlaying(0) && SlotComesBack(0))
+        RememberNoteToPressAgain(0, midiWord, press);
+    else if (!mLoadInProgress && !mSlotStopPending)
+        RouteNoteEvent(midiWord, press);
     UpdateHeldNotes(midiWord);
 }
 
-void KernelBase::HandNoteToKeyboard(uint32_t midiWord)
+void KernelBase::HandNoteToKeyboard(uint32_t midiWord, uint32_t press)
 {
     if (IsNoteOff(midiWord))
     {
@@ -141,44 +208,44 @@ void KernelBase::HandNoteToKeyboard(uint32_t midiWord)
         // holds the keys' note-offs, never a step's. In the pedal's ring it would take a key's
         // place, and a full ring would let that key's note-off go before the key is handed over.
         if (SlotIsPlaying(0) && !mLoadInProgress && !mSlotStopPending)
-            NoteEvent(midiWord, 0);
+            NoteEvent(midiWord, 0, press);
         return;
     }
-    if (SlotIsPlaying(0) || !SlotComesBack(0))
-    {
-        PlayNoteWord(midiWord);
-        return;
-    }
-    // The slot restarts and its key list is empty: a key handed over is pressed once it plays.
-    RememberNoteToPressAgain(0, midiWord);
-    UpdateHeldNotes(midiWord);
+    // While the slot restarts its key list is empty: a key handed over is pressed once it plays.
+    PlayNoteWord(midiWord, press);
 }
 
-void KernelBase::RememberNoteToPressAgain(int slotIndex, uint32_t midiWord)
+void KernelBase::RememberNoteToPressAgain(int slotIndex, uint32_t midiWord, uint32_t press)
 {
     KeysToPressAgain& keys = mVoiceState.mKeysToPressAgain[slotIndex];
     if (keys.mCount < KeysToPressAgain::kCapacity)
     {
-        keys.mWords[keys.mCount++] = midiWord;
+        keys.mWords[keys.mCount] = midiWord;
+        keys.mPresses[keys.mCount] = press;
+        ++keys.mCount;
         return;
     }
     // Full: a press is not kept (its voices were withdrawn, nothing of it sounds), and a release
-    // takes back the last waiting press of its key, so that no key is pressed without its release.
+    // takes back the waiting press it belongs to, so that no key is pressed without its release.
     if (!IsNoteOff(midiWord))
         return;
     for (int i = keys.mCount - 1; i >= 0; --i)
     {
         const uint32_t word = keys.mWords[i];
-        if (IsNoteOff(word) || ((CommandByte2(word) ^ CommandByte2(midiWord)) & 0x7F) != 0)
+        if (IsNoteOff(word) || ((CommandByte2(word) ^ CommandByte2(midiWord)) & 0x7F) != 0
+            || (press != kNoPressNumber && keys.mPresses[i] != press))
             continue;
         for (int k = i + 1; k < keys.mCount; ++k)
+        {
             keys.mWords[k - 1] = keys.mWords[k];
+            keys.mPresses[k - 1] = keys.mPresses[k];
+        }
         --keys.mCount;
         return;
     }
 }
 
-void KernelBase::NoteEvent(uint32_t midiWord, int slotIndex)
+void KernelBase::NoteEvent(uint32_t midiWord, int slotIndex, uint32_t press)
 {
     if (!SYLO_ASSERT(slotIndex >= 0 && slotIndex < mSlotCount))
         return;
@@ -194,12 +261,13 @@ void KernelBase::NoteEvent(uint32_t midiWord, int slotIndex)
     note.mNote = static_cast<uint8_t>(CommandByte2(midiWord) & 0x7F);
     note.mVelocity = static_cast<uint8_t>(CommandByte3(midiWord) & 0x7F);
     note.mLegato = CommandCode(midiWord) == kDspCmd_MidiWordNoNotes;
+    note.mPress = press;
     KeyboardEventList& list = mVoiceState.mKeyEvents[slotIndex];
     list.SetSlotIndex(slotIndex);
     list.RecordNote(note, static_cast<int>((multi & kMultiPlayModeMask) >> kMultiPlayModeShift), voiceCount);
 }
 
-int KernelBase::PushPendingNote(uint32_t word)
+int KernelBase::PushPendingNote(uint32_t word, uint32_t press)
 {
     PendingNoteRing& ring = mPendingNotes;
     // A full ring plays what waits now rather than drop a word: a lost note-off would leave its
@@ -212,6 +280,7 @@ int KernelBase::PushPendingNote(uint32_t word)
         return -1;
     }
     ring.mWords[ring.mWrite] = word;
+    ring.mPresses[ring.mWrite] = press;
     ring.mWrite = (ring.mWrite + 1) & kPendingMask;
     --ring.mFree;
     ++ring.mUnpublished;
@@ -244,11 +313,12 @@ void KernelBase::ProcessPendingNotes()
     while (ring.mReadable > 0)
     {
         const uint32_t word = ring.mWords[ring.mRead];
+        const uint32_t press = ring.mPresses[ring.mRead];
         ring.mRead = (ring.mRead + 1) & kPendingMask;
         --ring.mReadable;
         ++ring.mFree;
         if (IsMidiWordCode(CommandCode(word)) && IsNoteStatus(StatusOf(word)))
-            PlayNoteWord(word);
+            PlayNoteWord(word, press);
         else if (mCommandFifo->Write(&word, 1) != 0)
         {
             RaiseKernelError(kKernelError_PendingNoteNoRoom);
@@ -390,7 +460,13 @@ int KernelBase::ExecuteMidiWordCommand(uint32_t word)
     const bool slotRuns = (mSlotWord[0] & kSlotStateMask) == kSlotState_Running;
 
     if (code != kDspCmd_MidiWordNoNotes && IsNoteStatus(status))
-        PlayNoteWord(word);
+    {
+        uint32_t press = kNoPressNumber;
+        if (NumberKeyEvent(word, KeySource::kRing, press))
+            PlayNoteWord(word, press);
+        else
+            UpdateHeldNotes(word); // a release without a press plays nothing
+    }
 
     switch (status & 0xF0)
     {
@@ -471,9 +547,16 @@ void SoftwareAudioKernel::HandleMidiMessage(const KernelEvent& event)
     {
     case 0x80:
     case 0x90:
-        if (!mLoadInProgress && !mSlotStopPending)
-            RouteNoteEvent(MakeCommandWord(kDspCmd_MidiWord, status, static_cast<uint32_t>(data1), static_cast<uint32_t>(data2)));
+    {
+        // Counted even while a program loads, so that a key held through it still releases its
+        // own press.
+        const uint32_t word = MakeCommandWord(kDspCmd_MidiWord, status, static_cast<uint32_t>(data1),
+                                              static_cast<uint32_t>(data2));
+        uint32_t press = kNoPressNumber;
+        if (NumberKeyEvent(word, KeySource::kHost, press) && !mLoadInProgress && !mSlotStopPending)
+            RouteNoteEvent(word, press);
         break;
+    }
     case 0xA0:
         HandlePolyPressure(data1, data2, 0xFF);
         break;

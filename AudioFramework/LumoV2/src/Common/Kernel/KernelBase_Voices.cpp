@@ -199,11 +199,18 @@ void KernelBase::RememberKeyToPressAgain(int slotIndex, const KeyEvent& e)
     const bool held = e.mKind != kKeyEvent_Released && !e.mReleaseAfterStart;
     const uint32_t code = e.mLegato ? kDspCmd_MidiWordNoNotes : kDspCmd_MidiWord;
     const uint32_t channel = kProgramChannel;
+    // The presses come back with their own numbers, so that their keys' note-offs still find them.
+    // A key already let go comes back as the short note it was: its press and its release, with
+    // the number of the last press it held.
     const int presses = held && e.mPressCount > 1 ? e.mPressCount : 1;
+    uint32_t press = e.mFirstPress;
+    if (!held && e.mKind == kKeyEvent_Released && e.mPressCount == 0)
+        press = PressOfRun(e.mFirstPress, -1); // its releases have taken its presses off
     for (int p = 0; p < presses; ++p)
-        RememberNoteToPressAgain(slotIndex, MakeCommandWord(code, 0x90u | channel, e.mNote, e.mVelocity));
+        RememberNoteToPressAgain(slotIndex, MakeCommandWord(code, 0x90u | channel, e.mNote, e.mVelocity),
+                                 PressOfRun(press, p));
     if (!held)
-        RememberNoteToPressAgain(slotIndex, MakeCommandWord(kDspCmd_MidiWord, 0x80u | channel, e.mNote, 0));
+        RememberNoteToPressAgain(slotIndex, MakeCommandWord(kDspCmd_MidiWord, 0x80u | channel, e.mNote, 0), press);
 }
 
 void KernelBase::PressKeysAgain(int slotIndex)
@@ -212,7 +219,7 @@ void KernelBase::PressKeysAgain(int slotIndex)
     const int count = keys.mCount;
     keys.mCount = 0;
     for (int i = 0; i < count; ++i)
-        RouteNoteEvent(keys.mWords[i]);
+        RouteNoteEvent(keys.mWords[i], keys.mPresses[i]);
 }
 
 void KernelBase::SetVoiceModuleOps(const VoiceModuleOps& ops)

@@ -70,12 +70,14 @@ struct SlotStepResult
     bool mStarted = false;
 };
 
-// Sustain of a slot: pedal state, changed flag and the ring of held note-offs.
+// Sustain of a slot: pedal state, changed flag and the ring of held note-offs, each with the
+// number of the press it releases.
 struct SustainState
 {
     int32_t mState = 0;
     int32_t mChanged = 0;
     uint32_t mRing[32] = {};
+    uint32_t mPresses[32] = {};
     uint16_t mCount = 0;
     uint16_t mRead = 0;
     uint16_t mWrite = 0;
@@ -92,6 +94,7 @@ struct PendingNoteRing
     static constexpr uint32_t kSize = 128; // a power of two
     static constexpr uint32_t kMask = kSize - 1;
     uint32_t mWords[kSize] = {};
+    uint32_t mPresses[kSize] = {}; // a note word's press number (KernelConstants.h)
     uint32_t mFree = kSize;
     uint32_t mReadable = 0;
     uint32_t mWrite = 0;

@@ -41,12 +41,24 @@ struct PerformanceState
 };
 
 // Keys pressed again once their slot plays: keys that were pressed in the block that restarted
-// the slot, before their voices could start (note words in order).
+// the slot, before their voices could start, and the key events met while it restarts (note
+// words in order, each with the number of its press).
 struct KeysToPressAgain
 {
     static constexpr int kCapacity = 64;
     uint32_t mWords[kCapacity] = {};
+    uint32_t mPresses[kCapacity] = {};
     int mCount = 0;
+};
+
+// Presses and releases of each key of the program's channel on one keyboard, counted as they
+// reach the kernel: the n-th release of a key belongs to its n-th press (KeyPressNumbers.h).
+// Never reset: a key held through a reset or a new program still releases its own press, not a
+// later one.
+struct KeyPressCounts
+{
+    uint32_t mPresses[128] = {};
+    uint32_t mReleases[128] = {};
 };
 
 struct KernelVoiceState
@@ -55,6 +67,7 @@ struct KernelVoiceState
     KeyboardEventList mKeyEvents[kKernelSlotCount];
     bool mKeyListChanged[kKernelSlotCount] = {};
     KeysToPressAgain mKeysToPressAgain[kKernelSlotCount];
+    KeyPressCounts mPressCounts[2]; // by KeySource
     std::unique_ptr<VoiceInfoList> mVoiceList;
     std::unique_ptr<SyloVoice> mVoiceObjects[kKernelVoiceCount];
     VoiceModuleOps mOps;

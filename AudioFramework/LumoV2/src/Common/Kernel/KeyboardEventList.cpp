@@ -152,17 +152,36 @@ void KeyboardEventList::Remove(int index)
     --mInUse;
 }
 
-int KeyboardEventList::FindNote(int note, int kind) const
+int KeyboardEventList::FindNote(int note, int kind, uint32_t press) const
 {
+    const bool numbered = press != kNoPressNumber;
     for (int i = First(); i >= 0; i = Next(i))
     {
         const KeyEvent& e = mItems[i];
-        if (e.mNote != note)
+        if (e.mNote != note || e.Numbered() != numbered)
             continue;
         if (kind == kKeyEvent_None ? e.mKind != kKeyEvent_Released : e.mKind == kind)
             return i;
     }
     return -1;
+}
+
+int KeyboardEventList::FindHeldPress(int note, uint32_t press, int kind) const
+{
+    for (int i = First(); i >= 0; i = Next(i))
+    {
+        const KeyEvent& e = mItems[i];
+        if (e.mNote != note || !e.Held() || (kind != kKeyEvent_None && e.mKind != kind))
+            continue;
+        if (press == kNoPressNumber ? !e.Numbered() : e.HoldsPress(press))
+            return i;
+    }
+    return -1;
+}
+
+bool KeyboardEventList::HoldsPress(int note, uint32_t press) const
+{
+    return press != kNoPressNumber && FindHeldPress(note, press) >= 0;
 }
 
 void KeyboardEventList::ClearPressedInBlock()
@@ -196,6 +215,7 @@ void KeyboardEventList::SetMonoNote(int index, const KeyNote& note)
     e.mLegato = note.mLegato;
     e.mVoiceMask = 0;
     e.mPressCount = 1;
+    e.mFirstPress = note.mPress;
     e.mReleaseAfterStart = false;
     e.mPressedInBlock = true;
 }
@@ -252,14 +272,13 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
     {
         if (playMode != kPlayMode_Poly)
         {
-            int index = FindNote(note.mNote, kKeyEvent_None);
+            int index = FindNote(note.mNote, kKeyEvent_None, note.mPress);
             if (index < 0)
                 index = FirstReleased();
             if (index >= 0)
             {
                 KeyEvent& e = mItems[index];
-                if (e.mPressCount < 255)
-                    ++e.mPressCount;
+                AddPressToRange(e.mFirstPress, e.mPressCount, note.mPress);
                 MoveToNewest(index);
                 e.mKind = TakeOverKind(e);
                 e.mNote = note.mNote;
@@ -294,7 +313,10 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
         e.mNote = note.mNote;
         e.mVelocity = note.mVelocity;
         e.mLegato = note.mLegato;
+        // A new event, or one taken over at the voice count: the presses it held have ended,
+        // and their note-offs, still to come or held by the pedal, end nothing.
         e.mPressCount = 1;
+        e.mFirstPress = note.mPress;
         e.mReleaseAfterStart = false;
         e.mPressedInBlock = true;
         MarkNew(index);
@@ -302,25 +324,24 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
         return;
     }
 
-    // The held event of the note; one already released before it started has had its note-off.
-    int index = -1;
-    for (int i = First(); i >= 0; i = Next(i))
+    // The held event of the press (for notes no key pressed, a note on before a re-trigger); one
+    // already released before it started has had its note-off. A press that no event holds any
+    // more has ended otherwise, and its note-off ends nothing.
+    const bool numbered = note.mPress != kNoPressNumber;
+    int index = FindHeldPress(note.mNote, note.mPress, numbered ? kKeyEvent_None : kKeyEvent_NoteOn);
+    if (index < 0 && !numbered)
+        index = FindHeldPress(note.mNote, note.mPress, kKeyEvent_Retrigger);
+    if (index < 0)
+        return;
+    KeyEvent& e = mItems[index];
+    if (e.mKind == kKeyEvent_NoteOn)
     {
-        const KeyEvent& e = mItems[i];
-        if (e.mNote == note.mNote && e.mKind == kKeyEvent_NoteOn && !e.mReleaseAfterStart)
-        {
-            index = i;
-            break;
-        }
-    }
-    if (index >= 0)
-    {
-        KeyEvent& e = mItems[index];
         if (e.mNew && e.mPressCount == 1)
         {
             // Pressed and released within one block. In the polyphonic modes the note still
             // starts and sounds for a block before its release; the shared mode, whose keys
-            // divide the voices among them, lets it go unheard.
+            // divide the voices among them, lets it go unheard. The event keeps its press's number
+            // so that a restart in this block presses the key again as the short note it was.
             if (playMode == kPlayMode_Shared)
             {
                 Remove(index);
@@ -330,24 +351,17 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
             e.mReleaseAfterStart = true;
             return;
         }
-        if (e.mPressCount > 0)
-            --e.mPressCount;
+        TakePressFromRange(e.mFirstPress, e.mPressCount);
         MarkNew(index);
         if (e.mPressCount == 0)
             e.mKind = kKeyEvent_Released;
         return;
     }
-    index = FindNote(note.mNote, kKeyEvent_Retrigger);
-    if (index >= 0)
+    TakePressFromRange(e.mFirstPress, e.mPressCount);
+    if (e.mPressCount == 0)
     {
-        KeyEvent& e = mItems[index];
-        if (e.mPressCount > 0)
-            --e.mPressCount;
-        if (e.mPressCount == 0)
-        {
-            MarkNew(index);
-            e.mKind = kKeyEvent_Released;
-        }
+        MarkNew(index);
+        e.mKind = kKeyEvent_Released;
     }
 }
 
@@ -402,8 +416,8 @@ void KeyboardEventList::RecordMonoSorted(const KeyNote& note, int playMode)
         return;
     }
 
-    const int index = FindNote(note.mNote, kKeyEvent_None);
-    if (index < 0 || mItems[index].mReleaseAfterStart)
+    const int index = FindHeldPress(note.mNote, note.mPress);
+    if (index < 0)
         return;
     if (mInUse == 1)
     {
@@ -449,8 +463,8 @@ void KeyboardEventList::RecordMonoLast(const KeyNote& note)
         return;
     }
 
-    const int index = FindNote(note.mNote, kKeyEvent_None);
-    if (index < 0 || mItems[index].mReleaseAfterStart)
+    const int index = FindHeldPress(note.mNote, note.mPress);
+    if (index < 0)
         return;
     if (mInUse == 1)
     {

@@ -2,6 +2,11 @@
 // The key-event list of a program slot: up to 32 key events in a doubly linked list, oldest first,
 // with a free list through the same links. Note words are recorded on an event chosen by the play
 // mode; the voice pass (KeyEventsToVoices) turns the events marked new into voice commands.
+// An event holds the presses of its key by number (KeyPressNumbers.h): a note-off is recorded on
+// the event that holds its own press, and ends nothing once that press has ended otherwise (its
+// event taken over by a newer press, removed with its voice, or the list reset).
+#include "AudioFramework/LumoV2/src/Common/Kernel/KeyPressNumbers.h"
+
 #include <cstdint>
 
 namespace Sylo
@@ -60,6 +65,17 @@ struct KeyEvent
     uint8_t mPressCount = 0;  // note-ons absorbed
     uint8_t mVoiceCount = 0;  // voices assigned (play mode 6)
     uint32_t mVoiceMask = 0;
+    // The number of the oldest press the event holds; it holds mPressCount presses from there on.
+    // kNoPressNumber: notes that no key pressed.
+    uint32_t mFirstPress = kNoPressNumber;
+
+    bool Numbered() const { return mFirstPress != kNoPressNumber; }
+    // Still sounding for its key: not released, not released before it started.
+    bool Held() const { return mKind != kKeyEvent_Released && mKind != kKeyEvent_None && !mReleaseAfterStart; }
+    bool HoldsPress(uint32_t press) const
+    {
+        return Held() && Numbered() && press != kNoPressNumber && RangeHoldsPress(mFirstPress, mPressCount, press);
+    }
 };
 
 // A note word as the list sees it.
@@ -69,6 +85,7 @@ struct KeyNote
     uint8_t mNote;
     uint8_t mVelocity;
     bool mLegato;
+    uint32_t mPress = kNoPressNumber;  // the press the note-on makes or the note-off ends
 };
 
 class KeyboardEventList
@@ -106,7 +123,14 @@ public:
     // Takes an event out of the list (its new mark uncounted) and frees its item.
     void Remove(int index);
     // First event (from the oldest) of the note and kind; kind 0 matches any kind but released.
-    int FindNote(int note, int kind) const;
+    // Only events numbered as `press` is (a key's press, or a note no key pressed) match.
+    int FindNote(int note, int kind, uint32_t press = kNoPressNumber) const;
+    // The held event a note-off ends: the one that holds its press; for a note no key pressed, the
+    // oldest such held event of the note (of the kind, when a kind is given). -1: none, the press
+    // has ended otherwise.
+    int FindHeldPress(int note, uint32_t press, int kind = kKeyEvent_None) const;
+    // Whether an event of the list still holds the press.
+    bool HoldsPress(int note, uint32_t press) const;
     // The block's end: no event counts as pressed in the next block.
     void ClearPressedInBlock();
     // Consistency of the links, the counts and the free list (tests and soak checks).

@@ -79,7 +79,7 @@ void Arpeggio::ClearTable()
     OnEmpty();
 }
 
-void Arpeggio::NoteOnOff(uint32_t word)
+void Arpeggio::NoteOnOff(uint32_t word, uint32_t press)
 {
     const uint32_t flags = Flags();
     if ((flags & kFlagOn) == 0)
@@ -103,8 +103,7 @@ void Arpeggio::NoteOnOff(uint32_t word)
             Entry& e = mTable[found];
             if (e.mPresses == 0)
                 ++mKeysDown; // a held note pressed again is a key again
-            if (e.mPresses < 0xFF)
-                ++e.mPresses;
+            AddPressToRange(e.mFirstPress, e.mPresses, press);
             e.mFlags &= static_cast<uint8_t>(~Entry::kReleasedHeld);
             return;
         }
@@ -117,6 +116,7 @@ void Arpeggio::NoteOnOff(uint32_t word)
         e.mNote = note;
         e.mVelocity = velocity;
         e.mPresses = 1;
+        e.mFirstPress = press;
         e.mFlags = static_cast<uint8_t>(Entry::kUsed | (CodeOf(word) == kCodeMidiWord ? Entry::kRingKind : 0));
         ++mKeysDown;
         RebuildPlayingList();
@@ -131,9 +131,12 @@ void Arpeggio::NoteOnOff(uint32_t word)
     if (found < 0)
         return;
     Entry& e = mTable[found];
-    if (e.mPresses == 0)
-        return; // a second note-off of a released key changes nothing
-    if (--e.mPresses > 0)
+    // A second note-off of a released key changes nothing, nor does one whose press has ended
+    // otherwise (the arpeggiator reset, or the key pressed again after that).
+    if (!e.HoldsPress(press))
+        return;
+    TakePressFromRange(e.mFirstPress, e.mPresses);
+    if (e.mPresses > 0)
         return;
     if (mKeysDown > 0)
         --mKeysDown;
@@ -337,10 +340,18 @@ int Arpeggio::Clock(int programSlot, uint32_t out[2])
     return 2;
 }
 
+bool Arpeggio::HoldsPress(int note, uint32_t press) const
+{
+    for (int i = 0; i < kTableSize; ++i)
+        if (mTable[i].Used() && mTable[i].mNote == note)
+            return mTable[i].HoldsPress(press);
+    return false;
+}
+
 int Arpeggio::SwitchOffWords(int programSlot, uint32_t* out, int capacity) const
 {
     int count = 0;
-    ForEachSwitchOffWord(programSlot, [&](uint32_t word) {
+    ForEachSwitchOffWord(programSlot, [&](uint32_t word, uint32_t) {
         if (count < capacity)
             out[count++] = word;
     });

@@ -8,6 +8,7 @@
 // Note words: byte 0 the command (18, or 101 for a note that arrived as a code-18 word), byte 1
 // the status (0x80 or 0x90 | program slot), byte 2 the note, byte 3 the velocity (0 for offs).
 // A note-off of "no note" carries note 255; the kernel skips it.
+#include "AudioFramework/LumoV2/src/Common/Kernel/KeyPressNumbers.h"
 #include "AudioFramework/LumoV2/src/Common/ProgramStuff/ModuleParameterRecords.h"
 #include "AudioFramework/LumoV2/src/Common/SynthModules/ModuleHeader.h"
 
@@ -40,7 +41,8 @@ struct Arpeggio
     };
 
     // One held note. An entry is empty when its used flag is clear, so that every MIDI note,
-    // note 0 included, can be held.
+    // note 0 included, can be held. It holds mPresses presses of its key, numbered from
+    // mFirstPress on (KeyPressNumbers.h): a note-off releases only a press it holds.
     struct Entry
     {
         static constexpr uint8_t kUsed = 1u << 0;
@@ -50,7 +52,9 @@ struct Arpeggio
         uint8_t mVelocity;
         uint8_t mPresses;
         uint8_t mFlags;
+        uint32_t mFirstPress;
         bool Used() const { return (mFlags & kUsed) != 0; }
+        bool HoldsPress(uint32_t press) const { return Used() && RangeHoldsPress(mFirstPress, mPresses, press); }
     };
 
     ModuleHeader mHeader;
@@ -73,19 +77,22 @@ struct Arpeggio
     void Reset();
     bool IsOn() const;
 
-    // A note word of the program's channel (ignored while the arpeggiator is off).
-    void NoteOnOff(uint32_t midiWord);
+    // A note word of the program's channel (ignored while the arpeggiator is off), with the
+    // number of the press it makes or ends.
+    void NoteOnOff(uint32_t midiWord, uint32_t press = kNoPressNumber);
     // One block: up to two note words into out (the previous step's note-off first); their count.
     int Clock(int programSlot, uint32_t out[2]);
     // The kernel's hand-off: a note word goes to the arpeggiator (true) when it is on, else it is
     // left to the keyboard (false); a block's step words while it is on (0 when it is off).
-    bool TakesNote(uint32_t midiWord)
+    bool TakesNote(uint32_t midiWord, uint32_t press = kNoPressNumber)
     {
         if (!IsOn())
             return false;
-        NoteOnOff(midiWord);
+        NoteOnOff(midiWord, press);
         return true;
     }
+    // Whether a key's press is held here (a press that a reset or the table's end let go is not).
+    bool HoldsPress(int note, uint32_t press) const;
     int Step(int programSlot, uint32_t* words, int capacity)
     {
         if (!IsOn() || capacity < 2)
@@ -97,18 +104,20 @@ struct Arpeggio
     // The hand-off when the arpeggiator is switched off: the note-off of the sounding note, then a
     // note-on for each key still pressed, repeated by its press count; the number of words.
     int SwitchOffWords(int programSlot, uint32_t* out, int capacity) const;
-    // The same words, each handed to `take` in turn, however many there are.
+    // The same words, each handed to `take` in turn with its press number (the sounding note's
+    // note-off has none: no key pressed it), however many there are.
     template <typename Take>
     void ForEachSwitchOffWord(int programSlot, Take&& take) const
     {
         const uint32_t slot = static_cast<uint32_t>(programSlot) & 0x0Fu;
         if (mLastNote != kNoNote)
-            take(NoteWord(mCurrentRingKind ? kCodeMidiWordNoNotes : kCodeMidiWord, 0x80u | slot, mLastNote, 0));
+            take(NoteWord(mCurrentRingKind ? kCodeMidiWordNoNotes : kCodeMidiWord, 0x80u | slot, mLastNote, 0),
+                 kNoPressNumber);
         for (int i = 0; i < mNoteCount; ++i)
         {
             const Entry& e = mTable[mPlaying[i]];
             for (int k = 0; k < e.mPresses; ++k)
-                take(NoteWord(kCodeMidiWord, 0x90u | slot, e.mNote, e.mVelocity));
+                take(NoteWord(kCodeMidiWord, 0x90u | slot, e.mNote, e.mVelocity), PressOfRun(e.mFirstPress, k));
         }
     }
 

@@ -47,9 +47,9 @@ void SyloSoftwareAudioKernel::PostConstruct()
     SoftwareAudioKernel::PostConstruct();
 }
 
-void SyloSoftwareAudioKernel::NoteEvent(uint32_t midiWord, int slotIndex)
+void SyloSoftwareAudioKernel::NoteEvent(uint32_t midiWord, int slotIndex, uint32_t press)
 {
-    SoftwareAudioKernel::NoteEvent(midiWord, slotIndex);
+    SoftwareAudioKernel::NoteEvent(midiWord, slotIndex, press);
     PostPlayedNote(slotIndex + 1, midiWord);
 }
 
@@ -133,12 +133,22 @@ Arpeggio* ArpeggioOf(Program* program)
 }
 } // namespace
 
-bool SyloSoftwareAudioKernel::ArpeggiatorTakesNote(int slotIndex, uint32_t midiWord)
+bool SyloSoftwareAudioKernel::ArpeggiatorTakesNote(int slotIndex, uint32_t midiWord, uint32_t press)
 {
     if (slotIndex < 0 || slotIndex >= mSlotCount)
         return false;
     Arpeggio* arpeggio = ArpeggioOf(mProgram[slotIndex]);
-    return arpeggio != nullptr && arpeggio->TakesNote(midiWord);
+    return arpeggio != nullptr && arpeggio->TakesNote(midiWord, press);
+}
+
+int SyloSoftwareAudioKernel::ArpeggiatorHoldsPress(int slotIndex, int note, uint32_t press)
+{
+    if (slotIndex < 0 || slotIndex >= mSlotCount)
+        return -1;
+    const Arpeggio* arpeggio = ArpeggioOf(mProgram[slotIndex]);
+    if (arpeggio == nullptr || !arpeggio->IsOn())
+        return -1;
+    return arpeggio->HoldsPress(note, press) ? 1 : 0;
 }
 
 int SyloSoftwareAudioKernel::ArpeggiatorStep(int slotIndex, uint32_t* words, int capacity)
@@ -173,7 +183,8 @@ void SyloSoftwareAudioKernel::OnModuleParamsStored(int programSlotNumber, int mo
         {
             // Every held key goes back to the keyboard now, so that its note-off, in the next
             // block or held by the pedal, finds it.
-            arpeggio->ForEachSwitchOffWord(0, [this](uint32_t word) { HandNoteToKeyboard(word); });
+            arpeggio->ForEachSwitchOffWord(0,
+                                           [this](uint32_t word, uint32_t press) { HandNoteToKeyboard(word, press); });
             arpeggio->Reset();
         }
     }

@@ -13,7 +13,7 @@ public:
     ~SyloSoftwareAudioKernel() override;
 
     void PostConstruct() override;
-    void NoteEvent(uint32_t midiWord, int slotIndex) override;
+    void NoteEvent(uint32_t midiWord, int slotIndex, uint32_t press = kNoPressNumber) override;
     // Connection commands (15, 16, 83 with byte 1 = 0) wait while the slot is not playing.
     int IsCommandDeferred(uint32_t commandWord) override;
     int ExecuteConnectionCommand(const uint32_t* words, int count) override;
@@ -22,7 +22,8 @@ public:
     // Options 0-2 switch Chorus, Distortion and Delay of the program; option 3 is the sustain.
     int SetProgramOption(int option, int value) override;
     // The program's arpeggiator takes the slot's notes while it is on and gives a block's steps.
-    bool ArpeggiatorTakesNote(int slotIndex, uint32_t midiWord) override;
+    bool ArpeggiatorTakesNote(int slotIndex, uint32_t midiWord, uint32_t press) override;
+    int ArpeggiatorHoldsPress(int slotIndex, int note, uint32_t press) override;
     int ArpeggiatorStep(int slotIndex, uint32_t* words, int capacity) override;
     // Beyond the frame's side effects: switching the arpeggiator on starts it empty; switching it
     // off ends its step and hands the keys it holds back to the keyboard (pending notes).
