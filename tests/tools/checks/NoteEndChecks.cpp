@@ -5,7 +5,10 @@
 // settings, or switches the arpeggiator on and off, pressed before it or in the same block; keys
 // let go or pressed again just after a switch that hands them over (the arpeggiator switched on
 // or off, the pedal let up), and the first notes after a state with other voice settings or the
-// arpeggiator on, restored before the instance is activated.
+// arpeggiator on, restored before the instance is activated; a key let go under the pedal or held,
+// its press ended otherwise (its key event taken over, a steal, all notes or sounds off, a restart
+// of the voice settings or the arpeggiator, a re-prepare), then pressed again and held: the
+// earlier press's waiting note-off ends only the press it belongs to.
 // The sound is the default one with its delay off and a short release, set by the host with the
 // first block, so that "silent" can be told a short while after a release.
 #include "../TestHost.h"
@@ -15,6 +18,8 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <numeric>
+#include <set>
 
 namespace Sylo::TestHost
 {
@@ -26,6 +31,7 @@ constexpr double kSilence = 1e-4;
 constexpr int kEnv1DecayId = 12; // "ENV1 Decay": the amplitude envelope's decay and release
 constexpr int kArpeggiatorId = 40;
 constexpr int kDelayOnOffId = 70;
+constexpr int kSustainId = 158;
 constexpr float kShortRelease = 0.05f; // "ENV1 Decay", normalised
 
 int Frame(double seconds)
@@ -224,41 +230,62 @@ void CheckFirstBlockNotes(CheckContext& ctx)
     tally.Print();
 }
 
+// What a host does at a frame: MIDI there, or actions taken before the block that holds it.
+using HostAction = std::function<void(CheckContext&, juce::AudioPluginInstance&, std::vector<Timed>&, int frame)>;
+
+HostAction ControllerAt(int number)
+{
+    return [number](CheckContext&, juce::AudioPluginInstance&, std::vector<Timed>& events, int frame) {
+        events.push_back({frame, juce::MidiMessage::controllerEvent(1, number, 0), {}});
+    };
+}
+
+HostAction ParameterAt(int id, float value)
+{
+    return [id, value](CheckContext& ctx, juce::AudioPluginInstance& plugin, std::vector<Timed>& events, int frame) {
+        events.push_back({frame, {}, [&ctx, &plugin, id, value] { SetParameter(ctx, plugin, id, value); }});
+    };
+}
+
+// The instance's own state restored with other voice settings ("Mono/Poly" 0 "MONO", 1 "POLY";
+// a polyphony limit in voices); a negative value or 0 leaves the setting as it is.
+HostAction VoiceSettingsAt(float monoPoly, int polyphony)
+{
+    return [monoPoly, polyphony](CheckContext& ctx, juce::AudioPluginInstance& plugin, std::vector<Timed>& events,
+                                 int frame) {
+        events.push_back({frame, {}, [&ctx, &plugin, monoPoly, polyphony] {
+                              StateEdit edit;
+                              edit.mMonoPoly = monoPoly;
+                              if (polyphony > 0)
+                                  edit.mPolyphony = PolyphonyLimitValue(polyphony);
+                              juce::String error;
+                              // The restored state lets the pedal up; the player keeps it down.
+                              auto* pedal = ParametersById(plugin)[kSustainId];
+                              const bool down = pedal != nullptr && pedal->getValue() >= 0.5f;
+                              if (!RestoreEditedState(plugin, edit, error))
+                                  ctx.Fail("voice settings not restored: " + error);
+                              else if (down)
+                                  SetParameter(ctx, plugin, kSustainId, 1.0f);
+                          }});
+    };
+}
+
 // A host's change while keys are held: keys pressed 0.1 s before it or in its block. Every key is
 // released 0.6 s after the change; from the release time plus a quarter of a second on, silence.
 struct HostChange
 {
     const char* mName;
-    // Host actions and MIDI at the change's frame; the undo (empty: none) 0.3 s later.
-    std::function<void(CheckContext&, juce::AudioPluginInstance&, std::vector<Timed>&, int frame)> mMake;
-    std::function<void(CheckContext&, juce::AudioPluginInstance&, std::vector<Timed>&, int frame)> mUndo;
+    HostAction mMake; // at the change's frame
+    HostAction mUndo; // 0.3 s later; empty: none
 };
 
 void CheckHeldKeysAcrossChanges(CheckContext& ctx)
 {
-    const auto controller = [](int number) {
-        return [number](CheckContext&, juce::AudioPluginInstance&, std::vector<Timed>& events, int frame) {
-            events.push_back({frame, juce::MidiMessage::controllerEvent(1, number, 0), {}});
-        };
-    };
-    const auto arpeggiator = [](float value) {
-        return [value](CheckContext& ctx, juce::AudioPluginInstance& plugin, std::vector<Timed>& events, int frame) {
-            events.push_back({frame, {}, [&ctx, &plugin, value] { SetParameter(ctx, plugin, kArpeggiatorId, value); }});
-        };
-    };
     const std::vector<HostChange> changes = {
-        {"all notes off", controller(123), {}},
-        {"all sounds off", controller(120), {}},
-        {"a state restored with another polyphony limit",
-         [](CheckContext& ctx, juce::AudioPluginInstance& plugin, std::vector<Timed>& events, int frame) {
-             events.push_back({frame, {}, [&ctx, &plugin] {
-                                   juce::String error;
-                                   if (SetPolyphonyThroughState(plugin, 8, error) != 8)
-                                       ctx.Fail("polyphony limit not restored: " + error);
-                               }});
-         },
-         {}},
-        {"the arpeggiator on then off", arpeggiator(0.5f), arpeggiator(0.0f)},
+        {"all notes off", ControllerAt(123), {}},
+        {"all sounds off", ControllerAt(120), {}},
+        {"a state restored with another polyphony limit", VoiceSettingsAt(-1.0f, 8), {}},
+        {"the arpeggiator on then off", ParameterAt(kArpeggiatorId, 0.5f), ParameterAt(kArpeggiatorId, 0.0f)},
     };
     constexpr int kBlock = 512;
     const int change = 32 * kBlock;
@@ -302,8 +329,6 @@ struct HandOver
     float mBefore;  // its value while the keys are pressed
     float mAfter;   // its value from the switch on
 };
-
-constexpr int kSustainId = 158;
 
 // Keys let go, or pressed again, 0 to 33 samples after each switch, at host blocks of 32 and 512:
 // every key is heard and silent from its release time plus a quarter of a second after its
@@ -396,13 +421,12 @@ struct SavedSetting
     float mArpeggiator;
 };
 
-const SavedSetting kSavedSettings[] = {
-    {"MONO", 0.0f, 0, 0.0f},
-    {"POLY, limit 2", -1.0f, 2, 0.0f},
-    {"POLY, limit 32", -1.0f, 32, 0.0f},
-    {"arpeggiator ON", -1.0f, 0, 0.5f},
-    {"arpeggiator HOLD", -1.0f, 0, 1.0f},
-};
+const SavedSetting kDefaultSetting = {"default sound", -1.0f, 0, 0.0f};
+const SavedSetting kMono = {"MONO", 0.0f, 0, 0.0f};
+const SavedSetting kLimit2 = {"POLY, limit 2", -1.0f, 2, 0.0f};
+const SavedSetting kLimit32 = {"POLY, limit 32", -1.0f, 32, 0.0f};
+const SavedSetting kArpeggiatorOn = {"arpeggiator ON", -1.0f, 0, 0.5f};
+const SavedSetting kSavedSettings[] = {kMono, kLimit2, kLimit32, kArpeggiatorOn, {"arpeggiator HOLD", -1.0f, 0, 1.0f}};
 
 // A new instance into which the setting with the short sound was restored before it was
 // activated, as a host reopening a session does; nullptr after a failure is reported.
@@ -464,7 +488,7 @@ void CheckFirstNotesAfterARestoredState(CheckContext& ctx)
     // and again after 72 is let go.
     Loaded loaded;
     double release = 0.0;
-    juce::AudioPluginInstance* plugin = LoadRestored(ctx, kSavedSettings[0], 512, loaded, release);
+    juce::AudioPluginInstance* plugin = LoadRestored(ctx, kMono, 512, loaded, release);
     if (plugin == nullptr)
         return;
     std::vector<Timed> events;
@@ -484,11 +508,253 @@ void CheckFirstNotesAfterARestoredState(CheckContext& ctx)
                    + ", " + juce::String(again, 4) + ", " + juce::String(tail, 6) + ")");
 }
 
+// A held note-off ends only the press of its key that it belongs to (the k-th note-off of a key
+// the k-th press); once that press has ended otherwise, its note-off, held by the pedal or still
+// to come from the key, ends nothing. Key K is pressed and let go, something happens, and K is
+// pressed again and held across the first press's waiting note-off: what is heard until K's own
+// release must be K, and nothing from its release time plus a quarter of a second after it on.
+// Pedal changes and note-offs stay several kernel blocks apart: a pedal switched in the same
+// kernel block as a later note-off acts after that block's key events.
+constexpr int kKey = 60;
+constexpr double kStroke = 0.02; // a struck key: pressed, let go 10 ms later, the next one 10 ms after
+
+// The setting's polyphony limit (8 in the default sound).
+int PolyphonyOf(const SavedSetting& setting)
+{
+    return setting.mPolyphony > 0 ? setting.mPolyphony : 8;
+}
+
+// The start of the host block, at sizes 32 and 512, nearest to a time: where a host's parameter
+// change, state restore or re-prepare acts.
+int BlockStart(double seconds)
+{
+    return static_cast<int>(std::lround(seconds * kRate / 512.0)) * 512;
+}
+
+void Strike(std::vector<Timed>& events, int key, int frame)
+{
+    AddNotes(events, {key}, frame, frame + Frame(kStroke / 2.0));
+}
+
+// The instance deactivated and prepared again at a rate, with its block size.
+HostAction Reprepare(double rate)
+{
+    return [rate](CheckContext&, juce::AudioPluginInstance& plugin, std::vector<Timed>& events, int frame) {
+        events.push_back({frame, {}, [&plugin, rate] {
+                              const int blockSize = plugin.getBlockSize();
+                              plugin.releaseResources();
+                              plugin.prepareToPlay(rate, blockSize);
+                          }});
+    };
+}
+
+// What is heard of key K from a frame to its release, and after it.
+struct KeyHeard
+{
+    double mPeak = 0.0;
+    double mHz = 0.0;   // the pitch heard, 0 when none
+    double mTail = 0.0; // from the release time plus a quarter of a second after the release
+    bool Passed() const
+    {
+        const double hz = 440.0 * std::pow(2.0, (kKey - 69) / 12.0);
+        return mPeak > 0.05 && std::abs(mHz / hz - 1.0) < 0.03 && mTail < kSilence;
+    }
+    juce::String Text() const
+    {
+        return "peak " + juce::String(mPeak, 4) + " at " + juce::String(mHz, 1) + " Hz held, " + juce::String(mTail, 6)
+             + " after the release";
+    }
+};
+
+using Score = std::function<void(juce::AudioPluginInstance&, std::vector<Timed>&)>;
+
+// Plays the score on a new instance of the setting with the short sound (the pedal down from the
+// start when asked) and listens to K from `from` to its release at `release`. False after a
+// failure is reported; `audio`, when given, keeps what was played.
+bool ListenToKey(CheckContext& ctx, const SavedSetting& setting, int blockSize, bool pedal, const Score& score,
+                 int from, int release, KeyHeard& heard, juce::AudioBuffer<float>* audio = nullptr)
+{
+    Loaded loaded;
+    double releaseTime = 0.0;
+    juce::AudioPluginInstance* plugin = LoadRestored(ctx, setting, blockSize, loaded, releaseTime);
+    if (plugin == nullptr || (pedal && !SetParameter(ctx, *plugin, kSustainId, 1.0f)))
+        return false;
+    std::vector<Timed> events;
+    score(*plugin, events);
+    const int tail = release + Frame(releaseTime + 0.25);
+    juce::AudioBuffer<float> played;
+    juce::AudioBuffer<float>& out = audio != nullptr ? *audio : played;
+    if (!PlayOnce(ctx, *plugin, blockSize, static_cast<double>(tail) / kRate + 0.1, events, out))
+        return false;
+    heard.mPeak = Peak(out, from, release - from);
+    heard.mHz = EstimatePitch(out.getReadPointer(0, from), release - from, kRate, 100.0, 1000.0);
+    heard.mTail = Peak(out, tail, Frame(0.1));
+    return true;
+}
+
+// Key 60 pressed again under the pedal after keys that fill the key events, held across pedal-up:
+// the pedal down from the start to 1.5 s, eight keys from 60 struck 0.1 s apart from 0.05 s in the
+// default sound, or 60 and 62 with a limit of 2; 60 again from 1.0 s to 2.5 s.
+void CheckKeyHeldAcrossPedalUpRepro(CheckContext& ctx)
+{
+    struct Repro
+    {
+        const SavedSetting& mSetting;
+        std::vector<std::pair<int, double>> mStruck; // key, pressed at (let go 0.05 s later)
+    };
+    const Repro repros[] = {
+        {kDefaultSetting,
+         {{60, 0.05}, {62, 0.15}, {64, 0.25}, {65, 0.35}, {67, 0.45}, {69, 0.55}, {71, 0.65}, {72, 0.75}}},
+        {kLimit2, {{60, 0.10}, {62, 0.20}}},
+    };
+    for (const Repro& r : repros)
+    {
+        const auto score = [&ctx, &r](juce::AudioPluginInstance& plugin, std::vector<Timed>& events) {
+            for (const auto& [key, at] : r.mStruck)
+                AddNotes(events, {key}, Frame(at), Frame(at + 0.05));
+            AddNotes(events, {kKey}, Frame(1.0), Frame(2.5));
+            ParameterAt(kSustainId, 0.0f)(ctx, plugin, events, Frame(1.5));
+        };
+        KeyHeard heard;
+        juce::AudioBuffer<float> audio;
+        if (!ListenToKey(ctx, r.mSetting, 512, true, score, Frame(1.6), Frame(2.5), heard, &audio))
+            return;
+        const auto dB = [](double peak) { return juce::String(20.0 * std::log10(std::max(peak, 1e-12)), 1) + " dBFS"; };
+        const double before = Peak(audio, Frame(1.0), Frame(0.5));
+        const juce::String text = juce::String(r.mSetting.mName) + ", " + juce::String(r.mStruck.size())
+                                + " keys struck under the pedal: peak " + juce::String(before, 4) + " (" + dB(before)
+                                + ") before pedal-up, " + juce::String(heard.mPeak, 5) + " (" + dB(heard.mPeak)
+                                + ") at " + juce::String(heard.mHz, 1) + " Hz from 1.6 s to the release, "
+                                + juce::String(heard.mTail, 6) + " after the release";
+        std::cout << "  " << text << std::endl;
+        ctx.Expect(heard.Passed(),
+                   juce::String(r.mSetting.mName) + ": key 60 not heard until its release or not ended");
+    }
+}
+
+// Under the pedal K is struck 1, 2 or 8 times and other keys once each (none, up to the polyphony
+// limit and beyond it, and past the pedal's 31 held note-offs), K first (its key events the
+// oldest) or last (its note-offs the pedal's newest, kept when older ones overflow); then K is
+// struck again and held across pedal-up. In the default sound, with limits 2 and 32, in MONO and
+// with the arpeggiator ON.
+void CheckKeyHeldAcrossPedalUp(CheckContext& ctx)
+{
+    Tally tally;
+    for (const SavedSetting* setting : {&kDefaultSetting, &kLimit2, &kLimit32, &kMono, &kArpeggiatorOn})
+    {
+        const int limit = PolyphonyOf(*setting);
+        for (int others : std::set<int>{0, limit - 1, limit, limit + 3, 31, 32})
+            for (int presses : {1, 2, 8})
+                for (bool keyFirst : {true, false})
+                {
+                    if (others == 0 && !keyFirst)
+                        continue;
+                    std::vector<int> struck(static_cast<size_t>(others));
+                    std::iota(struck.begin(), struck.end(), kKey + 1);
+                    struck.insert(keyFirst ? struck.begin() : struck.end(), static_cast<size_t>(presses), kKey);
+                    const double again = 0.05 + kStroke * static_cast<double>(struck.size()) + 0.03;
+                    const int pedalUp = BlockStart(again + 0.1);
+                    const int release = pedalUp + Frame(0.5);
+                    const auto score = [&](juce::AudioPluginInstance& plugin, std::vector<Timed>& events) {
+                        for (size_t i = 0; i < struck.size(); ++i)
+                            Strike(events, struck[i], Frame(0.05 + kStroke * static_cast<double>(i)));
+                        AddNotes(events, {kKey}, Frame(again), release);
+                        ParameterAt(kSustainId, 0.0f)(ctx, plugin, events, pedalUp);
+                    };
+                    // The arpeggiator's step at pedal-up may still play another key for a step.
+                    KeyHeard heard;
+                    if (!ListenToKey(ctx, *setting, 512, true, score, pedalUp + Frame(0.15), release, heard))
+                        return;
+                    tally.Add(ctx, heard.Passed(),
+                              juce::String(setting->mName) + ", K struck " + juce::String(presses) + " times "
+                                  + (keyFirst ? "before " : "after ") + juce::String(others)
+                                  + " other keys under the pedal, K held across pedal-up: " + heard.Text());
+                }
+    }
+    tally.Print();
+}
+
+// What ends K's first press between it and K's next press; it happens 0.2 s in and is undone
+// 0.15 s later.
+struct BetweenPresses
+{
+    const char* mName;
+    const SavedSetting& mSetting;
+    HostAction mMake;
+    HostAction mUndo; // empty: none
+};
+
+// K's first press let go under the pedal or held, then one of the rows, then K pressed again (0.35
+// s after the row, or together with it: at the same sample of the same host block) and held until
+// 0.5 s after the first press's note-off comes (pedal-up, or K let go); host blocks of 512 and 32.
+void CheckKeyPressedAgainAfterItsPressEnded(CheckContext& ctx)
+{
+    // Two other keys held together take K's key event and voice at a limit of 2.
+    const HostAction steal = [](CheckContext&, juce::AudioPluginInstance&, std::vector<Timed>& events, int frame) {
+        AddNotes(events, {62}, frame, frame + Frame(0.08));
+        AddNotes(events, {64}, frame + Frame(0.02), frame + Frame(0.08));
+    };
+    const BetweenPresses rows[] = {
+        {"nothing", kDefaultSetting, {}, {}},
+        {"a steal (limit 2, two other keys)", kLimit2, steal, {}},
+        {"all notes off", kDefaultSetting, ControllerAt(123), {}},
+        {"all sounds off", kDefaultSetting, ControllerAt(120), {}},
+        {"a polyphony limit change", kDefaultSetting, VoiceSettingsAt(-1.0f, 12), {}},
+        {"MONO and back to POLY", kDefaultSetting, VoiceSettingsAt(0.0f, 0), VoiceSettingsAt(1.0f, 0)},
+        {"the arpeggiator on then off", kDefaultSetting, ParameterAt(kArpeggiatorId, 0.5f),
+         ParameterAt(kArpeggiatorId, 0.0f)},
+        {"a re-prepare", kDefaultSetting, Reprepare(kRate), {}},
+        {"a re-prepare at 44.1 kHz and back", kDefaultSetting, Reprepare(44100.0), Reprepare(kRate)},
+    };
+    const BetweenPresses restarts[] = {
+        {"a polyphony limit change", kDefaultSetting, VoiceSettingsAt(-1.0f, 12), {}},
+        {"a change to MONO", kDefaultSetting, VoiceSettingsAt(0.0f, 0), {}},
+    };
+    const int change = BlockStart(0.2);
+    const int firstOff = BlockStart(0.75); // pedal-up, or 20 ms before K is let go
+    const int release = firstOff + Frame(0.5);
+    Tally tally;
+    const auto run = [&](const BetweenPresses& row, int blockSize, bool pedal, bool together) {
+        const auto score = [&](juce::AudioPluginInstance& plugin, std::vector<Timed>& events) {
+            AddNotes(events, {kKey}, Frame(0.05), pedal ? Frame(0.1) : firstOff + Frame(0.02));
+            if (row.mMake)
+                row.mMake(ctx, plugin, events, change);
+            if (row.mUndo)
+                row.mUndo(ctx, plugin, events, BlockStart(0.35));
+            AddNotes(events, {kKey}, together ? change : Frame(0.55), release);
+            if (pedal)
+                ParameterAt(kSustainId, 0.0f)(ctx, plugin, events, firstOff);
+        };
+        KeyHeard heard;
+        if (!ListenToKey(ctx, row.mSetting, blockSize, pedal, score, firstOff + Frame(0.15), release, heard))
+            return false;
+        tally.Add(ctx, heard.Passed(),
+                  juce::String(pedal ? "K let go under the pedal, " : "K held, ") + row.mName
+                      + (together ? " with K pressed again in its block" : ", then K pressed again")
+                      + ", host blocks of " + juce::String(blockSize) + ": " + heard.Text());
+        return true;
+    };
+    for (int blockSize : {512, 32})
+        for (bool pedal : {true, false})
+        {
+            for (const BetweenPresses& row : rows)
+                if (!run(row, blockSize, pedal, false))
+                    return;
+            for (const BetweenPresses& row : restarts)
+                if (!run(row, blockSize, pedal, true))
+                    return;
+        }
+    tally.Print();
+}
+
 const bool sRegistered = RegisterCheck("notes-end-first-block", 24, CheckFirstBlockNotes)
                          && RegisterCheck("notes-end-held-keys", 25, CheckHeldKeysAcrossChanges)
                          && RegisterCheck("notes-end-hand-over", 25, CheckKeysAroundHandOvers)
                          && RegisterCheck("notes-end-arpeggiator-off-repro", 25,
                                           CheckKeyLetGoJustAfterTheArpeggiatorSwitchedOff)
-                         && RegisterCheck("notes-end-restored-state", 25, CheckFirstNotesAfterARestoredState);
+                         && RegisterCheck("notes-end-restored-state", 25, CheckFirstNotesAfterARestoredState)
+                         && RegisterCheck("notes-end-pedal-repro", 25, CheckKeyHeldAcrossPedalUpRepro)
+                         && RegisterCheck("notes-end-pedal-up", 25, CheckKeyHeldAcrossPedalUp)
+                         && RegisterCheck("notes-end-press-ended", 25, CheckKeyPressedAgainAfterItsPressEnded);
 } // namespace
 } // namespace Sylo::TestHost
