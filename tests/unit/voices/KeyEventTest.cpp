@@ -158,6 +158,85 @@ TEST(KeyEvents, ThirtyThirdMonoKeyDropsByMode)
     EXPECT_TRUE(last.CheckConsistency());
 }
 
+// A keyboard whose presses are numbered as the kernel numbers them: the n-th release of a key
+// belongs to its n-th press. Steps as in Play; "R" resets the list (the slot reset or restarted)
+// and "*N" presses N keys from 70 on, one each, without releasing them.
+struct NumberedKeyboard
+{
+    uint32_t mPresses[128] = {};
+    uint32_t mReleases[128] = {};
+
+    void Play(KeyboardEventList& list, const std::string& steps, int mode, int voiceCount)
+    {
+        std::istringstream in(steps);
+        std::string step;
+        while (in >> step)
+        {
+            if (step == "|")
+                ::Play(list, "|", mode, voiceCount);
+            else if (step == "R")
+                list.Reset();
+            else if (step[0] == '*')
+                for (int k = 0; k < std::stoi(step.substr(1)); ++k)
+                    Record(list, true, 70 + k, mode, voiceCount);
+            else
+                Record(list, step[0] == '+', std::stoi(step.substr(1)), mode, voiceCount);
+        }
+    }
+    void Record(KeyboardEventList& list, bool on, int key, int mode, int voiceCount)
+    {
+        const uint32_t press = on ? mPresses[key]++ : mReleases[key]++;
+        list.RecordNote(KeyNote{on, static_cast<uint8_t>(key), 100, false, press}, mode, voiceCount);
+    }
+};
+
+// Whether an event of the list holds the key (not released).
+bool HoldsKey(const KeyboardEventList& list, int key)
+{
+    for (int i = list.First(); i >= 0; i = list.Next(i))
+        if (list.Item(i).mNote == key && list.Item(i).Held())
+            return true;
+    return false;
+}
+
+// A key pressed, its press ended otherwise (its event taken over at the voice count, dropped from
+// a full mono list, or the list reset), the key pressed again and held, then the first press's
+// note-off: it belongs to the press that ended and ends nothing; the second note-off ends the
+// held press. Before, the first note-off found the key's new event by its note and released it.
+TEST(KeyEvents, ANoteOffEndsOnlyThePressItBelongsTo)
+{
+    struct Case
+    {
+        int mMode;
+        int mVoiceCount;
+        const char* mBetween; // what ends the first press of key 60
+    };
+    const Case cases[] = {
+        {0, 2, "+62 |"},       // the new press takes over the oldest event: 60's own
+        {1, 2, "+62 | +64 |"}, // 64 takes over 60's event; 60 again takes 62's
+        {6, 2, "+62 | +64 |"},
+        {0, 16, "R"},
+        {1, 16, "R"},
+        {6, 16, "R"},
+        {2, 1, "R"},
+        {3, 1, "R"},
+        {4, 1, "R"},
+        {4, 1, "*31 |"},       // a full list drops its oldest event: 60's
+        {3, 1, "*31 |"},       // 60 is the lowest: a higher key drops it
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mMode << ", voices " << c.mVoiceCount << ", " << c.mBetween);
+        KeyboardEventList list;
+        NumberedKeyboard keys;
+        keys.Play(list, std::string("+60 | ") + c.mBetween + " +60 | -60 |", c.mMode, c.mVoiceCount);
+        EXPECT_TRUE(HoldsKey(list, 60)) << "the first press's note-off let key 60 go: " << Describe(list);
+        keys.Play(list, "-60 |", c.mMode, c.mVoiceCount);
+        EXPECT_FALSE(HoldsKey(list, 60)) << "the second press's note-off did not end it: " << Describe(list);
+        EXPECT_TRUE(list.CheckConsistency());
+    }
+}
+
 TEST(KeyEvents, KeysDownAndTriggerRequests)
 {
     KeyboardEventList list;
