@@ -256,11 +256,16 @@ bool Reader::Open(juce::InputStream& in, juce::String& why)
         mEntries.clear();
         return false;
     }
-    CheckLocalHeaders(directoryStart);
+    if (!CheckLocalHeaders(directoryStart))
+    {
+        why = kZip64Text;
+        mEntries.clear();
+        return false;
+    }
     return true;
 }
 
-void Reader::CheckLocalHeaders(juce::int64 directoryStart)
+bool Reader::CheckLocalHeaders(juce::int64 directoryStart)
 {
     for (Entry& e : mEntries)
     {
@@ -285,6 +290,11 @@ void Reader::CheckLocalHeaders(juce::int64 directoryStart)
             damage("its header is damaged");
             continue;
         }
+        // An entry written in the ZIP64 form keeps its sizes in a field of its own, whatever the
+        // directory says of it (archivers write entries so when asked to, with an ordinary end
+        // record).
+        if (Read32(h + 18) == 0xFFFFFFFF || Read32(h + 22) == 0xFFFFFFFF)
+            return false;
         const int nameLength = Read16(h + 26);
         e.mDataStart += nameLength + Read16(h + 28);
         juce::MemoryBlock localName(size_t(nameLength), true);
@@ -316,6 +326,7 @@ void Reader::CheckLocalHeaders(juce::int64 directoryStart)
                     e->mDamage = "its data overlaps another entry's";
         }
     }
+    return true;
 }
 
 bool Reader::ReadEntry(size_t index, juce::MemoryBlock& out, juce::String& why)

@@ -64,8 +64,8 @@ public:
     };
 
     // Reads the archive's directory. False, with a sentence saying why, when the archive is refused
-    // as a whole: not a ZIP archive, a damaged directory, or more entries or bytes than an archive
-    // of presets may hold.
+    // as a whole: not a ZIP archive, one in the ZIP64 form (its directory or any entry's header), a
+    // damaged directory, or more entries or bytes than an archive of presets may hold.
     bool Open(juce::InputStream& in, juce::String& why);
 
     const std::vector<Entry>& GetEntries() const { return mEntries; }
@@ -74,7 +74,9 @@ public:
     bool ReadEntry(size_t index, juce::MemoryBlock& out, juce::String& why);
 
 private:
-    void CheckLocalHeaders(juce::int64 directoryStart);
+    // Notes in each entry what is wrong with its headers; false when an entry's own header is of the
+    // ZIP64 form.
+    bool CheckLocalHeaders(juce::int64 directoryStart);
 
     juce::InputStream* mIn = nullptr;
     std::vector<Entry> mEntries;
