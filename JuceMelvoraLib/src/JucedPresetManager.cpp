@@ -703,6 +703,7 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
     if (!WaitForListOrSay("nothing was exported"))
         return false;
     std::vector<PresetArchive::EntryToWrite> entries;
+    juce::int64 totalBytes = 0;
     juce::StringArray unreadable;
     // What the filters named besides the user presets: for the words when nothing is exported.
     bool userBankMatched = false;
@@ -750,9 +751,10 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                 PresetArchive::EntryToWrite entry;
                 entry.mName = Text(bank->GetName()) + "/" + Text(preset->GetName()) + kPresetExtension;
                 // Only a regular file is read (anything else could block the read), and no more of
-                // it than a preset file may hold. The archive holds only what its import takes.
+                // it than an entry may hold. The archive holds only what its import takes.
                 juce::String bankPart, filePart, why;
-                if (JucedFileManager::ReadWholeFile(file, kMaxPresetFileSize, entry.mData, why, &entry.mTime)
+                if (JucedFileManager::ReadWholeFile(file, PresetArchive::kMaxEntryBytes, entry.mData, why,
+                                                    &entry.mTime)
                     && SplitEntryName(entry.mName, bankPart, filePart, why))
                     PresetFileLayout::IsWholePreset(entry.mData, why);
                 if (why.isNotEmpty())
@@ -760,6 +762,7 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                     unreadable.add(shown + ": " + why);
                     continue;
                 }
+                totalBytes += juce::int64(entry.mData.getSize());
                 entries.push_back(std::move(entry));
             }
         }
@@ -781,6 +784,14 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
             mDialogs->ShowMessage("Warning", text);
         else
             ShowError(text);
+        return false;
+    }
+    // An archive that its import would refuse is never written: the limits are the import's own.
+    juce::String excess;
+    if (!PresetArchive::WithinLimits(juce::int64(entries.size()), totalBytes, excess))
+    {
+        ShowError("Error: nothing was exported: the archive would hold " + excess.toStdString()
+                  + "; export fewer banks, or fewer types, at a time\n");
         return false;
     }
     if (!unreadable.isEmpty())
