@@ -69,8 +69,10 @@ public:
     // names are not valid UTF-8 cannot be named by a path of ours: they are left out, and their
     // paths (printable) go to unnamed. The folder is opened as the library's rule for links allows
     // reading; one that a link stands in the way of lists nothing, and link gets the link's path.
+    // error gets the system's error number when the folder could not be opened or read whole (ENOENT:
+    // it is not there; ELOOP: a link stood in the way), 0 when it was listed.
     static std::vector<FolderEntry> ListFolder(const juce::File& folder, juce::StringArray* unnamed = nullptr,
-                                               juce::String* link = nullptr);
+                                               juce::String* link = nullptr, int* error = nullptr);
     // The files or folders (or both) of such a listing.
     static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders,
                                                     juce::StringArray* unnamed = nullptr);

@@ -460,8 +460,9 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
     }
     catch (const EFileException& e)
     {
-        // A path too long to be held, a link in the way, a file gone since it was listed or one
-        // that the system keeps: said, with what the delete stopped at.
+        // A path too long to be held, a link in the way, a file gone since it was listed, a bank
+        // that cannot be read or a file that the system keeps: said, with what the delete stopped
+        // at.
         ShowError("Error: " + e.GetPathText() + " was not deleted: " + e.GetSystemText() + "\n");
         result = false;
     }
@@ -472,9 +473,11 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
 bool JucedPresetManager::DeletePresetFiles(PresetBankFolder& folder, const juce::String& name)
 {
     const PresetBankFolder::Preset* preset = folder.Find(name);
-    // Gone since it was listed (another instance, or by hand).
+    // Gone since it was listed (another instance, or by hand); in a bank that cannot be read it may
+    // well be there.
     if (preset == nullptr)
-        throw ECantDeleteFile(JucedFileManager::PathOf(folder.FileOf(name)), ENOENT);
+        throw ECantDeleteFile(JucedFileManager::PathOf(folder.FileOf(name)),
+                              folder.IsUnreadable() ? folder.GetError() : ENOENT);
     // A preset is its name: a file of it left behind (its extension in other letters) would be
     // the preset again at the next rescan.
     for (const PresetBankFolder::File& file : std::vector<PresetBankFolder::File>(preset->mFiles))
@@ -740,7 +743,9 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                     unreadable.add(shown + ": it " + inTheWay);
                     continue;
                 }
-                if (folder.Find(Text(preset->GetName())) == nullptr)
+                // Gone since it was listed. In a bank that can no longer be read it may be there
+                // still: the read below says why it is left out.
+                if (folder.Find(Text(preset->GetName())) == nullptr && !folder.IsUnreadable())
                     continue;
                 // Only files of the library go into an archive.
                 if (!JucedFileManager::LiesInside(file, user))

@@ -4,14 +4,17 @@
 #include "../TestHost.h"
 
 #include "WrapperLib/src/Preset/IPresetFileAccess.h"
+#include "tests/support/UnprivilegedUser.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -1051,5 +1054,84 @@ void CheckExportsAtTheEntryLimitImportBack(CheckContext& ctx)
 
 const bool sEntryLimitRegistered =
     RegisterCheck("preset-library-entry-limit", 43, CheckExportsAtTheEntryLimitImportBack);
+
+// A user bank that the user may not read (its folder without permissions, as after a copy from
+// another account), as the host's user meets it: the listing names it with the system's reason, and
+// the export of all banks says that it left it out instead of reporting a whole archive. Root reads
+// every folder: the plug-in runs as the user nobody meanwhile.
+void CheckUnreadableBanksAreNamed(CheckContext& ctx)
+{
+    ScratchFolders scratch;
+    if (!scratch.IsReady())
+    {
+        ctx.Fail("no scratch folder could be made");
+        return;
+    }
+    ctx.mExpectedOutput.addArray({"These files of the preset library are not listed:", "These files were not exported:",
+                                  "User/Shut: it could not be read"});
+    const juce::String lib = scratch.Library().getFullPathName();
+    if (!SaveFreshPreset(ctx, juce::File(lib + "/User/Open/o.qrmp")))
+        return;
+    juce::String error;
+    juce::File(lib + "/User/Shut").createDirectory();
+    juce::File(lib + "/User/Open/o.qrmp").copyFileTo(juce::File(lib + "/User/Shut/s.qrmp"));
+    const juce::File root = scratch.Data().getParentDirectory();
+    TestSupport::UnprivilegedUser::GiveFolder(root.getFullPathName().toStdString());
+    const std::string shut = (lib + "/User/Shut").toStdString();
+    ::chmod(shut.c_str(), 0);
+    const juce::File archive = scratch.Data().getChildFile("all.qrmx");
+    {
+        TestSupport::UnprivilegedUser unprivileged;
+        if (!unprivileged.IsReady() || ::access(lib.toRawUTF8(), R_OK | W_OK | X_OK) != 0)
+        {
+            ::chmod(shut.c_str(), 0755);
+            const std::string why = unprivileged.IsReady()
+                                        ? "the user nobody (65534) cannot reach " + lib.toStdString()
+                                        : "the user nobody (65534) could not be taken on: " + unprivileged.Why();
+            std::cout << "  note: left out: this runs as root, which reads every folder, and " << why << std::endl;
+            return;
+        }
+        const std::string denied = std::strerror(EACCES);
+        Loaded loaded;
+        if (!Load(ctx.mBundle, kRate, kBlock, loaded, error))
+        {
+            ctx.Fail(error);
+            ::chmod(shut.c_str(), 0755);
+            return;
+        }
+        if (IPresetFileAccess* access = Access(*loaded.mInstance))
+        {
+            ctx.Expect(access->WaitForLibraryList(kPresetTimeoutMs) == Steinberg::kResultTrue,
+                       "the library was not listed");
+            char text[4096] = {};
+            access->GetLastPresetError(text, sizeof(text));
+            const juce::String said = juce::String::fromUTF8(text);
+            const juce::String left = lib + "/User/Shut: it could not be read (" + denied + ")";
+            ctx.Expect(said.contains("These files of the preset library are not listed:") && said.contains(left),
+                       "the listing did not say \"" + left + "\": " + said);
+            access->release();
+        }
+        juce::String listing;
+        if (!ListPresetLibrary(*loaded.mInstance, listing, error))
+            ctx.Fail("list: " + error);
+        ctx.Expect(CountLines(listing, "preset\t") == 1 && CountLines(listing, "preset\tOpen\to\t") == 1,
+                   "the listing is not the one preset o: " + listing);
+        const bool exported = ExportPresetArchive(*loaded.mInstance, "", "", "", archive, error);
+        const juce::String notExported = "These files were not exported:\n" + lib + "/User/Shut: it could not be read ("
+                                         + denied + ")";
+        ctx.Expect(!exported && error.contains(notExported), "the export did not say what it left out: " + error);
+        loaded.mInstance->releaseResources();
+        ::chmod(shut.c_str(), 0755);
+    }
+    juce::StringArray entries;
+    {
+        juce::ZipFile zip(archive);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            entries.add(zip.getEntry(i)->filename);
+    }
+    ctx.Expect(entries == juce::StringArray{"Open/o.qrmp"}, "the export holds " + entries.joinIntoString(", "));
+}
+
+const bool sUnreadableRegistered = RegisterCheck("preset-library-unreadable-banks", 43, CheckUnreadableBanksAreNamed);
 } // namespace
 } // namespace Sylo::TestHost
