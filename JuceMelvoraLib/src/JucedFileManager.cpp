@@ -6,6 +6,7 @@
 #include "WrapperLib/src/Preset/LoaderSaverInFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,8 @@ bool Gone(bool done)
 {
     return done || errno == ENOENT;
 }
+
+std::atomic<JucedFileManager::DeleteWatch> sDeleteWatch{nullptr};
 
 // Deletes every file below an open folder (whose path is path; folders stay), never following a
 // link; stops at the first failure.
@@ -806,11 +809,18 @@ bool JucedFileManager::CreateFolder(const PathString& path, bool& existed)
     return folder.createDirectory().wasOk() && folder.isDirectory();
 }
 
+JucedFileManager::DeleteWatch JucedFileManager::SetDeleteWatch(DeleteWatch watch)
+{
+    return sDeleteWatch.exchange(watch);
+}
+
 bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
 {
     if (path.IsEmpty())
         return false;
     const std::string native = ToNative(path);
+    if (const DeleteWatch watch = sDeleteWatch.load())
+        watch(native);
     std::string name, link;
     bool keeps = false;
     int error = 0;
@@ -836,7 +846,7 @@ bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
     {
         if (S_ISDIR(info.st_mode))
             return false;
-        if (::unlinkat(parent.Get(), name.c_str(), 0) != 0)
+        if (!Gone(::unlinkat(parent.Get(), name.c_str(), 0) == 0))
             throw ECantDeleteFile(path, errno);
         return true;
     }

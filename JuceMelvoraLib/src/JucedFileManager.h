@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Sylo
@@ -95,6 +96,11 @@ public:
     // reason in words. modified: the file's time of last change.
     static bool ReadWholeFile(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes,
                               juce::String& why, juce::Time* modified = nullptr);
+
+    // Called by DeletePath before it looks at the path (none by default): tests take away what a
+    // delete is about to reach, as another program may. Returns the one before.
+    using DeleteWatch = void (*)(const std::string& path);
+    static DeleteWatch SetDeleteWatch(DeleteWatch watch);
 
     // Links inside the preset library. Below the library folder a link is never followed, save
     // for reading below "Factory", whose banks may be installed by hand as links; nothing is ever

@@ -460,9 +460,8 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
     }
     catch (const EFileException& e)
     {
-        // A path too long to be held, a link in the way, a file gone since it was listed, a bank
-        // that cannot be read or a file that the system keeps: said, with what the delete stopped
-        // at.
+        // A path too long to be held, a link in the way, a bank that cannot be read or a file that
+        // the system keeps: said, with what the delete stopped at.
         ShowError("Error: " + e.GetPathText() + " was not deleted: " + e.GetSystemText() + "\n");
         result = false;
     }
@@ -473,11 +472,14 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
 bool JucedPresetManager::DeletePresetFiles(PresetBankFolder& folder, const juce::String& name)
 {
     const PresetBankFolder::Preset* preset = folder.Find(name);
-    // Gone since it was listed (another instance, or by hand); in a bank that cannot be read it may
-    // well be there.
+    // Gone since it was listed (another instance, or by hand, took it or its whole bank): its
+    // delete has nothing left to do. In a bank that cannot be read it may well be there.
     if (preset == nullptr)
-        throw ECantDeleteFile(JucedFileManager::PathOf(folder.FileOf(name)),
-                              folder.IsUnreadable() ? folder.GetError() : ENOENT);
+    {
+        if (folder.IsUnreadable())
+            throw ECantDeleteFile(JucedFileManager::PathOf(folder.FileOf(name)), folder.GetError());
+        return true;
+    }
     // A preset is its name: a file of it left behind (its extension in other letters) would be
     // the preset again at the next rescan.
     for (const PresetBankFolder::File& file : std::vector<PresetBankFolder::File>(preset->mFiles))
@@ -494,11 +496,15 @@ bool JucedPresetManager::DeleteUserPath(const juce::File& path, bool recursive)
     const PathString held = JucedFileManager::PathOf(path);
     if (mFileManager->DeletePath(held, recursive))
         return true;
-    // Nothing of the kind asked for is there: missing, or a file for a folder or the other way.
+    // Nothing of the kind asked for is there. Missing: gone since the bank was listed, and so
+    // deleted. Otherwise a file for a folder or the other way, or what cannot be looked at.
     struct stat info;
-    throw ECantDeleteFile(held, ::lstat(path.getFullPathName().toRawUTF8(), &info) != 0 ? errno
-                                : recursive                                              ? ENOTDIR
-                                                                                         : EISDIR);
+    const int error = ::lstat(path.getFullPathName().toRawUTF8(), &info) != 0 ? errno
+                      : recursive                                              ? ENOTDIR
+                                                                               : EISDIR;
+    if (error == ENOENT)
+        return true;
+    throw ECantDeleteFile(held, error);
 }
 
 bool JucedPresetManager::RenameType(const NameString& bank, const NameString& oldType, const NameString& newType)

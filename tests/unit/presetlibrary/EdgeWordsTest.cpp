@@ -409,21 +409,6 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
           "These entries of the archive were not imported:\nA/d.qrmp: it could not be written (" + refusal + ")\n"},
          {"User/A/a.qrmp"},
          true},
-        {"deletes of presets and banks gone since they were listed", 0,
-         [&] {
-             AddUserPreset("User/A/a.qrmp", u"Lead");
-             AddUserPreset("User/A/b.qrmp", u"Lead");
-             RescanAndWait();
-             juce::File(mLibrary + "/User/A/a.qrmp").deleteFile();
-             Delete("A", "", "a");
-             juce::File(mLibrary + "/User/A/b.qrmp").deleteFile();
-             Delete("All Banks", "Lead", "");
-             Delete("A", "", "");
-         },
-         {"Error: {lib}/User/A/a.qrmp was not deleted: No such file or directory\n",
-          "Error: {lib}/User/A/b.qrmp was not deleted: No such file or directory\n",
-          "Error: {lib}/User/A was not deleted: No such file or directory\n"},
-         {}},
         {"type codes for a preset whose new path passes 1,024 units", kLong,
          [&] {
              AddUserPreset("User/" + b31 + "/n.qrmp", u"Lead");
