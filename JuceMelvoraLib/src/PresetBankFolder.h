@@ -51,7 +51,7 @@ public:
     // not there, ELOOP: a link stood in the way, EACCES: the user may not read it); 0 when it was.
     int GetError() const { return mError; }
     // The folder is there, but what it holds could not be seen: none of its presets can be said to
-    // be gone, and none of its names to be free.
+    // be gone.
     bool IsUnreadable() const { return mError != 0 && mError != ENOENT && mLink.isEmpty(); }
     // What stands in the way of a library operation on a preset of this folder (found or not) or on
     // its files: "is reached through the link ..." when the folder lies behind a link, "is a link"
