@@ -6,6 +6,7 @@
 #include "WrapperLib/src/Preset/LoaderSaverInFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -85,25 +86,44 @@ private:
 };
 
 // The entries of an open folder with their lstat modes (no "." or ".."), read to the end before
-// anything is done with them.
-std::vector<std::pair<std::string, mode_t>> EntriesOf(int folder)
+// anything is done with them. error, when given, gets the first error number of the reading (an
+// entry gone since it was read is no error): a folder without the search permission can be opened
+// but neither read nor looked into.
+std::vector<std::pair<std::string, mode_t>> EntriesOf(int folder, int* error = nullptr)
 {
     std::vector<std::pair<std::string, mode_t>> entries;
+    const auto note = [error](int number) {
+        if (error != nullptr && *error == 0)
+            *error = number != 0 ? number : EIO;
+    };
     // A descriptor of its own: a duplicate would share the position of the folder's reading.
     const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
     if (dir == nullptr)
     {
+        note(errno);
         if (own >= 0)
             ::close(own);
         return entries;
     }
-    while (const dirent* entry = ::readdir(dir))
+    for (;;)
     {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+        {
+            if (errno != 0)
+                note(errno);
+            break;
+        }
         const std::string name = entry->d_name;
         struct stat info;
-        if (name != "." && name != ".." && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        if (name == "." || name == "..")
+            continue;
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
             entries.emplace_back(name, info.st_mode);
+        else if (errno != ENOENT)
+            note(errno);
     }
     ::closedir(dir);
     return entries;
@@ -170,6 +190,8 @@ bool Gone(bool done)
 {
     return done || errno == ENOENT;
 }
+
+std::atomic<JucedFileManager::DeleteWatch> sDeleteWatch{nullptr};
 
 // Deletes every file below an open folder (whose path is path; folders stay), never following a
 // link; stops at the first failure.
@@ -358,18 +380,21 @@ bool JucedFileManager::FolderEntry::IsFolder() const
 }
 
 std::vector<JucedFileManager::FolderEntry> JucedFileManager::ListFolder(const juce::File& folder,
-                                                                        juce::StringArray* unnamed, juce::String* link)
+                                                                        juce::StringArray* unnamed, juce::String* link,
+                                                                        int* error)
 {
     std::vector<FolderEntry> result;
     const std::string native = folder.getFullPathName().toStdString();
-    int error = 0;
+    int openError = 0;
     std::string met;
-    const Descriptor fd(OpenFolder(native, LinkUse::kRead, false, error, met));
+    const Descriptor fd(OpenFolder(native, LinkUse::kRead, false, openError, met));
     if (link != nullptr)
         *link = juce::String::fromUTF8(met.c_str());
+    if (error != nullptr)
+        *error = openError;
     if (fd.Get() < 0)
         return result;
-    for (const auto& [name, mode] : EntriesOf(fd.Get()))
+    for (const auto& [name, mode] : EntriesOf(fd.Get(), error))
     {
         const std::string full = native + "/" + name;
         if (!juce::CharPointer_UTF8::isValidString(name.c_str(), int(name.size())))
@@ -784,11 +809,18 @@ bool JucedFileManager::CreateFolder(const PathString& path, bool& existed)
     return folder.createDirectory().wasOk() && folder.isDirectory();
 }
 
+JucedFileManager::DeleteWatch JucedFileManager::SetDeleteWatch(DeleteWatch watch)
+{
+    return sDeleteWatch.exchange(watch);
+}
+
 bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
 {
     if (path.IsEmpty())
         return false;
     const std::string native = ToNative(path);
+    if (const DeleteWatch watch = sDeleteWatch.load())
+        watch(native);
     std::string name, link;
     bool keeps = false;
     int error = 0;
@@ -814,7 +846,7 @@ bool JucedFileManager::DeletePath(const PathString& path, bool recursive)
     {
         if (S_ISDIR(info.st_mode))
             return false;
-        if (::unlinkat(parent.Get(), name.c_str(), 0) != 0)
+        if (!Gone(::unlinkat(parent.Get(), name.c_str(), 0) == 0))
             throw ECantDeleteFile(path, errno);
         return true;
     }

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Sylo
@@ -69,8 +70,10 @@ public:
     // names are not valid UTF-8 cannot be named by a path of ours: they are left out, and their
     // paths (printable) go to unnamed. The folder is opened as the library's rule for links allows
     // reading; one that a link stands in the way of lists nothing, and link gets the link's path.
+    // error gets the system's error number when the folder could not be opened or read whole (ENOENT:
+    // it is not there; ELOOP: a link stood in the way), 0 when it was listed.
     static std::vector<FolderEntry> ListFolder(const juce::File& folder, juce::StringArray* unnamed = nullptr,
-                                               juce::String* link = nullptr);
+                                               juce::String* link = nullptr, int* error = nullptr);
     // The files or folders (or both) of such a listing.
     static juce::Array<juce::File> ListFolderSorted(const juce::File& folder, bool files, bool folders,
                                                     juce::StringArray* unnamed = nullptr);
@@ -93,6 +96,11 @@ public:
     // reason in words. modified: the file's time of last change.
     static bool ReadWholeFile(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes,
                               juce::String& why, juce::Time* modified = nullptr);
+
+    // Called by DeletePath before it looks at the path (none by default): tests take away what a
+    // delete is about to reach, as another program may. Returns the one before.
+    using DeleteWatch = void (*)(const std::string& path);
+    static DeleteWatch SetDeleteWatch(DeleteWatch watch);
 
     // Links inside the preset library. Below the library folder a link is never followed, save
     // for reading below "Factory", whose banks may be installed by hand as links; nothing is ever

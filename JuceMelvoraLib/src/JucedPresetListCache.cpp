@@ -253,8 +253,15 @@ void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool
                                            const juce::String& why) {
         scan.mLeftOut.push_back({bank, factory, printablePath + ": " + why});
     };
+    // A folder that the user may not read (copied from another account, say) holds banks that
+    // cannot be listed: it is named with the system's reason.
+    const auto unreadable = [](int error) { return "it could not be read (" + juce::String(SystemText(error)) + ")"; };
     juce::StringArray unnamed;
-    const std::vector<JucedFileManager::FolderEntry> entries = JucedFileManager::ListFolder(top, &unnamed);
+    int topError = 0;
+    const std::vector<JucedFileManager::FolderEntry> entries = JucedFileManager::ListFolder(top, &unnamed, nullptr,
+                                                                                             &topError);
+    if (topError != 0 && topError != ENOENT)
+        leaveOut({}, JucedFileManager::Printable(top.getFullPathName()), unreadable(topError));
     for (const juce::String& path : unnamed)
         leaveOut({}, path, "its name is not valid UTF-8 text");
     for (const JucedFileManager::FolderEntry& entry : entries)
@@ -276,6 +283,12 @@ void JucedPresetListCache::ScanTopFolder(Scan& scan, const juce::File& top, bool
             JucedFileOutputStream::RemoveStaleSaveFiles(folder.getFullPathName().toStdString());
         unnamed.clear();
         const PresetBankFolder bankFolder(folder, extension, &unnamed);
+        if (bankFolder.IsUnreadable())
+        {
+            leaveOut(folderName, JucedFileManager::Printable(folder.getFullPathName()),
+                     unreadable(bankFolder.GetError()));
+            continue;
+        }
         for (const juce::String& path : unnamed)
             if (path.endsWithIgnoreCase(extension))
                 leaveOut(folderName, path, "its name is not valid UTF-8 text");

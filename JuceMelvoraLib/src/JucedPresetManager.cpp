@@ -460,8 +460,8 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
     }
     catch (const EFileException& e)
     {
-        // A path too long to be held, a link in the way, a file gone since it was listed or one
-        // that the system keeps: said, with what the delete stopped at.
+        // A path too long to be held, a link in the way, a bank that cannot be read or a file that
+        // the system keeps: said, with what the delete stopped at.
         ShowError("Error: " + e.GetPathText() + " was not deleted: " + e.GetSystemText() + "\n");
         result = false;
     }
@@ -472,9 +472,14 @@ bool JucedPresetManager::DeletePresets(const NameString& bank, const NameString&
 bool JucedPresetManager::DeletePresetFiles(PresetBankFolder& folder, const juce::String& name)
 {
     const PresetBankFolder::Preset* preset = folder.Find(name);
-    // Gone since it was listed (another instance, or by hand).
+    // Gone since it was listed (another instance, or by hand, took it or its whole bank): its
+    // delete has nothing left to do. In a bank that cannot be read it may well be there.
     if (preset == nullptr)
-        throw ECantDeleteFile(JucedFileManager::PathOf(folder.FileOf(name)), ENOENT);
+    {
+        if (folder.IsUnreadable())
+            throw ECantDeleteFile(JucedFileManager::PathOf(folder.FileOf(name)), folder.GetError());
+        return true;
+    }
     // A preset is its name: a file of it left behind (its extension in other letters) would be
     // the preset again at the next rescan.
     for (const PresetBankFolder::File& file : std::vector<PresetBankFolder::File>(preset->mFiles))
@@ -491,11 +496,15 @@ bool JucedPresetManager::DeleteUserPath(const juce::File& path, bool recursive)
     const PathString held = JucedFileManager::PathOf(path);
     if (mFileManager->DeletePath(held, recursive))
         return true;
-    // Nothing of the kind asked for is there: missing, or a file for a folder or the other way.
+    // Nothing of the kind asked for is there. Missing: gone since the bank was listed, and so
+    // deleted. Otherwise a file for a folder or the other way, or what cannot be looked at.
     struct stat info;
-    throw ECantDeleteFile(held, ::lstat(path.getFullPathName().toRawUTF8(), &info) != 0 ? errno
-                                : recursive                                              ? ENOTDIR
-                                                                                         : EISDIR);
+    const int error = ::lstat(path.getFullPathName().toRawUTF8(), &info) != 0 ? errno
+                      : recursive                                              ? ENOTDIR
+                                                                               : EISDIR;
+    if (error == ENOENT)
+        return true;
+    throw ECantDeleteFile(held, error);
 }
 
 bool JucedPresetManager::RenameType(const NameString& bank, const NameString& oldType, const NameString& newType)
@@ -703,6 +712,7 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
     if (!WaitForListOrSay("nothing was exported"))
         return false;
     std::vector<PresetArchive::EntryToWrite> entries;
+    juce::int64 totalBytes = 0;
     juce::StringArray unreadable;
     // What the filters named besides the user presets: for the words when nothing is exported.
     bool userBankMatched = false;
@@ -739,7 +749,9 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                     unreadable.add(shown + ": it " + inTheWay);
                     continue;
                 }
-                if (folder.Find(Text(preset->GetName())) == nullptr)
+                // Gone since it was listed. In a bank that can no longer be read it may be there
+                // still: the read below says why it is left out.
+                if (folder.Find(Text(preset->GetName())) == nullptr && !folder.IsUnreadable())
                     continue;
                 // Only files of the library go into an archive.
                 if (!JucedFileManager::LiesInside(file, user))
@@ -750,9 +762,10 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                 PresetArchive::EntryToWrite entry;
                 entry.mName = Text(bank->GetName()) + "/" + Text(preset->GetName()) + kPresetExtension;
                 // Only a regular file is read (anything else could block the read), and no more of
-                // it than a preset file may hold. The archive holds only what its import takes.
+                // it than an entry may hold. The archive holds only what its import takes.
                 juce::String bankPart, filePart, why;
-                if (JucedFileManager::ReadWholeFile(file, kMaxPresetFileSize, entry.mData, why, &entry.mTime)
+                if (JucedFileManager::ReadWholeFile(file, PresetArchive::kMaxEntryBytes, entry.mData, why,
+                                                    &entry.mTime)
                     && SplitEntryName(entry.mName, bankPart, filePart, why))
                     PresetFileLayout::IsWholePreset(entry.mData, why);
                 if (why.isNotEmpty())
@@ -760,6 +773,7 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
                     unreadable.add(shown + ": " + why);
                     continue;
                 }
+                totalBytes += juce::int64(entry.mData.getSize());
                 entries.push_back(std::move(entry));
             }
         }
@@ -781,6 +795,14 @@ bool JucedPresetManager::DoExportPresets(const NameString& bankFilter, const Nam
             mDialogs->ShowMessage("Warning", text);
         else
             ShowError(text);
+        return false;
+    }
+    // An archive that its import would refuse is never written: the limits are the import's own.
+    juce::String excess;
+    if (!PresetArchive::WithinLimits(juce::int64(entries.size()), totalBytes, excess))
+    {
+        ShowError("Error: nothing was exported: the archive would hold " + excess.toStdString()
+                  + "; export fewer banks, or fewer types, at a time\n");
         return false;
     }
     if (!unreadable.isEmpty())

@@ -140,11 +140,12 @@ protected:
 private:
     // Writes bytes to a file through the file manager's safe replace.
     void WriteFileSafely(const juce::File& file, const void* data, size_t size);
-    // Deletes every file that names a preset of a bank's folder. None there, or one that could not
-    // be deleted, raises ECantDeleteFile with the reason; false (said) for a file outside "User".
+    // Deletes every file that names a preset of a bank's folder; true when none is left, also when
+    // none was there. A bank that cannot be read, or a file that could not be deleted, raises
+    // ECantDeleteFile with the reason; false (said) for a file outside "User".
     bool DeletePresetFiles(PresetBankFolder& folder, const juce::String& name);
     // Deletes a path of the "User" folder (a file, or recursive: a folder with all it holds); true,
-    // or ECantDeleteFile with the reason in words.
+    // also when it is gone already, or ECantDeleteFile with the reason in words.
     bool DeleteUserPath(const juce::File& path, bool recursive);
     enum class Move
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -26,6 +27,11 @@ constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 // A directory of 10,000 entries with names of a bank, a preset and an extension stays far below.
 constexpr juce::int64 kMaxDirectoryBytes = juce::int64(64) << 20;
+// The longest entry name an export writes: two names of 31 UTF-16 units (3 bytes of UTF-8 each at
+// most), the "/" between them and the extension. So the directory of any archive the export writes
+// is one the reader takes.
+constexpr juce::int64 kMaxExportedNameBytes = 31 * 3 + 1 + 31 * 3 + 5;
+static_assert(juce::int64(kMaxEntries) * (kDirectoryHeaderSize + kMaxExportedNameBytes) <= kMaxDirectoryBytes);
 
 std::array<uint32_t, 256> MakeCrcTable()
 {
@@ -48,9 +54,10 @@ bool ReadAt(juce::InputStream& in, juce::int64 at, void* buffer, int size)
     return at >= 0 && in.setPosition(at) && in.read(buffer, size) == size;
 }
 
+// Rounded up to the tenth: a size just past a limit never reads as the limit itself.
 juce::String Megabytes(juce::int64 bytes)
 {
-    return juce::String(double(bytes) / double(1 << 20), 1) + " MB";
+    return juce::String(std::ceil(double(bytes) * 10.0 / double(1 << 20)) / 10.0, 1) + " MB";
 }
 
 // The end of a stored or deflated entry's data as its directory entry declares it.
@@ -65,6 +72,18 @@ uint32_t Crc32(const void* data, size_t size, uint32_t crc)
     for (size_t i = 0; i < size; ++i)
         crc = kTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
+}
+
+bool WithinLimits(juce::int64 entries, juce::int64 totalBytes, juce::String& excess)
+{
+    if (entries > kMaxEntries)
+        excess = juce::String(entries) + " entries, more than the " + juce::String(kMaxEntries);
+    else if (totalBytes > kMaxTotalBytes)
+        excess = "entries of " + Megabytes(totalBytes) + " in all, more than the " + Megabytes(kMaxTotalBytes);
+    else
+        return true;
+    excess += " an archive of presets may hold";
+    return false;
 }
 
 DosDateTime ToDosDateTime(const juce::Time& t)
@@ -179,10 +198,10 @@ bool Reader::Open(juce::InputStream& in, juce::String& why)
         why = kZip64Text;
         return false;
     }
-    if (entriesTotal > kMaxEntries)
+    juce::String excess;
+    if (!WithinLimits(entriesTotal, 0, excess))
     {
-        why = "it holds " + juce::String(entriesTotal) + " entries, more than the " + juce::String(kMaxEntries)
-              + " an archive of presets may hold";
+        why = "it holds " + excess;
         return false;
     }
     if (disk != 0 || directoryDisk != 0 || entriesHere != entriesTotal)
@@ -249,18 +268,22 @@ bool Reader::Open(juce::InputStream& in, juce::String& why)
         mEntries.push_back(e);
         at += recordSize;
     }
-    if (totalBytes > kMaxTotalBytes)
+    if (!WithinLimits(juce::int64(mEntries.size()), totalBytes, excess))
     {
-        why = "its entries hold " + Megabytes(totalBytes) + ", more than the " + Megabytes(kMaxTotalBytes)
-              + " an archive of presets may hold";
+        why = "it holds " + excess;
         mEntries.clear();
         return false;
     }
-    CheckLocalHeaders(directoryStart);
+    if (!CheckLocalHeaders(directoryStart))
+    {
+        why = kZip64Text;
+        mEntries.clear();
+        return false;
+    }
     return true;
 }
 
-void Reader::CheckLocalHeaders(juce::int64 directoryStart)
+bool Reader::CheckLocalHeaders(juce::int64 directoryStart)
 {
     for (Entry& e : mEntries)
     {
@@ -285,6 +308,11 @@ void Reader::CheckLocalHeaders(juce::int64 directoryStart)
             damage("its header is damaged");
             continue;
         }
+        // An entry written in the ZIP64 form keeps its sizes in a field of its own, whatever the
+        // directory says of it (archivers write entries so when asked to, with an ordinary end
+        // record).
+        if (Read32(h + 18) == 0xFFFFFFFF || Read32(h + 22) == 0xFFFFFFFF)
+            return false;
         const int nameLength = Read16(h + 26);
         e.mDataStart += nameLength + Read16(h + 28);
         juce::MemoryBlock localName(size_t(nameLength), true);
@@ -316,6 +344,7 @@ void Reader::CheckLocalHeaders(juce::int64 directoryStart)
                     e->mDamage = "its data overlaps another entry's";
         }
     }
+    return true;
 }
 
 bool Reader::ReadEntry(size_t index, juce::MemoryBlock& out, juce::String& why)

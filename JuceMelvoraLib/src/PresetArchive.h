@@ -2,7 +2,8 @@
 // The preset archive (.qrmx): a ZIP archive with one stored entry per preset. The writer gives
 // every entry its CRC-32 and the DOS date and time of its file; the reader takes nothing on trust:
 // it checks the archive's directory, each entry's headers, sizes and CRC-32 before handing out a
-// byte, and refuses an archive whose entries are too many or too large as a whole.
+// byte, and refuses an archive whose entries are too many or too large as a whole. An export and
+// an import hold an archive to the same limits, so that what the one writes the other takes back.
 #include "WrapperLib/src/Preset/LoaderSaverInFile.h"
 
 #include <juce_core/juce_core.h>
@@ -20,6 +21,12 @@ constexpr juce::int64 kMaxTotalBytes = juce::int64(256) << 20;
 constexpr juce::int64 kMaxEntryBytes = LoaderSaverInFile::kMaxPresetFileBytes;
 // Why an archive in the ZIP64 form is refused.
 constexpr const char* kZip64Text = "it is a ZIP64 archive, and ZIP64 archives are not read";
+
+// Whether an archive of so many entries, holding so many bytes in all, stays within what an archive
+// of presets may hold: the reader asks it of an archive before it reads an entry, the export of the
+// presets it would write before it writes anything. False with what passes the limit, as
+// "10001 entries, more than the 10000 an archive of presets may hold".
+bool WithinLimits(juce::int64 entries, juce::int64 totalBytes, juce::String& excess);
 
 uint32_t Crc32(const void* data, size_t size, uint32_t crc = 0);
 
@@ -64,8 +71,8 @@ public:
     };
 
     // Reads the archive's directory. False, with a sentence saying why, when the archive is refused
-    // as a whole: not a ZIP archive, a damaged directory, or more entries or bytes than an archive
-    // of presets may hold.
+    // as a whole: not a ZIP archive, one in the ZIP64 form (its directory or any entry's header), a
+    // damaged directory, or more entries or bytes than an archive of presets may hold.
     bool Open(juce::InputStream& in, juce::String& why);
 
     const std::vector<Entry>& GetEntries() const { return mEntries; }
@@ -74,7 +81,9 @@ public:
     bool ReadEntry(size_t index, juce::MemoryBlock& out, juce::String& why);
 
 private:
-    void CheckLocalHeaders(juce::int64 directoryStart);
+    // Notes in each entry what is wrong with its headers; false when an entry's own header is of the
+    // ZIP64 form.
+    bool CheckLocalHeaders(juce::int64 directoryStart);
 
     juce::InputStream* mIn = nullptr;
     std::vector<Entry> mEntries;

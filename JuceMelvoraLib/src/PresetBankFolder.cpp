@@ -17,7 +17,8 @@ PresetBankFolder::PresetBankFolder(const juce::File& folder, const juce::String&
     : mFolder(folder), mExtension(extension)
 {
     juce::StringArray notText;
-    const std::vector<JucedFileManager::FolderEntry> entries = JucedFileManager::ListFolder(folder, &notText, &mLink);
+    const std::vector<JucedFileManager::FolderEntry> entries =
+        JucedFileManager::ListFolder(folder, &notText, &mLink, &mError);
     mHoldsAnything = !entries.empty() || !notText.isEmpty();
     mFollowsLinks = !JucedFileManager::KeepsLinks(folder.getFullPathName().toStdString() + "/-",
                                                   JucedFileManager::LinkUse::kRead);

@@ -6,6 +6,7 @@
 // grow with the size of the bank.
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <unordered_map>
 #include <vector>
 
@@ -35,9 +36,9 @@ public:
     };
 
     PresetBankFolder() = default;
-    // Lists the folder (nothing when it cannot be read). Entries whose names are not valid UTF-8
-    // are left out; their printable paths go to unnamed. Links are followed only where the
-    // library's rule lets a read follow them.
+    // Lists the folder (nothing when it cannot be read: GetError says why). Entries whose names are
+    // not valid UTF-8 are left out; their printable paths go to unnamed. Links are followed only
+    // where the library's rule lets a read follow them.
     PresetBankFolder(const juce::File& folder, const juce::String& extension, juce::StringArray* unnamed = nullptr);
 
     const juce::File& GetFolder() const { return mFolder; }
@@ -46,6 +47,12 @@ public:
     const juce::String& GetLink() const { return mLink; }
     // Whether the listing followed links in the folder.
     bool FollowsLinks() const { return mFollowsLinks; }
+    // The system's error number when the folder could not be listed, or not whole (ENOENT: it is
+    // not there, ELOOP: a link stood in the way, EACCES: the user may not read it); 0 when it was.
+    int GetError() const { return mError; }
+    // The folder is there, but what it holds could not be seen: none of its presets can be said to
+    // be gone.
+    bool IsUnreadable() const { return mError != 0 && mError != ENOENT && mLink.isEmpty(); }
     // What stands in the way of a library operation on a preset of this folder (found or not) or on
     // its files: "is reached through the link ..." when the folder lies behind a link, "is a link"
     // when one of the preset's files is one; otherwise empty. path: the file it names.
@@ -77,6 +84,7 @@ private:
 
     juce::File mFolder;
     juce::String mLink;
+    int mError = 0;
     bool mFollowsLinks = true;
     juce::String mExtension;
     bool mHoldsAnything = false;

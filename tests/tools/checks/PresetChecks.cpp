@@ -4,14 +4,17 @@
 #include "../TestHost.h"
 
 #include "WrapperLib/src/Preset/IPresetFileAccess.h"
+#include "tests/support/UnprivilegedUser.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -744,6 +747,21 @@ void CheckTildeNamesStayInTheLibrary(CheckContext& ctx)
 
 const bool sTildeRegistered = RegisterCheck("preset-library-tilde-names", 42, CheckTildeNamesStayInTheLibrary);
 
+// Saves the sound of a fresh instance as a preset file; false, with the failure said, when it could
+// not be saved.
+bool SaveFreshPreset(CheckContext& ctx, const juce::File& file)
+{
+    juce::String error;
+    Loaded saver;
+    if (!Load(ctx.mBundle, kRate, kBlock, saver, error) || !SavePresetFile(*saver.mInstance, file, error))
+    {
+        ctx.Fail(error);
+        return false;
+    }
+    saver.mInstance->releaseResources();
+    return true;
+}
+
 // A folder below base whose path is length characters long.
 juce::File FolderOfLength(const juce::File& base, int length)
 {
@@ -775,17 +793,9 @@ void CheckLongPathsAreRefusedInWords(CheckContext& ctx)
     const auto workBefore = FolderContent(scratch.Work());
     juce::String error;
     juce::MemoryBlock preset;
-    {
-        Loaded saver;
-        const juce::File file = scratch.Data().getChildFile("one.qrmp");
-        if (!Load(ctx.mBundle, kRate, kBlock, saver, error) || !SavePresetFile(*saver.mInstance, file, error))
-        {
-            ctx.Fail(error);
-            return;
-        }
-        saver.mInstance->releaseResources();
-        file.loadFileAsData(preset);
-    }
+    if (!SaveFreshPreset(ctx, scratch.Data().getChildFile("one.qrmp")))
+        return;
+    scratch.Data().getChildFile("one.qrmp").loadFileAsData(preset);
 
     // With a data folder of 940 characters a preset of a bank of 31 characters passes 1,024 once
     // its name has 3.
@@ -967,5 +977,161 @@ void CheckLinksInTheLibraryAreNotFollowed(CheckContext& ctx)
 }
 
 const bool sLinksRegistered = RegisterCheck("preset-library-links", 42, CheckLinksInTheLibraryAreNotFollowed);
+
+// A library of as many presets as an archive of presets may hold (10,000), and of one more, as a
+// host's user gets there with one more "Save As": with one more the export of all banks refuses in
+// words, naming the limit and what to do, and writes nothing; at the limit its archive imports back
+// into an emptied library, every preset byte for byte.
+void CheckExportsAtTheEntryLimitImportBack(CheckContext& ctx)
+{
+    constexpr int kLimit = 10000;
+    ScratchFolders scratch;
+    if (!scratch.IsReady())
+    {
+        ctx.Fail("no scratch folder could be made");
+        return;
+    }
+    // The import names every entry it reads.
+    ctx.mExpectedOutput.addArray({"Many/p", "nothing was exported"});
+    const juce::File user(scratch.Library().getFullPathName() + "/User");
+    const juce::File one = scratch.Data().getChildFile("one.qrmp");
+    juce::MemoryBlock preset;
+    if (!SaveFreshPreset(ctx, one))
+        return;
+    one.loadFileAsData(preset);
+    one.deleteFile();
+    juce::String error;
+    // Each preset of a type of its own (the type text lies at offset 24), so that their bytes differ.
+    const auto presetFile = [&](int n) {
+        return juce::File(user.getFullPathName() + "/Many/p" + juce::String(n) + ".qrmp");
+    };
+    for (int n = 0; n <= kLimit; ++n)
+    {
+        juce::MemoryBlock bytes = preset;
+        const juce::String type = "Pad " + juce::String(n);
+        for (int i = 0; i < type.length(); ++i)
+            static_cast<uint8_t*>(bytes.getData())[24 + 2 * i] = uint8_t(type[i]);
+        presetFile(n).getParentDirectory().createDirectory();
+        presetFile(n).replaceWithData(bytes.getData(), bytes.getSize());
+    }
+    const juce::File archive = scratch.Data().getChildFile("all.qrmx");
+    // Each step on an instance of its own, which lists the library as it stands.
+    const auto onNewInstance = [&](const std::function<void(juce::AudioPluginInstance&)>& step) {
+        Loaded loaded;
+        if (!Load(ctx.mBundle, kRate, kBlock, loaded, error))
+        {
+            ctx.Fail(error);
+            return false;
+        }
+        step(*loaded.mInstance);
+        loaded.mInstance->releaseResources();
+        return true;
+    };
+    const juce::String refusal = "Error: nothing was exported: the archive would hold 10001 entries, more than the "
+                                 "10000 an archive of presets may hold; export fewer banks, or fewer types, at a time";
+    if (!onNewInstance([&](juce::AudioPluginInstance& plugin) {
+            const bool exported = ExportPresetArchive(plugin, "", "", "", archive, error);
+            ctx.Expect(!exported && error.contains(refusal), "10,001 presets were not refused in words: " + error);
+            ctx.Expect(!archive.exists(), "the refused export wrote its archive");
+        }))
+        return;
+    presetFile(kLimit).deleteFile();
+    const auto library = FolderContent(user);
+    if (!onNewInstance([&](juce::AudioPluginInstance& plugin) {
+            ctx.Expect(ExportPresetArchive(plugin, "", "", "", archive, error),
+                       "10,000 presets were not exported: " + error);
+        }))
+        return;
+    user.deleteRecursively();
+    onNewInstance([&](juce::AudioPluginInstance& plugin) {
+        bool ok = false;
+        ImportCatchingOutput(plugin, archive, 0, error, ok);
+        ctx.Expect(ok, "the archive of 10,000 presets did not import: " + error);
+    });
+    const juce::String changes = ContentChanges(library, FolderContent(user));
+    ctx.Expect(changes.isEmpty(), "the import did not bring the library back as it was: " + changes.substring(0, 300));
+}
+
+const bool sEntryLimitRegistered =
+    RegisterCheck("preset-library-entry-limit", 43, CheckExportsAtTheEntryLimitImportBack);
+
+// A user bank that the user may not read (its folder without permissions, as after a copy from
+// another account), as the host's user meets it: the listing names it with the system's reason, and
+// the export of all banks says that it left it out instead of reporting a whole archive. Root reads
+// every folder: the plug-in runs as the user nobody meanwhile.
+void CheckUnreadableBanksAreNamed(CheckContext& ctx)
+{
+    ScratchFolders scratch;
+    if (!scratch.IsReady())
+    {
+        ctx.Fail("no scratch folder could be made");
+        return;
+    }
+    ctx.mExpectedOutput.addArray({"These files of the preset library are not listed:", "These files were not exported:",
+                                  "User/Shut: it could not be read"});
+    const juce::String lib = scratch.Library().getFullPathName();
+    if (!SaveFreshPreset(ctx, juce::File(lib + "/User/Open/o.qrmp")))
+        return;
+    juce::String error;
+    juce::File(lib + "/User/Shut").createDirectory();
+    juce::File(lib + "/User/Open/o.qrmp").copyFileTo(juce::File(lib + "/User/Shut/s.qrmp"));
+    const juce::File root = scratch.Data().getParentDirectory();
+    TestSupport::UnprivilegedUser::GiveFolder(root.getFullPathName().toStdString());
+    const std::string shut = (lib + "/User/Shut").toStdString();
+    ::chmod(shut.c_str(), 0);
+    const juce::File archive = scratch.Data().getChildFile("all.qrmx");
+    {
+        TestSupport::UnprivilegedUser unprivileged;
+        if (!unprivileged.IsReady() || ::access(lib.toRawUTF8(), R_OK | W_OK | X_OK) != 0)
+        {
+            ::chmod(shut.c_str(), 0755);
+            const std::string why = unprivileged.IsReady()
+                                        ? "the user nobody (65534) cannot reach " + lib.toStdString()
+                                        : "the user nobody (65534) could not be taken on: " + unprivileged.Why();
+            std::cout << "  note: left out: this runs as root, which reads every folder, and " << why << std::endl;
+            return;
+        }
+        const std::string denied = std::strerror(EACCES);
+        Loaded loaded;
+        if (!Load(ctx.mBundle, kRate, kBlock, loaded, error))
+        {
+            ctx.Fail(error);
+            ::chmod(shut.c_str(), 0755);
+            return;
+        }
+        if (IPresetFileAccess* access = Access(*loaded.mInstance))
+        {
+            ctx.Expect(access->WaitForLibraryList(kPresetTimeoutMs) == Steinberg::kResultTrue,
+                       "the library was not listed");
+            char text[4096] = {};
+            access->GetLastPresetError(text, sizeof(text));
+            const juce::String said = juce::String::fromUTF8(text);
+            const juce::String left = lib + "/User/Shut: it could not be read (" + denied + ")";
+            ctx.Expect(said.contains("These files of the preset library are not listed:") && said.contains(left),
+                       "the listing did not say \"" + left + "\": " + said);
+            access->release();
+        }
+        juce::String listing;
+        if (!ListPresetLibrary(*loaded.mInstance, listing, error))
+            ctx.Fail("list: " + error);
+        ctx.Expect(CountLines(listing, "preset\t") == 1 && CountLines(listing, "preset\tOpen\to\t") == 1,
+                   "the listing is not the one preset o: " + listing);
+        const bool exported = ExportPresetArchive(*loaded.mInstance, "", "", "", archive, error);
+        const juce::String notExported = "These files were not exported:\n" + lib + "/User/Shut: it could not be read ("
+                                         + denied + ")";
+        ctx.Expect(!exported && error.contains(notExported), "the export did not say what it left out: " + error);
+        loaded.mInstance->releaseResources();
+        ::chmod(shut.c_str(), 0755);
+    }
+    juce::StringArray entries;
+    {
+        juce::ZipFile zip(archive);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            entries.add(zip.getEntry(i)->filename);
+    }
+    ctx.Expect(entries == juce::StringArray{"Open/o.qrmp"}, "the export holds " + entries.joinIntoString(", "));
+}
+
+const bool sUnreadableRegistered = RegisterCheck("preset-library-unreadable-banks", 43, CheckUnreadableBanksAreNamed);
 } // namespace
 } // namespace Sylo::TestHost

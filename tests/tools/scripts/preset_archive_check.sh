@@ -42,3 +42,18 @@ fi
 grep -q "My Bank/Cold.qrmp: its data is damaged" "$DATA/damaged.txt"
 cmp "$LIB/User/My Bank/Cold.qrmp" "$DATA/cold-before.qrmp"
 echo "damaged archive refused"
+# An archive whose entries Python's zipfile wrote in the ZIP64 form (force_zip64: each entry's own
+# header holds the ZIP64 sizes, the end record is ordinary) is refused in the words every ZIP64
+# archive gets, and nothing is imported.
+"$PY" - "$LIB/User/My Bank/Cold.qrmp" "$DATA/out/zip64.qrmx" <<'PYEOF'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[2], 'w') as z:
+    with z.open('Zip Bank/Cold.qrmp', 'w', force_zip64=True) as entry:
+        entry.write(open(sys.argv[1], 'rb').read())
+PYEOF
+if "$HOST" import-presets "$BUNDLE" "$DATA/out/zip64.qrmx" > "$DATA/zip64.txt" 2>&1; then
+  echo "the ZIP64 archive imported"; cat "$DATA/zip64.txt"; exit 1
+fi
+grep -q "zip64.qrmx was not imported: it is a ZIP64 archive, and ZIP64 archives are not read" "$DATA/zip64.txt"
+test ! -e "$LIB/User/Zip Bank"
+echo "ZIP64 entries refused"

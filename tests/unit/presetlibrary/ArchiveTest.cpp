@@ -1,9 +1,13 @@
 #include "JuceMelvoraLib/src/PresetArchive.h"
 #include "tests/unit/presetlibrary/LibraryRig.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -43,6 +47,48 @@ protected:
     }
     // Every path below the temporary data folder.
     Strings Everything() { return mHome.Listing(); }
+    // A whole preset file of the type, size bytes long (at least the plain preset's and 9 more): a
+    // block of zeros of another kind lies between its first block and its data list, as a preset
+    // file may hold. Blocks have even sizes: for a size of the other parity the data list is
+    // compressed again, with an empty stored block (5 bytes) before its end.
+    std::vector<uint8_t> PresetOfSize(const std::u16string& type, size_t size)
+    {
+        std::vector<uint8_t> bytes = PresetBytes(type);
+        constexpr size_t kDataListAt = 2392;
+        if ((size - bytes.size()) % 2 != 0)
+        {
+            constexpr size_t kCompressedAt = kDataListAt + 12; // after "LIST", its size and "ZIYP"
+            std::vector<uint8_t> inner(1 << 16);
+            uLongf innerSize = uLongf(inner.size());
+            EXPECT_EQ(uncompress(inner.data(), &innerSize, bytes.data() + kCompressedAt,
+                                 uLong(bytes.size() - kCompressedAt)),
+                      Z_OK);
+            z_stream z{};
+            deflateInit(&z, 6);
+            std::vector<uint8_t> out(deflateBound(&z, innerSize) + 16);
+            z.next_in = inner.data();
+            z.avail_in = uInt(innerSize);
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, Z_SYNC_FLUSH);
+            deflate(&z, Z_FINISH);
+            out.resize(z.total_out);
+            deflateEnd(&z);
+            bytes.resize(kCompressedAt);
+            bytes.insert(bytes.end(), out.begin(), out.end());
+        }
+        const size_t padding = size - bytes.size() - 8;
+        std::vector<uint8_t> block;
+        block.insert(block.end(), {'J', 'U', 'N', 'K'});
+        Put32(block, uint32_t(padding));
+        block.resize(block.size() + padding, 0);
+        bytes.insert(bytes.begin() + long(kDataListAt), block.begin(), block.end());
+        uint32_t riffSize = 0;
+        std::memcpy(&riffSize, bytes.data() + 4, 4);
+        riffSize += uint32_t(block.size());
+        std::memcpy(bytes.data() + 4, &riffSize, 4);
+        return bytes;
+    }
     int Python(const std::string& script, const std::string& argument)
     {
         WriteFileBytes(mHome.Path("script.py"), std::vector<uint8_t>(script.begin(), script.end()));
@@ -159,6 +205,38 @@ std::map<std::string, std::vector<uint8_t>> Snapshot(const juce::File& root)
         files[entry.getFile().getRelativePathFrom(root).toStdString()] =
             entry.isDirectory() ? std::vector<uint8_t>{} : ReadFileBytes(entry.getFile().getFullPathName().toStdString());
     return files;
+}
+
+// The paths whose bytes differ between two snapshots, or that only one of them has.
+Strings Differences(const std::map<std::string, std::vector<uint8_t>>& a,
+                    const std::map<std::string, std::vector<uint8_t>>& b)
+{
+    Strings out;
+    for (const auto& [path, bytes] : a)
+        if (b.count(path) == 0 || b.at(path) != bytes)
+            out.push_back(path);
+    for (const auto& entry : b)
+        if (a.count(entry.first) == 0)
+            out.push_back(entry.first);
+    return out;
+}
+
+// Writes a file, leaving its runs of zeros as holes: presets of a megabyte take no room on disk.
+void WriteSparseFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    juce::File(path).getParentDirectory().createDirectory();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    constexpr size_t kStep = 4096;
+    for (size_t at = 0; at < bytes.size(); at += kStep)
+    {
+        const size_t n = std::min(kStep, bytes.size() - at);
+        if (std::all_of(bytes.begin() + long(at), bytes.begin() + long(at + n), [](uint8_t b) { return b == 0; }))
+            continue;
+        ASSERT_EQ(::pwrite(fd, bytes.data() + at, n, off_t(at)), ssize_t(n));
+    }
+    ASSERT_EQ(::ftruncate(fd, off_t(bytes.size())), 0);
+    ::close(fd);
 }
 } // namespace
 
@@ -496,6 +574,162 @@ TEST_F(ArchiveTest, ExportedEntriesCarryTheFilesDosDateAndTime)
                               "assert [i.date_time for i in z.infolist()] == "
                               "[(2026, 12, 14, 2, 27, 30), (2001, 1, 2, 23, 59, 58)], z.infolist()\n";
     EXPECT_EQ(Python(check, mHome.Path("times.qrmx")), 0);
+}
+
+// What an export writes its import takes back. At the limits an archive of presets is held to (its
+// entries, the size of each and their total) either every preset exported comes back byte for byte,
+// or the export refuses in words, naming the limit and what to do, and writes nothing: it does not
+// even ask where to. A file larger than an entry may be is left out of the listing and of the export,
+// and said so.
+TEST_F(ArchiveTest, AnExportAtTheLimitsImportsBackWholeOrIsRefusedInWords)
+{
+    const size_t entryBytes = size_t(PresetArchive::kMaxEntryBytes);
+    const int entries = PresetArchive::kMaxEntries;
+    const auto numbered = [](const std::string& stem, int n) {
+        const std::string text = stem + std::to_string(n);
+        return std::u16string(text.begin(), text.end());
+    };
+    // count presets in the bank "Many", each of a type of its own so that their bytes differ.
+    const auto many = [&](int count) {
+        return [&, count] {
+            for (int i = 0; i < count; ++i)
+                WriteFileBytes(Lib("User/Many/p" + std::to_string(i) + ".qrmp"), PresetBytes(numbered("Pad ", i)));
+        };
+    };
+    const std::string refusal = "Error: nothing was exported: the archive would hold ";
+    const std::string advice = " an archive of presets may hold; export fewer banks, or fewer types, at a time\n";
+    struct Row
+    {
+        const char* mWhat;
+        std::function<void()> mMake; // fills "User"
+        Strings mSaid;               // by the export; {lib} is the library's folder
+        bool mRefused;
+        Strings mLeftOut; // the files below "User" that the archive does not hold
+    };
+    const std::vector<Row> rows = {
+        {"one entry fewer than an archive may hold", many(entries - 1), {}, false, {}},
+        {"as many entries as an archive may hold", many(entries), {}, false, {}},
+        {"one entry more than an archive may hold", many(entries + 1),
+         {refusal + "10001 entries, more than the 10000" + advice}, true, {}},
+        {"presets a byte under, at and a byte over the size of an entry",
+         [&] {
+             WriteSparseFile(Lib("User/Big/under.qrmp"), PresetOfSize(u"Under", entryBytes - 1));
+             WriteSparseFile(Lib("User/Big/at.qrmp"), PresetOfSize(u"At", entryBytes));
+             WriteSparseFile(Lib("User/Big/over.qrmp"), PresetOfSize(u"Over", entryBytes + 1));
+         },
+         {"These files were not exported:\n{lib}/User/Big/over.qrmp: it is larger than a preset file can be\n"},
+         false, {"Big/over.qrmp"}},
+        {"entries of all the bytes an archive may hold, and one preset more",
+         [&] {
+             for (int i = 0; i < int(PresetArchive::kMaxTotalBytes / juce::int64(entryBytes)); ++i)
+                 WriteSparseFile(Lib("User/Big/p" + std::to_string(i) + ".qrmp"),
+                                 PresetOfSize(numbered("Big ", i), entryBytes));
+             WriteFileBytes(Lib("User/Big/small.qrmp"), PresetBytes(u"Small"));
+         },
+         {refusal + "entries of 256.1 MB in all, more than the 256.0 MB" + advice}, true, {}},
+    };
+    const std::string archive = mHome.Path("limits.qrmx");
+    const std::string lib = Lib("User").substr(0, Lib("User").size() - 5);
+    // What the import writes is not what this looks at: its 20,000 syncs of files and folders would
+    // take most of the time.
+    const JucedFileOutputStream::DiskSync previousSync = JucedFileOutputStream::SetDiskSync([](int) { return 0; });
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mWhat);
+        juce::File(Lib("User")).deleteRecursively();
+        juce::File(archive).deleteFile();
+        row.mMake();
+        RescanAndWait();
+        auto expected = Snapshot(juce::File(Lib("User")));
+        for (const std::string& file : row.mLeftOut)
+            expected.erase(file);
+        const Strings before = Everything();
+        const size_t saidBefore = mController->Errors().size();
+        mDialogs.mExportAsked = false;
+        mDialogs.mExportPath = archive;
+        const bool exported = Export("All Banks", "", "");
+        const Strings errors = mController->Errors();
+        Strings said(errors.begin() + long(saidBefore), errors.end());
+        for (std::string& words : said)
+            for (size_t at = words.find(lib); at != std::string::npos; at = words.find(lib, at))
+                words.replace(at, lib.size(), "{lib}");
+        EXPECT_EQ(said, row.mSaid);
+        EXPECT_EQ(exported, !row.mRefused);
+        if (row.mRefused)
+        {
+            EXPECT_FALSE(mDialogs.mExportAsked);
+            EXPECT_EQ(Everything(), before);
+            continue;
+        }
+        juce::File(Lib("User")).deleteRecursively();
+        RescanAndWait();
+        const size_t importSaid = mController->Errors().size();
+        Import(archive);
+        EXPECT_EQ(mController->Errors().size(), importSaid);
+        EXPECT_EQ(Differences(Snapshot(juce::File(Lib("User"))), expected), Strings{});
+    }
+    JucedFileOutputStream::SetDiskSync(previousSync);
+}
+
+// The export and the import hold an archive to one check of its entries and their total: at each
+// limit an archive is taken, one past it refused, in the words the import says (and the export
+// repeats). The reader asks it of what an archive's directory declares, before it reads an entry.
+TEST(PresetArchiveLimits, OneCheckHoldsAtEachLimit)
+{
+    const juce::int64 entries = PresetArchive::kMaxEntries;
+    const juce::int64 total = PresetArchive::kMaxTotalBytes;
+    struct Row
+    {
+        juce::int64 mEntries, mBytes;
+        std::string mExcess;
+    };
+    const Row rows[] = {
+        {entries - 1, total - 1, ""},
+        {entries, total, ""},
+        {entries + 1, 0, "10001 entries, more than the 10000 an archive of presets may hold"},
+        {1, total + 1, "entries of 256.1 MB in all, more than the 256.0 MB an archive of presets may hold"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.mEntries) + " entries of " + std::to_string(row.mBytes) + " bytes");
+        juce::String excess;
+        EXPECT_EQ(PresetArchive::WithinLimits(row.mEntries, row.mBytes, excess), row.mExcess.empty());
+        EXPECT_EQ(excess.toStdString(), row.mExcess);
+    }
+
+    // Archives whose directories declare so many entries (of a byte each) or so many bytes (entries of
+    // a megabyte, all of them naming one header and its data).
+    std::vector<RawEntry> most;
+    for (int i = 0; i < entries; ++i)
+        most.push_back(Stored("M/p" + std::to_string(i) + ".qrmp", {uint8_t(i)}));
+    std::vector<RawEntry> oneMore = most;
+    oneMore.push_back(Stored("M/last.qrmp", {1}));
+    std::vector<RawEntry> largest{Deflated("A/bomb 0.qrmp", std::vector<uint8_t>(size_t(1) << 20, 0))};
+    while (juce::int64(largest.size()) * (1 << 20) < total)
+    {
+        RawEntry e = largest[0];
+        e.mName = "A/bomb " + std::to_string(largest.size()) + ".qrmp";
+        e.mSharesHeaderOf = 0;
+        largest.push_back(e);
+    }
+    std::vector<RawEntry> aByteMore = largest;
+    aByteMore.push_back(Stored("A/byte.qrmp", {1}));
+    const std::vector<std::pair<std::vector<RawEntry>, std::string>> archives = {
+        {most, ""},
+        {oneMore, "it holds 10001 entries, more than the 10000 an archive of presets may hold"},
+        {largest, ""},
+        {aByteMore, "it holds entries of 256.1 MB in all, more than the 256.0 MB an archive of presets may hold"},
+    };
+    for (const auto& [archive, refusal] : archives)
+    {
+        SCOPED_TRACE(std::to_string(archive.size()) + " entries");
+        const std::vector<uint8_t> zip = BuildZip(archive);
+        juce::MemoryInputStream in(zip.data(), zip.size(), false);
+        PresetArchive::Reader reader;
+        juce::String why;
+        EXPECT_EQ(reader.Open(in, why), refusal.empty());
+        EXPECT_EQ(why.toStdString(), refusal);
+    }
 }
 
 TEST(PresetArchiveTimes, DosDateAndTimeTable)

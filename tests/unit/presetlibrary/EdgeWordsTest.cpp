@@ -29,31 +29,41 @@ void Put64(std::vector<uint8_t>& b, uint64_t v)
 }
 
 // One stored entry in an archive of the ZIP64 form, as archivers write it when asked to: the end
-// record holds the largest values, the real ones are in the ZIP64 end record and its locator.
-std::vector<uint8_t> Zip64Archive(const std::string& name, const std::vector<uint8_t>& data)
+// record holds the largest values, the real ones are in the ZIP64 end record and its locator. With
+// entryOnly only the entry is of that form, as Python's zipfile writes one with force_zip64: its own
+// header holds the largest sizes and a ZIP64 field the real ones; directory and end record are
+// ordinary.
+std::vector<uint8_t> Zip64Archive(const std::string& name, const std::vector<uint8_t>& data, bool entryOnly = false)
 {
     const uint32_t crc = PresetArchive::Crc32(data.data(), data.size());
     std::vector<uint8_t> zip;
-    const auto common = [&](std::vector<uint8_t>& b) {
+    const auto common = [&](std::vector<uint8_t>& b, bool zip64Sizes) {
         Put16(b, 45);
         Put16(b, 1 << 11);
         Put16(b, 0);
         Put16(b, 0);
         Put16(b, (1 << 5) | 1);
         Put32(b, crc);
-        Put32(b, uint32_t(data.size()));
-        Put32(b, uint32_t(data.size()));
+        Put32(b, zip64Sizes ? 0xFFFFFFFF : uint32_t(data.size()));
+        Put32(b, zip64Sizes ? 0xFFFFFFFF : uint32_t(data.size()));
         Put16(b, uint32_t(name.size()));
-        Put16(b, 0);
+        Put16(b, zip64Sizes ? 20 : 0);
     };
     Put32(zip, 0x04034b50);
-    common(zip);
+    common(zip, entryOnly);
     zip.insert(zip.end(), name.begin(), name.end());
+    if (entryOnly)
+    {
+        Put16(zip, 0x0001);
+        Put16(zip, 16);
+        Put64(zip, data.size());
+        Put64(zip, data.size());
+    }
     zip.insert(zip.end(), data.begin(), data.end());
     const uint64_t directoryStart = zip.size();
     Put32(zip, 0x02014b50);
     Put16(zip, 0x032D);
-    common(zip);
+    common(zip, false);
     Put16(zip, 0);
     Put16(zip, 0);
     Put16(zip, 0);
@@ -61,6 +71,17 @@ std::vector<uint8_t> Zip64Archive(const std::string& name, const std::vector<uin
     Put32(zip, 0);
     zip.insert(zip.end(), name.begin(), name.end());
     const uint64_t directorySize = zip.size() - directoryStart;
+    if (entryOnly)
+    {
+        Put32(zip, 0x06054b50);
+        Put32(zip, 0);
+        Put16(zip, 1);
+        Put16(zip, 1);
+        Put32(zip, uint32_t(directorySize));
+        Put32(zip, uint32_t(directoryStart));
+        Put16(zip, 0);
+        return zip;
+    }
     const uint64_t zip64End = zip.size();
     Put32(zip, 0x06064b50);
     Put64(zip, 44);
@@ -242,6 +263,15 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
          {"The archive {data}/z64.qrmx was not imported: it is a ZIP64 archive, and ZIP64 archives are not "
           "read.\n"},
          {}},
+        {"an archive whose entry alone is in the ZIP64 form", 0,
+         [&] {
+             WriteFileBytes(mData + "/z64.qrmx", Zip64Archive("z/p.qrmp", PresetBytes(u"Pad"), true));
+             Import(mData + "/z64.qrmx");
+             juce::File(mData + "/z64.qrmx").deleteFile();
+         },
+         {"The archive {data}/z64.qrmx was not imported: it is a ZIP64 archive, and ZIP64 archives are not "
+          "read.\n"},
+         {}},
         {"names of 32 units, of letters and of characters outside the first plane", 0,
          [&] {
              ImportEntries({{"e/" + Repeat(emoji, 16) + ".qrmp", PresetBytes(u"Pad")},
@@ -379,21 +409,6 @@ TEST_F(EdgeWordsTest, EachEdgeIsRefusedInWordsAndTouchesNothingOutsideTheLibrary
           "These entries of the archive were not imported:\nA/d.qrmp: it could not be written (" + refusal + ")\n"},
          {"User/A/a.qrmp"},
          true},
-        {"deletes of presets and banks gone since they were listed", 0,
-         [&] {
-             AddUserPreset("User/A/a.qrmp", u"Lead");
-             AddUserPreset("User/A/b.qrmp", u"Lead");
-             RescanAndWait();
-             juce::File(mLibrary + "/User/A/a.qrmp").deleteFile();
-             Delete("A", "", "a");
-             juce::File(mLibrary + "/User/A/b.qrmp").deleteFile();
-             Delete("All Banks", "Lead", "");
-             Delete("A", "", "");
-         },
-         {"Error: {lib}/User/A/a.qrmp was not deleted: No such file or directory\n",
-          "Error: {lib}/User/A/b.qrmp was not deleted: No such file or directory\n",
-          "Error: {lib}/User/A was not deleted: No such file or directory\n"},
-         {}},
         {"type codes for a preset whose new path passes 1,024 units", kLong,
          [&] {
              AddUserPreset("User/" + b31 + "/n.qrmp", u"Lead");

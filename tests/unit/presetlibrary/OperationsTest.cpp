@@ -1,10 +1,13 @@
+#include "JuceMelvoraLib/src/JucedFileManager.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/presetlibrary/LibraryRig.h"
 
 #include <cstring>
 #include <functional>
 #include <future>
+#include <map>
 #include <thread>
+#include <utility>
 
 namespace Sylo::TestSupport
 {
@@ -94,6 +97,13 @@ protected:
     }
 };
 
+// What a delete's watch takes away when the delete first reaches a path (empty: nothing).
+std::string sTakeAway;
+void TakeAwayOnce(const std::string&)
+{
+    if (!sTakeAway.empty())
+        juce::File(std::exchange(sTakeAway, std::string())).deleteRecursively();
+}
 } // namespace
 
 TEST_F(OperationsTest, DeletePresetsFiveCases)
@@ -288,6 +298,101 @@ TEST_F(OperationsTest, APresetsTwinFilesGoWithIt)
         EXPECT_EQ(user, c.disk);
         EXPECT_EQ(Listing(), c.listed);
     }
+}
+
+// Another instance on the same library, or a file removed by hand, leaves the list naming a preset,
+// a twin of one or a bank that is gone. Whatever deletes it finds it deleted already: the delete
+// goes on with the rest, returns true and says nothing of it, whether it went before the delete
+// began or between the delete's own listing of its bank and the unlink.
+TEST_F(OperationsTest, ADeleteOfWhatIsGoneDeletesTheRest)
+{
+    enum class Gone
+    {
+        kNothing,
+        kPreset, // A/a.qrmp
+        kTwin,   // A/t.qrmp, the other file of A/t being A/t.QRMP
+        kBank,   // B
+    };
+    const std::map<Gone, std::string> gonePath = {
+        {Gone::kPreset, "A/a.qrmp"}, {Gone::kTwin, "A/t.qrmp"}, {Gone::kBank, "B"}};
+    const Strings all = {"A/a.qrmp", "A/t.QRMP", "A/t.qrmp", "A/z.qrmp", "B/b.qrmp", "C/c.qrmp"};
+    const auto allBut = [&all](const Strings& gone) {
+        Strings rest;
+        for (const std::string& file : all)
+            if (std::find(gone.begin(), gone.end(), file) == gone.end())
+                rest.push_back(file);
+        return rest;
+    };
+    const Strings twinAndA = {"A/a.qrmp", "A/t.QRMP", "A/t.qrmp", "A/z.qrmp"};
+    struct Row
+    {
+        const char* mOperation; // "by name" (the preset of what goes), "by type" (Lead), "bank", "all"
+        Gone mGone;
+        bool mAtTheUnlink; // gone between the delete's listing and its unlink, else before it began
+        Strings mLeft;     // the files below "User"
+    };
+    const std::vector<Row> rows = {
+        {"by name", Gone::kNothing, false, allBut({"A/a.qrmp"})},
+        {"by name", Gone::kPreset, false, allBut({"A/a.qrmp"})},
+        {"by name", Gone::kTwin, false, allBut({"A/t.QRMP", "A/t.qrmp"})},
+        {"by name", Gone::kBank, false, allBut({"B/b.qrmp"})},
+        {"by type", Gone::kNothing, false, {"C/c.qrmp"}},
+        {"by type", Gone::kPreset, false, {"C/c.qrmp"}},
+        {"by type", Gone::kTwin, false, {"C/c.qrmp"}},
+        {"by type", Gone::kBank, false, {"C/c.qrmp"}},
+        {"bank", Gone::kNothing, false, {"B/b.qrmp", "C/c.qrmp"}},
+        {"bank", Gone::kPreset, false, {"B/b.qrmp", "C/c.qrmp"}},
+        {"bank", Gone::kTwin, false, {"B/b.qrmp", "C/c.qrmp"}},
+        {"bank", Gone::kBank, false, allBut({"B/b.qrmp"})},
+        {"all", Gone::kNothing, false, {}},
+        {"all", Gone::kPreset, false, {}},
+        {"all", Gone::kTwin, false, {}},
+        {"all", Gone::kBank, false, {}},
+        {"by name", Gone::kPreset, true, allBut({"A/a.qrmp"})},
+        {"by name", Gone::kTwin, true, allBut({"A/t.QRMP", "A/t.qrmp"})},
+        {"by type", Gone::kPreset, true, {"C/c.qrmp"}},
+        {"by type", Gone::kBank, true, {"C/c.qrmp"}},
+        {"bank", Gone::kBank, true, allBut({"B/b.qrmp"})},
+    };
+    const JucedFileManager::DeleteWatch previous = JucedFileManager::SetDeleteWatch(&TakeAwayOnce);
+    for (const Row& row : rows)
+    {
+        const std::string op = row.mOperation;
+        const std::string gone = row.mGone == Gone::kNothing ? "" : gonePath.at(row.mGone);
+        SCOPED_TRACE(op + ", gone: " + (gone.empty() ? "nothing" : gone)
+                     + (row.mAtTheUnlink ? ", at the unlink" : ", since the listing"));
+        juce::File(Lib("User")).deleteRecursively();
+        for (const std::string& file : all)
+            AddPreset("User/" + file, file == "C/c.qrmp" ? u"Pad" : u"Lead");
+        RescanAndWait();
+        ASSERT_EQ(Listing(), (Strings{"A/", "A/a:Lead", "A/t:Lead", "A/z:Lead", "B/", "B/b:Lead", "C/", "C/c:Pad"}));
+        if (!gone.empty() && row.mAtTheUnlink)
+            sTakeAway = Lib("User/" + gone);
+        else if (!gone.empty())
+            juce::File(Lib("User/" + gone)).deleteRecursively();
+        const size_t saidBefore = mController->Errors().size();
+        const std::string bank = row.mGone == Gone::kBank ? "B" : "A";
+        bool result = false;
+        if (op == "by name")
+            result = Delete(bank, "", row.mGone == Gone::kTwin ? "t" : row.mGone == Gone::kBank ? "b" : "a");
+        else if (op == "by type")
+            result = Delete("All Banks", "Lead", "");
+        else if (op == "bank")
+            result = Delete(bank, "", "");
+        else
+            result = Delete("All Banks", "All Types", "");
+        EXPECT_TRUE(result);
+        EXPECT_TRUE(sTakeAway.empty());
+        sTakeAway.clear();
+        const Strings errors = mController->Errors();
+        EXPECT_EQ(Strings(errors.begin() + long(saidBefore), errors.end()), Strings{});
+        Strings left;
+        for (const std::string& path : Disk())
+            if (path.rfind("User/", 0) == 0 && juce::File(Lib(path)).existsAsFile())
+                left.push_back(path.substr(5));
+        EXPECT_EQ(left, row.mLeft);
+    }
+    JucedFileManager::SetDeleteWatch(previous);
 }
 
 // Deleting a type, renaming a type, appending type codes and exporting work on the listed presets.
