@@ -183,11 +183,23 @@ void EngineSoundRig::SendPlainSound()
 void EngineSoundRig::SineSound()
 {
     PlainSound();
+    SendSineVoice();
+    Render(0.05);
+}
+
+void EngineSoundRig::SendSineSound()
+{
+    // One host block: the sine's value of a parameter replaces the plain sound's at the same offset.
+    SendPlainSound();
+    SendSineVoice();
+}
+
+void EngineSoundRig::SendSineVoice()
+{
     Set(kVco1Mix, 0.5f);             // VCO1 silent
     SetPlain(kSubOscNoiseMix, -1.0f); // negative: the sub-oscillator's own wave, full level
     SetIndex(kSubOscWaveshape, 0);   // "SIN"
     SetIndex(kSubOscOctave, 1);      // "-1"
-    Render(0.05);
 }
 
 Stereo Timeline::RenderUntilSample(size_t end)

@@ -80,6 +80,8 @@ public:
     // PlainSound with a sine instead: the sub-oscillator's sine alone, one octave below the key
     // (note 69 plays 220 Hz). It takes VCO1's pitch modulation.
     void SineSound();
+    // The same sound's parameter changes, delivered with the next host block (nothing rendered).
+    void SendSineSound();
 
     // The processor's state as a host saves it, and a state restored as a host restores it.
     std::vector<uint8_t> State();
@@ -88,6 +90,9 @@ public:
     SyloProcessor& Processor() { return *mProcessor; }
 
 private:
+    // What the sine sound changes in the plain sound.
+    void SendSineVoice();
+
     double mRate;
     Steinberg::int32 mFrames;
     SyloProcessor* mProcessor = nullptr;

@@ -1,26 +1,32 @@
-// Random sessions of keys and engine events, heard through the processor: host notes at any sample
-// offset (short, long, repeated and overlapping on one key, note-offs without note-ons), the
-// arpeggiator switched between off, ON and HOLD and the sustain pedal at any offset of a host
-// block, all notes off, the play mode and the polyphony limit changed, states restored and the
-// processor reactivated while keys are held, at rates of 8 kHz to 384 kHz and host blocks of 1 to
-// 4096 frames, fixed or varying. After each session: a key held long enough is heard, a short
-// note alone is heard, nothing sounds once every key and the pedal are up, and at the end the key
-// list and the arpeggiator are empty, no voice sounds, nothing was reported.
+// Random sessions of keys and engine events, heard through the processor: keys of the host and of
+// the on-screen keyboard at any sample offset (short, long, struck again while an earlier press of
+// the key is down or held by the pedal, overlapping, note-offs without note-ons), the arpeggiator
+// switched between off, ON and HOLD and the sustain pedal at any offset of a host block, all notes
+// off, the play mode and the polyphony limit changed, states restored and the processor
+// reactivated while keys are held, at rates of 8 kHz to 384 kHz and host blocks of 1 to 4096
+// frames, fixed or varying. The sound is a sine a whole tone or more apart from key to key, so
+// that each key is heard by its own pitch. While a session plays: the slot's key list stays
+// consistent and holds no key that is neither down, nor held by the pedal, nor in its release.
+// After it: every key that should sound is heard by itself while it is held, a short note alone is
+// heard, nothing sounds once every key and the pedal are up, and at the end the key list and the
+// arpeggiator are empty, no voice sounds, nothing was reported.
 #include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
-#include "AudioFramework/LumoV2/src/Common/Kernel/SyloVoice.h"
-#include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloProgram.h"
 #include "src/StaticLib/SyloParamIds.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/enginesound/EngineSoundRig.h"
+#include "tests/unit/enginesound/KeyStateChecks.h"
 #include "WrapperLib/src/Params/ParamIds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,7 +58,8 @@ struct Event
     size_t mSample;
     Kind mKind;
     int mKey = 0;
-    float mValue = 0.0f;
+    float mValue = 0.0f;   // a note on's velocity
+    bool mOnScreen = false; // a key of the on-screen keyboard, sent before the host block that holds it
 };
 
 bool IsKeyEvent(Kind kind)
@@ -60,15 +67,43 @@ bool IsKeyEvent(Kind kind)
     return kind == Kind::kNoteOn || kind == Kind::kNoteOff;
 }
 
-// A host note as a musician played it: pressed at mOn, released at mOff; held by the pedal until
-// mEnd.
+// Sent before the host block that holds the event: it reaches the engine with that block's start.
+bool SentWithHostBlock(const Event& e)
+{
+    return e.mOnScreen || e.mKind == Kind::kMono || e.mKind == Kind::kLimit || e.mKind == Kind::kState
+        || e.mKind == Kind::kReactivate;
+}
+
+// Events that may restart the slot or let its keys go, whether they do or not. The arpeggiator's
+// switch-off and the pedal hand keys over instead.
+bool IsRestart(const Event& e)
+{
+    switch (e.mKind)
+    {
+    case Kind::kAllNotesOff:
+    case Kind::kMono:
+    case Kind::kLimit:
+    case Kind::kState:
+    case Kind::kReactivate:
+        return true;
+    case Kind::kArpeggiator:
+        return e.mValue != 0.0f;
+    default:
+        return false;
+    }
+}
+
+// A press as a musician played it: pressed at mOn, released at mOff (the first release of its key
+// after it that no earlier press took); held by the pedal until mEnd.
 struct Note
 {
     int mKey;
     size_t mOn;
     size_t mOff;
     size_t mEnd;
-    bool mOverlapped = false; // another press of the key overlaps it, or another key may take its voice
+    bool mOnScreen;
+    bool mStealable = false; // another key may take its voice (more keys sounding than voices)
+    bool mUnsure = false;    // a note-off that no press of its key waited for, held by the pedal, may end it
 };
 
 struct Session
@@ -86,17 +121,42 @@ struct Session
 constexpr double kWindow = 0.12;      // a held key is heard within every window this long
 constexpr double kGrace = 0.15;       // after an engine event, the time it may take to play again
 constexpr double kTail = 0.3;         // a released key is silent this long after its release
-constexpr double kHeard = 0.01;
+constexpr double kSettle = 0.03;      // a key sounds this long after its press
+constexpr double kRelease = 0.1;      // a released key is quiet this long after its release
+constexpr double kHeard = 0.01;       // peak
+constexpr double kToneHeard = 0.08;   // level of a key's own sine in a window
 constexpr double kSilence = 1e-4;
+// Samples within which two events may fall into one kernel block, where the key events come
+// before the switches whatever their order.
+constexpr size_t kNearBlock = 2 * kKernelBlockSize;
+constexpr size_t kPedalRingHold = 31; // held note-offs before the pedal lets the oldest go
 
 struct Figures
 {
     int mSessions = 0;
     int mNotes = 0;
-    int mHeardWindows = 0;
+    int mOnScreenNotes = 0;
+    int mKeyWindows = 0;   // a key judged by its own pitch in a window
+    int mArpWindows = 0;   // the arpeggiator plays: some held key is heard
     int mShortNotes = 0;
     int mSilentWindows = 0;
+    long mListChecks = 0;
 };
+
+// The sessions' sound: the sine, with VCO1 24 semitones up so that the sub-oscillator sounds an
+// octave above the key (key 57 plays 440 Hz): keys a whole tone apart lie 29 Hz apart or more,
+// well beyond a window's resolution. The arpeggiator at its fastest rate.
+void SendSoakSound(EngineSoundRig& rig)
+{
+    rig.SendSineSound();
+    rig.SetIndex(kVco1FreqCoarse, 48); // "+24"
+    rig.Set(kArpeggiatorRate, 1.0f);
+}
+
+double KeyFrequency(int key)
+{
+    return 440.0 * std::pow(2.0, (key - 57) / 12.0);
+}
 
 Session MakeSession(std::mt19937& random)
 {
@@ -114,12 +174,21 @@ Session MakeSession(std::mt19937& random)
     s.mStartArpeggiator = chance(0.7) ? 0 : 1 + pick(2);
     s.mStartMono = chance(0.35);
     s.mStartLimit = chance(0.6) ? 0.5f : (chance(0.5) ? 0.0f : 1.0f);
+    // In most sessions some keys are played on the on-screen keyboard and the others by the host;
+    // a key never by both, so that its presses and releases keep one order.
+    const double onScreenShare = chance(0.3) ? 0.0 : 0.2 + 0.6 * unit(random);
+    std::vector<bool> onScreen(128, false);
+    for (int key = 48; key <= 80; ++key)
+        onScreen[static_cast<size_t>(key)] = chance(onScreenShare);
 
     const double seconds = 2.5;
     s.mLength = static_cast<size_t>(seconds * s.mRate);
     const auto at = [&](double t) { return static_cast<size_t>(t * s.mRate); };
-    // Keys from a small range, so that keys repeat and overlap: notes apart by a random gap whose
-    // mean is the session's, now and then a chord on one sample; short, held and very short.
+    // Keys a whole tone apart from a small range, so that keys repeat and overlap; now and then the
+    // key of one of the last notes struck again, while its press may still be down or held by the
+    // pedal. Notes apart by a random gap whose mean is the session's, now and then a chord on one
+    // sample; short, held and very short.
+    std::vector<int> recent;
     const double meanGap = 0.03 + 0.6 * unit(random);
     for (double t = unit(random) * meanGap; t < seconds; t += -std::log(1.0 - unit(random)) * meanGap)
     {
@@ -127,14 +196,74 @@ Session MakeSession(std::mt19937& random)
         const double length = chance(0.3) ? unit(random) * 0.003 : (chance(0.5) ? unit(random) * 0.1 : unit(random) * 0.8);
         for (int c = 0; c < chord; ++c)
         {
-            const int key = chord > 1 ? 48 + 2 * c : 48 + pick(12) * (chance(0.8) ? 1 : 2);
+            int key = chord > 1 ? 48 + 2 * c : 48 + 2 * pick(12);
+            if (chord == 1 && !recent.empty() && chance(0.25))
+                key = recent[static_cast<size_t>(pick(static_cast<int>(recent.size())))];
+            recent.insert(recent.begin(), key);
+            recent.resize(std::min<size_t>(recent.size(), 3));
             const float velocity = static_cast<float>(0.3 + 0.7 * unit(random));
-            s.mEvents.push_back({at(t), Kind::kNoteOn, key, velocity});
+            const bool screen = onScreen[static_cast<size_t>(key)];
+            s.mEvents.push_back({at(t), Kind::kNoteOn, key, velocity, screen});
             if (!chance(0.05)) // now and then a key is let go only at the end
-                s.mEvents.push_back({std::max(at(t) + 1, at(t + length)), Kind::kNoteOff, key, 0.0f});
+                s.mEvents.push_back({std::max(at(t) + 1, at(t + length)), Kind::kNoteOff, key, 0.0f, screen});
         }
         if (chance(0.03))
-            s.mEvents.push_back({at(unit(random) * seconds), Kind::kNoteOff, 48 + pick(30), 0.0f});
+        {
+            const int key = 48 + pick(30);
+            const bool screen = onScreen[static_cast<size_t>(key)];
+            s.mEvents.push_back({at(unit(random) * seconds), Kind::kNoteOff, key, 0.0f, screen});
+        }
+    }
+    // The pedal held through a passage or two, so that keys are let go and struck again under it.
+    if (chance(0.5))
+        for (int p = 1 + pick(2); p > 0; --p)
+        {
+            const double down = unit(random) * seconds;
+            s.mEvents.push_back({at(down), Kind::kPedal, 0, 1.0f});
+            s.mEvents.push_back({at(down + 0.3 + 0.9 * unit(random)), Kind::kPedal, 0, 0.0f});
+        }
+    // Now and then a passage under the pedal: keys tapped while it is down (from one to more than
+    // the polyphony limit), then one of them struck again and held past the pedal's release.
+    if (chance(0.35))
+    {
+        const double down = unit(random) * 1.2;
+        const double gap = 0.02 + 0.06 * unit(random);
+        std::vector<int> tapped(static_cast<size_t>(1 + pick(10)));
+        double t = down + 0.01;
+        for (int& key : tapped)
+        {
+            key = 48 + 2 * pick(12);
+            const bool screen = onScreen[static_cast<size_t>(key)];
+            s.mEvents.push_back({at(t), Kind::kNoteOn, key, static_cast<float>(0.3 + 0.7 * unit(random)), screen});
+            s.mEvents.push_back({at(t + 0.5 * gap), Kind::kNoteOff, key, 0.0f, screen});
+            t += gap;
+        }
+        const int again = tapped[static_cast<size_t>(pick(static_cast<int>(tapped.size())))];
+        const bool screen = onScreen[static_cast<size_t>(again)];
+        s.mEvents.push_back({at(t), Kind::kNoteOn, again, static_cast<float>(0.3 + 0.7 * unit(random)), screen});
+        s.mEvents.push_back({at(t + 0.6 + 0.5 * unit(random)), Kind::kNoteOff, again, 0.0f, screen});
+        s.mEvents.push_back({at(down), Kind::kPedal, 0, 1.0f});
+        s.mEvents.push_back({at(t + 0.1 + 0.3 * unit(random)), Kind::kPedal, 0, 0.0f});
+    }
+    // Now and then a key of the on-screen keyboard right at a change of the voice settings that
+    // restarts the slot: pressed a little before or after it, let go while the slot restarts or
+    // held.
+    std::vector<int> onScreenKeys;
+    for (int key = 48; key <= 70; key += 2)
+        if (onScreen[static_cast<size_t>(key)])
+            onScreenKeys.push_back(key);
+    if (!onScreenKeys.empty() && chance(0.3))
+    {
+        const double t = unit(random) * (seconds - 0.5);
+        const int key = onScreenKeys[static_cast<size_t>(pick(static_cast<int>(onScreenKeys.size())))];
+        const double press = t + 0.004 * (unit(random) - 0.5);
+        const double length = chance(0.5) ? 0.01 * unit(random) : 0.3;
+        s.mEvents.push_back({at(press), Kind::kNoteOn, key, static_cast<float>(0.3 + 0.7 * unit(random)), true});
+        s.mEvents.push_back({at(press + length) + 1, Kind::kNoteOff, key, 0.0f, true});
+        if (chance(0.5))
+            s.mEvents.push_back({at(t), Kind::kMono, 0, s.mStartMono ? 0.0f : 1.0f});
+        else
+            s.mEvents.push_back({at(t), Kind::kLimit, 0, s.mStartLimit == 0.0f ? 1.0f : 0.0f});
     }
     // Engine events, half of them near a key event (within a kernel block or two).
     const int engineOps = pick(6);
@@ -172,6 +301,75 @@ Session MakeSession(std::mt19937& random)
     return s;
 }
 
+// The frames of each host block the session is played in.
+std::vector<int> HostBlocks(const Session& s, uint32_t seed)
+{
+    std::mt19937 sizes(seed);
+    std::uniform_int_distribution<int> anySize(1, s.mMaxFrames);
+    std::vector<int> blocks;
+    for (size_t played = 0; played < s.mLength;)
+    {
+        blocks.push_back(s.mFixedFrames ? s.mFixedFrames : anySize(sizes));
+        played += static_cast<size_t>(blocks.back());
+    }
+    return blocks;
+}
+
+// The session as the engine meets it in these host blocks: an event sent before a host block at
+// that block's start. A switch of the pedal or the arpeggiator is kept two kernel blocks from
+// every note-off (in one kernel block the key events come first, whatever their order), and the
+// pedal out of every restart, whose keys the processor holds back behind it.
+Session AsPlayed(Session s, const std::vector<int>& blocks, size_t grace)
+{
+    std::vector<size_t> starts;
+    size_t start = 0;
+    for (int frames : blocks)
+    {
+        starts.push_back(start);
+        start += static_cast<size_t>(frames);
+    }
+    for (Event& e : s.mEvents)
+        if (SentWithHostBlock(e))
+            e.mSample = *(std::upper_bound(starts.begin(), starts.end(), e.mSample) - 1);
+    std::vector<size_t> noteOffs;
+    std::vector<size_t> restarts;
+    for (const Event& e : s.mEvents)
+    {
+        if (e.mKind == Kind::kNoteOff)
+            noteOffs.push_back(e.mSample);
+        else if (IsRestart(e))
+            restarts.push_back(e.mSample);
+    }
+    for (Event& e : s.mEvents)
+    {
+        if (e.mKind != Kind::kPedal && e.mKind != Kind::kArpeggiator)
+            continue;
+        for (bool moved = true; moved && e.mSample < s.mLength;)
+        {
+            moved = false;
+            for (size_t off : noteOffs)
+                if (e.mSample + kNearBlock > off && off + kNearBlock > e.mSample)
+                {
+                    e.mSample = off + kNearBlock;
+                    moved = true;
+                }
+            if (e.mKind == Kind::kPedal)
+                for (size_t restart : restarts)
+                    if (e.mSample + kNearBlock > restart && e.mSample < restart + grace)
+                    {
+                        e.mSample = restart + grace;
+                        moved = true;
+                    }
+        }
+    }
+    s.mEvents.erase(std::remove_if(s.mEvents.begin(), s.mEvents.end(),
+                                   [&](const Event& e) { return e.mSample >= s.mLength; }),
+                    s.mEvents.end());
+    std::stable_sort(s.mEvents.begin(), s.mEvents.end(),
+                     [](const Event& a, const Event& b) { return a.mSample < b.mSample; });
+    return s;
+}
+
 std::string Describe(const Session& s)
 {
     std::ostringstream out;
@@ -180,25 +378,28 @@ std::string Describe(const Session& s)
         << " limit " << s.mStartLimit << "\n";
     const char* names[] = {"on", "off", "arp", "pedal", "all-off", "mono", "limit", "state", "reactivate"};
     for (const Event& e : s.mEvents)
-        out << "  " << e.mSample << " " << names[static_cast<int>(e.mKind)] << " " << e.mKey << " " << e.mValue
-            << "\n";
+        out << "  " << e.mSample << " " << names[static_cast<int>(e.mKind)] << (e.mOnScreen ? " screen " : " ")
+            << e.mKey << " " << e.mValue << "\n";
     return out.str();
 }
 
 // Saved states that a session restores while it plays: MONO, POLY limit 2, arpeggiator ON and
-// HOLD, all with the plain sound.
+// HOLD, all with the sessions' sound.
 std::vector<std::vector<uint8_t>> SavedStates()
 {
     std::vector<std::vector<uint8_t>> states;
     for (int i = 0; i < 4; ++i)
     {
         EngineSoundRig source(48000.0);
-        source.SendPlainSound();
-        source.Set(kArpeggiatorRate, 1.0f);
+        SendSoakSound(source);
+        // Stored in the processor, as the controller's message stores it: the saved state holds it.
+        const auto store = [&source](ParamId id, float normalized) {
+            source.Processor().SetInternalValue(id, sizeof(normalized), &normalized);
+        };
         if (i == 0)
-            source.SetInternal(InternalParamIds::kMonoPoly, 0.25f);
+            store(InternalParamIds::kMonoPoly, 0.0f);
         if (i == 1)
-            source.SetInternal(InternalParamIds::kPolyphonyLimit, 0.0f);
+            store(InternalParamIds::kPolyphonyLimit, 0.0f);
         if (i >= 2)
             source.SetIndex(kArpeggiator, i - 1);
         source.Render(0.05);
@@ -207,205 +408,500 @@ std::vector<std::vector<uint8_t>> SavedStates()
     return states;
 }
 
-// What the session's model expects, and what the render shows.
+// Level of a frequency in samples [from, to) of the louder channel: the amplitude of a sine of that
+// frequency, under a Hann window. The window and the sine are stepped by rotation.
+double ToneLevel(const Stereo& out, double rate, size_t from, size_t to, double frequency)
+{
+    to = std::min(to, out.mLeft.size());
+    if (to <= from + 1)
+        return 0.0;
+    const std::complex<double> toneStep = std::polar(1.0, -2.0 * M_PI * frequency / rate);
+    const std::complex<double> windowStep = std::polar(1.0, 2.0 * M_PI / static_cast<double>(to - from));
+    double level = 0.0;
+    for (const TestSupport::Signal* channel : {&out.mLeft, &out.mRight})
+    {
+        std::complex<double> tone = 1.0, window = 1.0, sum = 0.0;
+        double weights = 0.0;
+        for (size_t i = from; i < to; ++i)
+        {
+            const double w = 0.5 - 0.5 * window.real();
+            sum += w * static_cast<double>((*channel)[i]) * tone;
+            weights += w;
+            tone *= toneStep;
+            window *= windowStep;
+        }
+        level = std::max(level, 2.0 * std::abs(sum) / weights);
+    }
+    return level;
+}
+
+// What the session's model expects, and what the engine and the render show.
 class Checker
 {
 public:
-    Checker(const Session& s, const Stereo& out) : mSession(s), mOut(out), mRate(s.mRate) { Model(); }
+    explicit Checker(const Session& s) : mSession(s), mRate(s.mRate) { Model(); }
 
-    void Check(Figures& figures, std::vector<std::string>& faults)
+    // After a host block that ends at `at` (samples from the session's start): the slot's key list
+    // is consistent and holds no key that is neither down, nor held by the pedal, nor in its
+    // release (no voice sounds without a key that can end it). True when it finds a fault.
+    bool CheckKeyList(const KeyboardEventList& list, size_t at, std::vector<std::string>& faults) const
     {
-        CheckHeldKeysHeard(figures, faults);
-        CheckShortNotesHeard(figures, faults);
-        CheckSilence(figures, faults);
+        if (!list.CheckConsistency())
+        {
+            faults.push_back("the slot's key list is inconsistent at " + std::to_string(at));
+            return true;
+        }
+        // The arpeggiator plays its own notes, HOLD even of keys let go.
+        if (ArpeggiatorPlaysWithin(at > Span(kTail + kGrace) ? at - Span(kTail + kGrace) : 0, at))
+            return false;
+        for (int i = list.First(); i >= 0; i = list.Next(i))
+        {
+            const int key = list.Item(i).mNote;
+            if (!MayHoldKey(key, at))
+            {
+                faults.push_back("key " + std::to_string(key) + " is in the slot's list at " + std::to_string(at)
+                                 + ", neither down, nor held by the pedal, nor in its release");
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Check(const Stereo& out, Figures& figures, std::vector<std::string>& faults) const
+    {
+        CheckHeldKeysHeard(out, figures, faults);
+        CheckShortNotesHeard(out, figures, faults);
+        CheckSilence(out, figures, faults);
     }
 
 private:
-    size_t Span(double seconds) const { return static_cast<size_t>(seconds * mRate); }
-    static bool IsRestart(const Event& e)
+    // The voice settings and the arpeggiator.
+    struct Setting
     {
-        // Events after which keys held before them are not expected to sound: the slot restarts
-        // or lets its keys go. The arpeggiator's switch-off and the pedal hand keys over instead.
-        switch (e.mKind)
-        {
-        case Kind::kAllNotesOff:
-        case Kind::kMono:
-        case Kind::kLimit:
-        case Kind::kState:
-        case Kind::kReactivate:
-            return true;
-        case Kind::kArpeggiator:
-            return e.mValue != 0.0f;
-        default:
-            return false;
-        }
-    }
+        bool mMono;
+        int mVoices;      // of POLY
+        int mArpeggiator; // 0 off, 1 ON, 2 HOLD
+    };
+
+    // What an engine event does to the keys held before it.
+    enum class Effect
+    {
+        kNone,    // nothing: a setting changed to what it was, the arpeggiator switched off
+        kRestart, // the slot restarts: the keys of earlier kernel blocks are let go; those of its own
+                  // block and those met while it lasts are played once it runs again
+        kReset,   // all notes off, or a restored state that restarts the slot: the keys of its own
+                  // block may be let go too, and so may the on-screen keyboard's met while it lasts
+        kMaybe,   // a restored state that restarts nothing, a reactivation, a switch between ON and
+                  // HOLD: the keys may have been let go
+    };
+
+    struct EngineEvent
+    {
+        Event mEvent;
+        Effect mEffect;
+        Setting mAfter;
+    };
+
+    static int VoicesOf(float limit) { return limit == 0.0f ? 2 : limit == 1.0f ? 32 : 8; }
+
+    // What the engine events up to a time did to a note's key.
+    enum class Fate
+    {
+        kKept,    // the key still holds its note
+        kUnsure,  // it may have been let go
+        kDropped, // it was let go
+    };
+
+    size_t Span(double seconds) const { return static_cast<size_t>(seconds * mRate); }
 
     void Model()
     {
-        // Pedal and arpeggiator as step functions; notes paired press to release, oldest first.
-        bool pedal = false;
-        int arpeggiator = mSession.mStartArpeggiator;
+        // Presses and releases paired key by key, first in, first out; a release that no press
+        // waits for ends nothing.
         std::vector<std::vector<size_t>> open(128);
+        std::vector<int> noteOfOff(mSession.mEvents.size(), -1);
+        for (size_t i = 0; i < mSession.mEvents.size(); ++i)
+        {
+            const Event& e = mSession.mEvents[i];
+            std::vector<size_t>& presses = open[static_cast<size_t>(e.mKey)];
+            if (e.mKind == Kind::kNoteOn)
+                presses.push_back(e.mSample);
+            else if (e.mKind == Kind::kNoteOff && !presses.empty())
+            {
+                noteOfOff[i] = static_cast<int>(mNotes.size());
+                mNotes.push_back({e.mKey, presses.front(), e.mSample, e.mSample, e.mOnScreen});
+                presses.erase(presses.begin());
+            }
+        }
+        Setting setting{mSession.mStartMono, VoicesOf(mSession.mStartLimit), mSession.mStartArpeggiator};
         for (const Event& e : mSession.mEvents)
         {
-            if (e.mKind == Kind::kNoteOn)
-                open[e.mKey].push_back(e.mSample);
-            else if (e.mKind == Kind::kNoteOff && !open[e.mKey].empty())
+            if (IsKeyEvent(e.mKind))
+                continue;
+            Setting after = setting;
+            Effect effect = Effect::kNone;
+            const int value = static_cast<int>(e.mValue);
+            switch (e.mKind)
             {
-                mNotes.push_back({e.mKey, open[e.mKey].front(), e.mSample, e.mSample});
-                open[e.mKey].erase(open[e.mKey].begin());
+            case Kind::kMono:
+                after.mMono = value != 0;
+                effect = after.mMono != setting.mMono ? Effect::kRestart : Effect::kNone;
+                break;
+            case Kind::kLimit:
+                after.mVoices = VoicesOf(e.mValue);
+                effect = after.mVoices != setting.mVoices ? Effect::kRestart : Effect::kNone;
+                break;
+            case Kind::kArpeggiator:
+                after.mArpeggiator = value;
+                if (value != 0)
+                    effect = setting.mArpeggiator == 0 ? Effect::kRestart
+                                                       : value != setting.mArpeggiator ? Effect::kMaybe : Effect::kNone;
+                break;
+            case Kind::kState:
+                // The saved states: MONO; POLY with two voices; the arpeggiator ON; HOLD.
+                after = {value == 0, value == 1 ? 2 : 8, value >= 2 ? value - 1 : 0};
+                effect = after.mMono != setting.mMono || after.mVoices != setting.mVoices
+                                 || (setting.mArpeggiator == 0 && after.mArpeggiator != 0)
+                             ? Effect::kReset
+                             : Effect::kMaybe;
+                break;
+            case Kind::kAllNotesOff:
+                effect = Effect::kReset;
+                break;
+            case Kind::kReactivate:
+                effect = Effect::kMaybe;
+                break;
+            default:
+                break;
             }
-            else if (e.mKind == Kind::kPedal)
-                pedal = e.mValue != 0.0f;
-            else if (e.mKind == Kind::kArpeggiator)
-                arpeggiator = static_cast<int>(e.mValue);
-            else if (e.mKind == Kind::kState)
-                arpeggiator = e.mValue >= 2.0f ? static_cast<int>(e.mValue) - 1 : 0;
-            if (!IsKeyEvent(e.mKind))
-                mEngineEvents.push_back(e);
-            (void)pedal;
+            mEngineEvents.push_back({e, effect, after});
+            setting = after;
         }
         for (int key = 0; key < 128; ++key)
-            for (size_t on : open[key])
-                mNotes.push_back({key, on, mSession.mLength, mSession.mLength});
-        // The pedal holds a note released while it is down until it comes up (or the end).
-        for (Note& n : mNotes)
-        {
-            bool down = false;
-            for (const Event& e : mSession.mEvents)
-            {
-                if (e.mSample > n.mOff)
+            for (size_t on : open[static_cast<size_t>(key)])
+                mNotes.push_back({key, on, mSession.mLength, mSession.mLength, OnScreenKey(key)});
+        HoldByPedal(noteOfOff);
+        MarkStealable();
+    }
+
+    bool OnScreenKey(int key) const
+    {
+        for (const Event& e : mSession.mEvents)
+            if (IsKeyEvent(e.mKind) && e.mKey == key)
+                return e.mOnScreen;
+        return false;
+    }
+
+    // The pedal holds the note-offs that come while it is down until it comes up (or the end); of
+    // more than it holds it lets the oldest go. A restored state lets it up. A note-off that no
+    // press waited for, held with others, ends no press, but it may be counted against the key's
+    // next press: the key's later presses are unsure.
+    void HoldByPedal(const std::vector<int>& noteOfOff)
+    {
+        bool down = false;
+        std::deque<int> held; // notes, -1 for a note-off that no press waited for
+        std::vector<size_t> strayAt(128, SIZE_MAX);
+        const auto letUp = [&](size_t at) {
+            for (int n : held)
+                if (n >= 0)
+                    mNotes[static_cast<size_t>(n)].mEnd = at;
+            held.clear();
+            for (int key = 0; key < 128; ++key)
+                if (strayAt[static_cast<size_t>(key)] != SIZE_MAX)
                 {
-                    if (down && e.mKind == Kind::kPedal && e.mValue == 0.0f)
-                    {
-                        n.mEnd = e.mSample;
-                        down = false;
-                        break;
-                    }
-                    continue;
+                    for (Note& note : mNotes)
+                        if (note.mKey == key && note.mOn >= strayAt[static_cast<size_t>(key)])
+                            note.mUnsure = true;
+                    strayAt[static_cast<size_t>(key)] = SIZE_MAX;
                 }
-                if (e.mKind == Kind::kPedal)
-                    down = e.mValue != 0.0f;
-            }
-            if (down)
-                n.mEnd = mSession.mLength;
-        }
-        (void)arpeggiator;
-        // Which press a note-off ends is a matter of the play mode when presses of one key overlap
-        // (and an arpeggiator switched on lets the older go): such notes are not expected heard.
-        // Nor is a POLY note whose voice a later key may take (more keys sounding than voices).
-        const size_t tail = Span(kTail);
-        for (Note& n : mNotes)
+            down = false;
+        };
+        for (size_t i = 0; i < mSession.mEvents.size(); ++i)
         {
-            const int voices = PolyVoicesAt(n.mOn);
-            for (const Note& other : mNotes)
+            const Event& e = mSession.mEvents[i];
+            if (e.mKind == Kind::kPedal)
             {
-                if (&other == &n)
-                    continue;
-                if (other.mKey == n.mKey && other.mOn <= n.mEnd && other.mEnd >= n.mOn)
-                    n.mOverlapped = true;
-                if (voices > 0 && other.mOn > n.mOn && other.mOn <= n.mEnd)
+                if (e.mValue == 0.0f)
+                    letUp(e.mSample);
+                else
+                    down = true;
+            }
+            else if (e.mKind == Kind::kState)
+                letUp(e.mSample);
+            else if (e.mKind == Kind::kNoteOff && down)
+            {
+                held.push_back(noteOfOff[i]);
+                if (noteOfOff[i] < 0)
+                    strayAt[static_cast<size_t>(e.mKey)] = std::min(strayAt[static_cast<size_t>(e.mKey)], e.mSample);
+                if (held.size() > kPedalRingHold)
                 {
-                    int sounding = 0;
-                    for (const Note& m : mNotes)
-                        if (m.mOn <= other.mOn && m.mEnd + tail >= other.mOn)
-                            ++sounding;
-                    if (sounding > voices)
-                        n.mOverlapped = true;
+                    if (held.front() >= 0)
+                        mNotes[static_cast<size_t>(held.front())].mEnd = e.mSample;
+                    held.pop_front();
+                }
+            }
+        }
+        if (down)
+            letUp(mSession.mLength);
+    }
+
+    // When a key reaches the slot, as far as the order of keys goes: keys pressed within a kernel
+    // block or two of each other may come in either order (the host's keys of a kernel block come
+    // before the on-screen keyboard's), and so may keys met while the slot restarts (the processor
+    // holds the host's back, the kernel the on-screen keyboard's): those all count as pressed with
+    // the restart.
+    size_t OrderTime(const Note& n) const
+    {
+        for (const EngineEvent& engine : mEngineEvents)
+        {
+            const size_t at = engine.mEvent.mSample;
+            if (engine.mEffect != Effect::kNone && n.mOn + kNearBlock >= at && n.mOn <= at + Span(kGrace))
+                return at;
+        }
+        return n.mOn;
+    }
+
+    // A POLY note whose voice a later key may take (more keys sounding than voices) is not
+    // expected heard; nor is one that another key pressed about as early may take.
+    void MarkStealable()
+    {
+        const size_t tail = Span(kTail);
+        std::vector<size_t> order;
+        for (const Note& n : mNotes)
+            order.push_back(OrderTime(n));
+        for (size_t i = 0; i < mNotes.size(); ++i)
+        {
+            Note& n = mNotes[i];
+            const int voices = PolyVoicesAt(n.mOn);
+            if (voices == 0)
+                continue;
+            for (size_t j = 0; j < mNotes.size(); ++j)
+            {
+                const Note& other = mNotes[j];
+                if (j == i || order[j] + kNearBlock <= order[i] || other.mOn > n.mEnd)
+                    continue;
+                int sounding = 0;
+                for (size_t k = 0; k < mNotes.size(); ++k)
+                    if (order[k] <= order[j] + kNearBlock && mNotes[k].mEnd + tail >= other.mOn)
+                        ++sounding;
+                if (sounding > voices)
+                {
+                    n.mStealable = true;
+                    break;
                 }
             }
         }
     }
 
-    // The voices of POLY at a sample (0 in MONO); a restored state counts as two.
+    // What the engine events up to a time did to a note's key (Effect).
+    Fate FateAt(const Note& n, size_t at) const
+    {
+        Fate fate = Fate::kKept;
+        for (const EngineEvent& engine : mEngineEvents)
+        {
+            const size_t e = engine.mEvent.mSample;
+            if (e > at)
+                break;
+            const bool reset = engine.mEffect == Effect::kReset;
+            const bool onScreenMet = n.mOnScreen && n.mOn <= e + Span(kGrace);
+            switch (engine.mEffect)
+            {
+            case Effect::kNone:
+                break;
+            case Effect::kRestart:
+            case Effect::kReset:
+                if (n.mOn + kNearBlock < e)
+                    return Fate::kDropped;
+                if (n.mOn < e || (reset && (n.mOn <= e + kNearBlock || onScreenMet)))
+                    fate = Fate::kUnsure;
+                break;
+            case Effect::kMaybe:
+                if (n.mOn <= e + kNearBlock || onScreenMet)
+                    fate = Fate::kUnsure;
+                break;
+            }
+        }
+        return fate;
+    }
+
+    // The setting in force at a sample.
+    Setting SettingAt(size_t sample) const
+    {
+        Setting setting{mSession.mStartMono, VoicesOf(mSession.mStartLimit), mSession.mStartArpeggiator};
+        for (const EngineEvent& engine : mEngineEvents)
+        {
+            if (engine.mEvent.mSample > sample)
+                break;
+            setting = engine.mAfter;
+        }
+        return setting;
+    }
+
+    // The voices of POLY at a sample (0 in MONO).
     int PolyVoicesAt(size_t sample) const
     {
-        bool mono = mSession.mStartMono;
-        float limit = mSession.mStartLimit;
-        for (const Event& e : mSession.mEvents)
-        {
-            if (e.mSample > sample)
-                break;
-            if (e.mKind == Kind::kMono)
-                mono = e.mValue != 0.0f;
-            else if (e.mKind == Kind::kLimit)
-                limit = e.mValue;
-            else if (e.mKind == Kind::kState)
-            {
-                mono = e.mValue == 0.0f;
-                limit = 0.0f;
-            }
-        }
-        return mono ? 0 : limit == 0.0f ? 2 : limit == 1.0f ? 32 : 8;
+        const Setting setting = SettingAt(sample);
+        return setting.mMono ? 0 : setting.mVoices;
     }
 
-    int ArpeggiatorAt(size_t sample) const
-    {
-        int arpeggiator = mSession.mStartArpeggiator;
-        for (const Event& e : mEngineEvents)
-        {
-            if (e.mSample > sample)
-                break;
-            if (e.mKind == Kind::kArpeggiator)
-                arpeggiator = static_cast<int>(e.mValue);
-            else if (e.mKind == Kind::kState)
-                arpeggiator = e.mValue >= 2.0f ? static_cast<int>(e.mValue) - 1 : 0;
-        }
-        return arpeggiator;
-    }
+    int ArpeggiatorAt(size_t sample) const { return SettingAt(sample).mArpeggiator; }
 
-    bool EngineEventIn(size_t from, size_t to, bool restartsOnly) const
+    bool ArpeggiatorPlaysWithin(size_t from, size_t to) const
     {
-        for (const Event& e : mEngineEvents)
-            if (e.mSample + 64 >= from && e.mSample <= to + 64 && (!restartsOnly || IsRestart(e)))
+        if (ArpeggiatorAt(from) != 0)
+            return true;
+        for (const EngineEvent& engine : mEngineEvents)
+            if (engine.mEvent.mSample >= from && engine.mEvent.mSample <= to && engine.mAfter.mArpeggiator != 0)
                 return true;
         return false;
     }
 
-    double PeakIn(size_t from, size_t to) const
+    // An engine event other than the pedal near a span.
+    bool EngineEventIn(size_t from, size_t to) const
     {
-        double peak = 0.0;
-        to = std::min(to, mOut.mLeft.size());
-        for (size_t i = from; i < to; ++i)
-            peak = std::max({peak, static_cast<double>(std::abs(mOut.mLeft[i])),
-                             static_cast<double>(std::abs(mOut.mRight[i]))});
-        return peak;
+        for (const EngineEvent& engine : mEngineEvents)
+        {
+            const size_t at = engine.mEvent.mSample;
+            if (engine.mEvent.mKind != Kind::kPedal && at + kNearBlock >= from && at <= to + kNearBlock)
+                return true;
+        }
+        return false;
     }
 
-    // Every window in which a key is held, pressed long enough before it and after the last
-    // restart, and no engine event came shortly before: something sounds.
-    void CheckHeldKeysHeard(Figures& figures, std::vector<std::string>& faults)
+    // A press of the key is down at the time, held by the pedal or in its release (longer when an
+    // engine event may have delayed it).
+    bool MayHoldKey(int key, size_t at) const
+    {
+        for (const Note& n : mNotes)
+        {
+            if (n.mKey != key || n.mOn > at)
+                continue;
+            size_t until = n.mEnd + Span(kTail);
+            if (EngineEventIn(n.mOn, until))
+                until += Span(kGrace);
+            if (at <= until)
+                return true;
+        }
+        return false;
+    }
+
+    // Held from before the window (by its key or the pedal) to its end, and kept by the engine.
+    bool HeldThrough(const Note& n, size_t from, size_t to) const
+    {
+        return n.mOn + Span(kSettle) <= from && n.mEnd >= to && !n.mUnsure && FateAt(n, to) == Fate::kKept;
+    }
+
+    // Every window in which keys are held, pressed long enough before it, and no engine event other
+    // than the pedal came shortly before: in POLY each such key is heard by its own pitch, unless a
+    // later key may have taken its voice; in MONO the key pressed last among those held, when no
+    // key comes or goes in the window; while the arpeggiator plays, some held key.
+    void CheckHeldKeysHeard(const Stereo& out, Figures& figures, std::vector<std::string>& faults) const
     {
         const size_t window = Span(kWindow);
         for (size_t from = Span(kGrace); from + window <= mSession.mLength; from += Span(0.03))
         {
             const size_t to = from + window;
-            if (EngineEventIn(from - Span(kGrace), to, false))
+            if (EngineEventIn(from - Span(kGrace), to))
                 continue;
-            bool expected = false;
-            for (const Note& n : mNotes)
-                if (!n.mOverlapped && n.mOn + Span(0.03) <= from && n.mEnd >= to && !EngineEventIn(n.mOn, to, true))
-                    expected = true;
-            if (!expected)
+            const std::string span = " from " + std::to_string(from) + " to " + std::to_string(to);
+            if (ArpeggiatorAt(from) != 0)
+            {
+                if (std::none_of(mNotes.begin(), mNotes.end(), [&](const Note& n) { return HeldThrough(n, from, to); }))
+                    continue;
+                ++figures.mArpWindows;
+                if (PeakIn(out, from, to) <= kHeard)
+                    faults.push_back("the arpeggiator plays no held key" + span);
                 continue;
-            ++figures.mHeardWindows;
-            if (PeakIn(from, to) <= kHeard)
-                faults.push_back("a held key is not heard from " + std::to_string(from) + " to " + std::to_string(to));
+            }
+            std::set<int> keys;
+            if (PolyVoicesAt(from) == 0)
+            {
+                const int key = MonoKey(from, to);
+                if (key >= 0)
+                    keys.insert(key);
+            }
+            else
+            {
+                for (const Note& n : mNotes)
+                    if (!n.mStealable && HeldThrough(n, from, to) && PressesSounding(n.mKey, from, to) == 1)
+                        keys.insert(n.mKey);
+            }
+            for (int key : keys)
+            {
+                ++figures.mKeyWindows;
+                const double level = ToneLevel(out, mRate, from, to, KeyFrequency(key));
+                if (level <= kToneHeard)
+                    faults.push_back("key " + std::to_string(key) + " is held and not heard" + span + " (level "
+                                     + std::to_string(level) + ")");
+            }
         }
+    }
+
+    // Presses of a key that may sound in a window, each with a voice of its own: voices of one
+    // pitch add up to any level, silence included, so a key is judged by its pitch only while one
+    // press of it sounds.
+    int PressesSounding(int key, size_t from, size_t to) const
+    {
+        int presses = 0;
+        for (const Note& n : mNotes)
+            if (n.mKey == key && n.mOn <= to && n.mEnd + Span(kRelease) >= from && FateAt(n, from) != Fate::kDropped)
+                ++presses;
+        return presses;
+    }
+
+    // MONO: the key that sounds through the window, or -1 when that is not clear (a key comes or
+    // goes in it or shortly before, a held key may have been let go by an engine event, the last
+    // press may have met an engine event, or came so close to another that they may have reached
+    // the slot in either order, or a held key was pressed while the arpeggiator played: its
+    // switch-off hands the keys back in its own order).
+    int MonoKey(size_t from, size_t to) const
+    {
+        std::vector<const Note*> held;
+        for (const Note& n : mNotes)
+        {
+            if (n.mOn > to || n.mEnd + Span(kSettle) < from)
+                continue;
+            if (n.mOn + Span(kSettle) > from || n.mEnd < to || n.mUnsure)
+                return -1;
+            const Fate fate = FateAt(n, to);
+            if (fate == Fate::kUnsure || (fate == Fate::kKept && ArpeggiatorAt(n.mOn) != 0))
+                return -1;
+            if (fate == Fate::kKept)
+                held.push_back(&n);
+        }
+        if (held.empty())
+            return -1;
+        const Note* last = *std::max_element(held.begin(), held.end(),
+                                             [](const Note* a, const Note* b) { return a->mOn < b->mOn; });
+        for (const Note* n : held)
+            if (n != last && n->mOn + kNearBlock > last->mOn)
+                return -1;
+        if (EngineEventIn(last->mOn - std::min(last->mOn, Span(kGrace)), last->mOn))
+            return -1;
+        return last->mKey;
+    }
+
+    static double PeakIn(const Stereo& out, size_t from, size_t to)
+    {
+        double peak = 0.0;
+        to = std::min(to, out.mLeft.size());
+        for (size_t i = from; i < to; ++i)
+            peak = std::max({peak, static_cast<double>(std::abs(out.mLeft[i])),
+                             static_cast<double>(std::abs(out.mRight[i]))});
+        return peak;
     }
 
     // A note alone (no other key for a while around it, the arpeggiator off, no engine event)
     // is heard, however short.
-    void CheckShortNotesHeard(Figures& figures, std::vector<std::string>& faults)
+    void CheckShortNotesHeard(const Stereo& out, Figures& figures, std::vector<std::string>& faults) const
     {
         const size_t before = Span(kTail);
         const size_t after = Span(0.06);
         for (const Note& n : mNotes)
         {
-            if (n.mOverlapped || n.mOn < before || n.mEnd + after > mSession.mLength)
+            if (n.mUnsure || n.mOn < before || n.mEnd + after > mSession.mLength)
                 continue;
-            if (EngineEventIn(n.mOn - before, n.mEnd + after, false) || ArpeggiatorAt(n.mOn) != 0)
+            if (EngineEventIn(n.mOn - before, n.mEnd + after) || ArpeggiatorAt(n.mOn) != 0)
                 continue;
             bool alone = true;
             for (const Note& other : mNotes)
@@ -414,22 +910,23 @@ private:
             if (!alone)
                 continue;
             ++figures.mShortNotes;
-            if (PeakIn(n.mOn, n.mEnd + after) <= kHeard)
+            if (PeakIn(out, n.mOn, n.mEnd + after) <= kHeard)
                 faults.push_back("key " + std::to_string(n.mKey) + " at " + std::to_string(n.mOn) + " ("
                                  + std::to_string(n.mOff - n.mOn) + " samples) is not heard");
         }
     }
 
     // Every key up, the pedal holding nothing, HOLD off, for a while: silence.
-    void CheckSilence(Figures& figures, std::vector<std::string>& faults)
+    void CheckSilence(const Stereo& out, Figures& figures, std::vector<std::string>& faults) const
     {
         const size_t window = Span(0.05);
         for (size_t from = Span(kTail); from + window <= mSession.mLength; from += window)
         {
             const size_t to = from + window;
             bool quiet = ArpeggiatorAt(from - Span(kTail)) != 2;
-            for (const Event& e : mEngineEvents)
-                if (e.mSample >= from - Span(kTail) && e.mSample <= to && ArpeggiatorAt(e.mSample) == 2)
+            for (const EngineEvent& engine : mEngineEvents)
+                if (engine.mEvent.mSample >= from - Span(kTail) && engine.mEvent.mSample <= to
+                    && engine.mAfter.mArpeggiator == 2)
                     quiet = false;
             for (const Note& n : mNotes)
                 if (n.mOn <= to && n.mEnd + Span(kTail) >= from)
@@ -437,97 +934,105 @@ private:
             if (!quiet)
                 continue;
             ++figures.mSilentWindows;
-            if (PeakIn(from, to) >= kSilence)
+            if (PeakIn(out, from, to) >= kSilence)
                 faults.push_back("a note sounds from " + std::to_string(from) + " with every key up");
         }
     }
 
     const Session& mSession;
-    const Stereo& mOut;
     double mRate;
     std::vector<Note> mNotes;
-    std::vector<Event> mEngineEvents;
+    std::vector<EngineEvent> mEngineEvents;
 };
 
-SoftwareAudioKernel& KernelOf(EngineSoundRig& rig)
+void SendKey(EngineSoundRig& rig, const Event& e, int32_t offset)
 {
-    return *static_cast<SoftwareAudioKernel*>(rig.Processor().GetKernel());
+    const bool down = e.mKind == Kind::kNoteOn;
+    if (e.mOnScreen)
+        rig.SetInternal(InternalParamIds::kFirstNoteStatus + static_cast<ParamId>(e.mKey), down ? e.mValue : 0.0f);
+    else if (down)
+        rig.NoteOn(e.mKey, e.mValue, offset);
+    else
+        rig.NoteOff(e.mKey, offset);
 }
 
-// Plays a session and checks it; the faults found (none: it holds).
-std::vector<std::string> Play(const Session& s, const std::vector<std::vector<uint8_t>>& states, uint32_t seed,
-                              Figures& figures)
+// Plays a session (as played in its host blocks) and checks it; the faults found (none: it holds).
+std::vector<std::string> Play(const Session& s, const std::vector<int>& blocks,
+                              const std::vector<std::vector<uint8_t>>& states, Figures& figures)
 {
     std::vector<std::string> faults;
+    const Checker checker(s);
     TestSupport::AssertCapture reports;
     EngineSoundRig rig(s.mRate, 120.0, std::max(s.mFixedFrames, 1));
-    rig.SendPlainSound();
-    rig.Set(kArpeggiatorRate, 1.0f);
+    SendSoakSound(rig);
     rig.SetIndex(kArpeggiator, s.mStartArpeggiator);
     rig.SetInternal(InternalParamIds::kMonoPoly, s.mStartMono ? 0.25f : 0.75f);
     rig.SetInternal(InternalParamIds::kPolyphonyLimit, s.mStartLimit);
     rig.Render(0.1);
     const size_t start = rig.Position();
+    const KeyboardEventList& keyList = TestSupport::KernelOf(rig).KeyEvents(0);
 
-    std::mt19937 sizes(seed);
-    std::uniform_int_distribution<int> anySize(1, s.mMaxFrames);
     Stereo out;
-    std::vector<int> presses(128, 0);
+    std::vector<std::vector<bool>> down(128); // presses of a key still down, by source
     size_t next = 0;
-    const auto playUntil = [&](size_t end) {
-        while (rig.Position() - start < end)
+    bool listFault = false;
+    for (int frames : blocks)
+    {
+        const size_t from = rig.Position() - start;
+        const size_t to = from + static_cast<size_t>(frames);
+        for (; next < s.mEvents.size() && s.mEvents[next].mSample < to; ++next)
         {
-            const size_t from = rig.Position() - start;
-            const int frames = s.mFixedFrames ? s.mFixedFrames : anySize(sizes);
-            const size_t to = from + static_cast<size_t>(frames);
-            for (; next < s.mEvents.size() && s.mEvents[next].mSample < to; ++next)
+            const Event& e = s.mEvents[next];
+            const int32_t offset = static_cast<int32_t>(e.mSample - from);
+            std::vector<bool>& presses = down[static_cast<size_t>(e.mKey)];
+            switch (e.mKind)
             {
-                const Event& e = s.mEvents[next];
-                const int32_t offset = static_cast<int32_t>(e.mSample - from);
-                switch (e.mKind)
-                {
-                case Kind::kNoteOn:
-                    rig.NoteOn(e.mKey, e.mValue, offset);
-                    ++presses[e.mKey];
-                    break;
-                case Kind::kNoteOff:
-                    rig.NoteOff(e.mKey, offset);
-                    presses[e.mKey] = std::max(0, presses[e.mKey] - 1);
-                    break;
-                case Kind::kArpeggiator:
-                    rig.SetIndex(kArpeggiator, static_cast<int>(e.mValue), offset);
-                    break;
-                case Kind::kPedal:
-                    rig.SetIndex(kSustain, static_cast<int>(e.mValue), offset);
-                    break;
-                case Kind::kAllNotesOff:
-                    rig.Set(kAllNotesOff, 1.0f, offset);
-                    break;
-                case Kind::kMono:
-                    rig.SetInternal(InternalParamIds::kMonoPoly, e.mValue != 0.0f ? 0.25f : 0.75f);
-                    break;
-                case Kind::kLimit:
-                    rig.SetInternal(InternalParamIds::kPolyphonyLimit, e.mValue);
-                    break;
-                case Kind::kState:
-                    rig.Restore(states[static_cast<size_t>(e.mValue)]);
-                    break;
-                case Kind::kReactivate:
-                    rig.Reactivate();
-                    break;
-                }
+            case Kind::kNoteOn:
+                SendKey(rig, e, offset);
+                presses.push_back(e.mOnScreen);
+                break;
+            case Kind::kNoteOff:
+                SendKey(rig, e, offset);
+                if (!presses.empty())
+                    presses.erase(presses.begin());
+                break;
+            case Kind::kArpeggiator:
+                rig.SetIndex(kArpeggiator, static_cast<int>(e.mValue), offset);
+                break;
+            case Kind::kPedal:
+                rig.SetIndex(kSustain, static_cast<int>(e.mValue), offset);
+                break;
+            case Kind::kAllNotesOff:
+                rig.Set(kAllNotesOff, 1.0f, offset);
+                break;
+            case Kind::kMono:
+                rig.SetInternal(InternalParamIds::kMonoPoly, e.mValue != 0.0f ? 0.25f : 0.75f);
+                break;
+            case Kind::kLimit:
+                rig.SetInternal(InternalParamIds::kPolyphonyLimit, e.mValue);
+                break;
+            case Kind::kState:
+                rig.Restore(states[static_cast<size_t>(e.mValue)]);
+                break;
+            case Kind::kReactivate:
+                rig.Reactivate();
+                break;
             }
-            const Stereo block = rig.RenderFrames(frames);
-            out.mLeft.insert(out.mLeft.end(), block.mLeft.begin(), block.mLeft.end());
-            out.mRight.insert(out.mRight.end(), block.mRight.begin(), block.mRight.end());
         }
-    };
-    playUntil(s.mLength);
+        const Stereo block = rig.RenderFrames(frames);
+        out.mLeft.insert(out.mLeft.end(), block.mLeft.begin(), block.mLeft.end());
+        out.mRight.insert(out.mRight.end(), block.mRight.begin(), block.mRight.end());
+        if (!listFault)
+        {
+            listFault = checker.CheckKeyList(keyList, to, faults);
+            ++figures.mListChecks;
+        }
+    }
     // Every key up, as often as it is down, the pedal up, the arpeggiator off.
     for (int key = 0; key < 128; ++key)
-        for (int p = 0; p < presses[key]; ++p)
+        for (bool onScreen : down[static_cast<size_t>(key)])
         {
-            rig.NoteOff(key);
+            SendKey(rig, {0, Kind::kNoteOff, key, 0.0f, onScreen}, 0);
             rig.RenderFrames(1);
         }
     rig.SetIndex(kSustain, 0);
@@ -536,34 +1041,23 @@ std::vector<std::string> Play(const Session& s, const std::vector<std::vector<ui
     if (Peak(rig.Render(0.1)) >= kSilence)
         faults.push_back("a note rings on after every key is up");
 
-    Checker(s, out).Check(figures, faults);
-    SoftwareAudioKernel& kernel = KernelOf(rig);
+    checker.Check(out, figures, faults);
     if (reports.Count() > 0)
         faults.push_back(std::string("reported: ") + reports.Reports()[0].mExpression);
-    if (kernel.Globals()->mKernelErrorCount != 0)
-        faults.push_back("kernel errors");
-    if (kernel.KeyEvents(0).First() != -1)
-        faults.push_back("a key is left in the slot's list");
-    if (Program* program = kernel.ProgramAt(0))
-        if (static_cast<SyloProgram*>(program)->GetArpeggio().NoteCount() != 0)
-            faults.push_back("a key is left in the arpeggiator");
-    int sounding = 0;
-    for (int v = 0; v < kKernelVoiceCount; ++v)
-    {
-        const int state = kernel.VoiceAt(v)->State();
-        if (kernel.VoiceAt(v)->HasModules() && state >= kVoiceState_NOTE_ON && state <= kVoiceState_RESTART)
-            ++sounding;
-    }
-    if (sounding != 0)
-        faults.push_back("voices still sound with every key up");
+    const std::vector<std::string> held = TestSupport::NotesStillHeld(rig);
+    faults.insert(faults.end(), held.begin(), held.end());
     ++figures.mSessions;
-    figures.mNotes += static_cast<int>(std::count_if(s.mEvents.begin(), s.mEvents.end(),
-                                                     [](const Event& e) { return e.mKind == Kind::kNoteOn; }));
+    for (const Event& e : s.mEvents)
+        if (e.mKind == Kind::kNoteOn)
+        {
+            ++figures.mNotes;
+            figures.mOnScreenNotes += e.mOnScreen ? 1 : 0;
+        }
     return faults;
 }
 
 // By hand: the smallest session found by taking events out while it still fails.
-Session Reduce(Session s, const std::vector<std::vector<uint8_t>>& states, uint32_t seed)
+Session Reduce(Session s, const std::vector<int>& blocks, const std::vector<std::vector<uint8_t>>& states)
 {
     Figures ignored;
     for (size_t chunk = s.mEvents.size() / 2; chunk >= 1; chunk /= 2)
@@ -573,7 +1067,7 @@ Session Reduce(Session s, const std::vector<std::vector<uint8_t>>& states, uint3
             Session fewer = s;
             fewer.mEvents.erase(fewer.mEvents.begin() + static_cast<long>(i),
                                 fewer.mEvents.begin() + static_cast<long>(i + chunk));
-            if (!Play(fewer, states, seed, ignored).empty())
+            if (!Play(fewer, blocks, states, ignored).empty())
                 s = fewer;
             else
                 i += chunk;
@@ -583,7 +1077,6 @@ Session Reduce(Session s, const std::vector<std::vector<uint8_t>>& states, uint3
     }
     return s;
 }
-
 
 TEST(KeyEventSoak, RandomSessionsLoseNoKeyAndLeaveNoNoteRinging)
 {
@@ -598,8 +1091,10 @@ TEST(KeyEventSoak, RandomSessionsLoseNoKeyAndLeaveNoNoteRinging)
     {
         const uint32_t seed = firstSeed + static_cast<uint32_t>(i);
         std::mt19937 random(seed);
-        const Session session = MakeSession(random);
-        const std::vector<std::string> faults = Play(session, states, seed, figures);
+        const Session made = MakeSession(random);
+        const std::vector<int> blocks = HostBlocks(made, seed);
+        const Session session = AsPlayed(made, blocks, static_cast<size_t>(kGrace * made.mRate));
+        const std::vector<std::string> faults = Play(session, blocks, states, figures);
         if (faults.empty())
             continue;
         std::string text;
@@ -607,11 +1102,18 @@ TEST(KeyEventSoak, RandomSessionsLoseNoKeyAndLeaveNoNoteRinging)
             text += fault + "\n";
         ADD_FAILURE() << "seed " << seed << ": " << text << Describe(session);
         if (std::getenv("SYLO_SOAK_REDUCE"))
-            std::printf("reduced:\n%s", Describe(Reduce(session, states, seed)).c_str());
+        {
+            const Session reduced = Reduce(session, blocks, states);
+            Figures ignored;
+            std::printf("reduced:\n%s", Describe(reduced).c_str());
+            for (const std::string& fault : Play(reduced, blocks, states, ignored))
+                std::printf("  %s\n", fault.c_str());
+        }
     }
-    std::printf("%d sessions, %d notes, %d windows of held keys heard, %d short notes alone heard, %d silent "
-                "windows\n",
-                figures.mSessions, figures.mNotes, figures.mHeardWindows, figures.mShortNotes, figures.mSilentWindows);
+    std::printf("%d sessions, %d notes (%d on the on-screen keyboard), %d key windows heard by pitch, %d windows "
+                "of the arpeggiator heard, %d short notes alone heard, %d silent windows, %ld key list checks\n",
+                figures.mSessions, figures.mNotes, figures.mOnScreenNotes, figures.mKeyWindows, figures.mArpWindows,
+                figures.mShortNotes, figures.mSilentWindows, figures.mListChecks);
 }
 } // namespace
 } // namespace Sylo

@@ -7,11 +7,10 @@
 // pedal), and keys of the on-screen keyboard, which reach the kernel after its voice pass. Every
 // note is heard and ends with its release.
 #include "AudioFramework/LumoV2/src/Common/Kernel/SoftwareAudioKernel.h"
-#include "AudioFramework/LumoV2/src/Common/Kernel/SyloVoice.h"
-#include "AudioFramework/LumoV2/src/Software/Vantorin_Qorm/SyloProgram.h"
 #include "src/StaticLib/SyloParamIds.h"
 #include "tests/support/AssertCapture.h"
 #include "tests/unit/enginesound/EngineSoundRig.h"
+#include "tests/unit/enginesound/KeyStateChecks.h"
 #include "WrapperLib/src/Params/ParamIds.h"
 #include "WrapperLib/src/VST3/Vst3Messages.h"
 
@@ -20,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Sylo
@@ -36,15 +36,6 @@ using TestSupport::Timeline;
 
 constexpr double kRate = 44100.0;
 constexpr double kHold = 0.1;
-// The plain sound is silent a few of its release times after a note's release, well within the
-// second a released note may take.
-constexpr double kTailAfterRelease = EngineSoundRig::kPlainSoundRelease + 0.25;
-constexpr double kSilence = 1e-4;
-
-SoftwareAudioKernel& KernelOf(EngineSoundRig& rig)
-{
-    return *static_cast<SoftwareAudioKernel*>(rig.Processor().GetKernel());
-}
 
 std::vector<int> Keys(int count)
 {
@@ -58,25 +49,8 @@ std::vector<int> Keys(int count)
 // and no voice still sounding.
 void ExpectAllEnded(EngineSoundRig& rig, const TestSupport::AssertCapture& reports)
 {
-    rig.Render(kTailAfterRelease);
-    EXPECT_LT(Peak(rig.Render(0.1)), kSilence) << "a note rings on after its release";
-    EXPECT_EQ(reports.Count(), 0) << (reports.Count() > 0 ? reports.Reports()[0].mExpression : "");
-    SoftwareAudioKernel& kernel = KernelOf(rig);
-    EXPECT_EQ(kernel.Globals()->mKernelErrorCount, 0);
-    EXPECT_EQ(kernel.KeyEvents(0).First(), -1) << "a key is left in the slot's list";
-    if (Program* program = kernel.ProgramAt(0))
-    {
-        EXPECT_EQ(static_cast<SyloProgram*>(program)->GetArpeggio().NoteCount(), 0)
-            << "a key is left in the arpeggiator";
-    }
-    int sounding = 0;
-    for (int v = 0; v < kKernelVoiceCount; ++v)
-    {
-        const int state = kernel.VoiceAt(v)->State();
-        if (kernel.VoiceAt(v)->HasModules() && state >= kVoiceState_NOTE_ON && state <= kVoiceState_RESTART)
-            ++sounding;
-    }
-    EXPECT_EQ(sounding, 0) << "voices still sound with every key released";
+    for (const std::string& fault : TestSupport::FaultsOnceEveryKeyIsUp(rig, reports))
+        ADD_FAILURE() << fault;
 }
 
 enum class Activation
@@ -515,7 +489,7 @@ TEST(NoteEnd, TheIssueReproducerOfAKeyLetGoJustAfterTheArpeggiatorSwitchedOffEnd
     const double tail = std::max(PeakAbs(TestSupport::Slice(played.mLeft, late, played.mLeft.size())),
                                  PeakAbs(TestSupport::Slice(played.mRight, late, played.mRight.size())));
     EXPECT_LT(tail, 1e-3) << "the note rings on after its release";
-    EXPECT_EQ(KernelOf(rig).KeyEvents(0).First(), -1) << "a key is left in the slot's list";
+    EXPECT_EQ(TestSupport::KernelOf(rig).KeyEvents(0).First(), -1) << "a key is left in the slot's list";
 }
 
 // The on-screen keyboard's notes reach the kernel through its command ring, after the block's
