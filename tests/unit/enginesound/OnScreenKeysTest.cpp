@@ -83,6 +83,14 @@ std::vector<Restart> Restarts()
         {"arpeggiator switched on, and off two blocks later", arpeggiator(0), arpeggiator(1), arpeggiator(0), false,
          true},
         {"arpeggiator switched off", arpeggiator(1), arpeggiator(0), {}, false, false},
+        // The arpeggiator stays on through the restart and hands its keys to the keyboard while
+        // the slot restarts: a key let go before that is let go after the hand-over.
+        {"MONO with the arpeggiator on, switched off two blocks later",
+         [](EngineSoundRig& r) {
+             SetMono(r, false);
+             r.SetIndex(kArpeggiator, 1);
+         },
+         [](EngineSoundRig& r) { SetMono(r, true); }, arpeggiator(0), true, true},
     };
 }
 

@@ -212,6 +212,31 @@ void KernelBase::HandNoteToKeyboard(uint32_t midiWord, uint32_t press)
         return;
     }
     // While the slot restarts its key list is empty: a key handed over is pressed once it plays.
+    // Its key may have been let go meanwhile, while the arpeggiator still held it: that release
+    // waits too, and is played after the press it ends.
+    if (!SlotIsPlaying(0) && SlotComesBack(0) && press != kNoPressNumber)
+    {
+        KeysToPressAgain& keys = mVoiceState.mKeysToPressAgain[0];
+        for (int i = 0; i < keys.mCount; ++i)
+        {
+            if (!IsNoteOff(keys.mWords[i]) || keys.mPresses[i] != press
+                || ((CommandByte2(keys.mWords[i]) ^ CommandByte2(midiWord)) & 0x7F) != 0)
+                continue;
+            if (keys.mCount < KeysToPressAgain::kCapacity)
+            {
+                for (int k = keys.mCount; k > i; --k)
+                {
+                    keys.mWords[k] = keys.mWords[k - 1];
+                    keys.mPresses[k] = keys.mPresses[k - 1];
+                }
+                keys.mWords[i] = midiWord;
+                keys.mPresses[i] = press;
+                ++keys.mCount;
+            }
+            UpdateHeldNotes(midiWord);
+            return;
+        }
+    }
     PlayNoteWord(midiWord, press);
 }
 
