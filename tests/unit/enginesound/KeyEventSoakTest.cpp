@@ -776,6 +776,10 @@ private:
         {
             if (n.mKey != key || n.mOn > at)
                 continue;
+            // Held to the session's end: let go only once its last host block, which may reach
+            // past the end, has played.
+            if (n.mEnd >= mSession.mLength)
+                return true;
             size_t until = n.mEnd + Span(kTail);
             if (EngineEventIn(n.mOn, until))
                 until += Span(kGrace);

@@ -374,6 +374,37 @@ TEST(NoteEnd, AMonoKeyPressedWithANewerKeyLetGoInItsBlockIsHeard)
             }
 }
 
+TEST(NoteEnd, AMonoChordStruckInOneBlockSoundsTheKeysLeftHeld)
+{
+    // MONO: three keys pressed within one kernel block (rising or falling), and one or two of them
+    // let go in that block, the first among them included or not. No key had sounded before the
+    // block: whichever key is left to sound starts, and ends with its release.
+    const std::vector<std::vector<int>> chords = {{55, 60, 64}, {64, 60, 55}};
+    const std::vector<std::vector<int>> letGo = {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}};
+    for (const std::vector<int>& chord : chords)
+        for (const std::vector<int>& released : letGo)
+        {
+            SCOPED_TRACE(testing::Message() << "chord from " << chord[0] << ", let go: the key at " << released[0]
+                                            << (released.size() > 1 ? " and at " + std::to_string(released[1]) : ""));
+            TestSupport::AssertCapture reports;
+            EngineSoundRig rig(kRate, 120.0, 512);
+            rig.PlainSound();
+            SetMono(rig, true);
+            rig.Render(0.1);
+            // A kernel block takes the events after the previous block's start up to its own.
+            for (int k = 0; k < 3; ++k)
+                rig.NoteOn(chord[static_cast<size_t>(k)], 0.8f, 1 + k);
+            for (int k : released)
+                rig.NoteOff(chord[static_cast<size_t>(k)], 5 + k);
+            rig.Render(0.1);
+            EXPECT_GT(Peak(rig.Render(0.2)), 0.05) << "no held key is heard";
+            for (int k = 0; k < 3; ++k)
+                if (std::find(released.begin(), released.end(), k) == released.end())
+                    rig.NoteOff(chord[static_cast<size_t>(k)]);
+            ExpectAllEnded(rig, reports);
+        }
+}
+
 TEST(NoteEnd, AKeyStruckSofterThanOneVelocityStepIsHeardAndEnds)
 {
     // A host's velocity below 1/127 is still a key struck: in POLY and MONO it sounds while held,

@@ -198,12 +198,26 @@ int KeyboardEventList::FirstReleased() const
     return -1;
 }
 
-uint8_t KeyboardEventList::ComeBackKind(const KeyEvent& e)
+uint8_t KeyboardEventList::ComeBackKind() const
 {
-    // A key that sounds again when the newer key is let go changes the sounding note. One whose
-    // press has not been turned into voices yet (both pressed in this block, the newer let go
-    // in it too) has no note to change: it starts, or it would never be heard.
-    return e.mUnhandled ? kKeyEvent_NoteOn : kKeyEvent_NoteChange;
+    // A key that sounds again when the newer key is let go changes the sounding note. While the
+    // list's keys have not been turned into voices yet (all pressed in this block, the newer let
+    // go in it too) there is no note to change: the key starts, or it would never be heard.
+    for (int i = First(); i >= 0; i = Next(i))
+        if (mItems[i].mUnhandled)
+            return kKeyEvent_NoteOn;
+    return kKeyEvent_NoteChange;
+}
+
+void KeyboardEventList::RemoveMonoKey(int index)
+{
+    // The first key into an empty list carries the list's wait for its voices to start; let go
+    // before the voice pass, it hands that wait on to the keys left.
+    const bool waits = mItems[index].mUnhandled;
+    Remove(index);
+    if (waits)
+        for (int i = First(); i >= 0; i = Next(i))
+            mItems[i].mUnhandled = true;
 }
 
 void KeyboardEventList::SetMonoNote(int index, const KeyNote& note)
@@ -377,13 +391,13 @@ void KeyboardEventList::RecordMonoSorted(const KeyNote& note, int playMode)
             {
                 if (note.mNote > mItems[mLast].mNote)
                     return;
-                Remove(mLast);
+                RemoveMonoKey(mLast);
             }
             else
             {
                 if (note.mNote < mItems[mFirst].mNote)
                     return;
-                Remove(mFirst);
+                RemoveMonoKey(mFirst);
             }
         }
         if (mInUse == 1 && (mItems[mFirst].mKind == kKeyEvent_Released || mItems[mFirst].mReleaseAfterStart))
@@ -425,13 +439,13 @@ void KeyboardEventList::RecordMonoSorted(const KeyNote& note, int playMode)
         return;
     }
     const bool wasSounding = sounding() == index;
-    Remove(index);
+    RemoveMonoKey(index);
     if (wasSounding)
     {
         const int now = sounding();
         if (now >= 0)
         {
-            mItems[now].mKind = ComeBackKind(mItems[now]);
+            mItems[now].mKind = ComeBackKind();
             MarkNew(now);
         }
     }
@@ -442,7 +456,7 @@ void KeyboardEventList::RecordMonoLast(const KeyNote& note)
     if (note.mOn)
     {
         if (mInUse >= MAX_KBEVENT_MEMORY)
-            Remove(mFirst);
+            RemoveMonoKey(mFirst);
         if (mInUse == 1 && (mItems[mFirst].mKind == kKeyEvent_Released || mItems[mFirst].mReleaseAfterStart))
         {
             SetMonoNote(mFirst, note);
@@ -472,10 +486,10 @@ void KeyboardEventList::RecordMonoLast(const KeyNote& note)
         return;
     }
     const bool wasNewest = mLast == index;
-    Remove(index);
+    RemoveMonoKey(index);
     if (wasNewest && mLast != KeyEvent::kNone)
     {
-        mItems[mLast].mKind = ComeBackKind(mItems[mLast]);
+        mItems[mLast].mKind = ComeBackKind();
         MarkNew(mLast);
     }
 }

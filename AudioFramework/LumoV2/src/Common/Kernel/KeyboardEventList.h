@@ -146,7 +146,10 @@ private:
     // Mono modes: every recorded note on resets the event's voices and press count.
     void SetMonoNote(int index, const KeyNote& note);
     // The kind of a mono key that sounds again as the newer key is let go.
-    static uint8_t ComeBackKind(const KeyEvent& e);
+    uint8_t ComeBackKind() const;
+    // Takes a key out of a mono list, which keeps waiting for its voices to start when the key
+    // was the first into it.
+    void RemoveMonoKey(int index);
 
     static uint8_t TakeOverKind(const KeyEvent& e);
     void RecordPoly(const KeyNote& note, int playMode, int voiceCount);
