@@ -317,8 +317,10 @@ std::vector<int> HostBlocks(const Session& s, uint32_t seed)
 
 // The session as the engine meets it in these host blocks: an event sent before a host block at
 // that block's start. A switch of the pedal or the arpeggiator is kept two kernel blocks from
-// every note-off (in one kernel block the key events come first, whatever their order), and the
-// pedal out of every restart, whose keys the processor holds back behind it.
+// every note-off (in one kernel block the key events come first, whatever their order), a pedal
+// switch two kernel blocks from the one before (the kernel takes the pedal's state once a block:
+// down and up within one block is no switch), and the pedal out of every restart, whose keys the
+// processor holds back behind it.
 Session AsPlayed(Session s, const std::vector<int>& blocks, size_t grace)
 {
     std::vector<size_t> starts;
@@ -340,6 +342,7 @@ Session AsPlayed(Session s, const std::vector<int>& blocks, size_t grace)
         else if (IsRestart(e))
             restarts.push_back(e.mSample);
     }
+    std::vector<size_t> pedals;
     for (Event& e : s.mEvents)
     {
         if (e.mKind != Kind::kPedal && e.mKind != Kind::kArpeggiator)
@@ -354,6 +357,13 @@ Session AsPlayed(Session s, const std::vector<int>& blocks, size_t grace)
                     moved = true;
                 }
             if (e.mKind == Kind::kPedal)
+                for (size_t pedal : pedals)
+                    if (e.mSample + kNearBlock > pedal && pedal + kNearBlock > e.mSample)
+                    {
+                        e.mSample = pedal + kNearBlock;
+                        moved = true;
+                    }
+            if (e.mKind == Kind::kPedal)
                 for (size_t restart : restarts)
                     if (e.mSample + kNearBlock > restart && e.mSample < restart + grace)
                     {
@@ -361,6 +371,8 @@ Session AsPlayed(Session s, const std::vector<int>& blocks, size_t grace)
                         moved = true;
                     }
         }
+        if (e.mKind == Kind::kPedal)
+            pedals.push_back(e.mSample);
     }
     s.mEvents.erase(std::remove_if(s.mEvents.begin(), s.mEvents.end(),
                                    [&](const Event& e) { return e.mSample >= s.mLength; }),

@@ -317,6 +317,79 @@ TEST(NoteEnd, KeysMovedAroundASwitchThatHandsThemOverEndWithTheirRelease)
                 }
 }
 
+TEST(NoteEnd, AKeyLetGoJustAfterThePedalIsLiftedEndsWithThePressThePedalHeld)
+{
+    // A key struck and let go under the pedal, struck again and held; the pedal lifted, and the
+    // key let go just after: 0 to 33 samples after (host keys), or 0 to 4 kernel blocks after on
+    // the on-screen keyboard, with a restart of the slot in the pedal's block (the release waits
+    // for the slot and reaches the keys before the note-off that the pedal held). Either order
+    // ends both presses, with the arpeggiator (which holds both in one entry) as without it.
+    struct Row
+    {
+        bool mOnScreen;
+        int mArpeggiator;
+        Steinberg::int32 mFrames;
+        int mAfter; // samples after the pedal (host keys), kernel blocks after it (on-screen keys)
+    };
+    std::vector<Row> rows;
+    for (int arpeggiator : {0, 1, 2})
+    {
+        for (Steinberg::int32 frames : {32, 512})
+            for (int offset : kHandOverOffsets)
+                rows.push_back({false, arpeggiator, frames, offset});
+        for (int blocks = 0; blocks <= 4; ++blocks)
+            rows.push_back({true, arpeggiator, kKernelBlockSize, blocks});
+    }
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << (row.mOnScreen ? "on-screen key" : "host key") << ", arpeggiator "
+                                        << row.mArpeggiator << ", host blocks of " << row.mFrames << ", let go "
+                                        << row.mAfter << (row.mOnScreen ? " blocks" : " samples") << " after");
+        TestSupport::AssertCapture reports;
+        EngineSoundRig rig(kRate, 120.0, row.mFrames);
+        rig.SendPlainSound();
+        FastArpeggiator(rig);
+        rig.SetIndex(kArpeggiator, row.mArpeggiator);
+        rig.SetIndex(kSustain, 1);
+        rig.Render(0.05);
+        const ParamId onScreen = InternalParamIds::kFirstNoteStatus + 60;
+        const auto key = [&](bool down, int32_t offset) {
+            if (row.mOnScreen)
+                rig.SetInternal(onScreen, down ? 0.8f : 0.0f);
+            else if (down)
+                rig.NoteOn(60, 0.8f, offset);
+            else
+                rig.NoteOff(60, offset);
+        };
+        key(true, 0);
+        rig.Render(0.1);
+        key(false, 0);
+        rig.Render(0.1);
+        key(true, 0);
+        EXPECT_GT(Peak(rig.Render(0.1)), 0.05) << "the key is not heard";
+        if (row.mOnScreen)
+        {
+            rig.SetInternal(InternalParamIds::kPolyphonyLimit, 0.0f);
+            rig.SetIndex(kSustain, 0);
+            for (int b = 0; b < row.mAfter; ++b)
+                rig.RenderFrames(kKernelBlockSize);
+            key(false, 0);
+            rig.Render(0.01);
+        }
+        else
+        {
+            // The pedal at the start of a host block (and of a kernel block).
+            const size_t at = rig.Position();
+            Timeline timeline(rig);
+            timeline.AtSample(at, [&](int32_t) { rig.SetIndex(kSustain, 0); });
+            timeline.AtSample(at + static_cast<size_t>(row.mAfter), [&](int32_t o) { key(false, o); });
+            timeline.RenderUntilSample(at + static_cast<size_t>(row.mAfter) + Samples(0.01, kRate));
+        }
+        rig.SetIndex(kArpeggiator, 0);
+        ExpectAllEnded(rig, reports);
+    }
+}
+
 TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileTheSlotRestartsAreHeardAndEnd)
 {
     // The play mode changes and the arpeggiator is switched off in one block, the change first:

@@ -67,14 +67,17 @@ inline void AddPressToRange(uint32_t& first, uint8_t& count, uint32_t press)
         ++count;
 }
 
-// A release takes the oldest press: releases come in the order of the presses. One that overtook
-// an older one (a note-off played while the pedal's older ones wait) is counted the same: the
-// older one then finds its press gone and ends nothing, and the holder ends with the count.
-inline void TakePressFromRange(uint32_t& first, uint8_t& count)
+// A release takes its press off the run. Releases come in the order of the presses, so it is the
+// oldest; one that overtook an older one (the pedal's older note-offs played after a newer one,
+// once a restart is over) leaves a run that numbers cannot tell any more: it goes by the count,
+// so that the older release still takes the press it belongs to.
+inline void TakePressFromRange(uint32_t& first, uint8_t& count, uint32_t press)
 {
     if (count == 0)
         return;
     --count;
-    first = PressOfRun(first, 1);
+    if (first == kNoPressNumber || first == kAnyPress)
+        return;
+    first = press == first || press == kNoPressNumber || press == kAnyPress ? PressOfRun(first, 1) : kAnyPress;
 }
 } // namespace Sylo

@@ -168,14 +168,18 @@ int KeyboardEventList::FindNote(int note, int kind, uint32_t press) const
 
 int KeyboardEventList::FindHeldPress(int note, uint32_t press, int kind) const
 {
-    for (int i = First(); i >= 0; i = Next(i))
-    {
-        const KeyEvent& e = mItems[i];
-        if (e.mNote != note || !e.Held() || (kind != kKeyEvent_None && e.mKind != kind))
-            continue;
-        if (press == kNoPressNumber ? !e.Numbered() : e.HoldsPress(press))
-            return i;
-    }
+    // An event that holds the press by its number first; one that holds its presses by their count
+    // alone only when none does.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = First(); i >= 0; i = Next(i))
+        {
+            const KeyEvent& e = mItems[i];
+            if (e.mNote != note || !e.Held() || (kind != kKeyEvent_None && e.mKind != kind)
+                || (e.mFirstPress == kAnyPress) != (pass == 1))
+                continue;
+            if (press == kNoPressNumber ? !e.Numbered() : e.HoldsPress(press))
+                return i;
+        }
     return -1;
 }
 
@@ -365,13 +369,13 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
             e.mReleaseAfterStart = true;
             return;
         }
-        TakePressFromRange(e.mFirstPress, e.mPressCount);
+        TakePressFromRange(e.mFirstPress, e.mPressCount, note.mPress);
         MarkNew(index);
         if (e.mPressCount == 0)
             e.mKind = kKeyEvent_Released;
         return;
     }
-    TakePressFromRange(e.mFirstPress, e.mPressCount);
+    TakePressFromRange(e.mFirstPress, e.mPressCount, note.mPress);
     if (e.mPressCount == 0)
     {
         MarkNew(index);

@@ -135,7 +135,7 @@ void Arpeggio::NoteOnOff(uint32_t word, uint32_t press)
     // otherwise (the arpeggiator reset, or the key pressed again after that).
     if (!e.HoldsPress(press))
         return;
-    TakePressFromRange(e.mFirstPress, e.mPresses);
+    TakePressFromRange(e.mFirstPress, e.mPresses, press);
     if (e.mPresses > 0)
         return;
     if (mKeysDown > 0)
