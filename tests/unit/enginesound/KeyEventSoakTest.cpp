@@ -722,6 +722,10 @@ private:
                 break;
             case Effect::kRestart:
             case Effect::kReset:
+                // The arpeggiator keeps its keys through a restart that leaves it on: they come
+                // back to the keyboard when it is switched off.
+                if (!reset && n.mOn + kNearBlock < e && ArpeggiatorHoldsThrough(n.mOn, e))
+                    break;
                 if (n.mOn + kNearBlock < e)
                     return Fate::kDropped;
                 if (n.mOn < e || (reset && (n.mOn <= e + kNearBlock || onScreenMet)))
@@ -757,6 +761,17 @@ private:
     }
 
     int ArpeggiatorAt(size_t sample) const { return SettingAt(sample).mArpeggiator; }
+
+    // On from a press to an engine event and through it (a switch between ON and HOLD included).
+    bool ArpeggiatorHoldsThrough(size_t on, size_t at) const
+    {
+        if (ArpeggiatorAt(on) == 0)
+            return false;
+        for (const EngineEvent& engine : mEngineEvents)
+            if (engine.mEvent.mSample > on && engine.mEvent.mSample <= at && engine.mAfter.mArpeggiator == 0)
+                return false;
+        return true;
+    }
 
     bool ArpeggiatorPlaysWithin(size_t from, size_t to) const
     {

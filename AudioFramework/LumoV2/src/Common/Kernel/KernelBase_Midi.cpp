@@ -219,7 +219,8 @@ void KernelBase::HandNoteToKeyboard(uint32_t midiWord, uint32_t press)
         KeysToPressAgain& keys = mVoiceState.mKeysToPressAgain[0];
         for (int i = 0; i < keys.mCount; ++i)
         {
-            if (!IsNoteOff(keys.mWords[i]) || keys.mPresses[i] != press
+            // Presses of a run the arpeggiator counts go before any release of their key.
+            if (!IsNoteOff(keys.mWords[i]) || (press != kAnyPress && keys.mPresses[i] != press)
                 || ((CommandByte2(keys.mWords[i]) ^ CommandByte2(midiWord)) & 0x7F) != 0)
                 continue;
             if (keys.mCount < KeysToPressAgain::kCapacity)
