@@ -673,8 +673,10 @@ private:
         return n.mOn;
     }
 
-    // A POLY note whose voice a later key may take (more keys sounding than voices) is not
-    // expected heard; nor is one that another key pressed about as early may take.
+    // A POLY note whose voice a later key may take (more keys sounding than the voices when that
+    // key comes: a note held through a change of the limit, or by the arpeggiator, counts against
+    // the voices then) is not expected heard; nor is one that another key pressed about as early
+    // may take.
     void MarkStealable()
     {
         const size_t tail = Span(kTail);
@@ -684,13 +686,13 @@ private:
         for (size_t i = 0; i < mNotes.size(); ++i)
         {
             Note& n = mNotes[i];
-            const int voices = PolyVoicesAt(n.mOn);
-            if (voices == 0)
-                continue;
             for (size_t j = 0; j < mNotes.size(); ++j)
             {
                 const Note& other = mNotes[j];
                 if (j == i || order[j] + kNearBlock <= order[i] || other.mOn > n.mEnd)
+                    continue;
+                const int voices = PolyVoicesAt(other.mOn);
+                if (voices == 0)
                     continue;
                 int sounding = 0;
                 for (size_t k = 0; k < mNotes.size(); ++k)
@@ -722,10 +724,18 @@ private:
                 break;
             case Effect::kRestart:
             case Effect::kReset:
-                // The arpeggiator keeps its keys through a restart that leaves it on: they come
-                // back to the keyboard when it is switched off.
-                if (!reset && n.mOn + kNearBlock < e && ArpeggiatorHoldsThrough(n.mOn, e))
+                // The arpeggiator keeps its keys through a restart that leaves it on, and through
+                // all notes off (which lets the voices go, not the keys): they come back to the
+                // keyboard when it is switched off.
+                if (n.mOn + kNearBlock < e && ArpeggiatorHoldsThrough(n.mOn, e))
                     break;
+                // Switched on just after the press, maybe in its kernel block: the press may have
+                // gone to it.
+                if (n.mOn + kNearBlock < e && ArpeggiatorHoldsThrough(n.mOn + kNearBlock, e))
+                {
+                    fate = Fate::kUnsure;
+                    break;
+                }
                 if (n.mOn + kNearBlock < e)
                     return Fate::kDropped;
                 if (n.mOn < e || (reset && (n.mOn <= e + kNearBlock || onScreenMet)))

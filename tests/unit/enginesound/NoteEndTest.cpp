@@ -390,6 +390,50 @@ TEST(NoteEnd, AKeyLetGoJustAfterThePedalIsLiftedEndsWithThePressThePedalHeld)
     }
 }
 
+TEST(NoteEnd, AMonoKeyStruckAgainWithTheArpeggiatorSwitchedOnIsPressedAgainAsThatPress)
+{
+    // MONO, the pedal down: a key struck and let go twice, struck a third time in the kernel block
+    // in which the arpeggiator is switched on (the slot restarts and presses that key again), and
+    // a fourth time once it plays; the pedal lifted, then the third press let go. The arpeggiator
+    // still plays the fourth press, held, until its own release. It had taken the key's oldest
+    // press for the one to press again, and the pedal's two note-offs and the third release ended
+    // all it held.
+    for (Steinberg::int32 frames : {32, 512})
+    {
+        SCOPED_TRACE(testing::Message() << "host blocks of " << frames);
+        TestSupport::AssertCapture reports;
+        EngineSoundRig rig(kRate, 120.0, frames);
+        rig.SendPlainSound();
+        FastArpeggiator(rig);
+        SetMono(rig, true);
+        rig.SetIndex(kSustain, 1);
+        rig.Render(0.1);
+        for (int k = 0; k < 2; ++k)
+        {
+            rig.NoteOn(56);
+            rig.Render(0.05);
+            rig.NoteOff(56);
+            rig.Render(0.05);
+        }
+        // The third press and the switch in one kernel block (a kernel block takes the events after
+        // the previous block's start up to its own).
+        rig.NoteOn(56, 0.8f, 1);
+        rig.SetIndex(kArpeggiator, 1, 2);
+        rig.Render(0.1);
+        rig.NoteOn(56);
+        rig.Render(0.1);
+        rig.SetIndex(kSustain, 0);
+        rig.Render(0.1);
+        rig.NoteOff(56);
+        rig.Render(0.1);
+        EXPECT_GT(Peak(rig.Render(0.2)), 0.05) << "the key still held is not played";
+        rig.NoteOff(56);
+        rig.Render(0.1);
+        rig.SetIndex(kArpeggiator, 0);
+        ExpectAllEnded(rig, reports);
+    }
+}
+
 TEST(NoteEnd, KeysOfTheArpeggiatorSwitchedOffWhileTheSlotRestartsAreHeardAndEnd)
 {
     // The play mode changes and the arpeggiator is switched off in one block, the change first:

@@ -155,13 +155,19 @@ uint32_t KernelBase::WithdrawQueuedKeyCommands(int slotIndex)
             {
                 GiveBackUnstartedVoices(head[1]);
                 // The key the start was made for: the event that holds its voices (polyphonic
-                // modes), else the event of its note (a mono key starts the slot's prepared voices).
+                // modes), else the newest event of its note pressed in this block (a mono key
+                // starts the slot's prepared voices, and its start waits only in the block it was
+                // handled in), else the newest of its note. An older press of the key is not the
+                // one to press again.
                 const int note = static_cast<int>(CommandByte2(head[0]) & 0x7F);
                 int index = -1;
                 for (int i = list.First(); i >= 0 && index < 0; i = list.Next(i))
                     if (list.Item(i).mNote == note && (list.Item(i).mVoiceMask & head[1]) != 0)
                         index = i;
-                for (int i = list.First(); i >= 0 && index < 0; i = list.Next(i))
+                for (int i = list.Last(); i >= 0 && index < 0; i = list.Previous(i))
+                    if (list.Item(i).mNote == note && list.Item(i).mPressedInBlock)
+                        index = i;
+                for (int i = list.Last(); i >= 0 && index < 0; i = list.Previous(i))
                     if (list.Item(i).mNote == note)
                         index = i;
                 if (index >= 0)
