@@ -661,9 +661,17 @@ private:
     // block or two of each other may come in either order (the host's keys of a kernel block come
     // before the on-screen keyboard's), and so may keys met while the slot restarts (the processor
     // holds the host's back, the kernel the on-screen keyboard's): those all count as pressed with
-    // the restart.
+    // the restart. A key the arpeggiator still holds when it is switched off reaches the keyboard
+    // then, in the arpeggiator's own order.
     size_t OrderTime(const Note& n) const
     {
+        for (const EngineEvent& engine : mEngineEvents)
+        {
+            const size_t at = engine.mEvent.mSample;
+            if (at > n.mOn && at <= n.mEnd && engine.mAfter.mArpeggiator == 0 && at > 0
+                && ArpeggiatorHoldsThrough(n.mOn + kNearBlock, at - 1))
+                return at;
+        }
         for (const EngineEvent& engine : mEngineEvents)
         {
             const size_t at = engine.mEvent.mSample;
@@ -691,7 +699,7 @@ private:
                 const Note& other = mNotes[j];
                 if (j == i || order[j] + kNearBlock <= order[i] || other.mOn > n.mEnd)
                     continue;
-                const int voices = PolyVoicesAt(other.mOn);
+                const int voices = PolyVoicesAt(order[j]);
                 if (voices == 0)
                     continue;
                 int sounding = 0;
