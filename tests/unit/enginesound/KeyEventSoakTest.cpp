@@ -668,14 +668,14 @@ private:
         for (const EngineEvent& engine : mEngineEvents)
         {
             const size_t at = engine.mEvent.mSample;
-            if (at > n.mOn && at <= n.mEnd && engine.mAfter.mArpeggiator == 0 && at > 0
-                && ArpeggiatorHoldsThrough(n.mOn + kNearBlock, at - 1))
+            if (engine.mEffect != Effect::kNone && n.mOn + kNearBlock >= at && n.mOn <= at + Span(kGrace))
                 return at;
         }
         for (const EngineEvent& engine : mEngineEvents)
         {
             const size_t at = engine.mEvent.mSample;
-            if (engine.mEffect != Effect::kNone && n.mOn + kNearBlock >= at && n.mOn <= at + Span(kGrace))
+            if (at > n.mOn && at <= n.mEnd && engine.mAfter.mArpeggiator == 0 && at > 0
+                && ArpeggiatorHoldsThrough(n.mOn + kNearBlock, at - 1))
                 return at;
         }
         return n.mOn;
