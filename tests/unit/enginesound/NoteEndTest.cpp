@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -430,6 +431,112 @@ TEST(NoteEnd, AMonoKeyStruckAgainWithTheArpeggiatorSwitchedOnIsPressedAgainAsTha
         rig.NoteOff(56);
         rig.Render(0.1);
         rig.SetIndex(kArpeggiator, 0);
+        ExpectAllEnded(rig, reports);
+    }
+}
+
+TEST(NoteEnd, AKeyHandedBackAsTheArpeggiatorsLastStepEndsIsHeard)
+{
+    // POLY with two voices, the arpeggiator ON playing one held key: its steps keep both voices
+    // busy, a step sounding and the one before in its release. The arpeggiator switched off at
+    // every kernel block over several steps: the key it hands back takes over the event of the
+    // step in its release, and when that step's voice ends in the very block of the switch, the
+    // key still gets a voice of its own. It was dropped with the ending voice and never heard.
+    int blocksHeard = 0;
+    for (int block = 0; block < 64; ++block)
+    {
+        SCOPED_TRACE(testing::Message() << "switched off " << block << " kernel blocks in");
+        TestSupport::AssertCapture reports;
+        EngineSoundRig rig(kRate, 120.0, kKernelBlockSize);
+        rig.SendPlainSound();
+        FastArpeggiator(rig);
+        rig.SetInternal(InternalParamIds::kPolyphonyLimit, 0.0f);
+        rig.SetIndex(kArpeggiator, 1);
+        rig.Render(0.1);
+        rig.NoteOn(60);
+        rig.Render(0.2);
+        for (int b = 0; b < block; ++b)
+            rig.RenderFrames(kKernelBlockSize);
+        rig.SetIndex(kArpeggiator, 0);
+        rig.Render(0.05);
+        const bool heard = Peak(rig.Render(0.15)) > 0.05;
+        EXPECT_TRUE(heard) << "the key handed back is not heard";
+        blocksHeard += heard ? 1 : 0;
+        rig.NoteOff(60);
+        ExpectAllEnded(rig, reports);
+    }
+    std::printf("heard after %d of 64 switch-off blocks\n", blocksHeard);
+}
+
+TEST(NoteEnd, KeysOfARestartsBlockBeyondTheOldVoiceCountAreAllPressedAgain)
+{
+    // More keys than the polyphony limit pressed in the kernel block of a restart that raises it
+    // to 32: the newer keys take over the older keys' events at the old limit before any of them
+    // sounds, and the restart presses them all again. On the on-screen keyboard before the limit's
+    // change in its block, and on the host's keys at samples 0 and 1 after a state restored with
+    // the new limit. Each key has a voice of its own once the slot plays; the keys taken over were
+    // lost.
+    struct Row
+    {
+        const char* mName;
+        float mOldLimit; // normalised: 0 two voices, 0.5 eight
+        int mKeys;
+        bool mOnScreen;
+        int32_t mOffset; // host keys: their sample in the first host block after the state
+    };
+    const Row rows[] = {
+        {"on-screen keys, limit 2 to 32", 0.0f, 6, true, 0},
+        {"host keys at sample 0, limit 8 to 32", 0.5f, 16, false, 0},
+        {"host keys at sample 1, limit 2 to 32", 0.0f, 6, false, 1},
+    };
+    std::vector<uint8_t> state;
+    {
+        EngineSoundRig source(kRate);
+        source.SendPlainSound();
+        const float limit = 1.0f;
+        source.Processor().SetInternalValue(InternalParamIds::kPolyphonyLimit, sizeof(limit), &limit);
+        source.Render(0.05);
+        state = source.State();
+    }
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mName);
+        TestSupport::AssertCapture reports;
+        EngineSoundRig rig(kRate, 120.0, 512);
+        rig.SendPlainSound();
+        rig.SetInternal(InternalParamIds::kPolyphonyLimit, row.mOldLimit);
+        rig.Render(0.1);
+        const std::vector<int> keys = Keys(row.mKeys);
+        if (row.mOnScreen)
+        {
+            for (int key : keys)
+                rig.SetInternal(InternalParamIds::kFirstNoteStatus + static_cast<ParamId>(key), 0.8f);
+            rig.SetInternal(InternalParamIds::kPolyphonyLimit, 1.0f);
+        }
+        else
+        {
+            rig.Restore(state);
+            for (int key : keys)
+                rig.NoteOn(key, 0.8f, row.mOffset);
+        }
+        EXPECT_GT(Peak(rig.Render(0.1)), 0.05) << "not heard";
+        SoftwareAudioKernel& kernel = KernelOf(rig);
+        std::vector<int> sounding;
+        for (int v = 0; v < kKernelVoiceCount; ++v)
+        {
+            const SyloVoice& voice = *kernel.VoiceAt(v);
+            if (voice.HasModules() && voice.State() >= kVoiceState_NOTE_ON && voice.State() <= kVoiceState_RESTART)
+                sounding.push_back(voice.Note());
+        }
+        std::sort(sounding.begin(), sounding.end());
+        EXPECT_EQ(sounding, keys) << "not every key sounds";
+        for (int key : keys)
+        {
+            if (row.mOnScreen)
+                rig.SetInternal(InternalParamIds::kFirstNoteStatus + static_cast<ParamId>(key), 0.0f);
+            else
+                rig.NoteOff(key);
+        }
         ExpectAllEnded(rig, reports);
     }
 }

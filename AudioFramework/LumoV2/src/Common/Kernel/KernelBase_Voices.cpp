@@ -126,9 +126,13 @@ void KernelBase::ResetKeyEvents(int slotIndex, bool pressAgain)
     KeyboardEventList& list = mVoiceState.mKeyEvents[slotIndex];
     if (pressAgain)
     {
-        // Oldest first, so that the keys come back in the order they were pressed. A key pressed
-        // in this block has not sounded yet even when its start has left the ring: starts are
-        // queued behind the block's parameter commands, which restart the slot.
+        // Oldest first, so that the keys come back in the order they were pressed: the keys whose
+        // events newer keys of this block took over (at the voice count the restart may be about
+        // to change) before the keys that took them. A key pressed in this block has not sounded
+        // yet even when its start has left the ring: starts are queued behind the block's
+        // parameter commands, which restart the slot.
+        for (int i = 0; i < list.TakenOverCount(); ++i)
+            RememberKeyToPressAgain(slotIndex, list.TakenOver(i));
         for (int i = list.First(); i >= 0; i = list.Next(i))
         {
             const KeyEvent& e = list.Item(i);
@@ -786,7 +790,11 @@ void KernelBase::TakeVoiceOutOfKeyEvent(int slotIndex, int voice)
                 --e.mVoiceCount;
             if (e.mVoiceMask == 0)
             {
-                list.Remove(i);
+                // A key recorded on the event after this block's voice pass (one that took it over
+                // from a key whose voice ends now: a hand-over, a key pressed again) still waits
+                // for the next pass, which starts it a voice of its own.
+                if (!e.mNew || e.mKind == kKeyEvent_Released)
+                    list.Remove(i);
                 break;
             }
         }

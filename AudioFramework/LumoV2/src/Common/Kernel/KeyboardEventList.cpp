@@ -21,6 +21,7 @@ void KeyboardEventList::Reset()
     mTriggerRequest = kKeyTrigger_None;
     mNewCount = 0;
     mVoiceMask = 0;
+    mTakenOverCount = 0;
 }
 
 KeyEvent& KeyboardEventList::Item(int index)
@@ -192,6 +193,28 @@ void KeyboardEventList::ClearPressedInBlock()
 {
     for (KeyEvent& e : mItems)
         e.mPressedInBlock = false;
+    mTakenOverCount = 0;
+}
+
+void KeyboardEventList::KeepTakenOver(const KeyEvent& e)
+{
+    if (e.mPressedInBlock && e.mKind != kKeyEvent_Released && mTakenOverCount < MAX_KBEVENT_MEMORY)
+        mTakenOver[mTakenOverCount++] = e;
+}
+
+void KeyboardEventList::ReleaseTakenOver(const KeyNote& note)
+{
+    for (int i = 0; i < mTakenOverCount; ++i)
+    {
+        KeyEvent& e = mTakenOver[i];
+        if (e.mNote != note.mNote || !e.Held() || e.Numbered() != (note.mPress != kNoPressNumber)
+            || (e.Numbered() && !e.HoldsPress(note.mPress)))
+            continue;
+        TakePressFromRange(e.mFirstPress, e.mPressCount, note.mPress);
+        if (e.mPressCount == 0)
+            e.mKind = kKeyEvent_Released;
+        return;
+    }
 }
 
 int KeyboardEventList::FirstReleased() const
@@ -325,6 +348,7 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
                 index = mFirst;
             MoveToNewest(index);
             KeyEvent& e = mItems[index];
+            KeepTakenOver(e);
             e.mKind = TakeOverKind(e);
         }
         KeyEvent& e = mItems[index];
@@ -350,7 +374,10 @@ void KeyboardEventList::RecordPoly(const KeyNote& note, int playMode, int voiceC
     if (index < 0 && !numbered)
         index = FindHeldPress(note.mNote, note.mPress, kKeyEvent_Retrigger);
     if (index < 0)
+    {
+        ReleaseTakenOver(note);
         return;
+    }
     KeyEvent& e = mItems[index];
     if (e.mKind == kKeyEvent_NoteOn)
     {
@@ -395,17 +422,20 @@ void KeyboardEventList::RecordMonoSorted(const KeyNote& note, int playMode)
             {
                 if (note.mNote > mItems[mLast].mNote)
                     return;
+                KeepTakenOver(mItems[mLast]);
                 RemoveMonoKey(mLast);
             }
             else
             {
                 if (note.mNote < mItems[mFirst].mNote)
                     return;
+                KeepTakenOver(mItems[mFirst]);
                 RemoveMonoKey(mFirst);
             }
         }
         if (mInUse == 1 && (mItems[mFirst].mKind == kKeyEvent_Released || mItems[mFirst].mReleaseAfterStart))
         {
+            KeepTakenOver(mItems[mFirst]);
             SetMonoNote(mFirst, note);
             MarkNew(mFirst);
             return;
@@ -436,7 +466,10 @@ void KeyboardEventList::RecordMonoSorted(const KeyNote& note, int playMode)
 
     const int index = FindHeldPress(note.mNote, note.mPress);
     if (index < 0)
+    {
+        ReleaseTakenOver(note);
         return;
+    }
     if (mInUse == 1)
     {
         ReleaseOnlyMonoEvent(index);
@@ -460,9 +493,13 @@ void KeyboardEventList::RecordMonoLast(const KeyNote& note)
     if (note.mOn)
     {
         if (mInUse >= MAX_KBEVENT_MEMORY)
+        {
+            KeepTakenOver(mItems[mFirst]);
             RemoveMonoKey(mFirst);
+        }
         if (mInUse == 1 && (mItems[mFirst].mKind == kKeyEvent_Released || mItems[mFirst].mReleaseAfterStart))
         {
+            KeepTakenOver(mItems[mFirst]);
             SetMonoNote(mFirst, note);
             MarkNew(mFirst);
             return;
@@ -483,7 +520,10 @@ void KeyboardEventList::RecordMonoLast(const KeyNote& note)
 
     const int index = FindHeldPress(note.mNote, note.mPress);
     if (index < 0)
+    {
+        ReleaseTakenOver(note);
         return;
+    }
     if (mInUse == 1)
     {
         ReleaseOnlyMonoEvent(index);

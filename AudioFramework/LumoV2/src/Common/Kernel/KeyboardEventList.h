@@ -133,6 +133,12 @@ public:
     bool HoldsPress(int note, uint32_t press) const;
     // The block's end: no event counts as pressed in the next block.
     void ClearPressedInBlock();
+    // Keys pressed in this block whose events a newer press took over (at the voice count, or
+    // dropped from a full mono list) before they could sound, as their events were then, with
+    // the releases they met since: a restart in this block presses them again with the other keys
+    // of its block (KernelBase::ResetKeyEvents). Forgotten at the block's end.
+    int TakenOverCount() const { return mTakenOverCount; }
+    const KeyEvent& TakenOver(int index) const { return mTakenOver[index]; }
     // Consistency of the links, the counts and the free list (tests and soak checks).
     bool CheckConsistency() const;
 
@@ -150,6 +156,10 @@ private:
     // Takes a key out of a mono list, which keeps waiting for its voices to start when the key
     // was the first into it.
     void RemoveMonoKey(int index);
+    // An event about to be taken over or dropped: kept when its key was pressed in this block.
+    void KeepTakenOver(const KeyEvent& e);
+    // A note-off whose press no event holds: it may be of a key taken over in this block.
+    void ReleaseTakenOver(const KeyNote& note);
 
     static uint8_t TakeOverKind(const KeyEvent& e);
     void RecordPoly(const KeyNote& note, int playMode, int voiceCount);
@@ -161,6 +171,8 @@ private:
 
     KeyEvent mItems[MAX_KBEVENT_MEMORY];
     KeyEvent mSpare;                   // answered for an index out of range
+    KeyEvent mTakenOver[MAX_KBEVENT_MEMORY];
+    uint8_t mTakenOverCount = 0;
     uint8_t mFreeHead = 0;
     uint8_t mFirst = KeyEvent::kNone;  // oldest
     uint8_t mLast = KeyEvent::kNone;   // newest
