@@ -94,16 +94,18 @@ bool IsRestart(const Event& e)
 }
 
 // A press as a musician played it: pressed at mOn, released at mOff (the first release of its key
-// after it that no earlier press took); held by the pedal until mEnd.
+// after it that no earlier press took); held by the pedal until mEnd at the earliest, mLatestEnd at
+// the latest (the pedal's full ring lets the oldest note-off go, but first those whose presses the
+// engine has ended otherwise: which ones, only the engine knows).
 struct Note
 {
     int mKey;
     size_t mOn;
     size_t mOff;
     size_t mEnd;
+    size_t mLatestEnd;
     bool mOnScreen;
     bool mStealable = false; // another key may take its voice (more keys sounding than voices)
-    bool mUnsure = false;    // a note-off that no press of its key waited for, held by the pedal, may end it
 };
 
 struct Session
@@ -528,20 +530,21 @@ private:
 
     void Model()
     {
-        // Presses and releases paired key by key, first in, first out; a release that no press
-        // waits for ends nothing.
-        std::vector<std::vector<size_t>> open(128);
+        // Presses and releases paired key by key on each keyboard (the host's, the on-screen
+        // one), first in, first out; a release that no press of its keyboard waits for ends
+        // nothing.
+        std::vector<std::vector<size_t>> open(256);
         std::vector<int> noteOfOff(mSession.mEvents.size(), -1);
         for (size_t i = 0; i < mSession.mEvents.size(); ++i)
         {
             const Event& e = mSession.mEvents[i];
-            std::vector<size_t>& presses = open[static_cast<size_t>(e.mKey)];
+            std::vector<size_t>& presses = open[static_cast<size_t>(e.mKey + (e.mOnScreen ? 128 : 0))];
             if (e.mKind == Kind::kNoteOn)
                 presses.push_back(e.mSample);
             else if (e.mKind == Kind::kNoteOff && !presses.empty())
             {
                 noteOfOff[i] = static_cast<int>(mNotes.size());
-                mNotes.push_back({e.mKey, presses.front(), e.mSample, e.mSample, e.mOnScreen});
+                mNotes.push_back({e.mKey, presses.front(), e.mSample, e.mSample, e.mSample, e.mOnScreen});
                 presses.erase(presses.begin());
             }
         }
@@ -589,43 +592,29 @@ private:
             mEngineEvents.push_back({e, effect, after});
             setting = after;
         }
-        for (int key = 0; key < 128; ++key)
-            for (size_t on : open[static_cast<size_t>(key)])
-                mNotes.push_back({key, on, mSession.mLength, mSession.mLength, OnScreenKey(key)});
+        for (size_t keyOfKeyboard = 0; keyOfKeyboard < open.size(); ++keyOfKeyboard)
+            for (size_t on : open[keyOfKeyboard])
+                mNotes.push_back({static_cast<int>(keyOfKeyboard % 128), on, mSession.mLength, mSession.mLength,
+                                  mSession.mLength, keyOfKeyboard >= 128});
         HoldByPedal(noteOfOff);
         MarkStealable();
     }
 
-    bool OnScreenKey(int key) const
-    {
-        for (const Event& e : mSession.mEvents)
-            if (IsKeyEvent(e.mKind) && e.mKey == key)
-                return e.mOnScreen;
-        return false;
-    }
-
     // The pedal holds the note-offs that come while it is down until it comes up (or the end); of
     // more than it holds it lets the oldest go. A restored state lets it up. A note-off that no
-    // press waited for, held with others, ends no press, but it may be counted against the key's
-    // next press: the key's later presses are unsure.
+    // press waited for is not played: the pedal does not hold it.
     void HoldByPedal(const std::vector<int>& noteOfOff)
     {
         bool down = false;
-        std::deque<int> held; // notes, -1 for a note-off that no press waited for
-        std::vector<size_t> strayAt(128, SIZE_MAX);
+        std::deque<int> held;         // notes
+        std::vector<int> letGoEarly;  // notes whose note-offs the full ring may have let go
         const auto letUp = [&](size_t at) {
             for (int n : held)
-                if (n >= 0)
-                    mNotes[static_cast<size_t>(n)].mEnd = at;
+                mNotes[static_cast<size_t>(n)].mEnd = at;
+            for (int n : letGoEarly)
+                mNotes[static_cast<size_t>(n)].mLatestEnd = at;
             held.clear();
-            for (int key = 0; key < 128; ++key)
-                if (strayAt[static_cast<size_t>(key)] != SIZE_MAX)
-                {
-                    for (Note& note : mNotes)
-                        if (note.mKey == key && note.mOn >= strayAt[static_cast<size_t>(key)])
-                            note.mUnsure = true;
-                    strayAt[static_cast<size_t>(key)] = SIZE_MAX;
-                }
+            letGoEarly.clear();
             down = false;
         };
         for (size_t i = 0; i < mSession.mEvents.size(); ++i)
@@ -640,21 +629,21 @@ private:
             }
             else if (e.mKind == Kind::kState)
                 letUp(e.mSample);
-            else if (e.mKind == Kind::kNoteOff && down)
+            else if (e.mKind == Kind::kNoteOff && down && noteOfOff[i] >= 0)
             {
                 held.push_back(noteOfOff[i]);
-                if (noteOfOff[i] < 0)
-                    strayAt[static_cast<size_t>(e.mKey)] = std::min(strayAt[static_cast<size_t>(e.mKey)], e.mSample);
                 if (held.size() > kPedalRingHold)
                 {
-                    if (held.front() >= 0)
-                        mNotes[static_cast<size_t>(held.front())].mEnd = e.mSample;
+                    mNotes[static_cast<size_t>(held.front())].mEnd = e.mSample;
+                    letGoEarly.push_back(held.front());
                     held.pop_front();
                 }
             }
         }
         if (down)
             letUp(mSession.mLength);
+        for (Note& n : mNotes)
+            n.mLatestEnd = std::max(n.mLatestEnd, n.mEnd);
     }
 
     // When a key reaches the slot, as far as the order of keys goes: keys pressed within a kernel
@@ -674,7 +663,7 @@ private:
         for (const EngineEvent& engine : mEngineEvents)
         {
             const size_t at = engine.mEvent.mSample;
-            if (at > n.mOn && at <= n.mEnd && engine.mAfter.mArpeggiator == 0 && at > 0
+            if (at > n.mOn && at <= n.mLatestEnd && engine.mAfter.mArpeggiator == 0 && at > 0
                 && ArpeggiatorHoldsThrough(n.mOn + kNearBlock, at - 1))
                 return at;
         }
@@ -697,14 +686,14 @@ private:
             for (size_t j = 0; j < mNotes.size(); ++j)
             {
                 const Note& other = mNotes[j];
-                if (j == i || order[j] + kNearBlock <= order[i] || other.mOn > n.mEnd)
+                if (j == i || order[j] + kNearBlock <= order[i] || other.mOn > n.mLatestEnd)
                     continue;
                 const int voices = PolyVoicesAt(order[j]);
                 if (voices == 0)
                     continue;
                 int sounding = 0;
                 for (size_t k = 0; k < mNotes.size(); ++k)
-                    if (order[k] <= order[j] + kNearBlock && mNotes[k].mEnd + tail >= other.mOn)
+                    if (order[k] <= order[j] + kNearBlock && mNotes[k].mLatestEnd + tail >= other.mOn)
                         ++sounding;
                 if (sounding > voices)
                 {
@@ -823,9 +812,9 @@ private:
                 continue;
             // Held to the session's end: let go only once its last host block, which may reach
             // past the end, has played.
-            if (n.mEnd >= mSession.mLength)
+            if (n.mLatestEnd >= mSession.mLength)
                 return true;
-            size_t until = n.mEnd + Span(kTail);
+            size_t until = n.mLatestEnd + Span(kTail);
             if (EngineEventIn(n.mOn, until))
                 until += Span(kGrace);
             if (at <= until)
@@ -837,7 +826,7 @@ private:
     // Held from before the window (by its key or the pedal) to its end, and kept by the engine.
     bool HeldThrough(const Note& n, size_t from, size_t to) const
     {
-        return n.mOn + Span(kSettle) <= from && n.mEnd >= to && !n.mUnsure && FateAt(n, to) == Fate::kKept;
+        return n.mOn + Span(kSettle) <= from && n.mEnd >= to && FateAt(n, to) == Fate::kKept;
     }
 
     // Every window in which keys are held, pressed long enough before it, and no engine event other
@@ -893,7 +882,8 @@ private:
     {
         int presses = 0;
         for (const Note& n : mNotes)
-            if (n.mKey == key && n.mOn <= to && n.mEnd + Span(kRelease) >= from && FateAt(n, from) != Fate::kDropped)
+            if (n.mKey == key && n.mOn <= to && n.mLatestEnd + Span(kRelease) >= from
+                && FateAt(n, from) != Fate::kDropped)
                 ++presses;
         return presses;
     }
@@ -908,9 +898,9 @@ private:
         std::vector<const Note*> held;
         for (const Note& n : mNotes)
         {
-            if (n.mOn > to || n.mEnd + Span(kSettle) < from)
+            if (n.mOn > to || n.mLatestEnd + Span(kSettle) < from)
                 continue;
-            if (n.mOn + Span(kSettle) > from || n.mEnd < to || n.mUnsure)
+            if (n.mOn + Span(kSettle) > from || n.mEnd < to)
                 return -1;
             const Fate fate = FateAt(n, to);
             if (fate == Fate::kUnsure || (fate == Fate::kKept && ArpeggiatorAt(n.mOn) != 0))
@@ -948,13 +938,13 @@ private:
         const size_t after = Span(0.06);
         for (const Note& n : mNotes)
         {
-            if (n.mUnsure || n.mOn < before || n.mEnd + after > mSession.mLength)
+            if (n.mOn < before || n.mEnd + after > mSession.mLength)
                 continue;
             if (EngineEventIn(n.mOn - before, n.mEnd + after) || ArpeggiatorAt(n.mOn) != 0)
                 continue;
             bool alone = true;
             for (const Note& other : mNotes)
-                if (&other != &n && other.mOn <= n.mEnd + after && other.mEnd + before >= n.mOn)
+                if (&other != &n && other.mOn <= n.mEnd + after && other.mLatestEnd + before >= n.mOn)
                     alone = false;
             if (!alone)
                 continue;
@@ -978,7 +968,7 @@ private:
                     && engine.mAfter.mArpeggiator == 2)
                     quiet = false;
             for (const Note& n : mNotes)
-                if (n.mOn <= to && n.mEnd + Span(kTail) >= from)
+                if (n.mOn <= to && n.mLatestEnd + Span(kTail) >= from)
                     quiet = false;
             if (!quiet)
                 continue;
