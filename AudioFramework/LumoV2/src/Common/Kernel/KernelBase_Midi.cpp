@@ -223,17 +223,7 @@ void KernelBase::HandNoteToKeyboard(uint32_t midiWord, uint32_t press)
             if (!IsNoteOff(keys.mWords[i]) || (press != kAnyPress && keys.mPresses[i] != press)
                 || ((CommandByte2(keys.mWords[i]) ^ CommandByte2(midiWord)) & 0x7F) != 0)
                 continue;
-            if (keys.mCount < KeysToPressAgain::kCapacity)
-            {
-                for (int k = keys.mCount; k > i; --k)
-                {
-                    keys.mWords[k] = keys.mWords[k - 1];
-                    keys.mPresses[k] = keys.mPresses[k - 1];
-                }
-                keys.mWords[i] = midiWord;
-                keys.mPresses[i] = press;
-                ++keys.mCount;
-            }
+            keys.Insert(i, midiWord, press);
             UpdateHeldNotes(midiWord);
             return;
         }
@@ -246,9 +236,7 @@ void KernelBase::RememberNoteToPressAgain(int slotIndex, uint32_t midiWord, uint
     KeysToPressAgain& keys = mVoiceState.mKeysToPressAgain[slotIndex];
     if (keys.mCount < KeysToPressAgain::kCapacity)
     {
-        keys.mWords[keys.mCount] = midiWord;
-        keys.mPresses[keys.mCount] = press;
-        ++keys.mCount;
+        keys.Insert(keys.mCount, midiWord, press);
         return;
     }
     // Full: a press is not kept (its voices were withdrawn, nothing of it sounds), and a release
@@ -261,12 +249,7 @@ void KernelBase::RememberNoteToPressAgain(int slotIndex, uint32_t midiWord, uint
         if (IsNoteOff(word) || ((CommandByte2(word) ^ CommandByte2(midiWord)) & 0x7F) != 0
             || (press != kNoPressNumber && keys.mPresses[i] != press))
             continue;
-        for (int k = i + 1; k < keys.mCount; ++k)
-        {
-            keys.mWords[k - 1] = keys.mWords[k];
-            keys.mPresses[k - 1] = keys.mPresses[k];
-        }
-        --keys.mCount;
+        keys.Erase(i);
         return;
     }
 }

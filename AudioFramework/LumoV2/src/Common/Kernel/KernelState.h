@@ -94,7 +94,7 @@ struct PendingNoteRing
     static constexpr uint32_t kSize = 128; // a power of two
     static constexpr uint32_t kMask = kSize - 1;
     uint32_t mWords[kSize] = {};
-    uint32_t mPresses[kSize] = {}; // a note word's press number (KernelConstants.h)
+    uint32_t mPresses[kSize] = {}; // a note word's press number (KeyPressNumbers.h)
     uint32_t mFree = kSize;
     uint32_t mReadable = 0;
     uint32_t mWrite = 0;

@@ -49,6 +49,32 @@ struct KeysToPressAgain
     uint32_t mWords[kCapacity] = {};
     uint32_t mPresses[kCapacity] = {};
     int mCount = 0;
+
+    // A word put before the one at index (at mCount: after the last); nothing when full.
+    void Insert(int index, uint32_t word, uint32_t press)
+    {
+        if (mCount >= kCapacity || index < 0 || index > mCount)
+            return;
+        for (int k = mCount; k > index; --k)
+        {
+            mWords[k] = mWords[k - 1];
+            mPresses[k] = mPresses[k - 1];
+        }
+        mWords[index] = word;
+        mPresses[index] = press;
+        ++mCount;
+    }
+    void Erase(int index)
+    {
+        if (index < 0 || index >= mCount)
+            return;
+        for (int k = index + 1; k < mCount; ++k)
+        {
+            mWords[k - 1] = mWords[k];
+            mPresses[k - 1] = mPresses[k];
+        }
+        --mCount;
+    }
 };
 
 // Presses and releases of each key of the program's channel on one keyboard, counted as they

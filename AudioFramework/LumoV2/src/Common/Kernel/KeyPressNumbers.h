@@ -61,7 +61,7 @@ inline void AddPressToRange(uint32_t& first, uint8_t& count, uint32_t press)
         count = 1;
         return;
     }
-    if (first != kNoPressNumber && first != kAnyPress && press != first + count)
+    if (first != kNoPressNumber && first != kAnyPress && press != PressOfRun(first, count))
         first = kAnyPress;
     if (count < 255)
         ++count;
