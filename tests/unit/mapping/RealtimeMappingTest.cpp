@@ -53,8 +53,18 @@ TEST(RealtimeMapping, HostParameterChangesAllocateNothing)
     EXPECT_GT(sent, 20 * 150); // the 128 MIDI-controller forwarding parameters send nothing
 }
 
+// The mapper raises when a queue is full, so each producer here waits for room as its counterpart
+// in the processor does: the audio thread keeps a host value for a later block while its queue has
+// fewer free messages than one change can send, and the controller holds its values back once the
+// processor says the internal pool runs low. Without that, a kernel thread that the scheduler
+// keeps off the core (a busy machine, a single core) lets a queue fill and the test aborts.
 TEST(RealtimeMapping, BothProducersAtOnceKeepTheirQueuesAndState)
 {
+    constexpr uint32_t kMessagesPerHostChange = 128;
+    auto waitForRoom = [](AudioThreadIOCommunicator::Queue& queue, uint32_t room) {
+        while (AudioThreadIOCommunicator::FreeMessageCount(queue) < room)
+            std::this_thread::yield();
+    };
     MappingRig rig;
     rig.mMapper->InitAllParams();
     rig.DrainAll();
@@ -88,6 +98,7 @@ TEST(RealtimeMapping, BothProducersAtOnceKeepTheirQueuesAndState)
                              : which == 2   ? InternalParamIds::kVoiceProgrammerAssignParam + (i % 6)
                              : which == 3   ? InternalParamIds::kVoiceProgrammerParamMin + (i % 6)
                                             : InternalParamIds::kKbdFollowParamMax + (i % 6);
+            waitForRoom(rig.mCommunicator.InternalParamsToAudioFifo(), kAudioThreadIOLowWaterMark);
             rig.mMapper->SetInternalParam(id, 4, &x);
         }
     });
@@ -96,6 +107,7 @@ TEST(RealtimeMapping, BothProducersAtOnceKeepTheirQueuesAndState)
     for (int i = 0; i < 6000; ++i)
     {
         const ParamId id = 71 + static_cast<ParamId>(i % 81); // bars, boards, rows, matrix switch and amounts
+        waitForRoom(rig.mCommunicator.VstParamsToAudioFifo(), kMessagesPerHostChange);
         rig.mMapper->MapVstParam(id, rig.mMapper->SetVstParamNormalized(id, unit(random)));
     }
     controller.join();
